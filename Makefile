@@ -1,0 +1,24 @@
+# The two commands: `make run` and `make test`.
+BUILD   ?= build
+JOBS    ?= $(shell nproc)
+WORK    ?= $(BUILD)/work
+
+.PHONY: deps configure build test run clean
+
+deps:
+	@tools/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+run: build
+	@tools/run.sh $(BUILD) $(WORK)
+
+clean:
+	rm -rf $(BUILD)

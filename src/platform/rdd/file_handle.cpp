@@ -1,0 +1,186 @@
+#include "platform/rdd/file_handle.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/rdd/rdd_error.h"
+#include "platform/rt/error.h"
+
+namespace zev::rdd {
+
+namespace {
+// mkostemp makes 0600 files; a table file gets the permissions a plain create would give.
+mode_t currentUmask() {
+    mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+}
+}  // namespace
+
+FileHandle::~FileHandle() { close(); }
+
+FileHandle::FileHandle(FileHandle&& o) noexcept
+    : fd_(o.fd_), path_(std::move(o.path_)), writable_(o.writable_) {
+    o.fd_ = -1;
+}
+
+FileHandle& FileHandle::operator=(FileHandle&& o) noexcept {
+    if (this != &o) {
+        close();
+        fd_ = o.fd_;
+        path_ = std::move(o.path_);
+        writable_ = o.writable_;
+        o.fd_ = -1;
+    }
+    return *this;
+}
+
+void FileHandle::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+FileHandle FileHandle::open(const std::string& path, bool writable) {
+    int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0) {
+        int err = errno;
+        if (err == ENOENT) fail(EG_OPEN, 1001, "Datei nicht gefunden", path, err, "open");
+        failErrno(EG_OPEN, 1001, "Datei kann nicht ge\x94""ffnet werden", path, err);
+    }
+    return FileHandle(fd, path, writable);
+}
+
+FileHandle FileHandle::create(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) failErrno(EG_CREATE, 1004, "Datei kann nicht angelegt werden", path, errno);
+    return FileHandle(fd, path, true);
+}
+
+FileHandle FileHandle::createTemp(const std::string& path) {
+    std::string dir, base = path;
+    if (auto slash = path.rfind('/'); slash != std::string::npos) {
+        dir = path.substr(0, slash + 1);
+        base = path.substr(slash + 1);
+    }
+    std::string tmpl = dir + "." + base + ".XXXXXX";
+    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) failErrno(EG_CREATE, 1004, "Datei kann nicht angelegt werden", path, errno);
+    ::fchmod(fd, 0666 & ~currentUmask());
+    return FileHandle(fd, tmpl, true);
+}
+
+void FileHandle::readExact(uint64_t off, void* buf, size_t n) const {
+    if (readSome(off, buf, n) != n)
+        fail(EG_CORRUPTION, 1012, "Datei ist k\x81rzer als ihr Kopf angibt", path_);
+}
+
+size_t FileHandle::readSome(uint64_t off, void* buf, size_t n) const {
+    size_t done = 0;
+    auto* p = static_cast<char*>(buf);
+    while (done < n) {
+        ssize_t r = ::pread(fd_, p + done, n - done, static_cast<off_t>(off + done));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            failErrno(EG_READ, 1010, "Lesefehler", path_, errno);
+        }
+        if (r == 0) break;
+        done += static_cast<size_t>(r);
+    }
+    return done;
+}
+
+void FileHandle::writeAll(uint64_t off, const void* buf, size_t n) {
+    size_t done = 0;
+    auto* p = static_cast<const char*>(buf);
+    while (done < n) {
+        ssize_t r = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(off + done));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            failErrno(EG_WRITE, 1011, "Schreibfehler", path_, errno);
+        }
+        done += static_cast<size_t>(r);
+    }
+}
+
+uint64_t FileHandle::size() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) failErrno(EG_READ, 1010, "Lesefehler", path_, errno);
+    return static_cast<uint64_t>(st.st_size);
+}
+
+void FileHandle::truncate(uint64_t n) {
+    if (::ftruncate(fd_, static_cast<off_t>(n)) != 0)
+        failErrno(EG_WRITE, 1011, "Schreibfehler", path_, errno);
+}
+
+void FileHandle::sync() {
+    if (::fdatasync(fd_) != 0) failErrno(EG_WRITE, 1011, "Schreibfehler", path_, errno);
+}
+
+void FileHandle::renameTo(const std::string& newPath) {
+    if (::rename(path_.c_str(), newPath.c_str()) != 0)
+        failErrno(EG_WRITE, 1011, "Datei kann nicht ersetzt werden", newPath, errno);
+    path_ = newPath;
+}
+
+namespace {
+bool ofdLock(int fd, short type, int64_t off, int64_t len) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(off);
+    fl.l_len = static_cast<off_t>(len);
+    fl.l_pid = 0;
+    while (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+        if (errno == EINTR) continue;
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool FileHandle::tryLock(int64_t off, int64_t len, bool exclusive) {
+    if (!ofdLock(fd_, exclusive && writable_ ? F_WRLCK : F_RDLCK, off, len)) {
+        if (errno != EAGAIN && errno != EACCES)
+            failErrno(EG_LOCK, 1038, "Sperre nicht m\x94glich", path_, errno);
+        return false;
+    }
+    return true;
+}
+
+bool FileHandle::lock(int64_t off, int64_t len, bool exclusive, int timeoutMs) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (int wait = 1;; wait = std::min(wait * 2, 50)) {
+        if (tryLock(off, len, exclusive)) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    }
+}
+
+void FileHandle::unlock(int64_t off, int64_t len) { ofdLock(fd_, F_UNLCK, off, len); }
+
+bool FileHandle::tryShareLock(bool exclusive) {
+    while (::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EWOULDBLOCK) return false;
+        failErrno(EG_OPEN, 1001, "Sperre nicht m\x94glich", path_, errno);
+    }
+    return true;
+}
+
+bool isFileHeld(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
+}  // namespace zev::rdd

@@ -1,0 +1,66 @@
+// A POSIX file descriptor with positioned I/O that never returns short, open-file-description
+// byte-range locks (closing another descriptor of the same file never drops them) and the
+// whole-file share lock that stands for exclusive/shared opening.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zev::rdd {
+
+class FileHandle {
+public:
+    FileHandle() = default;
+    ~FileHandle();
+    FileHandle(FileHandle&& o) noexcept;
+    FileHandle& operator=(FileHandle&& o) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+    // Opens an existing file; a missing or unreadable file is a run-time error naming it.
+    static FileHandle open(const std::string& path, bool writable);
+    // Creates (or truncates) a file for writing.
+    static FileHandle create(const std::string& path);
+    // Creates a fresh temporary file beside `path` ("<dir>/.<name>.XXXXXX").
+    static FileHandle createTemp(const std::string& path);
+
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
+    bool writable() const { return writable_; }
+    void close();
+
+    // Reads exactly n bytes at off; fewer bytes available is a corruption error.
+    void readExact(uint64_t off, void* buf, size_t n) const;
+    // Reads up to n bytes at off; returns the count read (short only at end of file).
+    size_t readSome(uint64_t off, void* buf, size_t n) const;
+    void writeAll(uint64_t off, const void* buf, size_t n);
+    uint64_t size() const;
+    void truncate(uint64_t n);
+    void sync();
+    // Renames the file this handle was opened as; the handle keeps the same file.
+    void renameTo(const std::string& newPath);
+
+    // Byte-range locks (F_OFD_SETLK). tryLock makes one attempt.
+    bool tryLock(int64_t off, int64_t len, bool exclusive);
+    // Retries until granted or timeoutMs passed (0 = one attempt).
+    bool lock(int64_t off, int64_t len, bool exclusive, int timeoutMs);
+    void unlock(int64_t off, int64_t len);
+
+    // Share lock on the whole file (flock): exclusive for an exclusive open, shared for a
+    // shared open. One attempt; false when another open conflicts.
+    bool tryShareLock(bool exclusive);
+
+private:
+    FileHandle(int fd, std::string path, bool writable)
+        : fd_(fd), path_(std::move(path)), writable_(writable) {}
+    int fd_ = -1;
+    std::string path_;
+    bool writable_ = false;
+};
+
+// True when some process holds the file open (a share lock conflicts); used before erasing.
+bool isFileHeld(const std::string& path);
+
+}  // namespace zev::rdd

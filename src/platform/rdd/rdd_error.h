@@ -1,0 +1,18 @@
+// Errors of the table engine: a run-time error (rt/error.h) whose file name is the table or
+// index file concerned, so every message names the file.
+#pragma once
+
+#include <string>
+
+namespace zev::rdd {
+
+// Throws a run-time error of the table subsystem. `osCode` is errno where the system refused.
+[[noreturn]] void fail(int genCode, int subCode, const std::string& description,
+                       const std::string& fileName, int osCode = 0,
+                       const std::string& operation = {});
+
+// The same for a failed system call: the description gets the system's reason appended.
+[[noreturn]] void failErrno(int genCode, int subCode, const std::string& description,
+                            const std::string& fileName, int err);
+
+}  // namespace zev::rdd

@@ -1,0 +1,192 @@
+#include "platform/rt/value.h"
+
+#include <cmath>
+
+#include "platform/rt/block.h"
+#include "platform/rt/object.h"
+
+namespace zev {
+
+namespace {
+const std::string kEmptyString;
+const ArrayPtr kNoArray;
+const BlockPtr kNoBlock;
+const ObjectPtr kNoObject;
+const VarCell kNoCell;
+const Value kNil;
+}  // namespace
+
+Value::Value(int n) { *this = numComputed(n, 0); }
+
+Value::Value(double n) { *this = numComputed(n, n == std::trunc(n) ? 0 : 2); }
+
+Value::Value(ArrayPtr a) : t_(a ? Type::Array : Type::Nil), p_(std::move(a)) {}
+Value::Value(BlockPtr b) : t_(b ? Type::Block : Type::Nil), p_(std::move(b)) {}
+Value::Value(ObjectPtr o) : t_(o ? Type::Object : Type::Nil), p_(std::move(o)) {}
+
+Value Value::num(double n, int width, int dec) {
+    Value v;
+    v.t_ = Type::Num;
+    v.u_.n = n;
+    v.width_ = static_cast<int16_t>(width);
+    v.dec_ = static_cast<int16_t>(dec < 0 ? 0 : dec);
+    return v;
+}
+
+Value Value::numComputed(double n, int dec) {
+    int intWidth = (n > -1e9 && n < 1e10) ? 10 : 20;
+    if (dec < 0) dec = 0;
+    return num(n, intWidth + (dec > 0 ? dec + 1 : 0), dec);
+}
+
+Value Value::date(int32_t dayNumber) {
+    Value v;
+    v.t_ = Type::Date;
+    v.u_.d = dayNumber;
+    return v;
+}
+
+Value Value::array(std::vector<Value> items) {
+    return Value(std::make_shared<Array>(std::move(items)));
+}
+
+Value Value::ref(VarCell cell) {
+    Value v;
+    if (!cell) return v;
+    v.t_ = Type::Ref;
+    v.p_ = std::move(cell);
+    return v;
+}
+
+char Value::valType() const {
+    switch (deref().t_) {
+    case Type::Nil: return 'U';
+    case Type::Char: return 'C';
+    case Type::Num: return 'N';
+    case Type::Date: return 'D';
+    case Type::Logical: return 'L';
+    case Type::Array: return 'A';
+    case Type::Block: return 'B';
+    case Type::Object: return 'O';
+    case Type::Ref: return 'U';
+    }
+    return 'U';
+}
+
+const Value& Value::deref() const {
+    const Value* v = this;
+    // A reference to a reference is followed to its end.
+    for (int guard = 0; v->t_ == Type::Ref && guard < 64; ++guard) {
+        const Value* cell = std::get<VarCell>(v->p_).get();
+        if (!cell) return kNil;
+        v = cell;
+    }
+    return *v;
+}
+
+void Value::assignThrough(const Value& v) {
+    if (t_ == Type::Ref) {
+        Value* cell = std::get<VarCell>(p_).get();
+        if (cell) {
+            cell->assignThrough(v);
+            return;
+        }
+    }
+    *this = v.deref();
+}
+
+const std::string& Value::str() const {
+    const Value& v = deref();
+    return v.t_ == Type::Char ? v.s_ : kEmptyString;
+}
+double Value::n() const {
+    const Value& v = deref();
+    return v.t_ == Type::Num ? v.u_.n : 0.0;
+}
+int Value::width() const {
+    const Value& v = deref();
+    return v.t_ == Type::Num ? v.width_ : 0;
+}
+int Value::dec() const {
+    const Value& v = deref();
+    return v.t_ == Type::Num ? v.dec_ : 0;
+}
+int32_t Value::d() const {
+    const Value& v = deref();
+    return v.t_ == Type::Date ? v.u_.d : 0;
+}
+bool Value::l() const {
+    const Value& v = deref();
+    return v.t_ == Type::Logical ? v.u_.l : false;
+}
+const ArrayPtr& Value::arr() const {
+    const Value& v = deref();
+    return v.t_ == Type::Array ? std::get<ArrayPtr>(v.p_) : kNoArray;
+}
+const BlockPtr& Value::block() const {
+    const Value& v = deref();
+    return v.t_ == Type::Block ? std::get<BlockPtr>(v.p_) : kNoBlock;
+}
+const ObjectPtr& Value::obj() const {
+    const Value& v = deref();
+    return v.t_ == Type::Object ? std::get<ObjectPtr>(v.p_) : kNoObject;
+}
+const VarCell& Value::cell() const {
+    return t_ == Type::Ref ? std::get<VarCell>(p_) : kNoCell;
+}
+
+bool Value::empty() const {
+    const Value& v = deref();
+    switch (v.t_) {
+    case Type::Nil: return true;
+    case Type::Char:
+        for (char c : v.s_)
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+        return true;
+    case Type::Num: return v.u_.n == 0.0;
+    case Type::Date: return v.u_.d == 0;
+    case Type::Logical: return !v.u_.l;
+    case Type::Array: return v.arr()->items.empty();
+    default: return false;
+    }
+}
+
+bool Value::exactEquals(const Value& other) const {
+    const Value& a = deref();
+    const Value& b = other.deref();
+    if (a.t_ != b.t_) return false;
+    switch (a.t_) {
+    case Type::Nil: return true;
+    case Type::Char: return a.s_ == b.s_;
+    case Type::Num: return a.u_.n == b.u_.n;
+    case Type::Date: return a.u_.d == b.u_.d;
+    case Type::Logical: return a.u_.l == b.u_.l;
+    case Type::Array: return a.arr() == b.arr();
+    case Type::Block: return a.block() == b.block();
+    case Type::Object: return a.obj() == b.obj();
+    default: return false;
+    }
+}
+
+size_t Value::size() const {
+    const auto& a = arr();
+    return a ? a->items.size() : 0;
+}
+
+Value Value::at(size_t i1) const {
+    const auto& a = arr();
+    if (!a || i1 < 1 || i1 > a->items.size()) return {};
+    return a->items[i1 - 1];
+}
+
+const Value& Args::operator[](size_t i) const {
+    if (i >= v_.size()) return kNil;
+    return v_[i].deref();
+}
+
+void Args::set(size_t i, const Value& v) {
+    if (i >= v_.size()) return;
+    v_[i].assignThrough(v);
+}
+
+}  // namespace zev

@@ -1,0 +1,137 @@
+// Values of the run-time: NIL, C (code-page-850 bytes), N (double with display width and
+// decimals), D (day number), L, A (shared array), B (code block), O (object), and a
+// by-reference cell for arguments passed with "@".
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace zev {
+
+class Value;
+class Array;
+class Block;
+class Object;
+class Args;
+
+using ArrayPtr = std::shared_ptr<Array>;
+using BlockPtr = std::shared_ptr<Block>;
+using ObjectPtr = std::shared_ptr<Object>;
+using VarCell = std::shared_ptr<Value>;
+
+class Value {
+public:
+    enum class Type : uint8_t { Nil, Char, Num, Date, Logical, Array, Block, Object, Ref };
+
+    Value() = default;
+    Value(const char* s) : t_(Type::Char), s_(s) {}
+    Value(std::string s) : t_(Type::Char), s_(std::move(s)) {}
+    Value(std::string_view s) : t_(Type::Char), s_(s) {}
+    Value(bool b) : t_(Type::Logical) { u_.l = b; }
+    Value(int n);
+    Value(double n);
+    Value(ArrayPtr a);
+    Value(BlockPtr b);
+    Value(ObjectPtr o);
+
+    // A number with explicit display attributes: `width` is the whole width Str() uses
+    // (sign, integer digits, point and decimals), `dec` the decimals.
+    static Value num(double n, int width, int dec);
+    // A computed number: integer width 10 (20 when out of the classic range), given decimals.
+    static Value numComputed(double n, int dec);
+    static Value date(int32_t dayNumber);
+    static Value logical(bool b) { return Value(b); }
+    static Value array(std::vector<Value> items = {});
+    static Value ref(VarCell cell);
+    static Value nil() { return Value(); }
+
+    Type type() const { return t_; }
+    // The classic one-letter type: U C N D L A B O (a reference answers for its target).
+    char valType() const;
+
+    bool isNil() const { return deref().t_ == Type::Nil; }
+    bool isChar() const { return deref().t_ == Type::Char; }
+    bool isNum() const { return deref().t_ == Type::Num; }
+    bool isDate() const { return deref().t_ == Type::Date; }
+    bool isLogical() const { return deref().t_ == Type::Logical; }
+    bool isArray() const { return deref().t_ == Type::Array; }
+    bool isBlock() const { return deref().t_ == Type::Block; }
+    bool isObject() const { return deref().t_ == Type::Object; }
+    bool isRef() const { return t_ == Type::Ref; }
+
+    // Accessors; a wrong type yields the empty value of the asked type (no exception),
+    // callers that must refuse a type test first.
+    const std::string& str() const;
+    double n() const;
+    int width() const;
+    int dec() const;
+    int32_t d() const;
+    bool l() const;
+    const ArrayPtr& arr() const;
+    const BlockPtr& block() const;
+    const ObjectPtr& obj() const;
+    const VarCell& cell() const;
+
+    // The value a reference points to (the value itself for any other type).
+    const Value& deref() const;
+    // Writes through a reference; for a non-reference replaces the value.
+    void assignThrough(const Value& v);
+
+    // Empty() of classic xBase.
+    bool empty() const;
+    // Exact equality (==): same type and same content; arrays/objects/blocks by identity.
+    bool exactEquals(const Value& o) const;
+
+    // Number of array elements.
+    size_t size() const;
+    // Array element, 1-based; NIL when out of range.
+    Value at(size_t i1) const;
+
+private:
+    Type t_ = Type::Nil;
+    int16_t width_ = 0;
+    int16_t dec_ = 0;
+    union U {
+        double n;
+        int32_t d;
+        bool l;
+    } u_{0.0};
+    std::string s_;
+    std::variant<std::monostate, ArrayPtr, BlockPtr, ObjectPtr, VarCell> p_;
+};
+
+class Array {
+public:
+    Array() = default;
+    explicit Array(std::vector<Value> v) : items(std::move(v)) {}
+    std::vector<Value> items;
+};
+
+// Arguments of a call: count() is the classic PCount() (skipped arguments included).
+class Args {
+public:
+    Args() = default;
+    Args(std::initializer_list<Value> v) : v_(v) {}
+    explicit Args(std::vector<Value> v) : v_(std::move(v)) {}
+
+    size_t count() const { return v_.size(); }
+    bool passed(size_t i) const { return i < v_.size(); }
+    // The argument's value (references followed); NIL when not passed.
+    const Value& operator[](size_t i) const;
+    // The argument as passed (a reference stays a reference).
+    Value& raw(size_t i) { return v_.at(i); }
+    // Stores into a by-reference argument; without a reference nothing is visible to the caller.
+    void set(size_t i, const Value& v);
+    void push(Value v) { v_.push_back(std::move(v)); }
+    std::vector<Value>& all() { return v_; }
+    const std::vector<Value>& all() const { return v_; }
+
+private:
+    std::vector<Value> v_;
+};
+
+}  // namespace zev
