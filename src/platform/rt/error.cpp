@@ -5,6 +5,7 @@ namespace zev {
 std::string ErrorInfo::text() const {
     std::string t = description;
     if (!operation.empty()) t += ": " + operation;
+    if (!expression.empty()) t += "; Ausdruck: " + expression;
     if (!fileName.empty()) t += " (" + fileName + ")";
     return t;
 }

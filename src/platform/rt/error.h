@@ -29,6 +29,7 @@ struct ErrorInfo {
     std::string subSystem = "BASE";
     std::string description;   // German text for the user (code page 850)
     std::string operation;     // the operation or routine that failed
+    std::string expression;    // the run-time expression text that failed, when one did
     std::string fileName;
     std::vector<Value> args;
     int osCode = 0;
@@ -36,7 +37,7 @@ struct ErrorInfo {
     bool canRetry = false;
     bool canSubstitute = false;
 
-    // One line for a message box or log: description, operation, file.
+    // One line for a message box or log: description, operation, expression, file.
     std::string text() const;
 };
 

@@ -1,9 +1,12 @@
 #include "platform/rt/object.h"
 
+#include "platform/base/cp850.h"
 #include "platform/rt/error.h"
 #include "platform/rt/functions.h"
 
 namespace zev {
+
+using namespace zev::literals;
 
 std::string upperName(std::string_view name) {
     std::string u(name);
@@ -54,7 +57,7 @@ Value Object::get(std::string_view name) {
     const ClassDesc& cd = classDesc();
     if (const auto* m = cd.findMember(name)) {
         if (m->access == Access::Protected || !m->get)
-            throwError(EG_NOVARMETHOD, 41, "Zugriff auf geschützte Instanzvariable verweigert",
+            throwError(EG_NOVARMETHOD, 41, "Zugriff auf geschützte Instanzvariable verweigert"_cp,
                        className() + ":" + std::string(name));
         return m->get(*this);
     }

@@ -68,9 +68,10 @@ VarCell PrivateFrame::declare(std::string_view name, Value v) {
 
 namespace vars {
 
-VarCell find(std::string_view name) {
+VarCell find(std::string_view name) { return findUpper(upperName(name)); }
+
+VarCell findUpper(const std::string& key) {
     auto& s = state();
-    std::string key = upperName(name);
     auto it = s.privates.find(key);
     if (it != s.privates.end() && !it->second.empty()) return it->second.back().cell;
     auto pit = s.publics.find(key);
@@ -82,12 +83,12 @@ bool exists(std::string_view name) { return find(name) != nullptr; }
 
 Value get(std::string_view name) {
     VarCell c = find(name);
-    return c ? *c : Value();
+    return c ? c->deref() : Value();
 }
 
 VarCell assign(std::string_view name, const Value& v) {
     if (VarCell c = find(name)) {
-        *c = v.deref();
+        c->assignThrough(v);
         return c;
     }
     auto& s = state();

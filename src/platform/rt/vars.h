@@ -30,11 +30,14 @@ namespace vars {
 
 // The visible variable of that name, or nullptr.
 VarCell find(std::string_view name);
+// The same for a name already upper-cased (the evaluator precomputes them).
+VarCell findUpper(const std::string& upperName);
 bool exists(std::string_view name);
 // Value of the visible variable; NIL when none.
 Value get(std::string_view name);
 // Assigns to the nearest visible variable; when none is visible creates it in the newest
-// frame (a global when no frame is open). Returns the cell written.
+// frame (a global when no frame is open). A variable that holds a reference (a parameter
+// passed with "@") is written through. Returns the cell written.
 VarCell assign(std::string_view name, const Value& v);
 // PUBLIC: creates a global with `initial` unless a variable of that name is visible already
 // (then nothing changes). Returns the visible cell.

@@ -1,0 +1,154 @@
+// Array functions: Array, AAdd, ASize, ADel, AIns, AScan, AEval, ACopy, AFill, AClone, ATail,
+// and Eval.
+#include <algorithm>
+
+#include "platform/base/cp850.h"
+#include "platform/macro/operators.h"
+#include "platform/macro/stdfn.h"
+#include "platform/rt/block.h"
+
+namespace zev::macro::stdfn {
+
+namespace {
+
+using namespace zev::literals;
+
+// Arrays the functions build are kept below this many elements; a larger request is an
+// error rather than an exhausted memory.
+constexpr long long kMaxElements = 1LL << 24;
+
+size_t elementCount(long long n, const char* fn) {
+    if (n > kMaxElements) throwError(EG_LIMIT, 1234, "Array zu groß"_cp, fn);
+    return static_cast<size_t>(n < 0 ? 0 : n);
+}
+
+std::vector<Value>& items(const Args& a, const char* fn, int subCode) {
+    return need(a, 0, 'A', subCode, fn).arr()->items;
+}
+
+// The range [first, last) of `n` elements from the 1-based start, cut to the array.
+struct Range {
+    size_t first = 0, last = 0;
+};
+
+Range range(size_t size, const Args& a, size_t startArg) {
+    long long start = a[startArg].isNum() ? toCount(a[startArg].n()) : 1;
+    if (start < 1) start = 1;
+    Range r;
+    r.first = std::min(static_cast<size_t>(start - 1), size);
+    long long count = a[startArg + 1].isNum() ? toCount(a[startArg + 1].n()) : static_cast<long long>(size);
+    if (count < 0) count = 0;
+    r.last = std::min(size, r.first + static_cast<size_t>(count));
+    return r;
+}
+
+Value newArray(const Args& a, size_t dim) {
+    std::vector<Value> v(elementCount(a[dim].isNum() ? toCount(a[dim].n()) : 0, "ARRAY"));
+    if (dim + 1 < a.count())
+        for (Value& x : v) x = newArray(a, dim + 1);
+    return Value::array(std::move(v));
+}
+
+Value cloneValue(const Value& v) {
+    if (!v.isArray()) return v;
+    std::vector<Value> copy;
+    copy.reserve(v.size());
+    for (const Value& x : v.arr()->items) copy.push_back(cloneValue(x));
+    return Value::array(std::move(copy));
+}
+
+bool matches(const Value& elem, const Value& what, size_t index) {
+    if (what.isBlock()) return evalBlock(what, {elem, Value(static_cast<int>(index))}).l();
+    if (elem.isArray() || elem.isObject() || elem.isBlock()) return false;
+    return softEquals(elem, what);
+}
+
+Value ascan(const Args& a) {
+    if (!a[0].isArray()) return Value(0);
+    const auto& v = a[0].arr()->items;
+    Range r = range(v.size(), a, 2);
+    for (size_t i = r.first; i < r.last && i < v.size(); ++i)
+        if (matches(v[i], a[1], i + 1)) return Value(static_cast<int>(i + 1));
+    return Value(0);
+}
+
+Value aeval(const Args& a) {
+    const Value& arr = need(a, 0, 'A', 2017, "AEVAL");
+    const Value& block = need(a, 1, 'B', 2017, "AEVAL");
+    auto& v = arr.arr()->items;
+    Range r = range(v.size(), a, 2);
+    for (size_t i = r.first; i < r.last && i < v.size(); ++i)
+        evalBlock(block, {v[i], Value(static_cast<int>(i + 1))});
+    return arr;
+}
+
+Value acopy(const Args& a) {
+    const Value& src = need(a, 0, 'A', 2017, "ACOPY");
+    const Value& dst = need(a, 1, 'A', 2017, "ACOPY");
+    const auto& s = src.arr()->items;
+    auto& d = dst.arr()->items;
+    Range r = range(s.size(), a, 2);
+    long long pos = a[4].isNum() ? toCount(a[4].n()) : 1;
+    size_t to = static_cast<size_t>(std::max(1LL, pos) - 1);
+    for (size_t i = r.first; i < r.last && to < d.size(); ++i, ++to) d[to] = s[i];
+    return dst;
+}
+
+Value afill(const Args& a) {
+    const Value& arr = need(a, 0, 'A', 2017, "AFILL");
+    auto& v = arr.arr()->items;
+    Range r = range(v.size(), a, 2);
+    for (size_t i = r.first; i < r.last; ++i) v[i] = a[1];
+    return arr;
+}
+
+Value evalFn(Args& a) {
+    Args rest;
+    for (size_t i = 1; i < a.count(); ++i) rest.push(a.raw(i));
+    return evalBlock(a[0], std::move(rest));
+}
+
+}  // namespace
+
+void registerArrayFunctions() {
+    def("Array", [](Args& a) { return newArray(a, 0); });
+    def("AAdd", [](Args& a) {
+        items(a, "AADD", 1123).push_back(a[1]);
+        return a[1];
+    });
+    def("ASize", [](Args& a) {
+        auto& v = items(a, "ASIZE", 2023);
+        v.resize(elementCount(toCount(optNum(a, 1, 0)), "ASIZE"));
+        return a[0];
+    });
+    def("ADel", [](Args& a) {
+        auto& v = items(a, "ADEL", 2017);
+        long long n = toCount(optNum(a, 1, 0));
+        if (n >= 1 && static_cast<size_t>(n) <= v.size()) {
+            v.erase(v.begin() + (n - 1));
+            v.emplace_back();
+        }
+        return a[0];
+    });
+    def("AIns", [](Args& a) {
+        auto& v = items(a, "AINS", 2017);
+        long long n = toCount(optNum(a, 1, 0));
+        if (n >= 1 && static_cast<size_t>(n) <= v.size()) {
+            v.insert(v.begin() + (n - 1), Value());
+            v.pop_back();
+        }
+        return a[0];
+    });
+    def("AScan", [](Args& a) { return ascan(a); });
+    def("AEval", [](Args& a) { return aeval(a); });
+    def("ACopy", [](Args& a) { return acopy(a); });
+    def("AFill", [](Args& a) { return afill(a); });
+    def("AClone", [](Args& a) { return a[0].isArray() ? cloneValue(a[0]) : Value(); });
+    def("ATail", [](Args& a) {
+        if (!a[0].isArray() || a[0].size() == 0) return Value();
+        return a[0].arr()->items.back();
+    });
+    def("Eval", [](Args& a) { return evalFn(a); });
+}
+
+}  // namespace zev::macro::stdfn

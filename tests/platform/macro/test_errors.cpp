@@ -1,0 +1,105 @@
+// Run-time errors: classic subcodes, the operation, and the expression that failed.
+#include "macro_test.h"
+
+namespace zev::test {
+namespace {
+
+using Errors = MacroTest;
+
+TEST_F(Errors, OperatorSubcodes) {
+    ev("d := Date()");
+    struct Case {
+        const char* expr;
+        int subCode;
+        const char* operation;
+    } cases[] = {
+        {"\"C\" + 1", 1081, "+"},     {"NIL + 1", 1081, "+"},      {".T. + 1", 1081, "+"},
+        {"\"A\" - 1", 1082, "-"},     {"\"A\" * 2", 1083, "*"},    {"1 / NIL", 1084, "/"},
+        {"1 % \"x\"", 1085, "%"},     {"1 ^ NIL", 1088, "**"},     {"-\"1\"", 1080, "-"},
+        {".NOT. 1", 1077, ".NOT."},   {"(s := \"s\", s++)", 1086, "++"}, {"(s := \"s\", --s)", 1087, "--"},
+        {"1 $ \"AA\"", 1109, "$"},    {"\"A\" == 1", 1070, "=="},  {"\"A\" = 1", 1071, "="},
+        {"\"A\" != 1", 1072, "!="},   {"\"A\" < 1", 1073, "<"},    {"\"A\" <= 1", 1074, "<="},
+        {"\"A\" > 1", 1075, ">"},     {"\"A\" >= 1", 1076, ">="},  {"{} < {}", 1073, "<"},
+        {"d + \"x\"", 1081, "+"},
+    };
+    for (const auto& c : cases) {
+        ErrorInfo e = errorOf(c.expr);
+        EXPECT_EQ(e.genCode, EG_ARG) << c.expr;
+        EXPECT_EQ(e.subCode, c.subCode) << c.expr;
+        EXPECT_EQ(e.operation, c.operation) << c.expr;
+        EXPECT_EQ(e.description, "Argumentfehler") << c.expr;
+    }
+}
+
+TEST_F(Errors, TheMessageNamesTheFailingPartOfTheExpression) {
+    ErrorInfo e = errorOf("x := 1, y := \"a\" + 2");
+    EXPECT_EQ(e.expression, "\"a\" + 2");
+    EXPECT_EQ(e.text(), "Argumentfehler: +; Ausdruck: \"a\" + 2");
+    ASSERT_EQ(e.args.size(), 2u);
+    EXPECT_EQ(e.args[0].str(), "a");
+
+    e = errorOf("Upper(SubStr(1, 2))");
+    EXPECT_EQ(e.subCode, 1110);
+    EXPECT_EQ(e.operation, "SUBSTR");
+    EXPECT_EQ(e.expression, "SubStr(1, 2)");
+
+    e = errorOf("1 + Unbekannt(2)");
+    EXPECT_EQ(e.genCode, EG_NOFUNC);
+    EXPECT_EQ(e.description, "Unbekannte Funktion");
+    EXPECT_EQ(e.operation, "Unbekannt");
+
+    e = errorOf("Eval({|a| a + \"x\"}, 1)");
+    EXPECT_EQ(e.subCode, 1081);
+    EXPECT_EQ(e.expression, "a + \"x\"");
+}
+
+TEST_F(Errors, SyntaxErrorsNameTheText) {
+    for (const char* t : {"1 +", "(1", "{1, 2", "a[1", "\"open", "f(1", "1 2", "{|a| a", "x :=", "@x", "1 := 2",
+                          "a->", "&", "3 ++ 4 ++"}) {
+        ErrorInfo e = errorOf(t);
+        EXPECT_EQ(e.genCode, EG_SYNTAX) << t;
+        EXPECT_EQ(e.expression, t) << t;
+    }
+}
+
+TEST_F(Errors, ZeroDivisionGoesToTheHandlerWhichMaySubstitute) {
+    EXPECT_EQ(errorOf("1 / 0").subCode, 1340);
+    EXPECT_EQ(errorOf("1 % 0").subCode, 1341);
+    EXPECT_EQ(errorOf("Mod(1, 0)").subCode, 1341);
+    int calls = 0;
+    ErrorHandler old = setErrorHandler([&](const ErrorInfo& e) {
+        ++calls;
+        EXPECT_TRUE(e.canSubstitute);
+        return Value(0);
+    });
+    EXPECT_EQ(ev("5 + 1 / 0").n(), 5);
+    EXPECT_EQ(ev("Mod(1, 0)").n(), 0);
+    setErrorHandler(old);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(Errors, FunctionArgumentErrors) {
+    struct Case {
+        const char* expr;
+        int subCode;
+    } cases[] = {
+        {"Str(\"1\")", 1099},   {"Str(1, NIL)", 1099}, {"Str(1, 5, NIL)", 1099}, {"Val(1)", 1098},
+        {"Int(\"1\")", 1090},   {"Len(5)", 1111},      {"Len(NIL)", 1111},       {"SubStr(5, 1)", 1110},
+        {"Upper(1)", 1102},     {"Lower(1)", 1103},    {"Trim(1)", 1100},        {"LTrim(1)", 1101},
+        {"Space(\"a\")", 1105}, {"Chr(\"a\")", 1104},  {"Asc(1)", 1107},         {"At(1, \"a\")", 1108},
+        {"DToC(1)", 1118},      {"CToD(1)", 1119},     {"DToS(\"x\")", 1120},    {"Year(1)", 1112},
+        {"Round(\"1\", 1)", 1094}, {"Abs(\"1\")", 1089}, {"Max(1, \"a\")", 1093}, {"Left(1, 1)", 1124},
+        {"AAdd(1, 2)", 1123},   {"Replicate(1, 2)", 1106}, {"Space(10^12)", 1233},
+        {"Replicate(\"ab\", 10^9)", 1233}, {"PadL(\"\", 10^10)", 1233},
+        {"Array(10^9)", 1234},  {"ASize({}, 10^9)", 1234},
+    };
+    for (const auto& c : cases) EXPECT_EQ(errorOf(c.expr).subCode, c.subCode) << c.expr;
+}
+
+TEST_F(Errors, MacroExpandingToItselfStops) {
+    ev("cLoop := \"&cLoop\"");
+    EXPECT_EQ(errorOf("&cLoop").genCode, EG_SYNTAX);
+}
+
+}  // namespace
+}  // namespace zev::test

@@ -1,0 +1,111 @@
+// AppName, NationMsg, SetLocale, Tone, Sleep, the "?" display form, and the file functions
+// in a temporary working directory.
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/rt/tone.h"
+#include "macro_test.h"
+
+namespace zev::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Misc = MacroTest;
+
+TEST_F(Misc, AppNameIsTheUpperCaseExecutableName) {
+    struct Case {
+        const char* set;
+        const char* shown;
+    } cases[] = {
+        {"kaldrex", "KALDREX.EXE"},
+        {"/usr/local/bin/zev_rodod", "ZEV_RODOD.EXE"},
+        {"C:\\KMRT\\Kavelx.exe", "KAVELX.EXE"},
+    };
+    for (const auto& c : cases) {
+        macro::setAppName(c.set);
+        EXPECT_EQ(ev("AppName()").str(), c.shown);
+    }
+    EXPECT_TRUE(ev("Upper(AppName()) = \"KAVELX.EXE\"").l());
+}
+
+TEST_F(Misc, NationMsgFontNames) {
+    EXPECT_EQ(ev("NationMsg(110)").str(), "8.Arial");
+    EXPECT_EQ(ev("NationMsg(111)").str(), "10.Arial");
+    EXPECT_EQ(ev("NationMsg(112)").str(), "10.Arial Fett");
+    EXPECT_EQ(ev("NationMsg(129) + NationMsg(109) + NationMsg(108)").str(), "12.Times New Roman Fett Kursiv");
+    for (int n : {115, 116, 122, 127, 128})
+        EXPECT_NE(macro::nationMsg(n).find('.'), std::string::npos) << n;
+    EXPECT_EQ(ev("NationMsg(9999)").str(), "");
+}
+
+TEST_F(Misc, SetLocaleReturnsTheOldValue) {
+    EXPECT_EQ(ev("SetLocale(3, \",\")").str(), ".");
+    EXPECT_EQ(settings().decimalPoint, ',');
+    EXPECT_EQ(ev("SetLocale(6, \"1\")").str(), "1");
+    EXPECT_EQ(ev("SetLocale(6)").str(), "1");
+}
+
+TEST_F(Misc, ToneIsRecordedAndSleepWaits) {
+    toneLog().clear();
+    ev("Tone(500), Tone(1000, 3)");
+    ASSERT_EQ(toneLog().size(), 2u);
+    EXPECT_EQ(toneLog()[0].frequency, 500);
+    EXPECT_EQ(toneLog()[1].duration, 3);
+    auto t0 = std::chrono::steady_clock::now();
+    ev("Sleep(2)");
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(20));
+}
+
+TEST_F(Misc, DisplayForms) {
+    setDateFormatByName("GERMAN");
+    expectShown({
+        {"NIL", "NIL"}, {".T.", ".T."}, {"\"x\"", "x"}, {"{1}", "{...}"},
+        {"CToD(\"\")", "  .  .  "}, {"{|| 1}", "{||...}"},
+    });
+}
+
+class Files : public MacroTest {
+protected:
+    void SetUp() override {
+        MacroTest::SetUp();
+        old_ = fs::current_path();
+        char tmpl[] = "/tmp/zev_macro_files_XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+        MacroTest::TearDown();
+    }
+    fs::path old_, dir_;
+};
+
+TEST_F(Files, MemoReadWriteFileAndErase) {
+    EXPECT_EQ(ev("MemoRead(\"fehlt.txt\")").str(), "");
+    EXPECT_TRUE(ev("MemoWrit(\"brief.txt\", \"Zeile1\" + Chr(13) + Chr(10))").l());
+    EXPECT_EQ(ev("MemoRead(\"brief.txt\")").str(), "Zeile1\r\n");
+    EXPECT_EQ(ev("MemoRead(\"BRIEF.TXT\")").str(), "Zeile1\r\n");  // found without regard to case
+    EXPECT_TRUE(ev("File(\"Brief.Txt\")").l());
+    EXPECT_TRUE(ev("File(\"*.TXT\")").l());
+    EXPECT_FALSE(ev("File(\"*.dbf\")").l());
+    EXPECT_EQ(ev("FErase(\"BRIEF.txt\")").n(), 0);
+    EXPECT_FALSE(ev("File(\"brief.txt\")").l());
+    EXPECT_EQ(ev("FErase(\"brief.txt\")").n(), -1);
+}
+
+TEST_F(Files, NamesStayInTheWorkingDirectory) {
+    // A directory part is dropped: the base name is used in the working directory.
+    EXPECT_TRUE(ev("MemoWrit(\"../../x/ausbruch.txt\", \"a\")").l());
+    EXPECT_TRUE(fs::exists(dir_ / "ausbruch.txt"));
+    EXPECT_TRUE(ev("File(\"C:\\KMRT\\ausbruch.txt\")").l());
+    EXPECT_FALSE(ev("MemoWrit(\"..\", \"a\")").l());
+    EXPECT_FALSE(ev("File(\"\")").l());
+    EXPECT_EQ(ev("FErase(\"/etc/..\")").n(), -1);
+}
+
+}  // namespace
+}  // namespace zev::test
