@@ -13,6 +13,7 @@
 #include "platform/rt/vars.h"
 
 #ifdef ZEVTOOL_HAS_DATA
+#include "platform/rdd/workspace.h"
 // Both take the whole command line; argv[1] is the command name.
 int zevtoolMkdata(int argc, char** argv);
 int zevtoolDump(int argc, char** argv);
@@ -32,6 +33,9 @@ int usage() {
 int evalCommand(int argc, char** argv) {
     if (argc != 3) return usage();
     zev::macro::registerStandardFunctions();
+#ifdef ZEVTOOL_HAS_DATA
+    zev::rdd::installTableEngine();  // expressions see the tables of the current directory
+#endif
     zev::PrivateFrame frame;  // variables the expression assigns end with the command
     try {
         zev::Value v = zev::macro::eval(zev::fromUtf8(argv[2]));

@@ -1,3 +1,4 @@
+#include "platform/base/cp850.h"
 #include "platform/rdd/file_handle.h"
 
 #include <fcntl.h>
@@ -14,6 +15,8 @@
 #include "platform/rt/error.h"
 
 namespace zev::rdd {
+
+using namespace zev::literals;
 
 namespace {
 // mkostemp makes 0600 files; a table file gets the permissions a plain create would give.
@@ -52,7 +55,7 @@ FileHandle FileHandle::open(const std::string& path, bool writable) {
     if (fd < 0) {
         int err = errno;
         if (err == ENOENT) fail(EG_OPEN, 1001, "Datei nicht gefunden", path, err, "open");
-        failErrno(EG_OPEN, 1001, "Datei kann nicht ge\x94""ffnet werden", path, err);
+        failErrno(EG_OPEN, 1001, "Datei kann nicht geöffnet werden"_cp, path, err);
     }
     return FileHandle(fd, path, writable);
 }
@@ -78,7 +81,7 @@ FileHandle FileHandle::createTemp(const std::string& path) {
 
 void FileHandle::readExact(uint64_t off, void* buf, size_t n) const {
     if (readSome(off, buf, n) != n)
-        fail(EG_CORRUPTION, 1012, "Datei ist k\x81rzer als ihr Kopf angibt", path_);
+        fail(EG_CORRUPTION, 1012, "Datei ist kürzer als ihr Kopf angibt"_cp, path_);
 }
 
 size_t FileHandle::readSome(uint64_t off, void* buf, size_t n) const {
@@ -124,6 +127,10 @@ void FileHandle::sync() {
     if (::fdatasync(fd_) != 0) failErrno(EG_WRITE, 1011, "Schreibfehler", path_, errno);
 }
 
+void FileHandle::startWriteback(uint64_t off, uint64_t len) {
+    ::sync_file_range(fd_, static_cast<off_t>(off), static_cast<off_t>(len), SYNC_FILE_RANGE_WRITE);
+}
+
 void FileHandle::renameTo(const std::string& newPath) {
     if (::rename(path_.c_str(), newPath.c_str()) != 0)
         failErrno(EG_WRITE, 1011, "Datei kann nicht ersetzt werden", newPath, errno);
@@ -149,7 +156,7 @@ bool ofdLock(int fd, short type, int64_t off, int64_t len) {
 bool FileHandle::tryLock(int64_t off, int64_t len, bool exclusive) {
     if (!ofdLock(fd_, exclusive && writable_ ? F_WRLCK : F_RDLCK, off, len)) {
         if (errno != EAGAIN && errno != EACCES)
-            failErrno(EG_LOCK, 1038, "Sperre nicht m\x94glich", path_, errno);
+            failErrno(EG_LOCK, 1038, "Sperre nicht möglich"_cp, path_, errno);
         return false;
     }
     return true;
@@ -170,9 +177,18 @@ bool FileHandle::tryShareLock(bool exclusive) {
     while (::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         if (errno == EWOULDBLOCK) return false;
-        failErrno(EG_OPEN, 1001, "Sperre nicht m\x94glich", path_, errno);
+        failErrno(EG_OPEN, 1001, "Sperre nicht möglich"_cp, path_, errno);
     }
     return true;
+}
+
+void syncDirectoryOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 bool isFileHeld(const std::string& path) {

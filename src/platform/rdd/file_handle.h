@@ -39,6 +39,8 @@ public:
     uint64_t size() const;
     void truncate(uint64_t n);
     void sync();
+    // Starts writing a range to disk without waiting, so a later sync() has less to wait for.
+    void startWriteback(uint64_t off, uint64_t len);
     // Renames the file this handle was opened as; the handle keeps the same file.
     void renameTo(const std::string& newPath);
 
@@ -59,6 +61,9 @@ private:
     std::string path_;
     bool writable_ = false;
 };
+
+// Forces the directory entry of `path` (after a rename) to disk.
+void syncDirectoryOf(const std::string& path);
 
 // True when some process holds the file open (a share lock conflicts); used before erasing.
 bool isFileHeld(const std::string& path);

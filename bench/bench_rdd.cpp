@@ -1,0 +1,243 @@
+// Table engine benchmark: generates the main tables at a large installation's size (50,000
+// cases, 1,000,000 invoice lines, 100,000 insurance entries and the small tables), runs the
+// start-up maintenance on them (open exclusive, pack, build every index file from its key
+// expression) and compares its time with `cp` of the same files, the I/O floor. Then seeks
+// and skips per second on the largest index.
+//
+//   bench_rdd [directory] [scale] [again]   scale 1.0 = the sizes above (default); "again"
+//                                            reuses the generated files and times only the
+//                                            maintenance (for profiling)
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/base/cp850.h"
+#include "platform/base/settings.h"
+#include "platform/macro/macro.h"
+#include "platform/rdd/dbf_file.h"
+#include "platform/rdd/workspace.h"
+
+using namespace zev;
+using namespace zev::rdd;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+struct TableSpec {
+    std::string name;
+    std::vector<DbfField> fields;
+    uint32_t rows;
+    std::vector<std::pair<std::string, std::string>> indexes;  // file, key
+};
+
+std::vector<DbfField> caseFields() {
+    std::vector<DbfField> f = {{"AUFTRNR", 'N', 6, 0},   {"NAME", 'C', 30, 0},      {"VORNAME", 'C', 30, 0},
+                               {"ANREDE", 'C', 10, 0},   {"GEB_NAME", 'C', 30, 0},  {"STRASSE", 'C', 30, 0},
+                               {"PLZ_ORT", 'C', 30, 0},  {"GEB_DATUM", 'D', 8, 0},  {"GEBIN", 'C', 30, 0},
+                               {"GESTORBEN", 'D', 8, 0}, {"GESTIN", 'C', 30, 0},    {"TODESURS", 'C', 30, 0},
+                               {"STAATSAN", 'C', 20, 0}, {"ANSP_ANR", 'C', 10, 0},  {"ANSP_VNAME", 'C', 30, 0},
+                               {"ANSP_NAME", 'C', 30, 0}, {"ANSP_BEZ", 'C', 20, 0}, {"ANSP_STR", 'C', 30, 0},
+                               {"ANSP_ORT", 'C', 30, 0}, {"ANSP_TELP", 'C', 20, 0}, {"ANSP_BANKV", 'C', 30, 0},
+                               {"ANSP_KTO", 'C', 15, 0}, {"ANSP_BLZ", 'C', 10, 0},  {"ANSP_KTOI", 'C', 30, 0},
+                               {"EH_NAME", 'C', 30, 0},  {"EH_VNAME", 'C', 30, 0},  {"EH_GEBN", 'C', 30, 0},
+                               {"EH_STR", 'C', 30, 0},   {"EH_ORT", 'C', 30, 0},    {"EH_GEBD", 'D', 8, 0},
+                               {"NOTIZ", 'M', 10, 0}};
+    for (const char* n : {"RECHBETR0", "RECHBETR1", "RECHBETR2", "RECHBETR3", "RECHBTR0EU", "RECHBTR1EU",
+                          "RECHBTR2EU", "RECHBTR3EU", "RECHSUM", "RECHSUMEU", "VERS_SUM", "VERS_SUMEU",
+                          "TOTAL", "TOTALEU"})
+        f.push_back({n, 'N', 12, 2});
+    return f;
+}
+
+std::vector<TableSpec> specs(double scale) {
+    auto rows = [scale](double n) { return static_cast<uint32_t>(n * scale); };
+    return {
+        {"best", caseFields(), rows(50000),
+         {{"xauftrnr", "str(auftrnr,6,0)"}, {"xname", "Upper( name )"}, {"xanspnam", "Upper( ansp_name )"},
+          {"xstrasse", "Upper( strasse )"}}},
+        {"vv",
+         {{"AUFTRNR", 'N', 6, 0}, {"BB", 'C', 2, 0}, {"VERSKZ", 'C', 5, 0}, {"NAME1", 'C', 30, 0},
+          {"NAME2", 'C', 30, 0}, {"STRASSE", 'C', 30, 0}, {"PLZ_ORT", 'C', 30, 0}, {"KENNZAB", 'C', 1, 0},
+          {"ERF_DATUM", 'D', 8, 0}, {"BEZ_AM", 'D', 8, 0}, {"ANL1", 'C', 30, 0}, {"ANL2", 'C', 30, 0},
+          {"ANL3", 'C', 30, 0}, {"ANL4", 'C', 30, 0}, {"ANL5", 'C', 30, 0}, {"BEZ_BETRAG", 'N', 12, 2},
+          {"BEZ_BETREU", 'N', 12, 2}, {"POL_BETRAG", 'N', 12, 2}, {"POL_BETREU", 'N', 12, 2}},
+         rows(100000), {{"xvvauf", "str(auftrnr,6,0)"}}},
+        {"auftr",
+         {{"AUFTRNR", 'N', 6, 0}, {"RN", 'C', 1, 0}, {"KENNZ", 'C', 1, 0}, {"ZEILE", 'C', 2, 0},
+          {"ZUGR_Z_ST", 'C', 6, 0}, {"MWST_SCHL", 'C', 1, 0}, {"BEZEICH", 'C', 40, 0}, {"BEZEICH2", 'C', 45, 0},
+          {"BETRAG", 'N', 10, 2}, {"BETRAGEU", 'N', 10, 2}},
+         rows(1000000), {{"xaufauf", "str(auftrnr,6,0) + kennz + zeile"}}},
+        {"art",
+         {{"ART_LEI", 'C', 6, 0}, {"BEZ", 'C', 40, 0}, {"BEZ2", 'C', 40, 0}, {"VK_PREIS", 'N', 10, 2},
+          {"VK_PREISEU", 'N', 10, 2}, {"AUSG", 'C', 1, 0}, {"MWST_SCHL", 'C', 1, 0}, {"BESTAND", 'N', 8, 0},
+          {"MGJAHR", 'N', 8, 0}, {"UMSATZ", 'N', 12, 2}, {"UMSATZEU", 'N', 12, 2}},
+         rows(2000), {{"xart_lei", "art_lei"}}},
+        {"vers",
+         {{"VERSKZ", 'C', 5, 0}, {"NAME1", 'C', 30, 0}, {"NAME2", 'C', 30, 0}, {"STRASSE", 'C', 30, 0},
+          {"PLZ_ORT", 'C', 30, 0}, {"TEL", 'C', 20, 0}, {"ANSCHR1", 'C', 30, 0}, {"GRUPPE", 'C', 1, 0},
+          {"BANKV", 'C', 30, 0}, {"KTO", 'C', 15, 0}, {"BLZ", 'C', 10, 0}, {"PREISGR", 'C', 2, 0},
+          {"ABSCHLAG", 'C', 5, 0}, {"ZAHLBED", 'C', 30, 0}},
+         rows(1000), {{"xverskz", "verskz"}}},
+        {"lzu", {{"ART_LEI", 'C', 6, 0}, {"MENGE", 'N', 6, 0}}, rows(1000), {{"xlzu", "art_lei"}}},
+        {"term", {{"DATUM", 'D', 8, 0}, {"TX", 'C', 60, 0}}, rows(10000), {{"xterm", "dtoc(datum)"}}},
+        {"serie",
+         {{"ZEILE", 'N', 2, 0}, {"ART", 'C', 6, 0}, {"B1", 'C', 40, 0}, {"B2", 'C', 40, 0},
+          {"VK_PR", 'N', 10, 2}, {"VK_PREU", 'N', 10, 2}},
+         rows(500), {{"xserie", "str(zeile,2,0)"}}},
+    };
+}
+
+const char* kNames[] = {"Müller", "Schmidt", "Schneider", "Fischer", "Weber", "Meyer", "Wagner", "Becker",
+                        "Schulz", "Hoffmann", "Schäfer", "Koch", "Bauer", "Richter", "Klein", "Wolf"};
+
+// Fills a table with plausible rows: text fields from names and numbers, numbers and dates
+// spread, order numbers rising, about 1% of the records marked deleted.
+void generate(const TableSpec& spec, std::mt19937& rng) {
+    std::string path = spec.name + ".dbf";
+    DbfStructure s = DbfStructure::make(spec.fields, path);
+    DbfFile::create(path, s);
+    auto t = DbfFile::open(path, {});
+    std::string rec = s.blankRecord();
+    uint32_t orders = std::max<uint32_t>(1, static_cast<uint32_t>(50000 * (spec.rows / 1e6 + 0.05)));
+    for (uint32_t r = 1; r <= spec.rows; ++r) {
+        rec[0] = rng() % 100 == 0 ? '*' : ' ';
+        for (const DbfField& f : s.fields()) {
+            char* p = rec.data() + f.offset;
+            std::string v;
+            switch (f.type) {
+            case 'C':
+                v = cp850(kNames[rng() % 16]) + " " + std::to_string(rng() % 1000);
+                if (f.name == "KENNZ" || f.name == "RN") v = std::to_string(1 + rng() % 2);
+                if (f.name == "ZEILE") v = std::to_string(1 + rng() % 40);
+                break;
+            case 'N': {
+                double x = f.name == "AUFTRNR" ? (spec.name == "best" ? r : 1 + rng() % orders)
+                                               : (rng() % 100000) / (f.dec ? 100.0 : 1.0);
+                char b[32];
+                std::snprintf(b, sizeof b, "%*.*f", f.len, f.dec, f.name == "ZEILE" ? double(r % 99) : x);
+                v = b;
+                break;
+            }
+            case 'D': {
+                char b[16];
+                std::snprintf(b, sizeof b, "%04u%02u%02u", 1950 + static_cast<unsigned>(rng() % 70),
+                              1 + static_cast<unsigned>(rng() % 12), 1 + static_cast<unsigned>(rng() % 28));
+                v = b;
+                break;
+            }
+            case 'M':
+                if (t->memo() && rng() % 5 == 0) v = std::to_string(t->memo()->write("Notiz zum Fall " + std::to_string(r), 0));
+                v = std::string(10 - std::min<size_t>(10, v.size()), ' ') + v;
+                break;
+            }
+            v.resize(f.len, ' ');
+            std::memcpy(p, v.data(), f.len);
+        }
+        t->appendRecord(rec.data(), false);
+    }
+}
+
+uint64_t fileSize(const std::string& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string dir = argc > 1 ? argv[1] : "bench_rdd_data";
+    double scale = argc > 2 ? std::atof(argv[2]) : 1.0;
+    bool again = argc > 3 && std::string(argv[3]) == "again";
+    if (!again) std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/copy'").c_str());
+    if (::chdir(dir.c_str()) != 0) return 1;
+    installTableEngine();
+    macro::registerStandardFunctions();
+
+    std::mt19937 rng(42);
+    auto tables = specs(scale);
+    auto t0 = Clock::now();
+    uint64_t bytes = 0;
+    for (const auto& spec : tables) {
+        if (!again) generate(spec, rng);
+        bytes += fileSize(spec.name + ".dbf") + fileSize(spec.name + ".dbt");
+    }
+    std::printf("generated %.1f MB in %.2f s\n", bytes / 1e6, since(t0));
+
+    // The I/O floor: cp of the same table files (best of three), and cp with the copies
+    // forced to disk, as the maintenance forces its new files to disk before renaming them.
+    std::string files;
+    for (const auto& spec : tables) {
+        files += " " + spec.name + ".dbf";
+        if (fileSize(spec.name + ".dbt")) files += " " + spec.name + ".dbt";
+    }
+    double cpTime = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        std::system("sync");
+        t0 = Clock::now();
+        std::system(("cp" + files + " copy/").c_str());
+        cpTime = std::min(cpTime, since(t0));
+    }
+    std::system("sync");
+    t0 = Clock::now();
+    std::system(("cp" + files + " copy/ && sync copy/*").c_str());
+    double cpSyncTime = since(t0);
+
+    // Start-up maintenance: every table opened exclusively in area 1, packed, re-indexed.
+    std::system("sync");
+    settings().exclusive = true;
+    t0 = Clock::now();
+    double openTime = 0, packTime = 0, indexTime = 0;
+    for (const auto& spec : tables) {
+        auto t = Clock::now();
+        workspace().select(1);
+        workspace().use(false, spec.name);
+        openTime += since(t);
+        t = Clock::now();
+        workspace().current().pack();
+        packTime += since(t);
+        t = Clock::now();
+        for (const auto& [file, key] : spec.indexes) workspace().current().createIndex(file, key);
+        indexTime += since(t);
+    }
+    double maintTime = since(t0);
+    std::printf("  open %.2f s, pack %.2f s, index builds %.2f s\n", openTime, packTime, indexTime);
+    std::printf("start-up maintenance (open, pack, %s): %.2f s\n", "11 index files", maintTime);
+    std::printf("cp of the same files (I/O floor):       %.2f s   ratio %.2f (aim: at most 3)\n", cpTime,
+                maintTime / cpTime);
+    std::printf("cp and sync of the same files:          %.2f s   ratio %.2f\n", cpSyncTime,
+                maintTime / cpSyncTime);
+    if (again) return 0;
+
+    // Seeks and skips on the largest index.
+    workspace().select(1);
+    workspace().use(false, "auftr");
+    WorkArea& a = workspace().current();
+    a.orderListAdd("xaufauf");
+    std::vector<std::string> keys;
+    for (int i = 0; i < 100000; ++i) {
+        a.goTo(1 + rng() % a.lastRec());
+        keys.push_back(macro::eval("str(auftrnr,6,0) + kennz + zeile").str());
+    }
+    t0 = Clock::now();
+    size_t found = 0;
+    for (const auto& k : keys) found += a.seek(Value(k), false);
+    double seekTime = since(t0);
+    std::printf("seeks: %.0f per second (%zu of %zu found)\n", keys.size() / seekTime, found, keys.size());
+    t0 = Clock::now();
+    uint32_t skips = 0;
+    for (a.goTop(); !a.eof(); a.skip(1)) ++skips;
+    double skipTime = since(t0);
+    std::printf("skips: %.0f per second (%u records in index order)\n", skips / skipTime, skips);
+    workspace().closeAll();
+    return 0;
+}

@@ -1,0 +1,207 @@
+#include "platform/gra/textures.h"
+
+#include <QPainter>
+#include <cmath>
+#include <cstdint>
+#include <map>
+
+namespace zev::gra {
+
+namespace {
+
+// Deterministic hash noise in [0, 1).
+double hash01(int x, int y, uint32_t seed) {
+    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    h ^= h >> 16;
+    return (h & 0xFFFFFF) / double(0x1000000);
+}
+
+// Smooth value noise that repeats every `period` cells, so textures tile.
+double valueNoise(double x, double y, int period, uint32_t seed) {
+    const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+    const double fx = x - x0, fy = y - y0;
+    auto at = [&](int i, int j) { return hash01(((i % period) + period) % period, ((j % period) + period) % period, seed); };
+    auto s = [](double t) { return t * t * (3 - 2 * t); };
+    const double a = at(x0, y0), b = at(x0 + 1, y0), c = at(x0, y0 + 1), d = at(x0 + 1, y0 + 1);
+    return (a + (b - a) * s(fx)) * (1 - s(fy)) + (c + (d - c) * s(fx)) * s(fy);
+}
+
+// Fractal noise over a square or rectangular image, tileable at its size.
+double fbm(int px, int py, int w, int h, int cells, int octaves, uint32_t seed) {
+    double sum = 0, amp = 0.5, norm = 0;
+    for (int o = 0; o < octaves; ++o) {
+        const int c = cells << o;
+        sum += amp * valueNoise(px * double(c) / w, py * double(c) / h, c, seed + o);
+        norm += amp;
+        amp *= 0.5;
+    }
+    (void)h;
+    return sum / norm;
+}
+
+QRgb shade(QColor base, double k) {
+    auto ch = [k](int v) { return std::clamp(static_cast<int>(std::lround(v * k)), 0, 255); };
+    return qRgb(ch(base.red()), ch(base.green()), ch(base.blue()));
+}
+
+enum class Kind { Paper, Linen, Marble, Sand, Clouds, Wood, Granite, Dots, Diagonal, Checks, Hatch };
+
+struct Recipe {
+    int id;
+    int w, h;
+    Kind kind;
+    QColor base;
+    QColor accent;
+};
+
+const Recipe kRecipes[] = {
+    {1001, 94, 94, Kind::Paper, QColor(246, 241, 228), {}},
+    {1002, 94, 94, Kind::Linen, QColor(236, 230, 214), QColor(214, 206, 188)},
+    {1003, 94, 94, Kind::Marble, QColor(232, 232, 230), QColor(170, 170, 175)},
+    {1004, 128, 128, Kind::Sand, QColor(236, 222, 190), {}},
+    {1005, 480, 320, Kind::Clouds, QColor(214, 230, 246), QColor(250, 252, 255)},
+    {1006, 480, 320, Kind::Clouds, QColor(232, 226, 214), QColor(252, 250, 244)},
+    {1007, 94, 94, Kind::Paper, QColor(240, 228, 200), {}},
+    {1008, 94, 94, Kind::Linen, QColor(220, 228, 236), QColor(196, 206, 218)},
+    {1009, 94, 94, Kind::Paper, QColor(222, 236, 220), {}},
+    {1010, 94, 94, Kind::Marble, QColor(240, 226, 226), QColor(196, 160, 160)},
+    {1011, 94, 94, Kind::Wood, QColor(226, 204, 170), QColor(196, 168, 130)},
+    {1012, 256, 256, Kind::Granite, QColor(214, 214, 210), QColor(150, 150, 146)},
+    {1013, 94, 94, Kind::Linen, QColor(226, 236, 246), QColor(200, 214, 232)},
+    {1014, 94, 94, Kind::Paper, QColor(234, 228, 242), {}},
+    {1015, 64, 64, Kind::Dots, QColor(244, 244, 240), QColor(214, 214, 206)},
+    {1016, 64, 64, Kind::Diagonal, QColor(242, 240, 234), QColor(220, 216, 204)},
+    {1017, 64, 64, Kind::Checks, QColor(240, 240, 240), QColor(228, 228, 228)},
+    {1018, 64, 64, Kind::Hatch, QColor(238, 242, 238), QColor(214, 222, 214)},
+    {1019, 94, 94, Kind::Paper, QColor(226, 242, 234), {}},
+};
+
+void noiseFill(QImage& img, const Recipe& r, int cells, int octaves, double strength) {
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const double n = fbm(x, y, img.width(), img.height(), cells, octaves, r.id);
+            const double grain = hash01(x, y, r.id * 7) - 0.5;
+            img.setPixel(x, y, shade(r.base, 1.0 + (n - 0.5) * strength + grain * strength * 0.35));
+        }
+}
+
+void linen(QImage& img, const Recipe& r) {
+    noiseFill(img, r, 4, 2, 0.05);
+    QPainter p(&img);
+    for (int i = 0; i < img.width(); i += 2) {
+        QColor c = r.accent;
+        c.setAlpha(40 + static_cast<int>(hash01(i, 0, r.id) * 50));
+        p.setPen(c);
+        p.drawLine(i, 0, i, img.height() - 1);
+    }
+    for (int j = 0; j < img.height(); j += 2) {
+        QColor c = r.accent;
+        c.setAlpha(40 + static_cast<int>(hash01(0, j, r.id) * 50));
+        p.setPen(c);
+        p.drawLine(0, j, img.width() - 1, j);
+    }
+}
+
+void marble(QImage& img, const Recipe& r) {
+    const double w = img.width(), h = img.height();
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const double turb = fbm(x, y, img.width(), img.height(), 3, 4, r.id);
+            // Veins along a diagonal that repeats at the image size.
+            const double v = std::abs(std::sin(2 * M_PI * (x / w + y / h) + turb * 6.0));
+            const double vein = std::pow(1.0 - v, 6.0);
+            const double k = 1.0 + (turb - 0.5) * 0.06;
+            const QColor b = QColor::fromRgb(shade(r.base, k));
+            img.setPixel(x, y, qRgb(b.red() + (r.accent.red() - b.red()) * vein,
+                                    b.green() + (r.accent.green() - b.green()) * vein,
+                                    b.blue() + (r.accent.blue() - b.blue()) * vein));
+        }
+}
+
+void clouds(QImage& img, const Recipe& r) {
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const double n = std::clamp((fbm(x, y, img.width(), img.height(), 4, 5, r.id) - 0.35) * 1.8, 0.0, 1.0);
+            img.setPixel(x, y, qRgb(r.base.red() + (r.accent.red() - r.base.red()) * n,
+                                    r.base.green() + (r.accent.green() - r.base.green()) * n,
+                                    r.base.blue() + (r.accent.blue() - r.base.blue()) * n));
+        }
+}
+
+void wood(QImage& img, const Recipe& r) {
+    const double w = img.width();
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const double turb = fbm(x, y, img.width(), img.height(), 2, 3, r.id);
+            const double ring = 0.5 + 0.5 * std::sin(2 * M_PI * (4 * x / w + turb * 1.5));
+            img.setPixel(x, y, qRgb(r.base.red() + (r.accent.red() - r.base.red()) * ring,
+                                    r.base.green() + (r.accent.green() - r.base.green()) * ring,
+                                    r.base.blue() + (r.accent.blue() - r.base.blue()) * ring));
+        }
+}
+
+void granite(QImage& img, const Recipe& r) {
+    noiseFill(img, r, 8, 3, 0.08);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (hash01(x, y, r.id + 99) > 0.93) img.setPixel(x, y, shade(r.accent, 0.9 + hash01(y, x, r.id) * 0.4));
+}
+
+void pattern(QImage& img, const Recipe& r) {
+    img.fill(r.base);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(r.accent);
+    const int w = img.width(), h = img.height();
+    switch (r.kind) {
+    case Kind::Dots:
+        for (int y = 0; y < h; y += 8)
+            for (int x = (y / 8) % 2 * 4; x < w; x += 8) p.drawEllipse(QPointF(x + 2, y + 2), 1.2, 1.2);
+        break;
+    case Kind::Diagonal:
+        p.setPen(QPen(r.accent, 1.5));
+        for (int k = -h; k < w + h; k += 8) p.drawLine(k, 0, k + h, h);
+        break;
+    case Kind::Checks:
+        for (int y = 0; y < h; y += 16)
+            for (int x = 0; x < w; x += 16)
+                if (((x + y) / 16) % 2 == 0) p.drawRect(x, y, 16, 16);
+        break;
+    default:
+        p.setPen(QPen(r.accent, 1));
+        for (int k = -h; k < w + h; k += 6) {
+            p.drawLine(k, 0, k + h, h);
+            p.drawLine(k + h, 0, k, h);
+        }
+        break;
+    }
+}
+
+QImage paint(const Recipe& r) {
+    QImage img(r.w, r.h, QImage::Format_RGB32);
+    switch (r.kind) {
+    case Kind::Paper: noiseFill(img, r, 6, 3, 0.05); break;
+    case Kind::Sand: noiseFill(img, r, 16, 3, 0.10); break;
+    case Kind::Linen: linen(img, r); break;
+    case Kind::Marble: marble(img, r); break;
+    case Kind::Clouds: clouds(img, r); break;
+    case Kind::Wood: wood(img, r); break;
+    case Kind::Granite: granite(img, r); break;
+    default: pattern(img, r); break;
+    }
+    return img;
+}
+
+}  // namespace
+
+std::shared_ptr<const QImage> bitmapResource(int id) {
+    static std::map<int, std::shared_ptr<const QImage>> cache;
+    if (auto it = cache.find(id); it != cache.end()) return it->second;
+    for (const Recipe& r : kRecipes)
+        if (r.id == id) return cache[id] = std::make_shared<const QImage>(paint(r));
+    return nullptr;
+}
+
+}  // namespace zev::gra

@@ -1,0 +1,17 @@
+// The bitmap resources 1001-1019: background textures of the screen masks, drawn here at
+// their fixed sizes (paper, linen, marble, sand, clouds, wood, granite and small patterns).
+// Every texture tiles seamlessly and is the same on every run.
+#pragma once
+
+#include <QImage>
+#include <memory>
+
+namespace zev::gra {
+
+inline constexpr int kFirstBitmapResource = 1001;
+inline constexpr int kLastBitmapResource = 1019;
+
+// The picture of a resource id; null for an unknown id. Made once and shared.
+std::shared_ptr<const QImage> bitmapResource(int id);
+
+}  // namespace zev::gra

@@ -1,0 +1,310 @@
+#include "platform/rdd/dbf_file.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/rdd/file_names.h"
+#include "platform/rdd/lock_offsets.h"
+#include "platform/rdd/rdd_error.h"
+#include "platform/rt/error.h"
+
+namespace zev::rdd {
+
+namespace {
+constexpr size_t kWindowBytes = 64 * 1024;
+constexpr uint32_t kJumpRecords = 4;
+constexpr size_t kScanBytes = 4 * 1024 * 1024;
+constexpr int kHeaderLockMs = 2000;
+
+std::string memoPathFor(const std::string& dbfPath) { return siblingFile(dbfPath, ".dbt"); }
+
+// Writes a fresh empty memo file under a temporary name and renames it into place.
+void createEmptyMemo(const std::string& memoPath) {
+    FileHandle tmp = FileHandle::createTemp(memoPath);
+    MemoFile::writeEmpty(tmp);
+    tmp.sync();
+    tmp.renameTo(memoPath);
+}
+}  // namespace
+
+std::unique_ptr<DbfFile> DbfFile::open(const std::string& path, OpenMode mode) {
+    std::unique_ptr<DbfFile> t(new DbfFile);
+    t->mode_ = mode;
+    t->file_ = FileHandle::open(path, !mode.readOnly);
+    if (!t->file_.tryShareLock(!mode.shared)) return nullptr;
+    // Header before size: another workstation appends the record before it counts it.
+    uint8_t head[32] = {};
+    t->file_.readSome(0, head, sizeof head);
+    uint64_t size = t->file_.size();
+    t->s_ = DbfStructure::parseFixed(head, size, path);
+    std::string header(t->s_.headerLen(), '\0');
+    t->file_.readExact(0, header.data(), header.size());
+    t->s_.parseFields(header, path);
+    if (t->s_.hasMemo()) {
+        auto memoPath = findFile(memoPathFor(path), ".dbt");
+        if (!memoPath) fail(EG_OPEN, 1001, "Memodatei fehlt", memoPathFor(path), 0, "open");
+        t->memo_ = MemoFile::open(*memoPath, mode.shared, mode.readOnly);
+    }
+    t->winCapacity_ = static_cast<uint32_t>(std::max<size_t>(1, kWindowBytes / t->s_.recordLen()));
+    // Records written behind a header count that was never updated (another workstation
+    // still appending, or a program that ended before closing) count as well.
+    t->s_.setRecordCount(static_cast<uint32_t>((size - t->s_.headerLen()) / t->s_.recordLen()));
+    return t;
+}
+
+void DbfFile::create(const std::string& path, const DbfStructure& structure) {
+    DbfStructure s = structure;
+    s.setRecordCount(0);
+    if (s.hasMemo()) createEmptyMemo(memoPathFor(path));
+    FileHandle tmp = FileHandle::createTemp(path);
+    std::string head = s.serialize() + '\x1A';
+    tmp.writeAll(0, head.data(), head.size());
+    tmp.sync();
+    tmp.renameTo(path);
+    syncDirectoryOf(path);
+}
+
+DbfFile::~DbfFile() {
+    try {
+        flush();
+    } catch (...) {
+        // closing must not throw; the error was a write failure already reported elsewhere
+    }
+}
+
+uint32_t DbfFile::refreshRecordCount() {
+    if (!mode_.shared) return s_.recordCount();  // only this handle can change it
+    uint64_t size = file_.size();
+    uint64_t n = size > s_.headerLen() ? (size - s_.headerLen()) / s_.recordLen() : 0;
+    s_.setRecordCount(static_cast<uint32_t>(n));
+    return s_.recordCount();
+}
+
+void DbfFile::readRecord(uint32_t recno, char* dst) {
+    const uint32_t len = s_.recordLen();
+    if (mode_.shared) {
+        file_.readExact(s_.headerLen() + uint64_t(recno - 1) * len, dst, len);
+        return;
+    }
+    if (recno < winFirst_ || recno >= winFirst_ + winCount_) loadWindow(recno);
+    std::memcpy(dst, win_.data() + size_t(recno - winFirst_) * len, len);
+}
+
+void DbfFile::loadWindow(uint32_t recno) {
+    flushWindow();
+    const uint32_t len = s_.recordLen();
+    // Reading on from the window fills a whole window; moving backwards, the window ends at
+    // recno; any other jump (index order, goto) reads little, so scattered reads stay cheap.
+    uint32_t first = recno, want = kJumpRecords;
+    if (winCount_ && recno == winFirst_ + winCount_) want = winCapacity_;
+    if (winCount_ && recno + 1 == winFirst_) {
+        want = winCapacity_;
+        first = recno >= winCapacity_ ? recno - winCapacity_ + 1 : 1;
+    }
+    uint32_t count = std::min({want, winCapacity_, s_.recordCount() - first + 1});
+    win_.resize(size_t(winCapacity_) * len);
+    file_.readExact(s_.headerLen() + uint64_t(first - 1) * len, win_.data(), size_t(count) * len);
+    winFirst_ = first;
+    winCount_ = count;
+}
+
+void DbfFile::flushWindow() {
+    if (dirtyHi_ <= dirtyLo_) return;
+    const uint32_t len = s_.recordLen();
+    file_.writeAll(s_.headerLen() + uint64_t(dirtyLo_ - 1) * len,
+                   win_.data() + size_t(dirtyLo_ - winFirst_) * len, size_t(dirtyHi_ - dirtyLo_) * len);
+    dirtyLo_ = dirtyHi_ = 0;
+}
+
+void DbfFile::writeRecord(uint32_t recno, const char* src) {
+    const uint32_t len = s_.recordLen();
+    if (mode_.shared) {
+        file_.writeAll(s_.headerLen() + uint64_t(recno - 1) * len, src, len);
+        return;
+    }
+    if (recno < winFirst_ || recno >= winFirst_ + winCount_) loadWindow(recno);
+    std::memcpy(win_.data() + size_t(recno - winFirst_) * len, src, len);
+    if (dirtyHi_ <= dirtyLo_) {
+        dirtyLo_ = recno;
+        dirtyHi_ = recno + 1;
+    } else {
+        dirtyLo_ = std::min(dirtyLo_, recno);
+        dirtyHi_ = std::max(dirtyHi_, recno + 1);
+    }
+}
+
+uint32_t DbfFile::appendRecord(const char* src, bool lockNew) {
+    const uint32_t len = s_.recordLen();
+    if (!mode_.shared) {
+        uint32_t recno = s_.recordCount() + 1;
+        bool extends = winCount_ && winFirst_ + winCount_ == recno && winCount_ < winCapacity_;
+        if (!extends) {
+            flushWindow();
+            win_.resize(size_t(winCapacity_) * len);
+            winFirst_ = recno;
+            winCount_ = 0;
+        }
+        ++winCount_;
+        s_.setRecordCount(recno);
+        headerDirty_ = true;
+        writeRecord(recno, src);
+        return recno;
+    }
+    if (!file_.lock(lockoff::kBase, 1, true, kHeaderLockMs)) return 0;
+    struct Unlock {
+        FileHandle& f;
+        ~Unlock() { f.unlock(lockoff::kBase, 1); }
+    } unlock{file_};
+    uint32_t recno = refreshRecordCount() + 1;
+    if (lockNew && !lockRecord(recno)) return 0;
+    std::string rec(src, len);
+    rec += '\x1A';
+    file_.writeAll(s_.headerLen() + uint64_t(recno - 1) * len, rec.data(), rec.size());
+    s_.setRecordCount(recno);
+    writeHeaderCount();
+    return recno;
+}
+
+void DbfFile::writeHeaderCount() {
+    auto fixed = s_.fixedBytes();
+    file_.writeAll(1, fixed.data() + 1, 7);
+    headerDirty_ = false;
+}
+
+void DbfFile::writeEofMark() {
+    char eof = '\x1A';
+    file_.writeAll(s_.headerLen() + uint64_t(s_.recordCount()) * s_.recordLen(), &eof, 1);
+}
+
+void DbfFile::flush() {
+    if (!file_.isOpen() || mode_.readOnly) return;
+    flushWindow();
+    if (headerDirty_) {
+        writeEofMark();
+        writeHeaderCount();
+    }
+}
+
+void DbfFile::commit() {
+    flush();
+    if (!mode_.readOnly) {
+        file_.sync();
+        if (memo_) memo_->handle().sync();
+    }
+}
+
+bool DbfFile::lockRecord(uint32_t recno) {
+    if (!mode_.shared || fileLocked_) return true;
+    return file_.tryLock(lockoff::record(recno), 1, true);
+}
+
+void DbfFile::unlockRecord(uint32_t recno) {
+    // Under the file lock a record unlock would punch a hole in the file lock's range.
+    if (!mode_.shared || fileLocked_) return;
+    file_.unlock(lockoff::record(recno), 1);
+}
+
+bool DbfFile::lockFile() {
+    if (!mode_.shared) return true;
+    fileLocked_ = file_.tryLock(lockoff::kFileStart, lockoff::kFileLength, true);
+    return fileLocked_;
+}
+
+void DbfFile::unlockFile() {
+    if (!mode_.shared) return;
+    file_.unlock(lockoff::kFileStart, lockoff::kFileLength);
+    fileLocked_ = false;
+}
+
+void DbfFile::scan(uint32_t first, uint32_t last,
+                   const std::function<void(uint32_t, const char*)>& fn) {
+    if (first < 1) first = 1;
+    last = std::min(last, recordCount());
+    if (first > last) return;
+    flushWindow();
+    const uint32_t len = s_.recordLen();
+    const uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, kScanBytes / len));
+    std::vector<char> buf(size_t(per) * len);
+    for (uint32_t r = first; r <= last;) {
+        uint32_t n = std::min(per, last - r + 1);
+        file_.readExact(s_.headerLen() + uint64_t(r - 1) * len, buf.data(), size_t(n) * len);
+        for (uint32_t i = 0; i < n; ++i) fn(r + i, buf.data() + size_t(i) * len);
+        r += n;
+    }
+}
+
+void DbfFile::replaceWith(FileHandle&& fresh, uint32_t count) {
+    DbfStructure s = s_;
+    s.setRecordCount(count);
+    std::string head = s.serialize();
+    fresh.writeAll(0, head.data(), head.size());
+    char eof = '\x1A';
+    fresh.writeAll(head.size() + uint64_t(count) * s.recordLen(), &eof, 1);
+    fresh.sync();
+    if (!fresh.tryShareLock(true))
+        fail(EG_WRITE, 1011, "Neue Tabellendatei ist gesperrt", fresh.path());
+    std::string target = file_.path();
+    fresh.renameTo(target);
+    syncDirectoryOf(target);
+    file_ = std::move(fresh);
+    s_.setRecordCount(count);
+    winFirst_ = winCount_ = 0;
+    dirtyLo_ = dirtyHi_ = 0;
+    headerDirty_ = false;
+}
+
+uint32_t DbfFile::pack(const std::function<void(uint32_t)>& kept) {
+    if (mode_.shared) fail(EG_SHARED, 1023, "Exklusiver Zugriff erforderlich", path(), 0, "pack");
+    flush();
+    FileHandle tmp = FileHandle::createTemp(path());
+    uint32_t count = packByReading(tmp, kept);
+    if (count == recordCount()) {
+        // Nothing was deleted: the table stays as it is; the copy is dropped unsynced.
+        ::unlink(tmp.path().c_str());
+        return count;
+    }
+    replaceWith(std::move(tmp), count);
+    return count;
+}
+
+// Each chunk is read, its live records moved together in place, and written on.
+uint32_t DbfFile::packByReading(FileHandle& out, const std::function<void(uint32_t)>& kept) {
+    const uint32_t len = s_.recordLen();
+    const uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, kScanBytes / len));
+    std::vector<char> buf(size_t(per) * len);
+    uint64_t pos = s_.headerLen();
+    uint32_t count = 0;
+    for (uint32_t r = 1, last = recordCount(); r <= last;) {
+        uint32_t n = std::min(per, last - r + 1);
+        file_.readExact(s_.headerLen() + uint64_t(r - 1) * len, buf.data(), size_t(n) * len);
+        size_t used = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+            const char* rec = buf.data() + size_t(i) * len;
+            if (rec[0] == '*') continue;
+            if (kept) kept(r + i);
+            if (used != size_t(i) * len) std::memmove(buf.data() + used, rec, len);
+            used += len;
+            ++count;
+        }
+        out.writeAll(pos, buf.data(), used);
+        if (count != r + n - 1) out.startWriteback(pos, used);  // only a copy that will be kept
+        pos += used;
+        r += n;
+    }
+    return count;
+}
+
+void DbfFile::zap() {
+    if (mode_.shared) fail(EG_SHARED, 1023, "Exklusiver Zugriff erforderlich", path(), 0, "zap");
+    flush();
+    replaceWith(FileHandle::createTemp(path()), 0);
+    if (memo_) {
+        std::string memoPath = memo_->path();
+        createEmptyMemo(memoPath);
+        memo_ = MemoFile::open(memoPath, false, false);
+    }
+}
+
+}  // namespace zev::rdd

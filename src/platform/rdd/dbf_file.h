@@ -1,0 +1,102 @@
+// An open DBF table file with its memo file: record I/O, appends, header upkeep, locks on
+// the classic offsets, and the maintenance that rewrites the file (pack, zap).
+//
+// Exclusive mode keeps a window of records in memory (read-ahead, written back on flush);
+// shared mode reads every record from the file and learns the record count from the file
+// size, so other processes' appends and changes are seen at once.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/rdd/dbf_structure.h"
+#include "platform/rdd/file_handle.h"
+#include "platform/rdd/memo_file.h"
+
+namespace zev::rdd {
+
+struct OpenMode {
+    bool shared = false;
+    bool readOnly = false;
+};
+
+class DbfFile {
+public:
+    // Opens an existing table (and its memo file). nullptr when another open of the file
+    // conflicts with the requested mode; a missing or damaged file is a run-time error.
+    static std::unique_ptr<DbfFile> open(const std::string& path, OpenMode mode);
+    // Creates a new, empty table (and memo file) or replaces one; written under a temporary
+    // name and renamed, so the old file stays whole until the new one is complete.
+    static void create(const std::string& path, const DbfStructure& structure);
+
+    ~DbfFile();
+    DbfFile(const DbfFile&) = delete;
+    DbfFile& operator=(const DbfFile&) = delete;
+
+    const std::string& path() const { return file_.path(); }
+    const DbfStructure& structure() const { return s_; }
+    bool shared() const { return mode_.shared; }
+    bool readOnly() const { return mode_.readOnly; }
+    MemoFile* memo() { return memo_ ? &*memo_ : nullptr; }
+    const FileHandle& handle() const { return file_; }
+
+    uint32_t recordCount() const { return s_.recordCount(); }
+    // Shared mode: the count from the file size (appends of other processes); exclusive: as known.
+    uint32_t refreshRecordCount();
+
+    // Copies record `recno` (1-based, <= recordCount()) into dst (recordLen bytes).
+    void readRecord(uint32_t recno, char* dst);
+    void writeRecord(uint32_t recno, const char* src);
+    // Appends a record. Shared mode: under the header lock, and the new record is locked
+    // when lockNew; returns 0 when the append lock was not granted.
+    uint32_t appendRecord(const char* src, bool lockNew);
+
+    // Writes buffered records and the header; commit also forces them to disk.
+    void flush();
+    void commit();
+
+    // Locks on the classic offsets; always granted in exclusive mode.
+    bool lockRecord(uint32_t recno);
+    void unlockRecord(uint32_t recno);
+    bool lockFile();
+    void unlockFile();
+
+    // Reads records [first, last] in large chunks and calls fn(recno, record) for each.
+    void scan(uint32_t first, uint32_t last,
+              const std::function<void(uint32_t, const char*)>& fn);
+
+    // Exclusive only: removes deleted records (new file renamed over the old one). `kept`
+    // is told each kept record's old number in order. Returns the new record count.
+    uint32_t pack(const std::function<void(uint32_t oldRecno)>& kept = {});
+    // Exclusive only: removes every record; the memo file is emptied too.
+    void zap();
+
+private:
+    DbfFile() = default;
+    void loadWindow(uint32_t recno);
+    void flushWindow();
+    void writeHeaderCount();
+    void replaceWith(FileHandle&& fresh, uint32_t count);
+    void writeEofMark();
+    uint32_t packByReading(FileHandle& out, const std::function<void(uint32_t)>& kept);
+
+    FileHandle file_;
+    DbfStructure s_;
+    OpenMode mode_;
+    std::optional<MemoFile> memo_;
+    bool headerDirty_ = false;
+    bool fileLocked_ = false;
+
+    // Exclusive-mode window of records [winFirst_, winFirst_ + winCount_).
+    std::vector<char> win_;
+    uint32_t winFirst_ = 0;
+    uint32_t winCount_ = 0;
+    uint32_t winCapacity_ = 0;
+    uint32_t dirtyLo_ = 0, dirtyHi_ = 0;  // dirty records [lo, hi), 0/0 = none
+};
+
+}  // namespace zev::rdd

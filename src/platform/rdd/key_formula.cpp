@@ -1,0 +1,156 @@
+#include "platform/rdd/key_formula.h"
+
+#include <cctype>
+#include <cmath>
+
+#include "platform/base/cp850.h"
+#include "platform/base/dates.h"
+#include "platform/base/numbers.h"
+#include "platform/rdd/field_codec.h"
+
+namespace zev::rdd {
+
+namespace {
+
+// A small scanner over the expression: names, integers and punctuation, blanks skipped.
+class Scanner {
+public:
+    explicit Scanner(const std::string& s) : s_(s) {}
+    void blanks() {
+        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t')) ++i_;
+    }
+    bool done() {
+        blanks();
+        return i_ >= s_.size();
+    }
+    bool take(char c) {
+        blanks();
+        if (i_ < s_.size() && s_[i_] == c) {
+            ++i_;
+            return true;
+        }
+        return false;
+    }
+    std::string name() {
+        blanks();
+        size_t b = i_;
+        while (i_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[i_])) || s_[i_] == '_')) ++i_;
+        std::string n = s_.substr(b, i_ - b);
+        for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return n;
+    }
+    std::optional<int> integer() {
+        blanks();
+        size_t b = i_;
+        while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) ++i_;
+        if (b == i_ || i_ - b > 3) return std::nullopt;
+        return std::stoi(s_.substr(b, i_ - b));
+    }
+
+private:
+    const std::string& s_;
+    size_t i_ = 0;
+};
+
+// Str(v, width, 0) for whole numbers without the general formatter; anything else goes to it.
+void appendStr(double v, int width, int dec, std::string& out) {
+    if (dec == 0 && std::fabs(v) < 1e15 && v == std::trunc(v)) {
+        char digits[24];
+        int n = 0;
+        long long x = static_cast<long long>(std::fabs(v));
+        do {
+            digits[n++] = static_cast<char>('0' + x % 10);
+            x /= 10;
+        } while (x);
+        if (v < 0) digits[n++] = '-';
+        if (n <= width) {
+            out.append(width - n, ' ');
+            while (n) out += digits[--n];
+            return;
+        }
+    }
+    out += strN(v, width, dec);
+}
+
+}  // namespace
+
+std::optional<KeyFormula> KeyFormula::compile(const std::string& expression, const DbfStructure& s) {
+    KeyFormula f;
+    f.fields_ = s.fields();
+    Scanner sc(expression);
+    auto fieldOf = [&](const std::string& name, char type) {
+        int i = s.fieldIndex(name);
+        return i >= 0 && f.fields_[i].type == type ? i : -1;
+    };
+    do {
+        std::string name = sc.name();
+        if (name.empty()) return std::nullopt;
+        Part p{Op::Field, -1};
+        if (sc.take('(')) {
+            std::string arg = sc.name();
+            if (name == "UPPER") {
+                p = {Op::Upper, fieldOf(arg, 'C')};
+            } else if (name == "DTOS" || name == "DTOC") {
+                p = {name == "DTOS" ? Op::DToS : Op::DToC, fieldOf(arg, 'D')};
+            } else if (name == "STR") {
+                p = {Op::Str, fieldOf(arg, 'N')};
+                if (!sc.take(',')) return std::nullopt;
+                auto w = sc.integer();
+                if (!w) return std::nullopt;
+                p.width = *w;
+                if (sc.take(',')) {
+                    auto d = sc.integer();
+                    if (!d) return std::nullopt;
+                    p.dec = *d;
+                }
+            } else {
+                return std::nullopt;
+            }
+            if (p.field < 0 || !sc.take(')')) return std::nullopt;
+        } else {
+            int i = s.fieldIndex(name);
+            if (i < 0 || f.fields_[i].type == 'M') return std::nullopt;
+            p.field = i;
+        }
+        f.parts_.push_back(p);
+    } while (sc.take('+'));
+    if (!sc.done()) return std::nullopt;
+    const Part& first = f.parts_.front();
+    f.type_ = first.op == Op::Field ? f.fields_[first.field].type : 'C';
+    // Only character parts can be added; a lone field may be of any key type.
+    if (f.parts_.size() > 1)
+        for (const Part& p : f.parts_)
+            if (p.op == Op::Field && f.fields_[p.field].type != 'C') return std::nullopt;
+    return f;
+}
+
+void KeyFormula::appendPart(const Part& p, const char* record, std::string& out) const {
+    const DbfField& field = fields_[p.field];
+    const char* b = record + field.offset;
+    const size_t len = field.len;
+    switch (p.op) {
+    case Op::Field:
+        switch (field.type) {
+        case 'C':
+            for (size_t i = 0; i < len; ++i) out += b[i] == '\0' ? ' ' : b[i];
+            return;
+        case 'N': appendStr(decodeNumber(b, len), field.len, field.dec, out); return;
+        case 'D': out += dtos(zev::stod(std::string_view(b, 8))); return;
+        case 'L': out += (b[0] == 'T' || b[0] == 't' || b[0] == 'Y' || b[0] == 'y') ? 'T' : 'F'; return;
+        }
+        return;
+    case Op::Upper:
+        for (size_t i = 0; i < len; ++i) out += upper850(b[i] == '\0' ? ' ' : b[i]);
+        return;
+    case Op::Str: appendStr(decodeNumber(b, len), p.width, p.dec, out); return;
+    case Op::DToS: out += dtos(zev::stod(std::string_view(b, 8))); return;
+    case Op::DToC: out += dtoc(zev::stod(std::string_view(b, 8))); return;
+    }
+}
+
+void KeyFormula::evaluate(const char* record, std::string& out) const {
+    out.clear();
+    for (const Part& p : parts_) appendPart(p, record, out);
+}
+
+}  // namespace zev::rdd

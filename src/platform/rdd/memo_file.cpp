@@ -1,0 +1,100 @@
+#include "platform/base/cp850.h"
+#include "platform/rdd/memo_file.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/rdd/dbf_structure.h"
+#include "platform/rdd/lock_offsets.h"
+#include "platform/rdd/rdd_error.h"
+#include "platform/rt/error.h"
+
+namespace zev::rdd {
+
+using namespace zev::literals;
+
+namespace {
+constexpr int kLockWaitMs = 10000;
+
+// The stored form: the text with 0x1A (the end mark, never part of a memo) turned into a blank,
+// followed by the two end bytes.
+std::string storedForm(const std::string& text) {
+    std::string s = text;
+    for (char& c : s)
+        if (c == '\x1A') c = ' ';
+    s += "\x1A\x1A";
+    return s;
+}
+}  // namespace
+
+MemoFile MemoFile::open(const std::string& path, bool shared, bool readOnly) {
+    MemoFile m;
+    m.file_ = FileHandle::open(path, !readOnly);
+    m.shared_ = shared;
+    if (m.file_.size() < 4)
+        fail(EG_CORRUPTION, 1012, "Memodatei beschädigt: Dateikopf unvollständig"_cp, path);
+    return m;
+}
+
+void MemoFile::writeEmpty(FileHandle& f) {
+    std::string head(kBlock, '\0');
+    putU32(reinterpret_cast<uint8_t*>(head.data()), 1);
+    head[16] = 0x03;
+    f.writeAll(0, head.data(), head.size());
+}
+
+std::string MemoFile::read(uint32_t block) const {
+    std::string text;
+    if (block == 0) return text;
+    uint64_t off = uint64_t(block) * kBlock;
+    char buf[kBlock * 8];
+    for (;;) {
+        size_t got = file_.readSome(off, buf, sizeof buf);
+        const void* end = std::memchr(buf, 0x1A, got);
+        if (end) {
+            text.append(buf, static_cast<const char*>(end) - buf);
+            return text;
+        }
+        text.append(buf, got);
+        if (got < sizeof buf) return text;  // no end mark before end of file
+        off += got;
+    }
+}
+
+uint32_t MemoFile::blocksUsedAt(uint32_t block) const {
+    return blocksFor(read(block).size());
+}
+
+uint32_t MemoFile::write(const std::string& text, uint32_t oldBlock) {
+    if (text.empty()) return 0;
+    if (oldBlock != 0 && blocksFor(text.size()) <= blocksUsedAt(oldBlock)) {
+        std::string s = storedForm(text);
+        file_.writeAll(uint64_t(oldBlock) * kBlock, s.data(), s.size());
+        return oldBlock;
+    }
+    return append(text);
+}
+
+uint32_t MemoFile::append(const std::string& text) {
+    if (shared_ && !file_.lock(lockoff::kBase, 1, true, kLockWaitMs))
+        fail(EG_LOCK, 1038, "Memodatei ist gesperrt", file_.path());
+    struct Unlock {
+        MemoFile* m;
+        ~Unlock() {
+            if (m->shared_) m->file_.unlock(lockoff::kBase, 1);
+        }
+    } unlock{this};
+    uint8_t head[4];
+    file_.readExact(0, head, 4);
+    uint32_t block = getU32(head);
+    // A damaged next-free pointer must never make new text overwrite existing memos.
+    uint64_t endBlock = (file_.size() + kBlock - 1) / kBlock;
+    if (block == 0 || block < endBlock) block = static_cast<uint32_t>(std::max<uint64_t>(endBlock, 1));
+    std::string s = storedForm(text);
+    file_.writeAll(uint64_t(block) * kBlock, s.data(), s.size());
+    putU32(head, block + blocksFor(text.size()));
+    file_.writeAll(0, head, 4);
+    return block;
+}
+
+}  // namespace zev::rdd

@@ -1,0 +1,207 @@
+#include "platform/rdd/ntx_builder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "platform/rdd/file_handle.h"
+#include "platform/rdd/ntx_page.h"
+
+namespace zev::rdd {
+
+// Sort item: the first 16 key bytes as two big-endian numbers, so most comparisons need no
+// memcmp and short keys are written without going back to the key store.
+struct NtxBuilder::SortItem {
+    uint64_t a, b;
+    uint32_t idx;
+    uint32_t recno;
+};
+
+namespace {
+
+uint64_t prefixOf(const char* key, size_t keySize, size_t from) {
+    uint64_t v = 0;
+    for (size_t i = from; i < from + 8; ++i) v = (v << 8) | (i < keySize ? static_cast<uint8_t>(key[i]) : 0);
+    return v;
+}
+
+void unprefix(uint64_t v, char* out, size_t n) {
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(v >> (56 - 8 * i));
+}
+
+// Sorts large inputs in parallel parts that are then merged.
+template <class Item, class Less>
+void parallelSort(std::vector<Item>& v, Less less) {
+    size_t parts = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
+    if (v.size() < 200000 || parts < 2) {
+        std::sort(v.begin(), v.end(), less);
+        return;
+    }
+    std::vector<size_t> bounds;
+    for (size_t i = 0; i <= parts; ++i) bounds.push_back(v.size() * i / parts);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < parts; ++i)
+        threads.emplace_back([&, i] { std::sort(v.begin() + bounds[i], v.begin() + bounds[i + 1], less); });
+    for (auto& t : threads) t.join();
+    for (size_t width = 1; width < parts; width *= 2) {
+        threads.clear();
+        for (size_t i = 0; i + width < parts; i += 2 * width) {
+            size_t lo = bounds[i], mid = bounds[i + width], hi = bounds[std::min(i + 2 * width, parts)];
+            threads.emplace_back(
+                [&, lo, mid, hi] { std::inplace_merge(v.begin() + lo, v.begin() + mid, v.begin() + hi, less); });
+        }
+        for (auto& t : threads) t.join();
+    }
+}
+
+// Appends pages sequentially through a large buffer; page 0 (the header) is written last.
+class PageWriter {
+public:
+    explicit PageWriter(FileHandle& f) : f_(f) { buf_.reserve(kFlush + kNtxPage); }
+    uint32_t put(const NtxPage& p) {
+        uint32_t off = next_;
+        buf_.insert(buf_.end(), p.data(), p.data() + kNtxPage);
+        next_ += kNtxPage;
+        if (buf_.size() >= kFlush) flush();
+        return off;
+    }
+    void flush() {
+        f_.writeAll(written_, buf_.data(), buf_.size());
+        f_.startWriteback(written_, buf_.size());
+        written_ += buf_.size();
+        buf_.clear();
+    }
+
+private:
+    static constexpr size_t kFlush = 1 << 20;
+    FileHandle& f_;
+    std::vector<uint8_t> buf_;
+    uint64_t written_ = kNtxPage;
+    uint32_t next_ = kNtxPage;
+};
+
+}  // namespace
+
+// Builds the subtree of height h over sorted entries [lo, hi) and returns its page offset.
+// Children are written before their parent, so the file is written front to back.
+class NtxBuilder::TreeWriter {
+public:
+    TreeWriter(const NtxHeader& h, const std::vector<char>& keys, const std::vector<SortItem>& items,
+               PageWriter& out)
+        : h_(h), keys_(keys), items_(items), out_(out), key_(h.keySize, ' ') {}
+
+    uint32_t build(size_t lo, size_t hi, int height) {
+        NtxPage p(h_);
+        p.init();
+        size_t n = hi - lo;
+        if (height == 1) {
+            for (size_t i = 0; i < n; ++i) put(p, static_cast<int>(i), 0, lo + i);
+            return out_.put(p);
+        }
+        // Fewest children that can hold the keys; the keys spread evenly over them.
+        uint64_t sub = capacity(height - 1);
+        size_t children = std::max<size_t>(static_cast<size_t>((n + 1 + sub) / (sub + 1)), 2);
+        size_t inChildren = n - (children - 1);
+        size_t pos = lo;
+        for (size_t c = 0; c < children; ++c) {
+            size_t take = inChildren / children + (c < inChildren % children ? 1 : 0);
+            uint32_t child = build(pos, pos + take, height - 1);
+            pos += take;
+            if (c + 1 < children)
+                put(p, static_cast<int>(c), child, pos++);
+            else
+                p.setChild(static_cast<int>(c), child);
+        }
+        return out_.put(p);
+    }
+
+    // Keys a tree of height h holds at most: (M+1)^h - 1, saturated.
+    uint64_t capacity(int height) const {
+        uint64_t c = 1;
+        for (int i = 0; i < height; ++i) {
+            if (c > (uint64_t(1) << 40)) return uint64_t(1) << 50;
+            c *= h_.maxItems + 1u;
+        }
+        return c - 1;
+    }
+
+private:
+    void put(NtxPage& p, int i, uint32_t child, size_t sorted) {
+        const SortItem& it = items_[sorted];
+        const char* key;
+        if (h_.keySize <= 16) {
+            unprefix(it.a, key_.data(), std::min<size_t>(8, h_.keySize));
+            if (h_.keySize > 8) unprefix(it.b, key_.data() + 8, h_.keySize - 8u);
+            key = key_.data();
+        } else {
+            key = keys_.data() + size_t(it.idx) * h_.keySize;
+        }
+        p.insertAt(i, child, it.recno, key);
+    }
+
+    const NtxHeader& h_;
+    const std::vector<char>& keys_;
+    const std::vector<SortItem>& items_;
+    PageWriter& out_;
+    std::string key_;
+};
+
+void NtxBuilder::reserve(size_t n) {
+    keys_.reserve(n * keySize_);
+    recnos_.reserve(n);
+}
+
+void NtxBuilder::add(std::string_view key, uint32_t recno) {
+    size_t take = std::min<size_t>(key.size(), keySize_);
+    keys_.insert(keys_.end(), key.data(), key.data() + take);
+    keys_.insert(keys_.end(), keySize_ - take, ' ');
+    recnos_.push_back(recno);
+}
+
+std::vector<NtxBuilder::SortItem> NtxBuilder::sorted() const {
+    std::vector<SortItem> items(recnos_.size());
+    for (uint32_t i = 0; i < items.size(); ++i) {
+        const char* k = keys_.data() + size_t(i) * keySize_;
+        items[i] = {prefixOf(k, keySize_, 0), prefixOf(k, keySize_, 8), i, recnos_[i]};
+    }
+    const size_t rest = keySize_ > 16 ? keySize_ - 16u : 0;
+    parallelSort(items, [&](const SortItem& x, const SortItem& y) {
+        if (x.a != y.a) return x.a < y.a;
+        if (x.b != y.b) return x.b < y.b;
+        if (rest) {
+            int c = std::memcmp(keys_.data() + size_t(x.idx) * keySize_ + 16,
+                                keys_.data() + size_t(y.idx) * keySize_ + 16, rest);
+            if (c != 0) return c < 0;
+        }
+        return x.idx < y.idx;
+    });
+    return items;
+}
+
+void NtxBuilder::write(const std::string& path, const NtxHeader& header) {
+    std::vector<SortItem> items = sorted();
+    if (header.unique) {
+        auto same = [&](const SortItem& x, const SortItem& y) {
+            return x.a == y.a && x.b == y.b &&
+                   std::memcmp(keys_.data() + size_t(x.idx) * keySize_, keys_.data() + size_t(y.idx) * keySize_,
+                               keySize_) == 0;
+        };
+        items.erase(std::unique(items.begin(), items.end(), same), items.end());
+    }
+    FileHandle tmp = FileHandle::createTemp(path);
+    PageWriter out(tmp);
+    TreeWriter tree(header, keys_, items, out);
+    int height = 1;
+    while (tree.capacity(height) < items.size()) ++height;
+    NtxHeader h = header;
+    h.root = tree.build(0, items.size(), height);
+    h.freePage = 0;
+    out.flush();
+    std::string head = h.serialize();
+    tmp.writeAll(0, head.data(), head.size());
+    tmp.sync();
+    tmp.renameTo(path);
+    syncDirectoryOf(path);
+}
+
+}  // namespace zev::rdd

@@ -1,0 +1,312 @@
+// Work area: opening and closing, fields, the record buffer, appends, deletion, locks.
+#include "platform/base/cp850.h"
+#include "platform/rdd/work_area.h"
+
+#include "platform/base/settings.h"
+#include "platform/rdd/field_codec.h"
+#include "platform/rdd/file_names.h"
+#include "platform/rdd/index_lock.h"
+#include "platform/rdd/rdd_error.h"
+#include "platform/rt/block.h"
+#include "platform/rt/error.h"
+#include "platform/rt/hooks.h"
+#include "platform/rt/object.h"
+
+namespace zev::rdd {
+
+using namespace zev::literals;
+
+WorkArea::~WorkArea() {
+    try {
+        close();
+    } catch (...) {
+        // a failing flush at program end has nothing left to report to
+    }
+}
+
+void WorkArea::requireTable(const char* operation) const {
+    if (!table_) fail(EG_NOTABLE, 2001, "Arbeitsbereich nicht belegt", "", 0, operation);
+}
+
+void WorkArea::requireWritable(const char* operation) const {
+    requireTable(operation);
+    if (table_->readOnly())
+        fail(EG_READONLY, 1025, "Tabelle ist schreibgeschützt geöffnet"_cp, table_->path(), 0, operation);
+}
+
+Value WorkArea::evalHere(const macro::ExprPtr& e) {
+    return inArea(number_, [&] { return macro::eval(e); });
+}
+
+Value WorkArea::evalBlockHere(const Value& block) {
+    return inArea(number_, [&] { return evalBlock(block); });
+}
+
+OrderIndex::Evaluator WorkArea::evaluator() {
+    return [this](const macro::ExprPtr& e) { return evalHere(e); };
+}
+
+OrderIndex* WorkArea::controlling() {
+    return order_ > 0 && order_ <= orderCount() ? orders_[order_ - 1].get() : nullptr;
+}
+
+bool WorkArea::use(const std::string& file, const std::string& alias, bool shared, bool readOnly) {
+    close();
+    auto path = findFile(file, ".dbf");
+    if (!path) fail(EG_OPEN, 1001, "Datei nicht gefunden", withDefaultExtension(file, ".dbf"), 2, "DbUseArea");
+    auto t = DbfFile::open(*path, {shared, readOnly});
+    if (!t) return false;
+    table_ = std::move(t);
+    alias_ = upperName(alias.empty() ? baseName(*path) : alias);
+    fieldIndex_.clear();
+    const auto& fields = table_->structure().fields();
+    for (size_t i = 0; i < fields.size(); ++i) fieldIndex_.emplace(fields[i].name, static_cast<int>(i + 1));
+    topOrBottom(true);
+    return true;
+}
+
+void WorkArea::close() {
+    if (!table_) return;
+    struct Reset {
+        WorkArea& a;
+        ~Reset() {
+            a.orders_.clear();
+            a.table_.reset();
+            a.order_ = 0;
+            a.alias_.clear();
+            a.fieldIndex_.clear();
+            a.filter_ = Value();
+            a.filterText_.clear();
+            a.locateFor_ = Value();
+            a.locks_.clear();
+            a.fileLock_ = false;
+            a.hot_ = a.appended_ = false;
+            a.recno_ = 0;
+            a.eof_ = a.bof_ = true;
+            a.found_ = false;
+            a.record_.clear();
+        }
+    } reset{*this};
+    goCold();
+}
+
+// ---- fields ------------------------------------------------------------------------------
+
+int WorkArea::fieldCount() const { return table_ ? static_cast<int>(table_->structure().fields().size()) : 0; }
+
+int WorkArea::fieldPos(std::string_view name) const {
+    if (!table_) return 0;
+    std::string key(name);
+    while (!key.empty() && key.back() == ' ') key.pop_back();
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    auto it = fieldIndex_.find(key);
+    return it == fieldIndex_.end() ? 0 : it->second;
+}
+
+const DbfField* WorkArea::field(int pos) const {
+    if (!table_ || pos < 1 || pos > fieldCount()) return nullptr;
+    return &table_->structure().fields()[pos - 1];
+}
+
+std::string WorkArea::fieldName(int pos) const {
+    const DbfField* f = field(pos);
+    return f ? f->name : std::string();
+}
+
+Value WorkArea::fieldGet(int pos) const {
+    const DbfField* f = field(pos);
+    if (!f) return {};
+    return decodeField(*f, record_.data() + f->offset, table_->memo());
+}
+
+void WorkArea::fieldPut(int pos, const Value& v) {
+    requireWritable("FieldPut");
+    const DbfField* f = field(pos);
+    if (!f || eof_) return;  // the phantom record takes no values
+    beginChange("FieldPut");
+    try {
+        encodeField(*f, v, record_.data() + f->offset, table_->memo(), table_->path());
+    } catch (...) {
+        goCold();
+        throw;
+    }
+    goCold();
+}
+
+void WorkArea::gather(const std::vector<Value>& values) {
+    requireWritable("Gather");
+    if (eof_) return;
+    beginChange("Gather");
+    try {
+        int n = std::min<int>(fieldCount(), static_cast<int>(values.size()));
+        for (int i = 0; i < n; ++i) {
+            if (values[i].isNil()) continue;
+            const DbfField& f = *field(i + 1);
+            encodeField(f, values[i], record_.data() + f.offset, table_->memo(), table_->path());
+        }
+    } catch (...) {
+        goCold();
+        throw;
+    }
+    goCold();
+}
+
+Value WorkArea::structure() const {
+    std::vector<Value> rows;
+    for (int i = 1; i <= fieldCount(); ++i) {
+        const DbfField& f = *field(i);
+        rows.push_back(Value::array({Value(f.name), Value(std::string(1, f.type)), Value(static_cast<int>(f.len)),
+                                     Value(static_cast<int>(f.dec))}));
+    }
+    return Value::array(std::move(rows));
+}
+
+// ---- the record buffer --------------------------------------------------------------------
+
+void WorkArea::loadRecord(uint32_t recno) {
+    record_.resize(table_->structure().recordLen());
+    table_->readRecord(recno, record_.data());
+    recno_ = recno;
+}
+
+void WorkArea::goPhantom(bool bof) {
+    recno_ = lastRec() + 1;
+    record_ = table_->structure().blankRecord();
+    eof_ = true;
+    bof_ = bof;
+}
+
+bool WorkArea::visible() {
+    if (settings().deleted && record_[0] == '*') return false;
+    if (filter_.isBlock()) {
+        Value ok = evalBlockHere(filter_);
+        return !ok.isLogical() || ok.l();
+    }
+    return true;
+}
+
+void WorkArea::beginChange(const char* operation) {
+    if (table_->shared() && !fileLock_ && !locks_.count(recno_))
+        fail(EG_UNLOCKED, 1022, "Satzsperre erforderlich", table_->path(), 0, operation);
+    if (hot_) return;
+    oldKeys_.clear();
+    for (auto& o : orders_) oldKeys_.push_back(o->recordKey(record_.data(), evaluator()));
+    hot_ = true;
+}
+
+void WorkArea::goCold() {
+    if (!hot_) return;
+    hot_ = false;
+    bool appended = appended_;
+    appended_ = false;
+    std::vector<std::string> old = std::move(oldKeys_);
+    oldKeys_.clear();
+    table_->writeRecord(recno_, record_.data());
+    for (size_t i = 0; i < orders_.size(); ++i) {
+        OrderIndex& o = *orders_[i];
+        std::string key = o.recordKey(record_.data(), evaluator());
+        if (!appended && i < old.size() && old[i] == key) continue;
+        IndexLock lock(o.file());
+        if (!appended && i < old.size()) o.file().remove(old[i], recno_);
+        o.file().insert(key, recno_);
+        lock.release();
+    }
+    if (!bulk_) table_->flush();
+}
+
+// ---- appending, deleting -------------------------------------------------------------------
+
+bool WorkArea::appendRaw(const std::string& record) {
+    uint32_t recno = table_->appendRecord(record.data(), table_->shared());
+    if (recno == 0) return false;
+    if (table_->shared()) locks_.insert(recno);
+    recno_ = recno;
+    record_ = record;
+    eof_ = bof_ = found_ = false;
+    hot_ = appended_ = true;
+    oldKeys_.clear();
+    goCold();
+    return true;
+}
+
+bool WorkArea::append(bool unlockAll) {
+    requireWritable("DbAppend");
+    moveStart();
+    if (table_->shared() && unlockAll) releaseRecordLocks();
+    bool ok = appendRaw(table_->structure().blankRecord());
+    moveDone();
+    return ok;
+}
+
+void WorkArea::deleteRecord() {
+    requireWritable("DbDelete");
+    if (eof_) return;
+    beginChange("DbDelete");
+    record_[0] = '*';
+    goCold();
+}
+
+void WorkArea::recall() {
+    requireWritable("DbRecall");
+    if (eof_) return;
+    beginChange("DbRecall");
+    record_[0] = ' ';
+    goCold();
+}
+
+void WorkArea::commit() {
+    if (!table_) return;
+    goCold();
+    if (!table_->readOnly()) table_->commit();
+}
+
+// ---- locks ---------------------------------------------------------------------------------
+
+void WorkArea::releaseRecordLocks() {
+    for (uint32_t r : locks_) table_->unlockRecord(r);
+    locks_.clear();
+}
+
+bool WorkArea::lockRecord(uint32_t recno) {
+    requireTable("DbRLock");
+    if (locks_.count(recno)) return true;
+    if (!table_->lockRecord(recno)) return false;
+    locks_.insert(recno);
+    // Never trust a record read before the lock: another workstation may have changed it.
+    if (recno == recno_ && !eof_ && !hot_) loadRecord(recno);
+    return true;
+}
+
+bool WorkArea::rlock() {
+    requireTable("RLock");
+    goCold();
+    releaseRecordLocks();
+    return lockRecord(recno_);
+}
+
+bool WorkArea::flock() {
+    requireTable("FLock");
+    goCold();
+    releaseRecordLocks();
+    if (!table_->lockFile()) return false;
+    fileLock_ = true;
+    if (!eof_) loadRecord(recno_);
+    return true;
+}
+
+void WorkArea::unlock() {
+    if (!table_) return;
+    goCold();
+    releaseRecordLocks();
+    if (fileLock_) table_->unlockFile();
+    fileLock_ = false;
+}
+
+void WorkArea::unlockRecord(uint32_t recno) {
+    if (!table_) return;
+    goCold();
+    if (locks_.erase(recno)) table_->unlockRecord(recno);
+}
+
+}  // namespace zev::rdd

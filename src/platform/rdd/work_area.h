@@ -1,0 +1,190 @@
+// A work area: one open table with its index orders, the record pointer with end/begin of
+// file and the blank phantom record, the filter, record and file locks, and the clients told
+// about record moves. Field writes go to the file and every open index at once.
+//
+// Blocks and key expressions are evaluated with this area selected (rt/hooks.h), so bare
+// names in them are this table's fields.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/rdd/dbf_file.h"
+#include "platform/rdd/notifier.h"
+#include "platform/rdd/order_index.h"
+#include "platform/rt/value.h"
+
+namespace zev::rdd {
+
+// Scope of DbEval, locate, copy to: FOR, WHILE, NEXT n, RECORD n, REST (classic rules).
+struct Scope {
+    Value forBlock;
+    Value whileBlock;
+    long next = 0;         // 0 = not given
+    uint32_t record = 0;   // 0 = not given
+    bool rest = false;
+};
+
+class WorkArea {
+public:
+    explicit WorkArea(int number) : number_(number) {}
+    ~WorkArea();
+
+    int number() const { return number_; }
+    bool used() const { return table_ != nullptr; }
+    const std::string& alias() const { return alias_; }
+    DbfFile* table() { return table_.get(); }
+    bool shared() const { return table_ && table_->shared(); }
+
+    // Opens a table; false when another open conflicts (the area stays empty). A missing
+    // file is an error. Whatever the area held is closed first.
+    bool use(const std::string& file, const std::string& alias, bool shared, bool readOnly);
+    void close();
+
+    // ---- fields (positions 1-based)
+    int fieldCount() const;
+    int fieldPos(std::string_view name) const;
+    std::string fieldName(int pos) const;
+    const DbfField* field(int pos) const;
+    Value fieldGet(int pos) const;
+    void fieldPut(int pos, const Value& v);
+    // Array of {name, type, len, dec} rows.
+    Value structure() const;
+
+    // ---- navigation
+    void goTop();
+    void goBottom();
+    void skip(long n);
+    void goTo(uint32_t recno);
+    // Seek on the controlling order; returns Found().
+    bool seek(const Value& key, bool soft, bool last = false);
+    uint32_t recNo() const { return used() ? recno_ : 0; }
+    uint32_t lastRec();
+    bool eof() const { return used() ? eof_ : true; }
+    bool bof() const { return used() ? bof_ : true; }
+    bool found() const { return used() && found_; }
+    bool deleted() const { return used() && !record_.empty() && record_[0] == '*'; }
+    // Relative position 0..100 and going there.
+    double position();
+    void goPosition(double percent);
+
+    // ---- filter and locate
+    void setFilter(const Value& block, const std::string& text);
+    void clearFilter();
+    const std::string& filterText() const { return filterText_; }
+    bool locate(const Scope& scope);
+    bool continueLocate();
+
+    // ---- orders
+    void orderListAdd(const std::string& file);
+    void orderListClear();
+    // Makes order n (0 = natural) controlling; returns the previous one.
+    int setOrder(int n);
+    int order() const { return order_; }
+    int orderCount() const { return static_cast<int>(orders_.size()); }
+    std::string orderKey(int n) const;
+    std::string orderFile(int n) const;
+    // Builds an index file from a key expression (replacing the file), adds it to the list
+    // (or replaces the open one of that file), makes it controlling and goes top.
+    void createIndex(const std::string& file, const std::string& keyText, bool unique = false);
+    void reindex();
+
+    // ---- records
+    // Appends a blank record and makes it current; shared: locked, other locks released
+    // unless unlockAll is false. false when the append lock was refused (nothing added).
+    bool append(bool unlockAll = true);
+    void deleteRecord();
+    void recall();
+    void commit();
+    // Writes the values into the fields in field order (extra values ignored).
+    void gather(const std::vector<Value>& values);
+
+    // ---- locks (always granted on an exclusive table)
+    bool rlock();                    // releases the area's record locks, locks the current one
+    bool lockRecord(uint32_t recno); // adds a lock, keeps the others
+    bool flock();
+    void unlock();
+    void unlockRecord(uint32_t recno);
+    bool holdsLock() const { return fileLock_ || !locks_.empty(); }
+    std::vector<uint32_t> lockList() const { return {locks_.begin(), locks_.end()}; }
+
+    // ---- maintenance
+    void pack();
+    void zap();
+    // New empty table with this structure (or the named fields only).
+    void copyStructure(const std::string& file, const std::vector<std::string>& fields = {});
+    // Visible records (controlling order, scope/FOR) into a new table replacing `file`.
+    void copyTo(const std::string& file, const Scope& scope = {},
+                const std::vector<std::string>& fields = {});
+    // Records of another table appended; fields matched by name; indexes kept current.
+    void appendFrom(const std::string& file, const std::vector<std::string>& fields = {});
+    void dbEval(const Value& block, const Scope& scope = {});
+
+    Notifier& notifier() { return notifier_; }
+
+    // Evaluates an expression or block with this area selected.
+    Value evalHere(const macro::ExprPtr& e);
+    Value evalBlockHere(const Value& block);
+
+private:
+    void requireTable(const char* operation) const;
+    void requireWritable(const char* operation) const;
+    OrderIndex* controlling();
+    OrderIndex::Evaluator evaluator();
+
+    // record buffer
+    void loadRecord(uint32_t recno);
+    void goPhantom(bool bof);
+    void beginChange(const char* operation);
+    void goCold();
+    bool visible();
+
+    // navigation helpers
+    bool firstVisible(bool forward);
+    bool stepVisible(bool forward);
+    bool syncCursor(OrderIndex& o);
+    void topOrBottom(bool top);
+    void skipRaw(long n);
+    void moveStart();
+    void moveDone();
+    void releaseRecordLocks();
+    bool appendRaw(const std::string& record);
+
+    // index helpers
+    std::unique_ptr<OrderIndex> openOrder(const std::string& path);
+    void buildIndex(const std::string& path, const OrderIndex::KeySpec& spec,
+                    const std::string& keyText, bool unique);
+    void rebuildOrders();
+
+    // scope walking: calls fn on each record in scope that passes FOR; fn returns false to stop.
+    void walkScope(const Scope& scope, const std::function<bool()>& fn);
+
+    int number_;
+    std::string alias_;
+    std::unordered_map<std::string, int> fieldIndex_;  // upper-case name -> position
+    std::unique_ptr<DbfFile> table_;
+    std::vector<std::unique_ptr<OrderIndex>> orders_;
+    int order_ = 0;
+
+    uint32_t recno_ = 0;
+    bool eof_ = true, bof_ = true, found_ = false;
+    std::string record_;
+    bool hot_ = false;
+    bool bulk_ = false;  // a bulk operation writes the buffered records once at its end
+    bool appended_ = false;
+    std::vector<std::string> oldKeys_;
+
+    Value filter_;
+    std::string filterText_;
+    Value locateFor_;
+
+    std::set<uint32_t> locks_;
+    bool fileLock_ = false;
+    Notifier notifier_;
+};
+
+}  // namespace zev::rdd

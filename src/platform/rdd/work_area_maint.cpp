@@ -1,0 +1,216 @@
+// Work area maintenance: pack, zap, copy structure, copy to, append from.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "platform/base/numbers.h"
+#include "platform/base/settings.h"
+#include "platform/base/cp850.h"
+#include "platform/rdd/field_codec.h"
+#include "platform/rdd/file_names.h"
+#include "platform/rdd/rdd_error.h"
+#include "platform/rdd/work_area.h"
+#include "platform/rdd/workspace.h"
+#include "platform/rt/error.h"
+
+namespace zev::rdd {
+
+using namespace zev::literals;
+
+namespace {
+
+void requireExclusive(DbfFile& t, const char* operation) {
+    if (t.readOnly()) fail(EG_READONLY, 1025, "Tabelle ist schreibgeschützt geöffnet"_cp, t.path(), 0, operation);
+    if (t.shared()) fail(EG_SHARED, 1023, "Exklusiver Zugriff erforderlich", t.path(), 0, operation);
+}
+
+// Copies one field's content between tables of possibly different layout: same type with
+// any width, memo texts between memo files; other type pairs stay blank.
+void copyField(const DbfField& from, const char* src, const MemoFile* srcMemo, const DbfField& to,
+               char* dst, MemoFile* dstMemo) {
+    if (from.type != to.type) return;
+    switch (to.type) {
+    case 'C': {
+        size_t n = std::min(from.len, to.len);
+        std::memcpy(dst, src, n);
+        std::memset(dst + n, ' ', to.len - n);
+        return;
+    }
+    case 'N': {
+        if (from.len == to.len && from.dec == to.dec) {
+            std::memcpy(dst, src, to.len);
+            return;
+        }
+        bool blank = std::all_of(src, src + from.len, [](char c) { return c == ' ' || c == '\0'; });
+        std::string t = blank ? std::string(to.len, ' ') : strN(decodeNumber(src, from.len), to.len, to.dec);
+        std::memcpy(dst, t.data(), to.len);
+        return;
+    }
+    case 'M': {
+        uint32_t block = memoBlock(src);
+        std::string text = srcMemo && block ? srcMemo->read(block) : std::string();
+        uint32_t nb = dstMemo && !text.empty() ? dstMemo->write(text, 0) : 0;
+        std::string t = nb ? std::to_string(nb) : std::string();
+        std::memset(dst, ' ', 10);
+        std::memcpy(dst + 10 - t.size(), t.data(), t.size());
+        return;
+    }
+    default: std::memcpy(dst, src, std::min(from.len, to.len));
+    }
+}
+
+// Field pairs (source position, target position) matched by name.
+std::vector<std::pair<int, int>> matchFields(const DbfStructure& from, const DbfStructure& to) {
+    std::vector<std::pair<int, int>> pairs;
+    for (size_t i = 0; i < to.fields().size(); ++i) {
+        int j = from.fieldIndex(to.fields()[i].name);
+        if (j >= 0) pairs.emplace_back(j, static_cast<int>(i));
+    }
+    return pairs;
+}
+
+// A hidden name beside `path` for building a file that is renamed into place when complete.
+std::string scratchName(const std::string& path) {
+    static std::atomic<int> counter{0};
+    std::string dir, base = path;
+    if (auto slash = path.rfind('/'); slash != std::string::npos) {
+        dir = path.substr(0, slash + 1);
+        base = path.substr(slash + 1);
+    }
+    return dir + "." + baseName(base) + "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".dbf";
+}
+
+}  // namespace
+
+void WorkArea::pack() {
+    requireTable("__DbPack");
+    requireExclusive(*table_, "__DbPack");
+    moveStart();
+    releaseRecordLocks();
+    table_->pack();
+    rebuildOrders();
+    topOrBottom(true);
+    moveDone();
+}
+
+void WorkArea::zap() {
+    requireTable("__DbZap");
+    requireExclusive(*table_, "__DbZap");
+    moveStart();
+    releaseRecordLocks();
+    table_->zap();
+    rebuildOrders();
+    topOrBottom(true);
+    moveDone();
+}
+
+namespace {
+DbfStructure selectedStructure(const DbfStructure& s, const std::vector<std::string>& fields,
+                               const std::string& fileName) {
+    std::vector<DbfField> out;
+    if (fields.empty()) {
+        out = s.fields();
+    } else {
+        for (const auto& name : fields)
+            if (int i = s.fieldIndex(name); i >= 0) out.push_back(s.fields()[i]);
+    }
+    return DbfStructure::make(out, fileName);
+}
+}  // namespace
+
+void WorkArea::copyStructure(const std::string& file, const std::vector<std::string>& fields) {
+    requireTable("__DbCopyStruct");
+    std::string path = targetFile(file, ".dbf");
+    DbfFile::create(path, selectedStructure(table_->structure(), fields, path));
+}
+
+void WorkArea::copyTo(const std::string& file, const Scope& scope, const std::vector<std::string>& fields) {
+    requireTable("__DbCopy");
+    moveStart();
+    std::string path = targetFile(file, ".dbf");
+    DbfStructure target = selectedStructure(table_->structure(), fields, path);
+    std::string scratch = scratchName(path);
+    DbfFile::create(scratch, target);
+    try {
+        auto out = DbfFile::open(scratch, {});
+        auto pairs = matchFields(table_->structure(), target);
+        const auto& src = table_->structure().fields();
+        const auto& dst = target.fields();
+        std::string rec = target.blankRecord();
+        walkScope(scope, [&] {
+            rec[0] = record_[0];
+            for (auto [i, j] : pairs)
+                copyField(src[i], record_.data() + src[i].offset, table_->memo(), dst[j],
+                          rec.data() + dst[j].offset, out->memo());
+            out->appendRecord(rec.data(), false);
+            return true;
+        });
+        out->commit();
+        std::string memoScratch = out->memo() ? out->memo()->path() : std::string();
+        out.reset();
+        if (!memoScratch.empty()) {
+            if (::rename(memoScratch.c_str(), siblingFile(path, ".dbt").c_str()) != 0)
+                failErrno(EG_WRITE, 1011, "Datei kann nicht ersetzt werden", siblingFile(path, ".dbt"), errno);
+        }
+        if (::rename(scratch.c_str(), path.c_str()) != 0)
+            failErrno(EG_WRITE, 1011, "Datei kann nicht ersetzt werden", path, errno);
+    } catch (...) {
+        ::unlink(scratch.c_str());
+        ::unlink(siblingFile(scratch, ".dbt").c_str());
+        throw;
+    }
+    moveDone();
+}
+
+void WorkArea::appendFrom(const std::string& file, const std::vector<std::string>& fields) {
+    requireWritable("__DbApp");
+    auto path = findFile(file, ".dbf");
+    if (!path) fail(EG_OPEN, 1001, "Datei nicht gefunden", withDefaultExtension(file, ".dbf"), 2, "__DbApp");
+    // A table open in one of our own areas is read through that area (an exclusive open
+    // there would refuse a second open).
+    std::unique_ptr<DbfFile> opened;
+    DbfFile* source = workspace().openTable(*path);
+    if (source) {
+        source->flush();
+    } else {
+        opened = DbfFile::open(*path, {true, true});
+        source = opened.get();
+    }
+    if (!source) fail(EG_OPEN, 1001, "Datei ist von einem anderen Arbeitsplatz gesperrt", *path, 0, "__DbApp");
+    if (source == table_.get()) fail(EG_OPEN, 1001, "Tabelle kann nicht an sich selbst angefügt werden"_cp, *path, 0, "__DbApp");
+    moveStart();
+    auto pairs = matchFields(source->structure(), table_->structure());
+    if (!fields.empty()) {
+        std::erase_if(pairs, [&](const std::pair<int, int>& p) {
+            const std::string& name = table_->structure().fields()[p.second].name;
+            return std::none_of(fields.begin(), fields.end(),
+                                [&](const std::string& f) { return sameNameIgnoringCase(f, name); });
+        });
+    }
+    const auto& src = source->structure().fields();
+    const auto& dst = table_->structure().fields();
+    const bool hideDeleted = settings().deleted;
+    std::string blank = table_->structure().blankRecord();
+    struct Bulk {
+        WorkArea& a;
+        explicit Bulk(WorkArea& w) : a(w) { a.bulk_ = true; }
+        ~Bulk() { a.bulk_ = false; }
+    } bulk(*this);
+    source->scan(1, source->refreshRecordCount(), [&](uint32_t, const char* in) {
+        if (hideDeleted && in[0] == '*') return;
+        std::string rec = blank;
+        rec[0] = in[0];
+        for (auto [i, j] : pairs)
+            copyField(src[i], in + src[i].offset, source->memo(), dst[j], rec.data() + dst[j].offset,
+                      table_->memo());
+        if (!appendRaw(rec))
+            fail(EG_APPENDLOCK, 1024, "Anfügen nicht möglich (gesperrt)"_cp, table_->path(), 0, "__DbApp");
+        if (table_->shared()) unlockRecord(recno_);
+    });
+    table_->flush();
+    moveDone();
+}
+
+}  // namespace zev::rdd

@@ -1,0 +1,320 @@
+// Work area navigation: top, bottom, skip, goto, seek, relative position, filter, locate,
+// scopes. Deleted records (when the setting hides them) and filtered records are stepped over.
+#include "platform/base/settings.h"
+#include "platform/rdd/index_lock.h"
+#include "platform/rdd/rdd_error.h"
+#include "platform/rdd/work_area.h"
+#include "platform/rt/block.h"
+#include "platform/rt/error.h"
+
+namespace zev::rdd {
+
+void WorkArea::moveStart() {
+    notifier_.send(kNotifyBeforeMove);
+    goCold();
+    found_ = false;
+}
+
+void WorkArea::moveDone() { notifier_.send(kNotifyMoved); }
+
+uint32_t WorkArea::lastRec() {
+    if (!table_) return 0;
+    return table_->refreshRecordCount();
+}
+
+// Puts the order's cursor on the current record. false when the record has no entry of its
+// own (the cursor then stands where its key would be).
+bool WorkArea::syncCursor(OrderIndex& o) {
+    NtxFile& f = o.file();
+    if (o.cursor.positioned() && o.cursor.stamp == f.stamp() && f.recno(o.cursor) == recno_) return true;
+    std::string key = o.recordKey(record_.data(), evaluator());
+    if (f.find(o.cursor, key, recno_)) return true;
+    f.seek(o.cursor, key);
+    return false;
+}
+
+// First visible record from the top (forward) or from the bottom; loads it.
+bool WorkArea::firstVisible(bool forward) {
+    uint32_t count = lastRec();
+    if (OrderIndex* o = controlling()) {
+        NtxFile& f = o->file();
+        IndexLock lock(f);
+        for (bool ok = forward ? f.first(o->cursor) : f.last(o->cursor); ok;
+             ok = forward ? f.next(o->cursor) : f.prev(o->cursor)) {
+            uint32_t r = f.recno(o->cursor);
+            if (r < 1 || r > count) continue;
+            loadRecord(r);
+            if (visible()) return true;
+        }
+        return false;
+    }
+    for (uint32_t r = forward ? 1 : count; r >= 1 && r <= count; forward ? ++r : --r) {
+        loadRecord(r);
+        if (visible()) return true;
+    }
+    return false;
+}
+
+// The next (previous) visible record after the current one; loads it. false at the end.
+bool WorkArea::stepVisible(bool forward) {
+    if (OrderIndex* o = controlling()) {
+        NtxFile& f = o->file();
+        IndexLock lock(f);
+        uint32_t count = lastRec();
+        bool exact = syncCursor(*o);
+        bool ok;
+        if (exact)
+            ok = forward ? f.next(o->cursor) : f.prev(o->cursor);
+        else if (forward)
+            ok = o->cursor.positioned();
+        else
+            ok = o->cursor.positioned() ? f.prev(o->cursor) : f.last(o->cursor);
+        for (; ok; ok = forward ? f.next(o->cursor) : f.prev(o->cursor)) {
+            uint32_t r = f.recno(o->cursor);
+            if (r < 1 || r > count) continue;
+            loadRecord(r);
+            if (visible()) return true;
+        }
+        return false;
+    }
+    uint32_t count = table_->recordCount();
+    for (uint32_t r = forward ? recno_ + 1 : recno_ - 1; r >= 1; forward ? ++r : --r) {
+        if (r > count && (!forward || r > (count = lastRec()))) break;
+        loadRecord(r);
+        if (visible()) return true;
+    }
+    return false;
+}
+
+void WorkArea::topOrBottom(bool top) {
+    found_ = false;
+    if (firstVisible(top))
+        eof_ = bof_ = false;
+    else
+        goPhantom(true);
+}
+
+void WorkArea::goTop() {
+    requireTable("DbGoTop");
+    moveStart();
+    topOrBottom(true);
+    moveDone();
+}
+
+void WorkArea::goBottom() {
+    requireTable("DbGoBottom");
+    moveStart();
+    topOrBottom(false);
+    moveDone();
+}
+
+void WorkArea::goTo(uint32_t recno) {
+    requireTable("DbGoto");
+    moveStart();
+    if (recno >= 1 && recno <= lastRec()) {
+        loadRecord(recno);
+        eof_ = bof_ = false;
+    } else {
+        goPhantom(true);
+    }
+    moveDone();
+}
+
+void WorkArea::skipRaw(long n) {
+    if (n > 0) {
+        bof_ = false;
+        for (long i = 0; i < n && !eof_; ++i)
+            if (!stepVisible(true)) goPhantom(false);
+        return;
+    }
+    for (long i = 0; i < -n; ++i) {
+        if (eof_) {
+            // From the phantom record back onto the last visible one.
+            if (firstVisible(false)) {
+                eof_ = bof_ = false;
+                continue;
+            }
+            goPhantom(true);
+            eof_ = false;
+            return;
+        }
+        if (!stepVisible(false)) {
+            // Before the first visible record: stay on it, and say so.
+            topOrBottom(true);
+            bof_ = true;
+            if (eof_) eof_ = false;
+            return;
+        }
+        bof_ = false;
+    }
+}
+
+void WorkArea::skip(long n) {
+    requireTable("DbSkip");
+    moveStart();
+    if (n == 0) {
+        if (!eof_) loadRecord(recno_);  // re-read, flags unchanged, no filter test
+    } else {
+        skipRaw(n);
+    }
+    moveDone();
+}
+
+bool WorkArea::seek(const Value& key, bool soft, bool last) {
+    requireTable("DbSeek");
+    OrderIndex* o = controlling();
+    if (!o) fail(EG_NOORDER, 1201, "Keine Indexreihenfolge aktiv", table_->path(), 0, "DbSeek");
+    moveStart();
+    std::string k = o->seekKeyOf(key);
+    NtxFile& f = o->file();
+    bool positioned = false, match = false;
+    {
+        IndexLock lock(f);
+        uint32_t count = lastRec();
+        bool ok;
+        if (last)
+            ok = f.seek(o->cursor, k, true) ? f.prev(o->cursor) : f.last(o->cursor);
+        else
+            ok = f.seek(o->cursor, k);
+        for (; ok; ok = last ? f.prev(o->cursor) : f.next(o->cursor)) {
+            uint32_t r = f.recno(o->cursor);
+            if (r < 1 || r > count) continue;
+            bool equal = f.key(o->cursor).substr(0, k.size()) == k;
+            if (!equal && last) break;
+            loadRecord(r);
+            if (!visible()) continue;
+            positioned = true;
+            match = equal;
+            break;
+        }
+    }
+    if (match || (positioned && soft && !last)) {
+        eof_ = bof_ = false;
+        found_ = match;
+    } else {
+        goPhantom(false);
+    }
+    moveDone();
+    return found_;
+}
+
+double WorkArea::position() {
+    if (!table_ || eof_) return table_ && lastRec() ? 100.0 : 0.0;
+    if (OrderIndex* o = controlling()) {
+        IndexLock lock(o->file());
+        syncCursor(*o);
+        NtxCursor first;
+        if (o->file().first(first) && o->file().recno(first) == recno_) return 0.0;
+        return o->file().position(o->cursor) * 100.0;
+    }
+    uint32_t count = lastRec();
+    return count > 1 ? (recno_ - 1) * 100.0 / (count - 1) : 0.0;
+}
+
+void WorkArea::goPosition(double percent) {
+    requireTable("DbGoPosition");
+    moveStart();
+    double p = std::clamp(percent, 0.0, 100.0) / 100.0;
+    bool loaded = false;
+    if (OrderIndex* o = controlling()) {
+        IndexLock lock(o->file());
+        if (o->file().setPosition(o->cursor, p)) {
+            uint32_t r = o->file().recno(o->cursor);
+            if (r >= 1 && r <= lastRec()) {
+                loadRecord(r);
+                loaded = true;
+            }
+        }
+    } else if (uint32_t count = lastRec()) {
+        loadRecord(1 + static_cast<uint32_t>(p * (count - 1) + 0.5));
+        loaded = true;
+    }
+    if (loaded && visible()) {
+        eof_ = bof_ = false;
+    } else if (loaded && stepVisible(true)) {
+        eof_ = bof_ = false;
+    } else {
+        topOrBottom(false);
+    }
+    moveDone();
+}
+
+void WorkArea::setFilter(const Value& block, const std::string& text) {
+    requireTable("DbSetFilter");
+    filter_ = block;
+    filterText_ = text;
+}
+
+void WorkArea::clearFilter() {
+    filter_ = Value();
+    filterText_.clear();
+}
+
+namespace {
+bool passes(WorkArea& a, const Value& block) {
+    if (!block.isBlock()) return true;
+    Value v = a.evalBlockHere(block);
+    return !v.isLogical() || v.l();
+}
+}  // namespace
+
+void WorkArea::walkScope(const Scope& scope, const std::function<bool()>& fn) {
+    if (scope.record) {
+        if (scope.record <= lastRec()) {
+            loadRecord(scope.record);
+            eof_ = bof_ = false;
+            if (passes(*this, scope.forBlock)) fn();
+        }
+        return;
+    }
+    if (!scope.whileBlock.isBlock() && scope.next == 0 && !scope.rest) topOrBottom(true);
+    for (long done = 0; !eof_; ++done) {
+        if (scope.next > 0 && done >= scope.next) break;
+        if (scope.whileBlock.isBlock() && !passes(*this, scope.whileBlock)) break;
+        if (passes(*this, scope.forBlock) && !fn()) return;
+        goCold();
+        bof_ = false;
+        if (!stepVisible(true)) goPhantom(false);
+    }
+}
+
+bool WorkArea::locate(const Scope& scope) {
+    requireTable("__DbLocate");
+    moveStart();
+    locateFor_ = scope.forBlock;
+    walkScope(scope, [&] {
+        found_ = true;
+        return false;
+    });
+    moveDone();
+    return found_;
+}
+
+bool WorkArea::continueLocate() {
+    requireTable("__DbContinue");
+    moveStart();
+    if (!eof_) {
+        if (!stepVisible(true)) goPhantom(false);
+        Scope rest;
+        rest.rest = true;
+        rest.forBlock = locateFor_;
+        walkScope(rest, [&] {
+            found_ = true;
+            return false;
+        });
+    }
+    moveDone();
+    return found_;
+}
+
+void WorkArea::dbEval(const Value& block, const Scope& scope) {
+    requireTable("DbEval");
+    moveStart();
+    walkScope(scope, [&] {
+        evalBlockHere(block);
+        return true;
+    });
+    moveDone();
+}
+
+}  // namespace zev::rdd

@@ -1,0 +1,469 @@
+#include "platform/xbp/dialogs.h"
+
+#include <QDir>
+#include <QFontMetrics>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <functional>
+
+#include "platform/base/cp850.h"
+#include "platform/xbp/events.h"
+#include "platform/xbp/keys.h"
+#include "platform/xbp/look.h"
+#include "platform/xbp/scripted.h"
+#include "platform/xbp/xbpbuttons.h"
+#include "platform/xbp/xbpdialog.h"
+#include "platform/xbp/xbplistbox.h"
+#include "platform/xbp/xbpsle.h"
+#include "platform/xbp/xbpstatic.h"
+
+namespace zev::xbp {
+
+using namespace zev::literals;
+
+namespace {
+
+struct ButtonDef {
+    std::string caption;
+    int answer;
+};
+
+std::vector<std::string> splitLines(const std::string& text, bool semicolons) {
+    std::vector<std::string> lines(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if (c == '\n' || c == '\r' || (semicolons && c == ';')) lines.emplace_back();
+        else lines.back() += c;
+    }
+    return lines;
+}
+
+int textWidth(const std::string& s) {
+    QFontMetrics fm(defaultFont());
+    return fm.horizontalAdvance(QString::fromStdU16String(toUtf16(s)));
+}
+
+Value obj(const XbpPtr& p) { return Value(ObjectPtr(p)); }
+
+// One modal box: a dialog with lines of text (and an optional icon glyph) over a row of
+// buttons. run() answers the chosen button's answer, or `escAnswer` for Esc and close.
+class ModalBox {
+public:
+    ModalBox(const XbpPtr& owner, const std::string& title, std::vector<std::string> lines,
+             std::vector<ButtonDef> buttons, int defaultIndex, int escAnswer, const std::string& glyph = {},
+             std::pair<int, int> colors = {0, 0})
+        : buttons_(std::move(buttons)), escAnswer_(escAnswer) {
+        const int pad = 12, lineH = 18, btnH = 26, glyphW = glyph.empty() ? 0 : 40;
+        int btnW = 90;
+        for (auto& b : buttons_) btnW = std::max(btnW, textWidth(stripTilde(b.caption)) + 24);
+        int textW = 0;
+        for (auto& l : lines) textW = std::max(textW, textWidth(l));
+        int w = std::max({textW + glyphW + 3 * pad, int(buttons_.size()) * (btnW + pad) + pad, 240});
+        int h = pad + int(lines.size()) * lineH + pad + btnH + 2 * pad;
+        XbpSize desk = desktopSize();
+        dlg_ = XbpPart::make<XbpDialog>();
+        dlg_->title = Value(title.empty() ? "Hinweis"_cp : title);
+        dlg_->minButton = dlg_->maxButton = false;
+        dlg_->init(obj(AppDesktop()), owner ? obj(owner) : Value(),
+                   pointValue({(desk.w - w) / 2, (desk.h - h) / 2}), sizeValue({w, h}), Value(), Value(false));
+        dlg_->create();
+        auto da = dlg_->drawingArea();
+        if (colors.second != 0) da->setColorBG(Value(colors.second));
+        if (colors.first != 0) da->setColorFG(Value(colors.first));
+        if (!glyph.empty()) {
+            auto g = XbpPart::make<XbpStatic>();
+            g->options = XBPSTATIC_TEXT_CENTER;
+            g->init(obj(da), {}, pointValue({pad, h - pad - 32}), sizeValue({32, 32}),
+                    Value::array({Value::array({Value(XBP_PP_COMPOUNDNAME), Value("16.Arial FETT")})}));
+            g->setCaption(Value(glyph));
+            g->create();
+        }
+        int y = h - pad - lineH;
+        for (auto& l : lines) {
+            auto s = XbpPart::make<XbpStatic>();
+            s->options = XBPSTATIC_TEXT_VCENTER;
+            s->init(obj(da), {}, pointValue({pad + glyphW, y}), sizeValue({w - 2 * pad - glyphW, lineH}));
+            s->setCaption(Value(l));
+            s->create();
+            y -= lineH;
+        }
+        int x = (w - int(buttons_.size()) * btnW - (int(buttons_.size()) - 1) * pad) / 2;
+        for (auto& b : buttons_) {
+            auto pb = XbpPart::make<XbpPushButton>();
+            pb->tabStop = true;
+            pb->init(obj(da), {}, pointValue({x, pad}), sizeValue({btnW, btnH}));
+            pb->setCaption(Value(b.caption));
+            pb->create();
+            parts_.push_back(pb);
+            x += btnW + pad;
+        }
+        focus_ = std::clamp(defaultIndex, 0, int(parts_.size()) - 1);
+    }
+
+    int run() {
+        XbpPtr before = focusPart();
+        dlg_->setModalState(XBP_DISP_APPMODAL);
+        dlg_->show();
+        if (!parts_.empty()) SetAppFocus(parts_[focus_]);
+        detail::pushAnswerer([this](int code) { return pressAnswer(code); });
+        int answer = 0;
+        try {
+            answer = loop();
+        } catch (...) {
+            finish(before);
+            throw;
+        }
+        finish(before);
+        return answer;
+    }
+
+private:
+    void finish(const XbpPtr& before) {
+        detail::popAnswerer();
+        dlg_->setModalState(XBP_DISP_MODELESS);
+        dlg_->destroy();
+        if (before && !before->isDestroyed()) SetAppFocus(before);
+    }
+
+    // The scripted user presses the button as a user would: a native click.
+    bool pressAnswer(int code) {
+        for (size_t i = 0; i < buttons_.size(); ++i)
+            if (buttons_[i].answer == code) {
+                XbpSize s = parts_[i]->currentSize();
+                sendNativeClick(parts_[i], {s.w / 2, s.h / 2});
+                return true;
+            }
+        if (code == escAnswer_) {
+            sendNativeKey(xbeK_ESC);
+            return true;
+        }
+        return false;
+    }
+
+    int indexOf(const XbpPtr& p) const {
+        for (size_t i = 0; i < parts_.size(); ++i)
+            if (parts_[i] == p) return int(i);
+        return -1;
+    }
+
+    void moveFocus(int delta) {
+        if (parts_.empty()) return;
+        focus_ = (focus_ + delta + int(parts_.size())) % int(parts_.size());
+        SetAppFocus(parts_[focus_]);
+    }
+
+    // The answer of a key, -1 when the key does not end the box.
+    int keyAnswer(int key, const XbpPtr& target) {
+        switch (key) {
+        case xbeK_ESC: return escAnswer_;
+        case xbeK_ENTER: {
+            int i = indexOf(target);
+            return buttons_[i >= 0 ? i : focus_].answer;
+        }
+        case xbeK_TAB: case xbeK_RIGHT: case xbeK_DOWN: moveFocus(1); return -1;
+        case xbeK_SH_TAB: case xbeK_LEFT: case xbeK_UP: moveFocus(-1); return -1;
+        default: break;
+        }
+        // The marked letter of a caption chooses its button.
+        if (key >= 32 && key <= 255)
+            for (auto& b : buttons_) {
+                size_t t = b.caption.find('~');
+                if (t != std::string::npos && t + 1 < b.caption.size() &&
+                    upper850(b.caption[t + 1]) == upper850(static_cast<char>(key)))
+                    return b.answer;
+            }
+        return -1;
+    }
+
+    int loop() {
+        for (;;) {
+            Value mp1, mp2;
+            XbpPtr o;
+            int n = AppEvent(mp1, mp2, o);
+            bool ours = o && (o == dlg_ || o->topLevel() == dlg_);
+            if (ours && n == xbeP_Close) return escAnswer_;
+            if (ours && n == xbeP_Keyboard) {
+                int a = keyAnswer(static_cast<int>(mp1.n()), o);
+                if (a >= 0) return a;
+                continue;  // the box's keys go nowhere else
+            }
+            if (ours && n == xbeP_Activate) {
+                int i = indexOf(o);
+                if (i >= 0) return buttons_[i].answer;
+            }
+            if (ours && n == xbeP_SetInputFocus) focus_ = std::max(0, indexOf(o));
+            if (o) o->handleEvent(n, mp1, mp2);
+        }
+    }
+
+    std::shared_ptr<XbpDialog> dlg_;
+    std::vector<ButtonDef> buttons_;
+    std::vector<XbpPtr> parts_;
+    int focus_ = 0;
+    int escAnswer_;
+};
+
+std::vector<ButtonDef> confirmButtons(int set) {
+    const std::string yes = "~Ja", no = "~Nein", cancel = "~Abbrechen";
+    switch (set) {
+    case XBPMB_OK: return {{"OK", XBPMB_RET_OK}};
+    case XBPMB_OKCANCEL: return {{"OK", XBPMB_RET_OK}, {cancel, XBPMB_RET_CANCEL}};
+    case XBPMB_ABORTRETRYIGNORE:
+        return {{cancel, XBPMB_RET_ABORT}, {"~Wiederholen", XBPMB_RET_RETRY}, {"~Ignorieren", XBPMB_RET_IGNORE}};
+    case XBPMB_YESNOCANCEL: return {{yes, XBPMB_RET_YES}, {no, XBPMB_RET_NO}, {cancel, XBPMB_RET_CANCEL}};
+    case XBPMB_YESNO: return {{yes, XBPMB_RET_YES}, {no, XBPMB_RET_NO}};
+    case XBPMB_RETRYCANCEL: return {{"~Wiederholen", XBPMB_RET_RETRY}, {cancel, XBPMB_RET_CANCEL}};
+    default: return {{"OK", XBPMB_RET_OK}};
+    }
+}
+
+std::string glyphOf(int style) {
+    switch (style & 0xF0) {
+    case XBPMB_CRITICAL: return "X";
+    case XBPMB_QUESTION: return "?";
+    case XBPMB_WARNING: return "!";
+    case XBPMB_INFORMATION: return "i";
+    default: return {};
+    }
+}
+
+int colorOfLetters(std::string s) {
+    bool bright = !s.empty() && s.back() == '+';
+    if (bright) s.pop_back();
+    s = upper(s);
+    struct C {
+        const char* letters;
+        int dark, light;
+    };
+    static const C table[] = {{"N", -1, 8}, {"B", 9, 1}, {"G", 12, 4}, {"BG", 13, 5}, {"GB", 13, 5},
+                              {"R", 10, 2}, {"RB", 11, 3}, {"BR", 11, 3}, {"GR", 14, 6}, {"RG", 14, 6},
+                              {"W", 15, -2}};
+    for (const auto& c : table)
+        if (s == c.letters) return bright ? c.light : c.dark;
+    return 0;
+}
+
+// Case-insensitive wildcard match with * and ?.
+bool wildMatch(const QString& pattern, const QString& name) {
+    QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern),
+                          QRegularExpression::CaseInsensitiveOption);
+    return re.match(name).hasMatch();
+}
+
+}  // namespace
+
+std::pair<int, int> consoleColors(const std::string& colorText) {
+    std::string first = colorText.substr(0, colorText.find(','));
+    size_t slash = first.find('/');
+    std::string fg = first.substr(0, slash);
+    std::string bg = slash == std::string::npos ? std::string() : first.substr(slash + 1);
+    return {colorOfLetters(fg), colorOfLetters(bg)};
+}
+
+void MsgBox(const std::string& text, const std::string& title) {
+    ModalBox box(appWindow(), title, splitLines(text, true), {{"OK", XBPMB_RET_OK}}, 0, XBPMB_RET_OK);
+    box.run();
+}
+
+int ConfirmBox(const XbpPtr& owner, const std::string& text, const std::string& title, int buttons, int style) {
+    std::vector<ButtonDef> b = confirmButtons(buttons);
+    int def = (style & XBPMB_DEFBUTTON3) ? 2 : (style & XBPMB_DEFBUTTON2) ? 1 : 0;
+    ModalBox box(owner ? owner : appWindow(), title, splitLines(text, false), b, def, XBPMB_RET_CANCEL,
+                 glyphOf(style));
+    return box.run();
+}
+
+int Alert(const std::string& text, const std::vector<std::string>& buttons, const std::string& colors) {
+    std::vector<ButtonDef> b;
+    for (size_t i = 0; i < buttons.size(); ++i) b.push_back({buttons[i], int(i) + 1});
+    if (b.empty()) b.push_back({"Ok", 1});
+    ModalBox box(appWindow(), "Achtung", splitLines(text, true), b, 0, 0, "!", consoleColors(colors));
+    return box.run();
+}
+
+// ---- forms with OK and Cancel ----------------------------------------------------------------
+
+namespace {
+
+// A modal window with OK and "Abbrechen" at the bottom right. run() hands every event to
+// `onEvent` (answers true when the form is done) after the common keys: Esc and close
+// cancel, Enter and OK ask `accept` (true: done).
+class OkCancelForm {
+public:
+    OkCancelForm(const XbpPtr& owner, const std::string& title, XbpSize size) : size_(size) {
+        XbpSize desk = desktopSize();
+        dlg_ = XbpPart::make<XbpDialog>();
+        dlg_->title = Value(title);
+        dlg_->minButton = dlg_->maxButton = false;
+        dlg_->init(obj(AppDesktop()), owner ? obj(owner) : obj(appWindow()),
+                   pointValue({(desk.w - size.w) / 2, (desk.h - size.h) / 2}), sizeValue(size), Value(),
+                   Value(false));
+        dlg_->create();
+        ok_ = button("OK", size.w - 200);
+        cancel_ = button("Abbrechen", size.w - 100);
+    }
+
+    XbpPtr area() const { return dlg_->drawingArea(); }
+    bool ours(const XbpPtr& o) const { return o && o->topLevel() == dlg_; }
+
+    using Accept = std::function<bool()>;
+    using OnEvent = std::function<bool(int, const Value&, const Value&, const XbpPtr&)>;
+
+    // Answers true when accepted, false when cancelled.
+    bool run(const XbpPtr& firstFocus, const Accept& accept, const OnEvent& onEvent) {
+        XbpPtr before = focusPart();
+        dlg_->setModalState(XBP_DISP_APPMODAL);
+        dlg_->show();
+        SetAppFocus(firstFocus);
+        detail::pushAnswerer([this](int code) {
+            XbpPtr b = code == XBPMB_RET_OK ? ok_ : cancel_;
+            sendNativeClick(b, {45, 13});
+            return true;
+        });
+        struct Finish {
+            OkCancelForm& f;
+            XbpPtr before;
+            ~Finish() {
+                detail::popAnswerer();
+                f.dlg_->setModalState(XBP_DISP_MODELESS);
+                f.dlg_->destroy();
+                if (before && !before->isDestroyed()) SetAppFocus(before);
+            }
+        } finish{*this, before};
+        for (;;) {
+            Value mp1, mp2;
+            XbpPtr o;
+            int n = AppEvent(mp1, mp2, o);
+            int key = n == xbeP_Keyboard && ours(o) ? static_cast<int>(mp1.n()) : 0;
+            if ((ours(o) && n == xbeP_Close) || key == xbeK_ESC || (n == xbeP_Activate && o == cancel_))
+                return false;
+            if ((key == xbeK_ENTER && o != cancel_) || (n == xbeP_Activate && o == ok_)) {
+                if (accept()) return true;
+                continue;
+            }
+            if (onEvent(n, mp1, mp2, o)) return true;
+            if (o) o->handleEvent(n, mp1, mp2);
+        }
+    }
+
+private:
+    XbpPtr button(const char* caption, int x) {
+        auto b = XbpPart::make<XbpPushButton>();
+        b->init(obj(area()), {}, pointValue({x, 10}), sizeValue({90, 26}));
+        b->setCaption(Value(caption));
+        b->create();
+        return b;
+    }
+
+    XbpSize size_;
+    std::shared_ptr<XbpDialog> dlg_;
+    XbpPtr ok_, cancel_;
+};
+
+template <class T>
+std::shared_ptr<T> place(const XbpPtr& parent, XbpPoint pos, XbpSize size) {
+    auto p = XbpPart::make<T>();
+    p->init(obj(parent), {}, pointValue(pos), sizeValue(size));
+    return p;
+}
+
+}  // namespace
+
+// ---- file dialog -------------------------------------------------------------------------------
+
+std::optional<std::string> fileDialog(const XbpPtr& owner, const std::string& title, const std::string& defaultName) {
+    const bool isPattern = defaultName.find_first_of("*?") != std::string::npos;
+    const QString pattern = QString::fromStdU16String(toUtf16(isPattern ? defaultName : std::string("*")));
+    QStringList names;
+    for (const QString& f : QDir::current().entryList(QDir::Files, QDir::Name | QDir::IgnoreCase))
+        if (wildMatch(pattern, f)) names << f;
+
+    const XbpSize size{360, 320};
+    OkCancelForm form(owner, title, size);
+    auto name = place<XbpSLE>(form.area(), {10, size.h - 40}, {size.w - 20, 24});
+    name->create();
+    name->setData(Value(isPattern ? std::string() : defaultName));
+    auto list = place<XbpListbox>(form.area(), {10, 50}, {size.w - 20, size.h - 100});
+    for (const QString& f : names) list->addItem(fromUtf16(f.toStdU16String()));
+    list->create();
+    if (!names.isEmpty()) list->mark(1);
+
+    std::optional<std::string> result;
+    auto accept = [&] {
+        std::string typed = name->editBuffer();
+        while (!typed.empty() && typed.back() == ' ') typed.pop_back();
+        if (!typed.empty() && typed.find_first_of("*?") == std::string::npos) result = typed;
+        else if (int m = list->marked()) result = list->getItem(m);
+        return result.has_value();
+    };
+    auto onEvent = [&](int n, const Value& mp1, const Value&, const XbpPtr& o) {
+        if (o != list) return false;
+        if (n == xbeP_ItemSelected) {
+            result = list->getItem(static_cast<int>(mp1.n()));
+            return true;
+        }
+        if (n == xbeP_ItemMarked) name->setData(Value(list->getItem(static_cast<int>(mp1.n()))));
+        return false;
+    };
+    XbpPtr first = names.isEmpty() || !isPattern ? XbpPtr(name) : XbpPtr(list);
+    if (!form.run(first, accept, onEvent)) return std::nullopt;
+    return result;
+}
+
+// ---- font dialog -------------------------------------------------------------------------------
+
+std::optional<FontChoice> fontDialog(const XbpPtr& owner, const std::string& title, const std::string& presetFamily,
+                                     double presetPoints) {
+    static const char* const faces[] = {"Arial", "Courier New", "Times New Roman"};
+    static const int sizes[] = {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24};
+    const XbpSize size{380, 300};
+    OkCancelForm form(owner, title.empty() ? std::string("Schriftart") : title, size);
+    auto faceList = place<XbpListbox>(form.area(), {10, 90}, {200, size.h - 100});
+    int faceMark = 1;
+    for (int i = 0; i < 3; ++i) {
+        faceList->addItem(faces[i]);
+        if (!presetFamily.empty() && fontFamily(presetFamily) == fontFamily(faces[i])) faceMark = i + 1;
+    }
+    faceList->create();
+    faceList->mark(faceMark);
+    auto sizeList = place<XbpListbox>(form.area(), {220, 90}, {60, size.h - 100});
+    int sizeMark = 3;
+    for (int i = 0; i < 12; ++i) {
+        sizeList->addItem(std::to_string(sizes[i]));
+        if (presetPoints > 0 && std::abs(presetPoints - sizes[i]) < 0.5) sizeMark = i + 1;
+    }
+    sizeList->create();
+    sizeList->mark(sizeMark);
+    auto bold = place<XbpCheckBox>(form.area(), {290, size.h - 40}, {80, 24});
+    bold->setCaption(Value("Fett"));
+    bold->create();
+    auto italic = place<XbpCheckBox>(form.area(), {290, size.h - 70}, {80, 24});
+    italic->setCaption(Value("Kursiv"));
+    italic->create();
+
+    auto choice = [&] {
+        FontChoice c;
+        c.family = faces[std::max(1, faceList->marked()) - 1];
+        c.points = sizes[std::max(1, sizeList->marked()) - 1];
+        c.bold = bold->selection();
+        c.italic = italic->selection();
+        c.compoundName = std::to_string(int(c.points)) + "." + c.family + (c.bold ? " FETT" : "") +
+                         (c.italic ? " KURSIV" : "");
+        return c;
+    };
+    // The choice is read while the form still exists.
+    std::optional<FontChoice> result;
+    auto accept = [&] {
+        result = choice();
+        return true;
+    };
+    auto onEvent = [&](int n, const Value&, const Value&, const XbpPtr& o) {
+        return n == xbeP_ItemSelected && (o == faceList || o == sizeList) && accept();
+    };
+    if (!form.run(faceList, accept, onEvent)) return std::nullopt;
+    return result;
+}
+
+}  // namespace zev::xbp

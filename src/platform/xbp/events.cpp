@@ -1,0 +1,467 @@
+#include "platform/xbp/events.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QWidget>
+
+#include <deque>
+#include <map>
+#include <optional>
+
+#include "platform/rt/tone.h"
+#include "platform/xbp/keys.h"
+#include "platform/xbp/look.h"
+#include "platform/xbp/xbpregister.h"
+
+namespace zev::xbp {
+
+namespace {
+
+// A native mouse event kept with its queue event, replayed when the event is handled.
+struct NativeMouse {
+    QPointer<QWidget> widget;
+    std::unique_ptr<QMouseEvent> event;
+};
+
+struct QueuedEvent {
+    int nEvent = 0;
+    Value mp1, mp2;
+    XbpPtr target;
+    std::shared_ptr<NativeMouse> native;
+};
+
+class XbpDesktop : public XbpPart {
+public:
+    XbpDesktop() {
+        markCreated();
+        storeSize(desktopSize());
+    }
+    const ClassDesc& classDesc() const override {
+        static const ClassDesc d("XbpDesktop", {&XbpPart::xbpDesc()});
+        return d;
+    }
+    void setDesktopSize(XbpSize s) {
+        storeSize(s);
+        relayoutChildren();
+    }
+};
+
+struct EventState {
+    std::deque<QueuedEvent> queue;
+    QueuedEvent last;
+    std::shared_ptr<NativeMouse> currentNative;
+    int lastTarget = 0;
+    std::weak_ptr<XbpPart> focus;
+    std::weak_ptr<XbpPart> active;
+    std::weak_ptr<XbpPart> baseAppWindow;
+    std::vector<std::weak_ptr<XbpPart>> modal;
+    std::map<int, Value> keyBlocks;
+    std::optional<XbpSize> fixedDesktop;
+    int replayDepth = 0;
+    detail::IdleHook idle = nullptr;
+};
+
+EventState& st() {
+    static EventState s;
+    return s;
+}
+
+XbpPtr lockPart(XbpPart* p) {
+    if (!p || p->isDestroyed()) return nullptr;
+    return p->selfPart();
+}
+
+XbpPtr alive(const std::weak_ptr<XbpPart>& w) {
+    XbpPtr p = w.lock();
+    return p && !p->isDestroyed() ? p : nullptr;
+}
+
+void post(int n, XbpPtr target, Value mp1 = {}, Value mp2 = {}, std::shared_ptr<NativeMouse> native = {}) {
+    st().queue.push_back({n, std::move(mp1), std::move(mp2), std::move(target), std::move(native)});
+}
+
+// True when `w` is the modal window or owned (through owners) by it.
+bool ownedBy(const XbpPtr& w, const XbpPtr& top) {
+    for (XbpPtr p = w; p; p = p->owner() == p ? nullptr : p->owner()) {
+        if (p == top) return true;
+        if (p == AppDesktop()) break;
+    }
+    return false;
+}
+
+void applyModality() {
+    XbpPtr top = modalTop();
+    for (const auto& w : AppDesktop()->childList()) {
+        QWidget* qw = w->widget();
+        if (!qw || qw->windowType() == Qt::Popup) continue;  // pop-up menus serve every window
+        bool takesInput = w->isEnabled() && (!top || ownedBy(w, top));
+        qw->setEnabled(takesInput);
+    }
+    if (top && top->widget() && top->widget()->isVisible()) top->toFront();
+}
+
+int mouseEventNumber(const QMouseEvent& e) {
+    bool left = e.button() == Qt::LeftButton, right = e.button() == Qt::RightButton;
+    switch (e.type()) {
+    case QEvent::MouseButtonPress: return left ? xbeM_LbDown : right ? xbeM_RbDown : 0;
+    case QEvent::MouseButtonRelease: return left ? xbeM_LbUp : right ? xbeM_RbUp : 0;
+    case QEvent::MouseButtonDblClick: return left ? xbeM_LbDblClick : 0;
+    default: return 0;
+    }
+}
+
+// The application-wide filter: native input becomes queue events.
+class InputFilter : public QObject {
+public:
+    bool eventFilter(QObject* obj, QEvent* e) override {
+        if (!obj->isWidgetType()) return false;
+        QWidget* w = static_cast<QWidget*>(obj);
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: return key(w, static_cast<QKeyEvent*>(e));
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick: return mouse(w, static_cast<QMouseEvent*>(e));
+        case QEvent::FocusIn: focusIn(w); return false;
+        case QEvent::WindowActivate: activation(w, true); return false;
+        case QEvent::WindowDeactivate: activation(w, false); return false;
+        case QEvent::Close: return closeRequest(w, e);
+        case QEvent::Resize:
+        case QEvent::Move: geometry(w, e->type() == QEvent::Resize); return false;
+        default: return false;
+        }
+    }
+
+private:
+    // Pop-up menus keep their own native input while open.
+    static bool inPopup(QWidget* w) { return w->window()->windowType() == Qt::Popup; }
+
+    static bool key(QWidget* w, QKeyEvent* e) {
+        if (detail::replaying() || inPopup(w)) return false;
+        XbpPart* part = XbpPart::fromWidget(w);
+        if (!part || part->isDestroyed()) return false;
+        int n = translateKeyEvent(*e);
+        if (n == 0) return false;
+        if (e->type() == QEvent::KeyPress) post(xbeP_Keyboard, lockPart(part), Value(n));
+        return true;
+    }
+
+    static bool mouse(QWidget* w, QMouseEvent* e) {
+        if (detail::replaying() || inPopup(w)) return false;
+        XbpPart* part = XbpPart::fromWidget(w);
+        if (!part || part->isDestroyed() || !part->widget() || !part->swallowsMouse()) return false;
+        int n = mouseEventNumber(*e);
+        if (n == 0) return false;
+        QPoint inPart = w->mapTo(part->widget()->window(), e->position().toPoint());
+        inPart = part->widget()->mapFrom(part->widget()->window(), inPart);
+        XbpPoint p = part->toPartPoint(inPart.x(), inPart.y());
+        auto native = std::make_shared<NativeMouse>();
+        native->widget = w;
+        native->event.reset(static_cast<QMouseEvent*>(e->clone()));
+        post(n, lockPart(part), pointValue(p), Value(), native);
+        return true;
+    }
+
+    static void focusIn(QWidget* w) {
+        if (inPopup(w)) return;  // an open pop-up menu leaves the focus where it was
+        XbpPart* part = XbpPart::fromWidget(w);
+        if (part && !part->isDestroyed()) detail::noteFocus(part);
+    }
+
+    static void activation(QWidget* w, bool on) {
+        if (!w->isWindow() || inPopup(w)) return;
+        XbpPart* part = XbpPart::fromWidget(w);
+        if (!part || part->isDestroyed()) return;
+        if (on) {
+            detail::noteActive(part);
+        } else if (alive(st().active).get() == part) {
+            post(xbeP_KillDisplayFocus, lockPart(part));
+            st().active.reset();
+        }
+    }
+
+    static bool closeRequest(QWidget* w, QEvent* e) {
+        if (!w->isWindow()) return false;
+        XbpPart* part = XbpPart::fromWidget(w);
+        if (!part || part->isDestroyed()) return false;
+        e->ignore();
+        post(xbeP_Close, lockPart(part));
+        return true;
+    }
+
+    static void geometry(QWidget* w, bool resized) {
+        XbpPart* part = XbpPart::fromWidget(w);
+        if (!part || part->isDestroyed()) return;
+        if (part->widget() == w) part->nativeGeometryChanged();
+        if (resized && part->clientWidget() == w) part->relayoutChildren();
+    }
+};
+
+void installFilterOnce() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    qApp->installEventFilter(new InputFilter);
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (QStyle* s = QStyleFactory::create("Fusion")) QApplication::setStyle(s);
+    QApplication::setFont(defaultFont());
+    setToneSounder([](double, double) { QApplication::beep(); });
+}
+
+// Pumps Qt once, waiting at most `ms` (negative: without limit) for something to happen.
+void pump(int ms) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (ms == 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return;
+    }
+    std::optional<QTimer> wake;
+    if (ms > 0) {
+        wake.emplace();
+        wake->setSingleShot(true);
+        wake->start(ms);
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+}  // namespace
+
+// ---- application ---------------------------------------------------------------------------
+
+void ensureApp() {
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "zev_rodod";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+    installFilterOnce();
+    registerXbp();
+}
+
+// ---- queue ---------------------------------------------------------------------------------
+
+int AppEvent(Value& mp1, Value& mp2, XbpPtr& oXbp, int timeoutHundredths) {
+    ensureApp();
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 limit = timeoutHundredths > 0 ? qint64(timeoutHundredths) * 10 : -1;
+    pump(0);
+    for (;;) {
+        auto& q = st().queue;
+        while (!q.empty()) {
+            QueuedEvent ev = std::move(q.front());
+            q.pop_front();
+            // An event for a part destroyed meanwhile is stale: a close meant for a closed
+            // sub-screen must not reach whoever reads next.
+            if (ev.target && ev.target->isDestroyed()) continue;
+            st().currentNative = ev.native;
+            st().last = ev;
+            st().last.native.reset();
+            mp1 = ev.mp1;
+            mp2 = ev.mp2;
+            oXbp = ev.target;
+            return ev.nEvent;
+        }
+        if (st().idle && st().idle(limit < 0)) {
+            pump(0);
+            continue;
+        }
+        if (limit >= 0 && clock.elapsed() >= limit) {
+            mp1 = Value();
+            mp2 = Value();
+            oXbp = nullptr;
+            return xbe_None;
+        }
+        pump(limit >= 0 ? static_cast<int>(std::max<qint64>(1, limit - clock.elapsed())) : -1);
+    }
+}
+
+void PostAppEvent(int nEvent, const Value& mp1, const Value& mp2, const XbpPtr& target) {
+    XbpPtr t = target ? target : appWindow();
+    post(nEvent, std::move(t), mp1, mp2);
+    if (auto* d = QAbstractEventDispatcher::instance()) d->wakeUp();
+}
+
+int LastAppEvent(Value* mp1, Value* mp2, XbpPtr* oXbp) {
+    const QueuedEvent& l = st().last;
+    if (mp1) *mp1 = l.mp1;
+    if (mp2) *mp2 = l.mp2;
+    if (oXbp) *oXbp = l.target;
+    return l.nEvent;
+}
+
+size_t pendingEvents() { return st().queue.size(); }
+void clearEvents() { st().queue.clear(); }
+
+// ---- focus and windows ---------------------------------------------------------------------
+
+XbpPtr focusPart() { return alive(st().focus); }
+
+XbpPtr SetAppFocus(const XbpPtr& o) {
+    XbpPtr prev = focusPart();
+    if (!o || o->isDestroyed()) return prev;
+    if (QWidget* w = o->widget()) {
+        if (w->focusPolicy() == Qt::NoFocus && !w->focusProxy()) w->setFocusPolicy(Qt::ClickFocus);
+        XbpPtr top = o->topLevel();
+        if (top && top->widget() && top->widget()->isVisible() && alive(st().active) != top)
+            top->widget()->activateWindow();
+        w->setFocus(Qt::OtherFocusReason);
+    }
+    detail::noteFocus(o.get());
+    return prev;
+}
+
+XbpPtr appWindow() {
+    if (XbpPtr top = modalTop()) return top;
+    return alive(st().baseAppWindow);
+}
+
+XbpPtr SetAppWindow(const XbpPtr& o) {
+    XbpPtr prev = appWindow();
+    if (o) st().baseAppWindow = o;
+    return prev;
+}
+
+XbpPtr AppDesktop() {
+    static std::shared_ptr<XbpDesktop> desktop = std::make_shared<XbpDesktop>();
+    return desktop;
+}
+
+XbpSize desktopSize() {
+    if (st().fixedDesktop) return *st().fixedDesktop;
+    if (QCoreApplication::instance())
+        if (QScreen* s = QGuiApplication::primaryScreen()) {
+            QSize sz = s->size();
+            if (sz.width() > 0) return {sz.width(), sz.height()};
+        }
+    return {800, 600};
+}
+
+void setDesktopSize(XbpSize s) {
+    st().fixedDesktop = s;
+    std::static_pointer_cast<XbpDesktop>(AppDesktop())->setDesktopSize(s);
+}
+
+Value setKeyBlock(int nKey, const Value& block) {
+    Value old = keyBlock(nKey);
+    if (block.isBlock()) st().keyBlocks[nKey] = block;
+    else st().keyBlocks.erase(nKey);
+    return old;
+}
+
+Value keyBlock(int nKey) {
+    auto it = st().keyBlocks.find(nKey);
+    return it == st().keyBlocks.end() ? Value() : it->second;
+}
+
+// ---- modal stack ---------------------------------------------------------------------------
+
+void modalPush(const XbpPtr& window) {
+    if (!window) return;
+    modalRemove(window.get());
+    st().modal.push_back(window);
+    applyModality();
+}
+
+void modalRemove(const XbpPart* window) {
+    auto& m = st().modal;
+    size_t before = m.size();
+    m.erase(std::remove_if(m.begin(), m.end(),
+                           [window](const std::weak_ptr<XbpPart>& w) {
+                               XbpPtr p = w.lock();
+                               return !p || p.get() == window || p->isDestroyed();
+                           }),
+            m.end());
+    if (m.size() != before) applyModality();
+}
+
+XbpPtr modalTop() {
+    auto& m = st().modal;
+    while (!m.empty() && !alive(m.back())) m.pop_back();
+    return m.empty() ? nullptr : m.back().lock();
+}
+
+bool isModal(const XbpPart* window) {
+    for (const auto& w : st().modal)
+        if (XbpPtr p = alive(w); p && p.get() == window) return true;
+    return false;
+}
+
+void resetEventState() {
+    std::vector<XbpPtr> windows = AppDesktop()->childList();
+    for (auto& w : windows) w->destroy();
+    auto& s = st();
+    s.queue.clear();
+    s.last = {};
+    s.currentNative.reset();
+    s.focus.reset();
+    s.active.reset();
+    s.baseAppWindow.reset();
+    s.modal.clear();
+    s.keyBlocks.clear();
+    if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// ---- notifications from the parts ----------------------------------------------------------
+
+namespace detail {
+
+void noteFocus(XbpPart* part) {
+    XbpPtr now = lockPart(part);
+    XbpPtr old = focusPart();
+    if (now == old) return;
+    st().focus = now;
+    if (old) post(xbeP_KillInputFocus, old);
+    if (now) post(xbeP_SetInputFocus, now);
+}
+
+void noteActive(XbpPart* window) {
+    XbpPtr now = lockPart(window);
+    XbpPtr old = alive(st().active);
+    if (now == old) return;
+    if (old) post(xbeP_KillDisplayFocus, old);
+    // The control that had the focus in another window loses it with its window.
+    if (XbpPtr f = focusPart(); f && now && f->topLevel() != now) {
+        st().focus.reset();
+        post(xbeP_KillInputFocus, f);
+    }
+    st().active = now;
+    if (now) post(xbeP_SetDisplayFocus, now);
+}
+
+void noteTopLevel(XbpPart*) { applyModality(); }
+
+void forget(XbpPart* part) {
+    auto& s = st();
+    if (s.focus.lock().get() == part) s.focus.reset();
+    if (s.active.lock().get() == part) s.active.reset();
+    if (s.baseAppWindow.lock().get() == part) s.baseAppWindow.reset();
+}
+
+bool replaying() { return st().replayDepth > 0; }
+ReplayGuard::ReplayGuard() { ++st().replayDepth; }
+ReplayGuard::~ReplayGuard() { --st().replayDepth; }
+
+bool replayNativeMouse(XbpPart* part, int nEvent) {
+    auto native = st().currentNative;
+    if (!native || !native->event || !native->widget) return false;
+    if (st().last.target.get() != part || st().last.nEvent != nEvent) return false;
+    st().currentNative.reset();
+    ReplayGuard g;
+    QApplication::sendEvent(native->widget, native->event.get());
+    return true;
+}
+
+void setIdleHook(IdleHook hook) { st().idle = hook; }
+
+}  // namespace detail
+
+}  // namespace zev::xbp

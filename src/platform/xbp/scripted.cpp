@@ -1,0 +1,194 @@
+#include "platform/xbp/scripted.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+#include "platform/xbp/events.h"
+#include "platform/xbp/keys.h"
+
+namespace zev::xbp {
+
+namespace {
+
+ScriptedUser*& running() {
+    static ScriptedUser* s = nullptr;
+    return s;
+}
+
+std::vector<std::function<bool(int)>>& answerers() {
+    static std::vector<std::function<bool(int)>> a;
+    return a;
+}
+
+bool idleStep(bool waitsForever) {
+    ScriptedUser* s = running();
+    if (!s) return false;
+    if (s->step()) return true;
+    if (!waitsForever) return false;
+    throw ScriptExhausted("scripted user: no action left while the program waits for input");
+}
+
+// The widget a real key press would reach: the control the program has focused.
+QWidget* keyTarget() {
+    if (XbpPtr f = focusPart(); f && f->widget()) {
+        QWidget* w = f->widget();
+        QWidget* qf = QApplication::focusWidget();
+        if (qf && (qf == w || w->isAncestorOf(qf))) return qf;
+        return w->focusProxy() ? w->focusProxy() : w;
+    }
+    if (QWidget* qf = QApplication::focusWidget()) return qf;
+    if (XbpPtr a = appWindow(); a && a->widget()) return a->widget();
+    return nullptr;
+}
+
+}  // namespace
+
+void sendNativeKey(int nKey) {
+    NativeKey nk = nativeKey(nKey);
+    if (!nk.valid()) throw std::invalid_argument("no native key for " + std::to_string(nKey));
+    QWidget* t = keyTarget();
+    if (!t) throw std::runtime_error("scripted key " + keyName(nKey) + ": no window to type into");
+    Qt::KeyboardModifiers mods;
+    if (nk.mods & kmShift) mods |= Qt::ShiftModifier;
+    if (nk.mods & kmCtrl) mods |= Qt::ControlModifier;
+    if (nk.mods & kmAlt) mods |= Qt::AltModifier;
+    if (nk.mods & kmKeypad) mods |= Qt::KeypadModifier;
+    QString text = QString::fromStdU16String(nk.text);
+    QPointer<QWidget> guard(t);
+    QKeyEvent press(QEvent::KeyPress, nk.qtKey, mods, text);
+    QApplication::sendEvent(t, &press);
+    if (guard) {
+        QKeyEvent release(QEvent::KeyRelease, nk.qtKey, mods, text);
+        QApplication::sendEvent(t, &release);
+    }
+}
+
+void sendNativeClick(const XbpPtr& part, XbpPoint pos, bool right, bool dbl) {
+    if (!part || !part->widget()) throw std::runtime_error("scripted click: no such window part");
+    QWidget* w = part->widget();
+    int qx = 0, qy = 0;
+    part->toWidgetPoint(pos, qx, qy);
+    QPoint lp(qx, qy);
+    QWidget* t = w->childAt(lp);
+    if (!t) t = w;
+    QPoint tp = t->mapFrom(w, lp);
+    if (!t->isEnabled()) return;  // a disabled window takes no clicks
+    if (t->focusPolicy() & Qt::ClickFocus) t->setFocus(Qt::MouseFocusReason);
+    Qt::MouseButton b = right ? Qt::RightButton : Qt::LeftButton;
+    QPointF g = t->mapToGlobal(QPointF(tp));
+    QPointer<QWidget> guard(t);
+    auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+        if (!guard) return;
+        QMouseEvent e(type, QPointF(tp), g, b, buttons, Qt::NoModifier);
+        QApplication::sendEvent(t, &e);
+    };
+    send(QEvent::MouseButtonPress, b);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    if (dbl) {
+        send(QEvent::MouseButtonDblClick, b);
+        send(QEvent::MouseButtonRelease, Qt::NoButton);
+    }
+}
+
+ScriptedUser& ScriptedUser::type(const std::string& text) {
+    for (unsigned char c : text) key(c == '\n' ? 13 : c);
+    return *this;
+}
+
+ScriptedUser& ScriptedUser::key(int nKey) {
+    actions_.push_back([nKey] { sendNativeKey(nKey); });
+    return *this;
+}
+
+ScriptedUser& ScriptedUser::click(PartFn part, bool right) {
+    actions_.push_back([part, right] {
+        XbpPtr p = part();
+        if (!p) throw std::runtime_error("scripted click: no such window part");
+        XbpSize s = p->currentSize();
+        sendNativeClick(p, {s.w / 2, s.h / 2}, right);
+    });
+    return *this;
+}
+
+ScriptedUser& ScriptedUser::clickAt(PartFn part, XbpPoint pos, bool right) {
+    actions_.push_back([part, pos, right] { sendNativeClick(part(), pos, right); });
+    return *this;
+}
+
+ScriptedUser& ScriptedUser::doubleClick(PartFn part) {
+    actions_.push_back([part] {
+        XbpPtr p = part();
+        if (!p) throw std::runtime_error("scripted double click: no such window part");
+        XbpSize s = p->currentSize();
+        sendNativeClick(p, {s.w / 2, s.h / 2}, false, true);
+    });
+    return *this;
+}
+
+ScriptedUser& ScriptedUser::doubleClickAt(PartFn part, XbpPoint pos) {
+    actions_.push_back([part, pos] { sendNativeClick(part(), pos, false, true); });
+    return *this;
+}
+
+ScriptedUser& ScriptedUser::check(std::function<void()> fn) {
+    actions_.push_back(std::move(fn));
+    return *this;
+}
+
+ScriptedUser& ScriptedUser::answer(int code) {
+    actions_.push_back([code] {
+        if (answerers().empty() || !answerers().back()(code))
+            throw std::runtime_error("scripted answer " + std::to_string(code) + ": no dialog takes it");
+    });
+    return *this;
+}
+
+ScriptedUser& ScriptedUser::closeWindow(PartFn window) {
+    actions_.push_back([window] {
+        XbpPtr p = window();
+        if (!p || !p->widget()) throw std::runtime_error("scripted close: no such window");
+        p->widget()->window()->close();  // the filter turns the request into a close event
+    });
+    return *this;
+}
+
+bool ScriptedUser::step() {
+    if (actions_.empty()) return false;
+    auto a = std::move(actions_.front());
+    actions_.pop_front();
+    a();
+    return true;
+}
+
+void ScriptedUser::install() {
+    running() = this;
+    xbp::detail::setIdleHook(&idleStep);
+}
+
+void ScriptedUser::uninstall() {
+    running() = nullptr;
+    xbp::detail::setIdleHook(nullptr);
+}
+
+ScriptedUser* ScriptedUser::current() { return running(); }
+
+bool screenshot(const XbpPtr& part, const std::string& pngPath) {
+    if (!part || !part->widget()) return false;
+    QWidget* w = part->widget();
+    return w->grab().save(QString::fromStdString(pngPath), "PNG");
+}
+
+namespace detail {
+void pushAnswerer(std::function<bool(int)> a) { answerers().push_back(std::move(a)); }
+void popAnswerer() {
+    if (!answerers().empty()) answerers().pop_back();
+}
+}  // namespace detail
+
+}  // namespace zev::xbp

@@ -1,0 +1,72 @@
+// The scripted user for GUI tests: a test installs actions that AppEvent takes, one at a
+// time, whenever the event queue is empty, so nested modal loops run as for a real user.
+// Keys go through Qt as native key events to the focused control, clicks as native mouse
+// events on a part; checks are callbacks run at their turn; answers press the button of
+// the standard dialog that is open. When the program waits for input and the script has
+// no action left, AppEvent throws ScriptExhausted instead of hanging.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/xbp/xbppart.h"
+
+namespace zev::xbp {
+
+struct ScriptExhausted : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class ScriptedUser {
+public:
+    using PartFn = std::function<XbpPtr()>;
+
+    // Types each byte of a cp850 text as a key (a character, or a control code 1..27).
+    ScriptedUser& type(const std::string& cp850Text);
+    // One key by its number (Enter 13, Shift+Tab 131081, Alt+F4 327795, ...).
+    ScriptedUser& key(int nKey);
+    // A left (or right) click on a part, at a point in part coordinates (default: centre).
+    ScriptedUser& click(PartFn part, bool right = false);
+    ScriptedUser& clickAt(PartFn part, XbpPoint pos, bool right = false);
+    ScriptedUser& doubleClick(PartFn part);
+    ScriptedUser& doubleClickAt(PartFn part, XbpPoint pos);
+    ScriptedUser& click(const XbpPtr& part) { return click([part] { return part; }); }
+    // A callback run in its turn (assertions, or anything a user cannot do with keys).
+    ScriptedUser& check(std::function<void()> fn);
+    // Presses the button with this answer code in the standard dialog that is open.
+    ScriptedUser& answer(int code);
+    // Closes the window through the window manager's close button (a native close request).
+    ScriptedUser& closeWindow(PartFn window);
+
+    size_t remaining() const { return actions_.size(); }
+    bool done() const { return actions_.empty(); }
+
+    // Installs this script as the running one (one at a time); uninstall() removes it.
+    void install();
+    static void uninstall();
+    static ScriptedUser* current();
+
+    // Takes the next action; false when there is none.
+    bool step();
+
+private:
+    std::deque<std::function<void()>> actions_;
+};
+
+// Sends a native key (press and release) through Qt to the focused control.
+void sendNativeKey(int nKey);
+// Sends a native click through Qt to a part at a point in part coordinates.
+void sendNativeClick(const XbpPtr& part, XbpPoint pos, bool right = false, bool dbl = false);
+
+// Saves a picture of the part's window to a PNG file; false when it fails.
+bool screenshot(const XbpPtr& part, const std::string& pngPath);
+
+namespace detail {
+// Standard dialogs register how to answer them while they are open (innermost last).
+void pushAnswerer(std::function<bool(int)> answerer);
+void popAnswerer();
+}  // namespace detail
+
+}  // namespace zev::xbp

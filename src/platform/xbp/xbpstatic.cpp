@@ -1,0 +1,153 @@
+#include "platform/xbp/xbpstatic.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyleOptionFrame>
+#include <QWidget>
+
+#include "platform/base/cp850.h"
+#include "platform/xbp/xbpbitmap.h"
+
+namespace zev::xbp {
+
+namespace {
+
+Qt::Alignment alignmentOf(int options) {
+    // The centre flag alone centres both ways.
+    if (options == XBPSTATIC_TEXT_CENTER) return Qt::AlignCenter;
+    Qt::Alignment a = (options & XBPSTATIC_TEXT_RIGHT) ? Qt::AlignRight
+                      : (options & XBPSTATIC_TEXT_CENTER) ? Qt::AlignHCenter
+                                                          : Qt::AlignLeft;
+    a |= (options & XBPSTATIC_TEXT_VCENTER) ? Qt::AlignVCenter
+         : (options & XBPSTATIC_TEXT_BOTTOM) ? Qt::AlignBottom
+                                             : Qt::AlignTop;
+    return a;
+}
+
+class StaticWidget : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        auto* part = dynamic_cast<XbpStatic*>(XbpPart::fromWidget(this));
+        QPainter p(this);
+        if (part && part->widget() == this) {
+            paintType(p, *part);
+            part->nativePaint(p, e->rect());
+        }
+    }
+
+private:
+    QString text(const XbpStatic& s) const {
+        return QString::fromStdU16String(toUtf16(s.shownCaption()));
+    }
+
+    void paintType(QPainter& p, XbpStatic& s) {
+        QRect r = rect();
+        switch (s.type) {
+        case XBPSTATIC_TYPE_TEXT: {
+            int flags = int(alignmentOf(s.options));
+            if (s.options & XBPSTATIC_TEXT_WORDBREAK) flags |= Qt::TextWordWrap;
+            p.setPen(palette().color(QPalette::WindowText));
+            p.drawText(r, flags, text(s));
+            break;
+        }
+        case XBPSTATIC_TYPE_GROUPBOX: {
+            QFontMetrics fm(font());
+            int top = fm.height() / 2;
+            p.setPen(palette().color(QPalette::Mid));
+            p.drawRect(r.adjusted(0, top, -1, -1));
+            QString t = text(s);
+            if (!t.isEmpty()) {
+                QRect tr(8, 0, fm.horizontalAdvance(t) + 6, fm.height());
+                p.fillRect(tr, palette().color(QPalette::Window));
+                p.setPen(palette().color(QPalette::WindowText));
+                p.drawText(tr, Qt::AlignCenter, t);
+            }
+            break;
+        }
+        case XBPSTATIC_TYPE_FGNDFRAME:
+        case XBPSTATIC_TYPE_BGNDFRAME:
+        case XBPSTATIC_TYPE_HALFTONEFRAME:
+            p.setPen(palette().color(QPalette::WindowText));
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+            break;
+        case XBPSTATIC_TYPE_RECESSEDRECT:
+        case XBPSTATIC_TYPE_RECESSEDBOX:
+        case XBPSTATIC_TYPE_RAISEDRECT:
+        case XBPSTATIC_TYPE_RAISEDBOX: {
+            bool sunken = s.type == XBPSTATIC_TYPE_RECESSEDRECT || s.type == XBPSTATIC_TYPE_RECESSEDBOX;
+            QColor light = palette().color(QPalette::Light), dark = palette().color(QPalette::Dark);
+            p.setPen(sunken ? dark : light);
+            p.drawLine(r.topLeft(), r.topRight());
+            p.drawLine(r.topLeft(), r.bottomLeft());
+            p.setPen(sunken ? light : dark);
+            p.drawLine(r.bottomLeft(), r.bottomRight());
+            p.drawLine(r.topRight(), r.bottomRight());
+            break;
+        }
+        case XBPSTATIC_TYPE_BITMAP: {
+            QImage img;
+            const Value& c = s.caption();
+            if (c.isNum()) img = bitmapResource(static_cast<int>(c.n()));
+            else if (c.isObject())
+                if (auto b = std::dynamic_pointer_cast<XbpBitmap>(c.obj())) img = b->image();
+            if (!img.isNull()) p.drawImage(QPoint(0, 0), img);
+            break;
+        }
+        default:
+            break;  // areas and rectangles: the background does it
+        }
+    }
+};
+
+}  // namespace
+
+std::string stripTilde(const std::string& caption) {
+    std::string out;
+    for (char c : caption)
+        if (c != '~') out += c;
+    return out;
+}
+
+std::string XbpStatic::shownCaption() const { return caption_.isChar() ? stripTilde(caption_.str()) : std::string(); }
+
+bool XbpStatic::setCaption(const Value& c) {
+    caption_ = c;
+    if (QWidget* w = widget()) w->update();
+    return true;
+}
+
+QWidget* XbpStatic::makeWidget(QWidget* parentWidget) {
+    auto* w = new StaticWidget(parentWidget);
+    bool filled = type == XBPSTATIC_TYPE_FGNDRECT || type == XBPSTATIC_TYPE_BGNDRECT ||
+                  type == XBPSTATIC_TYPE_HALFTONERECT;
+    w->setAutoFillBackground(filled);
+    return w;
+}
+
+const ClassDesc& XbpStatic::desc() {
+    static const ClassDesc d = [] {
+        ClassDesc c("XbpStatic", {&XbpPart::xbpDesc()});
+        auto S = [](Object& o) -> XbpStatic& { return static_cast<XbpStatic&>(o); };
+        c.member("type", [S](Object& o) { return Value(S(o).type); },
+                 [S](Object& o, const Value& v) { if (v.isNum()) S(o).type = int(v.n()); });
+        c.member("options", [S](Object& o) { return Value(S(o).options); },
+                 [S](Object& o, const Value& v) {
+                     S(o).options = v.isNum() ? int(v.n()) : 0;
+                     if (QWidget* w = S(o).widget()) w->update();
+                 });
+        c.member("caption", [S](Object& o) { return S(o).caption(); },
+                 [S](Object& o, const Value& v) { S(o).setCaption(v); });
+        c.method("setCaption", [S](Object& o, Args& a) {
+            Value old = S(o).caption();
+            if (a.count() > 0) S(o).setCaption(a[0]);
+            return a.count() > 0 ? Value(true) : old;
+        });
+        return c;
+    }();
+    return d;
+}
+
+}  // namespace zev::xbp

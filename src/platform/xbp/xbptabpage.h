@@ -1,0 +1,40 @@
+// XbpTabPage: pages lying on each other, each with its own tab at the top (from preOffset to
+// 100 - postOffset percent of the width). The program decides which page is in front with
+// minimize()/maximize(); a click on a tab posts a tab-activate event to its page.
+#pragma once
+
+#include "platform/xbp/xbppart.h"
+
+namespace zev::xbp {
+
+class XbpTabPage : public XbpPart {
+public:
+    static const ClassDesc& desc();
+    const ClassDesc& classDesc() const override { return desc(); }
+
+    Value caption;
+    int preOffset = 0;
+    int postOffset = 80;
+    int tabHeight = 22;
+
+    bool minimized() const { return minimized_; }
+    // Only the tab stays visible; the page's parts are hidden.
+    bool minimize();
+    // The page comes to the front with its parts.
+    bool maximize();
+    bool toFront() override;
+    void lbDown(const Value& pos, const Value& mp2) override;
+    // The tab's rectangle in widget coordinates.
+    void tabRect(int& x, int& w) const;
+
+protected:
+    QWidget* makeWidget(QWidget* parentWidget) override;
+    void afterCreate() override;
+    void sizeChanged() override;
+
+private:
+    void applyState();
+    bool minimized_ = false;
+};
+
+}  // namespace zev::xbp

@@ -1,0 +1,133 @@
+// Bitmaps: the resources 1001-1019, files in the four formats, drawing stretched.
+#include <QFile>
+#include <QImage>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "gra_test_env.h"
+#include "platform/gra/gra_api.h"
+#include "platform/gra/simple_devices.h"
+#include "platform/gra/textures.h"
+#include "platform/rt/functions.h"
+#include "platform/xbp/xbpbitmap.h"
+
+namespace zev::gra::test {
+
+using Bitmaps = GraFixture;
+
+TEST_F(Bitmaps, ResourcesHaveTheirSizesAndAreQuietTextures) {
+    const std::map<int, QSize> sizes = {
+        {1001, {94, 94}},   {1002, {94, 94}},   {1003, {94, 94}},   {1004, {128, 128}}, {1005, {480, 320}},
+        {1006, {480, 320}}, {1007, {94, 94}},   {1008, {94, 94}},   {1009, {94, 94}},   {1010, {94, 94}},
+        {1011, {94, 94}},   {1012, {256, 256}}, {1013, {94, 94}},   {1014, {94, 94}},   {1015, {64, 64}},
+        {1016, {64, 64}},   {1017, {64, 64}},   {1018, {64, 64}},   {1019, {94, 94}},
+    };
+    std::set<qint64> distinct;
+    for (const auto& [id, size] : sizes) {
+        SCOPED_TRACE(id);
+        auto img = bitmapResource(id);
+        ASSERT_TRUE(img);
+        EXPECT_EQ(img->size(), size);
+        // A background: light everywhere (text stays readable on it) but not a flat colour.
+        int minGray = 255, maxGray = 0;
+        for (int y = 0; y < img->height(); ++y)
+            for (int x = 0; x < img->width(); ++x) {
+                const int g = qGray(img->pixel(x, y));
+                minGray = std::min(minGray, g);
+                maxGray = std::max(maxGray, g);
+            }
+        EXPECT_GT(minGray, 110);
+        EXPECT_GT(maxGray - minGray, 3);
+        distinct.insert(img->cacheKey() ^ qHash(QByteArray(reinterpret_cast<const char*>(img->constBits()), img->sizeInBytes())));
+    }
+    EXPECT_EQ(distinct.size(), sizes.size());
+    EXPECT_FALSE(bitmapResource(1000));
+    EXPECT_FALSE(bitmapResource(1020));
+}
+
+TEST_F(Bitmaps, LoadsBmpJpgPngAndGif) {
+    QImage src(6, 4, QImage::Format_RGB32);
+    src.fill(Qt::red);
+    for (const char* ext : {"bmp", "jpg", "png"})
+        ASSERT_TRUE(src.save(QString::fromStdString((dir / ("bild." + std::string(ext))).string())));
+    // Qt writes no GIF: a 1 x 1 GIF written byte by byte.
+    const unsigned char gif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00,
+                                 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x21, 0xF9, 0x04, 0x00, 0x00, 0x00, 0x00,
+                                 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02,
+                                 0x44, 0x01, 0x00, 0x3B};
+    QFile f(QString::fromStdString((dir / "bild.GIF").string()));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(reinterpret_cast<const char*>(gif), sizeof gif);
+    f.close();
+    for (const char* name : {"bild.bmp", "bild.jpg", "bild.png", "bild.GIF"}) {
+        SCOPED_TRACE(name);
+        auto img = loadImageFile((dir / name).string());
+        ASSERT_TRUE(img);
+        EXPECT_GT(qRed(img->pixel(0, 0)), 200);
+        EXPECT_LT(qGreen(img->pixel(0, 0)), 60);
+    }
+    std::ofstream((dir / "text.png")) << "kein Bild";
+    EXPECT_FALSE(loadImageFile((dir / "text.png").string()));
+    EXPECT_FALSE(loadImageFile((dir / "fehlt.bmp").string()));
+}
+
+// A 2 x 2 bitmap stretched over a rectangle keeps its orientation: its top row is at the
+// top of the rectangle (y upward on the page).
+TEST_F(Bitmaps, DrawnStretchedIntoTargetRectangle) {
+    QImage src(2, 2, QImage::Format_RGB32);
+    src.setPixel(0, 0, qRgb(255, 0, 0));    // top left red
+    src.setPixel(1, 0, qRgb(0, 255, 0));    // top right green
+    src.setPixel(0, 1, qRgb(0, 0, 255));    // bottom left blue
+    src.setPixel(1, 1, qRgb(255, 255, 0));  // bottom right yellow
+    ASSERT_TRUE(src.save(QString::fromStdString((dir / "quad.png").string())));
+    registerGraFunctions();
+    auto dev = std::make_shared<ImageDevice>(QSize(300, 300), 254);
+    auto ps = std::make_shared<XbpPresSpace>();
+    ps->create(dev, std::nullopt, GRA_PU_LOMETRIC);
+    const Value psv{ObjectPtr(ps)};
+    const Value target = Value::array({Value(100), Value(50), Value(300), Value(250)});
+    EXPECT_TRUE(Functions::call("GraBitmap", {psv, Value((dir / "quad.png").string()), target}).l());
+    const QImage& img = dev->image();
+    // Page (150, 200) is the upper left quarter of the target: image row 300 - 200.
+    EXPECT_GT(qRed(img.pixel(130, 80)), 200);
+    EXPECT_GT(qGreen(img.pixel(270, 80)), 200);
+    EXPECT_LT(qRed(img.pixel(270, 80)), 60);
+    EXPECT_GT(qBlue(img.pixel(130, 230)), 200);
+    EXPECT_EQ(img.pixel(50, 150), qRgb(255, 255, 255));  // left of the target: untouched
+    const RecordedItem r = rec.ofKind(RecordedItem::Bitmap).at(0);
+    EXPECT_EQ(r.file, (dir / "quad.png").string());
+    EXPECT_EQ((std::vector<double>{r.x1, r.y1, r.x2, r.y2}), (std::vector<double>{100, 50, 300, 250}));
+
+    // A resource by number; fractional rectangles are kept as given.
+    const Value frac = Value::array({Value(0.5), Value(1.25), Value(80.75), Value(60.5)});
+    EXPECT_TRUE(Functions::call("GraBitmap", {psv, Value(1005), frac}).l());
+    const RecordedItem res = rec.ofKind(RecordedItem::Bitmap).at(1);
+    EXPECT_EQ(res.file, "#1005");
+    EXPECT_EQ(res.x2, 80.75);
+    EXPECT_FALSE(Functions::call("GraBitmap", {psv, Value("fehlt.bmp"), target}).l());
+}
+
+}  // namespace zev::gra::test
+
+namespace zev::gra::test {
+
+// The window layer's bitmap objects load the textures by number and draw through GraBitmap.
+TEST_F(Bitmaps, XbpBitmapObjectsLoadResourcesAndDraw) {
+    registerGraFunctions();
+    auto bmp = std::make_shared<xbp::XbpBitmap>();
+    ASSERT_TRUE(bmp->loadResource(1005));
+    EXPECT_EQ(bmp->xSize(), 480);
+    EXPECT_EQ(bmp->ySize(), 320);
+    auto dev = std::make_shared<ImageDevice>(QSize(100, 100), 254);
+    auto ps = std::make_shared<XbpPresSpace>();
+    ps->create(dev, std::nullopt, GRA_PU_LOMETRIC);
+    const Value target = Value::array({Value(0), Value(0), Value(100), Value(100)});
+    EXPECT_TRUE(Functions::call("GraBitmap", {Value{ObjectPtr(ps)}, Value{ObjectPtr(bmp)}, target}).l());
+    EXPECT_EQ(rec.ofKind(RecordedItem::Bitmap).size(), 1u);
+    EXPECT_NE(dev->image().pixel(50, 50), qRgb(255, 255, 255));
+    auto empty = std::make_shared<xbp::XbpBitmap>();
+    EXPECT_FALSE(Functions::call("GraBitmap", {Value{ObjectPtr(ps)}, Value{ObjectPtr(empty)}, target}).l());
+}
+
+}  // namespace zev::gra::test

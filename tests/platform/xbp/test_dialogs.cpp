@@ -1,0 +1,207 @@
+// Standard dialogs answered by the scripted user, also from inside a screen's own loop.
+#include <QDir>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <fstream>
+
+#include "platform/base/cp850.h"
+#include "platform/rt/block.h"
+#include "platform/rt/functions.h"
+#include "platform/xbp/dialogs.h"
+#include "platform/xbp/keys.h"
+#include "platform/xbp/xbpbuttons.h"
+#include "platform/xbp/xbpsle.h"
+#include "xbp_test_support.h"
+
+namespace zev::xbp::testing {
+namespace {
+
+using namespace zev::literals;
+
+class Dialogs : public XbpTest {
+protected:
+    int confirm(int buttons, int style) {
+        return ConfirmBox(nullptr, "Weitermachen?", "Datensatz ist schon gesperrt", buttons, style);
+    }
+};
+
+struct ConfirmCase {
+    const char* what;
+    int buttons, style;
+    std::vector<int> keys;  // typed by the user (answers given as keys)
+    int expected;
+};
+
+TEST_F(Dialogs, ConfirmBoxAnswersByKeys) {
+    const ConfirmCase cases[] = {
+        {"Enter on the first button", XBPMB_YESNO, XBPMB_QUESTION, {xbeK_ENTER}, XBPMB_RET_YES},
+        {"second button default", XBPMB_YESNO, XBPMB_WARNING + XBPMB_DEFBUTTON2, {xbeK_ENTER}, XBPMB_RET_NO},
+        {"three buttons, second default", XBPMB_YESNOCANCEL, XBPMB_WARNING + XBPMB_DEFBUTTON2, {xbeK_ENTER}, XBPMB_RET_NO},
+        {"Right moves to No", XBPMB_YESNO, XBPMB_QUESTION, {xbeK_RIGHT, xbeK_ENTER}, XBPMB_RET_NO},
+        {"Tab twice to Cancel", XBPMB_YESNOCANCEL, XBPMB_QUESTION, {xbeK_TAB, xbeK_TAB, xbeK_ENTER}, XBPMB_RET_CANCEL},
+        {"Esc on Yes/No", XBPMB_YESNO, XBPMB_QUESTION, {xbeK_ESC}, XBPMB_RET_CANCEL},
+        {"Esc on Yes/No/Cancel", XBPMB_YESNOCANCEL, XBPMB_QUESTION, {xbeK_ESC}, XBPMB_RET_CANCEL},
+        {"letter of No", XBPMB_YESNO, XBPMB_QUESTION, {'n'}, XBPMB_RET_NO},
+        {"letter of Yes", XBPMB_YESNOCANCEL, XBPMB_QUESTION, {'J'}, XBPMB_RET_YES},
+    };
+    for (const auto& c : cases) {
+        ScriptedUser u;
+        for (int k : c.keys) u.key(k);
+        u.install();
+        EXPECT_EQ(confirm(c.buttons, c.style), c.expected) << c.what;
+        EXPECT_TRUE(u.done()) << c.what;
+        ScriptedUser::uninstall();
+    }
+}
+
+TEST_F(Dialogs, ConfirmBoxAnswersByClicksAndClose) {
+    for (int answer : {XBPMB_RET_YES, XBPMB_RET_NO, XBPMB_RET_CANCEL}) {
+        ScriptedUser u;
+        u.answer(answer).install();
+        EXPECT_EQ(confirm(XBPMB_YESNOCANCEL, XBPMB_QUESTION), answer);
+    }
+    ScriptedUser u;
+    u.closeWindow([] { return appWindow(); }).install();
+    EXPECT_EQ(confirm(XBPMB_YESNO, XBPMB_QUESTION), XBPMB_RET_CANCEL);
+    EXPECT_EQ(modalTop(), nullptr);
+    EXPECT_TRUE(AppDesktop()->childList().empty());
+}
+
+TEST_F(Dialogs, BoxGivesTheFocusBackAndTheOwnerItsInput) {
+    auto d = makeDialog();
+    d->setModalState(2);
+    auto sle = makeChild<XbpSLE>(d->drawingArea(), {10, 10}, {100, 24});
+    SetAppFocus(sle);
+    drain();
+    ScriptedUser u;
+    u.check([&] { EXPECT_FALSE(d->widget()->isEnabled()); }).answer(XBPMB_RET_YES).install();
+    EXPECT_EQ(ConfirmBox(d, "Sicher?", "Frage", XBPMB_YESNO, XBPMB_QUESTION), XBPMB_RET_YES);
+    EXPECT_EQ(focusPart(), sle);
+    EXPECT_TRUE(d->widget()->isEnabled());
+    EXPECT_EQ(appWindow(), d);
+}
+
+TEST_F(Dialogs, NestedLoopInsideAScreensButton) {
+    // A screen's loop: its button asks a question in its activate slot, then closes.
+    auto screen = makeDialog();
+    screen->setModalState(2);
+    auto btn = makeChild<XbpPushButton>(screen->drawingArea(), {10, 10}, {80, 24});
+    int answer = 0;
+    btn->setSlot(Slot::Activate, makeBlock([&](Args&) {
+                     answer = ConfirmBox(screen, "Speichern?", "Frage", XBPMB_YESNOCANCEL, XBPMB_QUESTION);
+                     PostAppEvent(xbeP_Close);
+                     return Value();
+                 }));
+    ScriptedUser u;
+    u.click(btn).answer(XBPMB_RET_NO).install();
+    for (;;) {
+        Value mp1, mp2;
+        XbpPtr o;
+        int n = AppEvent(mp1, mp2, o);
+        if (o) o->handleEvent(n, mp1, mp2);
+        if (n == xbeP_Close) {
+            EXPECT_EQ(o, screen);
+            break;
+        }
+    }
+    EXPECT_EQ(answer, XBPMB_RET_NO);
+    EXPECT_TRUE(u.done());
+}
+
+TEST_F(Dialogs, AlertAnswersTheButtonNumber) {
+    ScriptedUser u;
+    u.answer(2).install();
+    EXPECT_EQ(Alert("Drucker ist nicht bereit", {"Wiederholen", "Abbrechen"}, "W+/R,BG+/N,,,W/R"), 2);
+    u.key(xbeK_ESC);
+    EXPECT_EQ(Alert("Drucker ist nicht bereit", {"Wiederholen", "Abbrechen"}), 0);
+    u.key(xbeK_ENTER);
+    EXPECT_EQ(Alert("Nur Text"), 1);
+}
+
+TEST_F(Dialogs, ConsoleColourTextsMapToThePalette) {
+    EXPECT_EQ(consoleColors("W+/R,BG+/N,,,W/R"), (std::pair<int, int>{-2, 10}));
+    EXPECT_EQ(consoleColors("GR+/B"), (std::pair<int, int>{6, 9}));
+    EXPECT_EQ(consoleColors("N/W"), (std::pair<int, int>{-1, 15}));
+}
+
+TEST_F(Dialogs, MessageBoxEndsWithEnterAndTakesSemicolonLines) {
+    ScriptedUser u;
+    u.check([] {
+         XbpPtr box = appWindow();
+         ASSERT_TRUE(box);
+         EXPECT_EQ(box->get("title").str(), "Preview Beispiel");
+         // Two text lines and the OK button.
+         EXPECT_EQ(std::static_pointer_cast<XbpDialog>(box)->drawingArea()->childList().size(), 3u);
+     })
+        .key(xbeK_ENTER)
+        .install();
+    MsgBox("Fehler - Es sind keine;Drucker installiert!", "Preview Beispiel");
+    EXPECT_TRUE(u.done());
+}
+
+TEST_F(Dialogs, ExpressionsReachTheBoxes) {
+    ScriptedUser u;
+    u.answer(XBPMB_RET_YES).install();
+    Value r = Functions::call("ConfirmBox", {Value(), Value("Ende?"), Value("Frage"), Value(4), Value(32)});
+    EXPECT_EQ(r.n(), 6);
+}
+
+class FileDialog : public Dialogs {
+protected:
+    void SetUp() override {
+        Dialogs::SetUp();
+        ASSERT_TRUE(dir_.isValid());
+        old_ = QDir::currentPath();
+        QDir::setCurrent(dir_.path());
+        for (const char* f : {"brief.txt", "Anlage.TXT", "S_best.dbf", "s_vers.DBF"}) std::ofstream(f) << "x";
+    }
+    void TearDown() override {
+        QDir::setCurrent(old_);
+        Dialogs::TearDown();
+    }
+    QTemporaryDir dir_;
+    QString old_;
+};
+
+TEST_F(FileDialog, PatternListsMatchingFilesWithoutRegardToCase) {
+    ScriptedUser u;
+    u.answer(XBPMB_RET_OK).install();
+    auto r = fileDialog(nullptr, "Wählen Sie eine Datei"_cp, "S_*.dbf");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, "S_best.dbf");  // first of the two, sorted without regard to case
+    u.key(xbeK_DOWN).key(xbeK_ENTER);
+    r = fileDialog(nullptr, "Datei", "*.txt");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, "brief.txt");
+}
+
+TEST_F(FileDialog, EscOrCancelGivesNoName) {
+    ScriptedUser u;
+    u.key(xbeK_ESC).install();
+    EXPECT_FALSE(fileDialog(nullptr, "Datei", "*.txt"));
+    u.answer(XBPMB_RET_CANCEL);
+    EXPECT_FALSE(fileDialog(nullptr, "Datei", "*.txt"));
+}
+
+TEST_F(FileDialog, TypedNameIsTheAnswer) {
+    ScriptedUser u;
+    u.type("neu.txt").key(xbeK_ENTER).install();
+    auto r = fileDialog(nullptr, "Datei", "*.xyz");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, "neu.txt");
+}
+
+TEST_F(Dialogs, FontDialogAnswersACompoundName) {
+    ScriptedUser u;
+    u.answer(XBPMB_RET_OK).install();
+    auto f = fontDialog(nullptr, "Schrift", "COURIER NEW", 12);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->compoundName, "12.Courier New");
+    EXPECT_EQ(f->points, 12);
+    u.key(xbeK_ESC);
+    EXPECT_FALSE(fontDialog(nullptr, "Schrift"));
+}
+
+}  // namespace
+}  // namespace zev::xbp::testing

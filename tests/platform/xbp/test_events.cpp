@@ -1,0 +1,224 @@
+// The event queue: keys through Qt, focus order, close without target, stale events,
+// time limits and the scripted user.
+#include <QWidget>
+
+#include "platform/base/cp850.h"
+#include "platform/rt/block.h"
+#include "platform/xbp/keys.h"
+#include "platform/xbp/xbpbuttons.h"
+#include "platform/xbp/xbpsle.h"
+#include "xbp_test_support.h"
+
+namespace zev::xbp::testing {
+namespace {
+
+using namespace zev::literals;
+
+class Events : public XbpTest {};
+
+TEST_F(Events, TimeLimitEndsTheWaitWithNoEvent) {
+    Value mp1 = Value(1), mp2 = Value(2);
+    XbpPtr o = AppDesktop();
+    EXPECT_EQ(AppEvent(mp1, mp2, o, 3), xbe_None);
+    EXPECT_TRUE(mp1.isNil());
+    EXPECT_EQ(o, nullptr);
+}
+
+TEST_F(Events, PostedEventsComeBackInOrderWithTheirTarget) {
+    auto d = makeDialog();
+    PostAppEvent(xbeP_User, Value(1), Value("a"), d);
+    PostAppEvent(xbeP_User + 1, Value(2));
+    auto seen = drain();
+    ASSERT_GE(seen.size(), 2u);
+    std::vector<SeenEvent> user;
+    for (auto& e : seen)
+        if (e.nEvent >= xbeP_User) user.push_back(e);
+    ASSERT_EQ(user.size(), 2u);
+    EXPECT_EQ(user[0].nEvent, xbeP_User);
+    EXPECT_EQ(user[0].mp2.str(), "a");
+    EXPECT_EQ(user[0].target, d);
+    EXPECT_EQ(user[1].nEvent, xbeP_User + 1);
+    EXPECT_EQ(LastAppEvent(), seen.back().nEvent);
+}
+
+TEST_F(Events, TypedKeysReachTheQueueBeforeTheControl) {
+    auto d = makeDialog();
+    auto sle = makeChild<XbpSLE>(d->drawingArea(), {10, 10}, {200, 24});
+    SetAppFocus(sle);
+    drain();
+    ScriptedUser u;
+    u.type("Müller"_cp).install();
+    std::vector<int> keys;
+    std::string textWhenRead;
+    for (int i = 0; i < 6; ++i) {
+        Value mp1, mp2;
+        XbpPtr o;
+        int n = AppEvent(mp1, mp2, o);
+        ASSERT_EQ(n, xbeP_Keyboard);
+        EXPECT_EQ(o, sle);
+        keys.push_back(static_cast<int>(mp1.n()));
+        textWhenRead = sle->editBuffer();  // the native key was swallowed: nothing typed yet
+        EXPECT_EQ(textWhenRead.size(), static_cast<size_t>(i));
+        o->handleEvent(n, mp1, mp2);
+    }
+    EXPECT_EQ(keys, (std::vector<int>{'M', 0x81, 'l', 'l', 'e', 'r'}));
+    EXPECT_EQ(sle->editBuffer(), "Müller"_cp);
+}
+
+TEST_F(Events, FocusMovedDuringAKeyIsNotifiedAfterTheKey) {
+    auto d = makeDialog();
+    auto a = makeChild<XbpSLE>(d->drawingArea(), {10, 50}, {200, 24});
+    auto b = makeChild<XbpSLE>(d->drawingArea(), {10, 10}, {200, 24});
+    SetAppFocus(a);
+    drain();
+    std::vector<std::string> log;
+    a->setSlot(Slot::Keyboard, makeBlock([&](Args& args) {
+                   log.push_back("key start");
+                   if (args[0].n() == 13) SetAppFocus(b);
+                   log.push_back("key end");
+                   return Value();
+               }));
+    a->setSlot(Slot::KillInputFocus, makeBlock([&](Args& args) {
+                   log.push_back(args[2].obj() == a ? "kill a" : "kill ?");
+                   return Value();
+               }));
+    b->setSlot(Slot::SetInputFocus, makeBlock([&](Args& args) {
+                   log.push_back(args[2].obj() == b ? "set b" : "set ?");
+                   return Value();
+               }));
+    ScriptedUser u;
+    u.key(13).install();
+    Value mp1, mp2;
+    XbpPtr o;
+    ASSERT_EQ(AppEvent(mp1, mp2, o), xbeP_Keyboard);
+    o->handleEvent(xbeP_Keyboard, mp1, mp2);
+    EXPECT_EQ(log, (std::vector<std::string>{"key start", "key end"}));
+    ScriptedUser::uninstall();
+    drain();
+    EXPECT_EQ(log, (std::vector<std::string>{"key start", "key end", "kill a", "set b"}));
+    EXPECT_TRUE(b->hasInputFocus());
+    EXPECT_FALSE(a->hasInputFocus());
+}
+
+TEST_F(Events, ReplayedKeyGoesToTheControlThatReceivedIt) {
+    auto d = makeDialog();
+    auto a = makeChild<XbpSLE>(d->drawingArea(), {10, 50}, {200, 24});
+    auto b = makeChild<XbpSLE>(d->drawingArea(), {10, 10}, {200, 24});
+    SetAppFocus(a);
+    drain();
+    // The key's handler moves the focus first; the native key still lands in a.
+    a->setSlot(Slot::Keyboard, makeBlock([&](Args&) {
+                   SetAppFocus(b);
+                   return Value();
+               }));
+    ScriptedUser u;
+    u.type("x").install();
+    Value mp1, mp2;
+    XbpPtr o;
+    ASSERT_EQ(AppEvent(mp1, mp2, o), xbeP_Keyboard);
+    o->handleEvent(xbeP_Keyboard, mp1, mp2);
+    EXPECT_EQ(a->editBuffer(), "x");
+    EXPECT_EQ(b->editBuffer(), "");
+}
+
+TEST_F(Events, TabNeverMovesTheNativeFocus) {
+    auto d = makeDialog();
+    auto a = makeChild<XbpSLE>(d->drawingArea(), {10, 50}, {200, 24});
+    auto b = makeChild<XbpSLE>(d->drawingArea(), {10, 10}, {200, 24});
+    SetAppFocus(a);
+    drain();
+    ScriptedUser u;
+    u.key(xbeK_TAB).key(xbeK_SH_TAB).install();
+    drain();
+    ScriptedUser::uninstall();
+    EXPECT_TRUE(a->hasInputFocus());
+    EXPECT_EQ(a->editBuffer(), "");
+}
+
+TEST_F(Events, ClickOnAButtonActivatesItThroughTheQueue) {
+    auto d = makeDialog();
+    auto btn = makeChild<XbpPushButton>(d->drawingArea(), {10, 10}, {80, 24});
+    btn->setCaption(Value("~OK"));
+    int activated = 0;
+    btn->setSlot(Slot::Activate, makeBlock([&](Args& a) {
+                     ++activated;
+                     EXPECT_EQ(a[2].obj(), btn);
+                     return Value();
+                 }));
+    drain();
+    ScriptedUser u;
+    u.click(btn).install();
+    std::vector<int> seen;
+    for (auto& e : drain())
+        if (e.target == btn) seen.push_back(e.nEvent);
+    std::vector<int> expected{xbeM_LbDown, xbeM_LbUp, xbeP_Activate};
+    std::vector<int> buttonEvents;
+    for (int n : seen)
+        if (n == xbeM_LbDown || n == xbeM_LbUp || n == xbeP_Activate) buttonEvents.push_back(n);
+    EXPECT_EQ(buttonEvents, expected);
+    EXPECT_EQ(activated, 1);
+}
+
+TEST_F(Events, UnhandledMouseEventDoesNotClickTheButton) {
+    auto d = makeDialog();
+    auto btn = makeChild<XbpPushButton>(d->drawingArea(), {10, 10}, {80, 24});
+    drain();
+    ScriptedUser u;
+    u.click(btn).install();
+    // A loop that reads the click but never passes it on: the native click is swallowed.
+    for (int i = 0; i < 2; ++i) {
+        Value mp1, mp2;
+        XbpPtr o;
+        int n = AppEvent(mp1, mp2, o);
+        while (n != xbeM_LbDown && n != xbeM_LbUp) n = AppEvent(mp1, mp2, o);
+    }
+    ScriptedUser::uninstall();
+    for (auto& e : drain()) EXPECT_NE(e.nEvent, xbeP_Activate);
+}
+
+TEST_F(Events, NativeCloseRequestBecomesACloseEventAndKeepsTheWindow) {
+    auto d = makeDialog();
+    drain();
+    ScriptedUser u;
+    u.closeWindow([d] { return d; }).install();
+    bool closed = false;
+    for (auto& e : drain())
+        if (e.nEvent == xbeP_Close && e.target == d) closed = true;
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_FALSE(d->isDestroyed());
+}
+
+TEST_F(Events, ScriptWithoutActionsFailsInsteadOfWaitingForever) {
+    ScriptedUser u;
+    u.install();
+    Value mp1, mp2;
+    XbpPtr o;
+    EXPECT_THROW(AppEvent(mp1, mp2, o), ScriptExhausted);
+}
+
+TEST_F(Events, HandleEventOfTheNeutralEventDoesNothing) {
+    auto d = makeDialog();
+    int calls = 0;
+    d->setSlot(Slot::Close, makeBlock([&](Args&) {
+                   ++calls;
+                   return Value();
+               }));
+    d->handleEvent(xbeP_None, Value(), Value());
+    d->handleEvent(424242, Value(), Value());
+    EXPECT_EQ(calls, 0);
+    d->handleEvent(xbeP_Close, Value(), Value());
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(Events, KeyBlockRegistry) {
+    EXPECT_TRUE(keyBlock(xbeK_F9).isNil());
+    Value b = makeBlock([](Args&) { return Value(); });
+    setKeyBlock(xbeK_F9, b);
+    EXPECT_TRUE(keyBlock(xbeK_F9).exactEquals(b));
+    setKeyBlock(xbeK_F9, Value());
+    EXPECT_TRUE(keyBlock(xbeK_F9).isNil());
+}
+
+}  // namespace
+}  // namespace zev::xbp::testing
