@@ -1,0 +1,50 @@
+#include "start/error_handler.h"
+
+#include <fstream>
+
+#include "platform/base/dates.h"
+#include "platform/macro/stdlib.h"
+#include "platform/xbp/dialogs.h"
+#include "platform/xbp/events.h"
+
+namespace zev::start {
+
+const char* const kErrorLogFile = "fehler.log";
+
+std::string errorLogEntry(const ErrorInfo& e) {
+    std::string t = "Fehler am " + dtos(today()) + " um " + timeString() + "\r\n";
+    t += "Programm: " + macro::appName() + "\r\n";
+    t += "Beschreibung: " + e.description + "\r\n";
+    if (!e.operation.empty()) t += "Operation: " + e.operation + "\r\n";
+    if (!e.fileName.empty()) t += "Datei: " + e.fileName + "\r\n";
+    t += "Subsystem: " + e.subSystem + "  Code: " + std::to_string(e.genCode) + "/" +
+         std::to_string(e.subCode) + "  Betriebssystem: " + std::to_string(e.osCode) + "\r\n";
+    for (size_t i = 0; i < e.args.size(); ++i)
+        t += "Argument " + std::to_string(i + 1) + ": " + macro::displayText(e.args[i]) + "\r\n";
+    return t + "\r\n";
+}
+
+bool writeErrorLog(const ErrorInfo& e, const std::string& file) {
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    if (!out) return false;
+    std::string entry = errorLogEntry(e);
+    out.write(entry.data(), static_cast<std::streamsize>(entry.size()));
+    return static_cast<bool>(out.flush());
+}
+
+Value programErrorHandler(const ErrorInfo& e) {
+    int answer = xbp::ConfirmBox(xbp::appWindow(), e.text() + ";;Programm beenden?",
+                                 "Laufzeitfehler", xbp::XBPMB_YESNO, xbp::XBPMB_WARNING);
+    if (answer == xbp::XBPMB_RET_YES) {
+        writeErrorLog(e);
+        throw QuitProgram(1);
+    }
+    return Value();
+}
+
+void reportFatalError(const ErrorInfo& e) {
+    writeErrorLog(e);
+    xbp::MsgBox(e.text() + ";;Das Programm wird beendet.", "Laufzeitfehler");
+}
+
+}  // namespace zev::start

@@ -1,0 +1,27 @@
+// The program's global error handler: shows an error that nobody handled where it arose
+// and asks whether to end the program. Ending writes the error log file into the working
+// directory; the program then ends after committing and closing all tables.
+#pragma once
+
+#include <string>
+
+#include "platform/rt/error.h"
+
+namespace zev::start {
+
+// The error log file in the working directory.
+extern const char* const kErrorLogFile;
+
+// The log entry of an error (cp850 lines).
+std::string errorLogEntry(const ErrorInfo& e);
+// Appends the entry to the log file; false when it cannot be written.
+bool writeErrorLog(const ErrorInfo& e, const std::string& file = kErrorLogFile);
+
+// Shows the error; Yes to "Programm beenden?" writes the log and throws QuitProgram(1),
+// No returns NIL as the default value of the failed operation.
+Value programErrorHandler(const ErrorInfo& e);
+
+// For an error that reached main: shows it, writes the log (the program ends afterwards).
+void reportFatalError(const ErrorInfo& e);
+
+}  // namespace zev::start

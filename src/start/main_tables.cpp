@@ -1,0 +1,49 @@
+#include "start/main_tables.h"
+
+#include "platform/rt/object.h"
+
+namespace zev::start {
+
+const std::vector<MainTable>& mainTables() {
+    static const std::vector<MainTable> tables = {
+        {"best",
+         {{"xauftrnr", "str(auftrnr,6,0)"},
+          {"xname", "Upper( name )"},
+          {"xanspnam", "Upper( ansp_name )"},
+          {"xstrasse", "Upper( strasse )"}}},
+        {"vv", {{"xvvauf", "str(auftrnr,6,0)"}}},
+        {"auftr", {{"xaufauf", "str(auftrnr,6,0) + kennz + zeile"}}},
+        {"art", {{"xart_lei", "art_lei"}}},
+        {"vers", {{"xverskz", "verskz"}}},
+        {"lzu", {{"xlzu", "art_lei"}}},
+        {"term", {{"xterm", "dtoc(datum)"}}},
+        {"serie", {{"xserie", "str(zeile,2,0)"}}},
+    };
+    return tables;
+}
+
+const MainTable* mainTable(const std::string& name) {
+    for (const MainTable& t : mainTables())
+        if (upperName(t.name) == upperName(name)) return &t;
+    return nullptr;
+}
+
+const std::vector<StartArea>& startAreas() {
+    static const std::vector<StartArea> areas = {
+        {1, "best", {"xauftrnr", "xname", "xanspnam", "xstrasse"}},
+        {2, "vv", {"xvvauf"}},
+        {3, "auftr", {"xaufauf"}},
+        {5, "vers", {"xverskz"}},
+        {6, "art", {"xart_lei"}},
+        {7, "lzu", {"xlzu"}},
+    };
+    return areas;
+}
+
+const std::vector<std::string>& workCopyPatterns() {
+    static const std::vector<std::string> patterns = {"R_*.dbf", "Auf5*.dbf", "V_*.dbf",
+                                                      "Se8*.*"};
+    return patterns;
+}
+
+}  // namespace zev::start

@@ -1,0 +1,40 @@
+#include "start/sage.h"
+
+#include "platform/macro/stdlib.h"
+#include "platform/rt/vars.h"
+#include "platform/xbp/xbpcrt.h"
+
+namespace zev {
+
+namespace {
+SageWriter& writer() {
+    static SageWriter w;
+    return w;
+}
+}  // namespace
+
+void Sage(const Value& nRow, const Value& nCol, const Value& cSay) {
+    if (writer()) {
+        writer()(nRow, nCol, cSay);
+        return;
+    }
+    start::sageOnConsole(nRow, nCol, cSay);
+}
+
+SageWriter setSageWriter(SageWriter w) {
+    SageWriter old = std::move(writer());
+    writer() = std::move(w);
+    return old;
+}
+
+namespace start {
+
+void sageOnConsole(const Value& nRow, const Value& nCol, const Value& cSay) {
+    Value mode = vars::get("cLPTSCR");
+    if (!mode.isChar() || !mode.str().starts_with("S")) return;
+    xbp::console().say(static_cast<int>(nRow.n()), static_cast<int>(nCol.n()),
+                       cSay.isChar() ? cSay.str() : macro::displayText(cSay));
+}
+
+}  // namespace start
+}  // namespace zev

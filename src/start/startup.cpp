@@ -1,0 +1,198 @@
+#include "start/startup.h"
+
+#include <fnmatch.h>
+
+#include <filesystem>
+
+#include "platform/base/cp850.h"
+#include "platform/base/dates.h"
+#include "platform/base/settings.h"
+#include "platform/dev/devices.h"
+#include "platform/macro/macro.h"
+#include "platform/macro/stdlib.h"
+#include "platform/rdd/file_handle.h"
+#include "platform/rdd/workspace.h"
+#include "platform/rt/vars.h"
+#include "platform/xbp/dialogs.h"
+#include "start/currency_names.h"
+#include "start/globals.h"
+#include "start/main_tables.h"
+#include "start/sage.h"
+#include "start/settings_record.h"
+#include "start/table_routines.h"
+
+namespace zev {
+
+namespace start {
+
+const char* const kMainTitle =
+    "Vuvaderungs-Verwaltungs-Sorgan  -  Vuvaderungen Z.E.V.  -  Brackwelde";
+
+namespace {
+
+// The settings record as the current work area holds it.
+class AreaFields : public SettingsFields {
+public:
+    explicit AreaFields(rdd::WorkArea& a) : a_(a) {}
+    bool has(std::string_view field) const override { return a_.fieldPos(field) > 0; }
+    Value get(std::string_view field) const override { return a_.fieldGet(a_.fieldPos(field)); }
+
+private:
+    rdd::WorkArea& a_;
+};
+
+bool networkInstallation() {
+    Value lon = vars::get("cLon");
+    return lon.isChar() && lon.str().starts_with("N");
+}
+
+std::string text(const Value& v) { return v.isChar() ? v.str() : std::string(); }
+
+CaseWindowFn& caseWindow() {
+    static CaseWindowFn fn;
+    return fn;
+}
+
+void eraseLeftovers() {
+    std::string prefix = text(vars::get("cDatver"));
+    for (const std::string& pattern : workCopyPatterns())
+        for (const std::string& file : erasableWorkCopies(prefix, pattern)) {
+            std::error_code ec;
+            std::filesystem::remove(file, ec);  // a copy that cannot be erased stays
+        }
+}
+
+void packAndIndex(const MainTable& t) {
+    DBaufmachen(t.name, {}, "S");
+    rdd::WorkArea& a = rdd::workspace().current();
+    a.pack();
+    for (const IndexDef& ix : t.indexes) a.createIndex(ix.file, ix.key);
+}
+
+void globalSettings() {
+    RtSettings& s = settings();
+    s.bell = false;
+    s.confirm = false;
+    s.deleted = true;
+    s.exclusive = !networkInstallation();
+    int y, m, d;
+    splitDate(today(), y, m, d);
+    s.epoch = y - 99;
+    setDateFormat("dd.mm.yyyy");
+    setCentury(true);
+}
+
+void openMainTables() {
+    for (const StartArea& sa : startAreas()) {
+        rdd::workspace().select(sa.area);
+        if (sa.indexes.size() == 1) {
+            DBaufmachen(sa.table, sa.indexes.front(), "S");
+            continue;
+        }
+        DBaufmachen(sa.table, {}, "S");
+        rdd::WorkArea& a = rdd::workspace().current();
+        a.orderListClear();
+        for (const std::string& ix : sa.indexes) a.orderListAdd(ix);
+    }
+}
+
+}  // namespace
+
+void startTableEngine() {
+    rdd::installTableEngine();
+    macro::registerStandardFunctions();
+    settings().exclusive = true;
+    setDateFormat("dd.mm.yyyy");
+    setCentury(true);
+    rdd::workspace().select(1);
+}
+
+void closeAllTables() {
+    rdd::Workspace& ws = rdd::workspace();
+    ws.commitAll();
+    ws.closeAll();
+}
+
+std::vector<std::string> erasableWorkCopies(const std::string& prefix, const std::string& pattern) {
+    namespace fs = std::filesystem;
+    std::string full = prefix + pattern;
+    size_t sep = full.find_last_of("/\\");
+    std::string dir = sep == std::string::npos ? "." : full.substr(0, sep + 1);
+    std::string mask = sep == std::string::npos ? full : full.substr(sep + 1);
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        std::string name = e.path().filename().string();
+        if (!e.is_regular_file(ec) || fnmatch(mask.c_str(), name.c_str(), FNM_CASEFOLD) != 0)
+            continue;
+        std::string path = prefix + name;
+        if (!rdd::isFileHeld(path)) found.push_back(path);
+    }
+    return found;
+}
+
+}  // namespace start
+
+void AppSys() {}
+
+void DecPublic() {
+    start::declareStartGlobals();
+    EUROV();
+    vars::assign("cFirma", Value(start::kFirmLine));
+}
+
+void EUROV() {
+    start::declareSettingsGlobals();
+    macro::setLocaleItem(6, "1");
+    macro::setLocaleItem(5, "\xD5");
+    macro::setLocaleItem(3, ",");
+    macro::setLocaleItem(4, ".");
+    dev::Devices::instance().setPrc(0, 0);
+    DBaufmachen("mwstdat", {}, "S");
+    start::AreaFields rec(rdd::workspace().current());
+    start::readLeadingSettings(rec);
+    Sage(Value(3), Value(76), Value(start::settingsStatusText()));
+    start::readFurtherSettings(rec);
+    rdd::workspace().current().close();
+    start::bindCurrencyFieldNames(start::text(vars::get("xdmeu")));
+}
+
+void INEUx() {
+    bool network = start::networkInstallation();
+    if (network) settings().exclusive = true;
+    start::eraseLeftovers();
+    for (const start::MainTable& t : start::mainTables()) start::packAndIndex(t);
+    if (network) settings().exclusive = false;
+}
+
+void MAIN() {
+    DecPublic();
+    INEUx();
+    start::globalSettings();
+    start::openMainTables();
+    rdd::workspace().select(1);
+    bestp(start::kMainTitle);
+}
+
+void bestp(const std::string& cTitle) {
+    if (start::caseWindow()) {
+        start::caseWindow()(cTitle);
+        return;
+    }
+    xbp::MsgBox(start::caseWindowMissingText());
+}
+
+CaseWindowFn setBestp(CaseWindowFn fn) {
+    CaseWindowFn old = std::move(start::caseWindow());
+    start::caseWindow() = std::move(fn);
+    return old;
+}
+
+namespace start {
+std::string caseWindowMissingText() {
+    using namespace zev::literals;
+    return "Das Fallfenster ist noch nicht verfügbar."_cp;
+}
+}  // namespace start
+
+}  // namespace zev

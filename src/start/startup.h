@@ -1,0 +1,44 @@
+// Start-up: the platform start of the table engine, the global variables (DecPublic), the
+// settings loader (EUROV), the start-up maintenance (INEUx) and MAIN, which brings the
+// program from nothing to the case window.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zev {
+
+void AppSys();
+void DecPublic();
+void EUROV();
+void INEUx();
+void MAIN();
+
+// The case window. MAIN ends by calling it with the window title; the case-window subsystem
+// installs its own, until then a notice says that it is not there yet.
+using CaseWindowFn = std::function<void(const std::string& cTitle)>;
+void bestp(const std::string& cTitle);
+// Installs the case window (an empty function restores the notice); returns the previous.
+CaseWindowFn setBestp(CaseWindowFn fn);
+
+namespace start {
+
+extern const char* const kMainTitle;
+// "Das Fallfenster ist noch nicht verfügbar." (cp850)
+std::string caseWindowMissingText();
+
+// The table engine's start state: work area 1 current, exclusive opening on, date format
+// "dd.mm.yyyy" with century (so appointment keys built at start and written later agree),
+// the expression evaluator's functions and the table functions registered.
+void startTableEngine();
+
+// The exit procedure: commits and closes every open table.
+void closeAllTables();
+
+// The leftover work copies of one pattern ("R_*.dbf") under the directory prefix that no
+// workstation holds, as prefix + file name.
+std::vector<std::string> erasableWorkCopies(const std::string& prefix, const std::string& pattern);
+
+}  // namespace start
+}  // namespace zev

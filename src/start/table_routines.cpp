@@ -1,0 +1,146 @@
+#include "start/table_routines.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/base/settings.h"
+#include "platform/rdd/workspace.h"
+#include "platform/rt/error.h"
+#include "platform/rt/vars.h"
+#include "platform/xbp/dialogs.h"
+#include "platform/xbp/events.h"
+#include "start/modal_fen.h"
+
+namespace zev {
+
+namespace {
+
+rdd::WorkArea& current() { return rdd::workspace().current(); }
+
+void resetUpfehl() { vars::assign("upfehl", Value(0)); }
+
+int upfehl() { return static_cast<int>(vars::get("upfehl").n()); }
+
+// One attempt, then attempts with half-second pauses while time is left (0 = for ever).
+template <class Attempt>
+bool retryHalfSeconds(double wait, Attempt attempt) {
+    if (attempt()) return true;
+    bool forever = wait == 0;
+    while (forever || wait > 0) {
+        if (attempt()) return true;
+        start::retryPause(0.5);
+        wait -= 0.5;
+    }
+    return false;
+}
+
+// Repeats an attempt cycle, asking after each failed one; No ends the program.
+template <class Cycle>
+void untilGrantedOrQuit(Cycle cycle) {
+    while (!cycle())
+        if (!start::askToGoOn()) throw QuitProgram();
+}
+
+void changeDeletionMark(bool del) {
+    resetUpfehl();
+    Satzsp();
+    if (del)
+        current().deleteRecord();
+    else
+        current().recall();
+}
+
+}  // namespace
+
+namespace start {
+
+bool askToGoOn() {
+    return xbp::ConfirmBox(xbp::appWindow(), "Weitermachen?", "Datensatz ist schon gesperrt",
+                           xbp::XBPMB_YESNO, xbp::XBPMB_QUESTION) == xbp::XBPMB_RET_YES;
+}
+
+void retryPause(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+}  // namespace start
+
+int DBaufmachen(const std::string& dat, const std::string& ind, const std::string& schalt) {
+    PrivateFrame frame;
+    frame.declare("dat", Value(dat));
+    frame.declare("ind", ind.empty() ? Value() : Value(ind));
+    frame.declare("schalt", Value(schalt));
+    bool exclusive = schalt.starts_with("E");
+    vars::assign("vara", Value(exclusive));
+    resetUpfehl();
+    untilGrantedOrQuit([&] { return Net_use(dat, exclusive, 0.5); });
+    if (!ind.empty()) {
+        current().orderListClear();
+        current().orderListAdd(ind);
+    }
+    return upfehl();
+}
+
+bool Net_use(const std::string& file, bool exUse, double wait) {
+    bool forever = wait == 0;
+    bool shared = exUse ? false : !settings().exclusive;
+    while (forever || wait > 0) {
+        if (rdd::workspace().use(false, file, {}, shared)) return true;
+        start::retryPause(1.0);
+        wait -= 1;
+    }
+    return false;
+}
+
+bool ADD_REC(double wait) {
+    return retryHalfSeconds(wait, [] { return current().append(); });
+}
+
+bool REC_LOCK(double wait) {
+    return retryHalfSeconds(wait, [] { return current().rlock(); });
+}
+
+int Satzappend() {
+    resetUpfehl();
+    untilGrantedOrQuit([] { return ADD_REC(0.5); });
+    return upfehl();
+}
+
+int Satzsperren() {
+    resetUpfehl();
+    untilGrantedOrQuit([] { return REC_LOCK(0.5); });
+    return upfehl();
+}
+
+bool Satzentsperren() {
+    current().unlock();
+    return true;
+}
+
+int Satzdelete() {
+    changeDeletionMark(true);
+    return upfehl();
+}
+
+int Satzrecall() {
+    changeDeletionMark(false);
+    return upfehl();
+}
+
+bool Satzsp(const Value& oDlg1) {
+    while (!current().lockRecord(current().recNo())) ModalFen(Value(), Value(), oDlg1);
+    return true;
+}
+
+bool IsIndexUnique(int nOrder, const Value& key) {
+    rdd::WorkArea& a = current();
+    int oldOrder = a.order();
+    uint32_t oldRec = a.recNo();
+    a.setOrder(nOrder);
+    bool found = a.seek(key, false);
+    a.setOrder(oldOrder);
+    a.goTo(oldRec);
+    return !found;
+}
+
+}  // namespace zev

@@ -1,0 +1,49 @@
+// The shared routines through which every screen opens a table, appends, deletes, recalls
+// and locks records. They hide single-user (exclusive tables) and network (shared tables)
+// installations alike: opening and appending retry and then ask whether to go on (No ends
+// the program), the lock for editing waits behind the LockNotice until it is granted.
+// None of them reports a failure to its caller.
+#pragma once
+
+#include <string>
+
+#include "platform/rt/value.h"
+
+namespace zev {
+
+// Opens table `dat` in the current work area (alias `dat`), exclusively when `schalt` begins
+// with "E", else as the global exclusive setting says. With `ind` given, `ind` becomes the
+// area's only index. Returns upfehl (0).
+int DBaufmachen(const std::string& dat, const std::string& ind = {},
+                const std::string& schalt = "S");
+// One timed open cycle: true when the table is open. `wait` seconds, 0 = for ever.
+bool Net_use(const std::string& file, bool exUse, double wait);
+// Appends a blank record (current and locked), retrying in half seconds; 0 = for ever.
+bool ADD_REC(double wait);
+// Locks the current record, retrying likewise.
+bool REC_LOCK(double wait);
+// Append and lock with the user's say on retry; return upfehl (0).
+int Satzappend();
+int Satzsperren();
+// Releases the record locks of the current work area.
+bool Satzentsperren();
+// Set or remove the deletion mark of the current record, after waiting for its lock as
+// Satzsp does; the lock stays held. Return upfehl (0).
+int Satzdelete();
+int Satzrecall();
+// Locks the current record, showing the LockNotice (owned by oDlg1) after every refused
+// attempt until the lock is granted. The lock stays held.
+bool Satzsp(const Value& oDlg1 = {});
+// True when the key is not found in index order nOrder of the current area; order and
+// record are kept.
+bool IsIndexUnique(int nOrder, const Value& key);
+
+namespace start {
+// The open-conflict question: "Weitermachen?" under "Datensatz ist schon gesperrt", Yes/No.
+// True for Yes.
+bool askToGoOn();
+// The pause of the retry loops (no key ends it early).
+void retryPause(double seconds);
+}  // namespace start
+
+}  // namespace zev

@@ -1,0 +1,237 @@
+// Start-up: the globals and settings after DecPublic, the start-up maintenance (leftover
+// work copies, pack, index files and keys) and the state MAIN hands to the case window.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "fixtures.h"
+#include "platform/base/dates.h"
+#include "platform/base/settings.h"
+#include "platform/rdd/workspace.h"
+#include "platform/rt/object.h"
+#include "platform/rt/vars.h"
+#include "platform/xbp/xbpcrt.h"
+#include "platform/xbp/dialogs.h"
+#include "platform/xbp/scripted.h"
+#include "start/globals.h"
+#include "start/main_tables.h"
+#include "start/startup.h"
+
+using namespace zev;
+using namespace zev::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class StartupTest : public ::testing::Test {
+protected:
+    TempWorkDir dir;
+    RuntimeGuard runtime;
+};
+
+void touch(const std::string& name) { std::ofstream(name) << "x"; }
+
+rdd::WorkArea& area(int n) { return rdd::workspace().area(n); }
+
+// Opens a table with one index file in a spare area and returns that area.
+rdd::WorkArea& openWithIndex(const std::string& table, const std::string& index) {
+    rdd::workspace().select(30);
+    rdd::workspace().use(false, table, {}, false);
+    rdd::WorkArea& a = rdd::workspace().current();
+    a.orderListAdd(index);
+    a.setOrder(1);
+    return a;
+}
+
+std::string text(const char* var) { return vars::get(var).str(); }
+
+}  // namespace
+
+TEST_F(StartupTest, DecPublicReadsTheSettingsTableAndFixesTheFirmLine) {
+    makeSettingsTable("n", "D", true);
+    DecPublic();
+    EXPECT_EQ(text("cLon"), "N");
+    EXPECT_EQ(text("b_g"), "betrag");
+    EXPECT_EQ(text("cFirma"), start::kFirmLine);
+    EXPECT_EQ(vars::get("upfehl").n(), 0);
+    EXPECT_EQ(vars::get("vara").valType(), 'L');  // the settings open overwrote the text
+    EXPECT_FALSE(area(1).used());                 // the settings table is closed again
+    EXPECT_EQ(settings().decimalPoint, ',');
+    EXPECT_EQ(settings().thousandsSep, '.');
+    EXPECT_EQ(settings().currency, "\xD5");
+}
+
+TEST_F(StartupTest, StatusTextGoesToTheConsoleThatNobodySees) {
+    makeSettingsTable("L", "E");
+    DecPublic();
+    EXPECT_EQ(xbp::console().line(3).substr(76, 3), "E/L");
+}
+
+TEST_F(StartupTest, MaintenanceErasesLeftoverWorkCopiesNobodyHolds) {
+    makeSettingsTable();
+    makeMainTables();
+    for (const char* f : {"R_100.dbf", "r_7.DBF", "Auf5123.dbf", "V_100.dbf", "Se8123.dbf",
+                          "se8X123.ntx", "SE8abc.txt", "R_100.txt", "xR_1.dbf", "V100.dbf"})
+        touch(f);
+    makeTable("R_200", {{"AUFTRNR", 'N', 6, 0}});
+    Peer peer(dir.path());
+    ASSERT_EQ(peer.send("use R_200 exclusive"), "ok");
+
+    DecPublic();
+    INEUx();
+
+    for (const char* gone : {"R_100.dbf", "r_7.DBF", "Auf5123.dbf", "V_100.dbf", "Se8123.dbf",
+                             "se8X123.ntx", "SE8abc.txt"})
+        EXPECT_FALSE(fs::exists(gone)) << gone;
+    for (const char* kept : {"R_100.txt", "xR_1.dbf", "V100.dbf", "R_200.dbf", "best.dbf"})
+        EXPECT_TRUE(fs::exists(kept)) << kept;
+}
+
+TEST_F(StartupTest, MaintenancePacksAndBuildsEveryIndexWithItsKey) {
+    makeSettingsTable();
+    makeMainTables({10, 20, 30, 40});
+    rdd::workspace().select(30);
+    rdd::workspace().use(false, "best", {}, false);
+    area(30).goTo(2);
+    area(30).deleteRecord();
+    area(30).close();
+    rdd::workspace().select(1);
+
+    DecPublic();
+    INEUx();
+    EXPECT_EQ(area(1).alias(), "SERIE");  // the last table stays open in area 1
+    area(1).close();
+
+    rdd::WorkArea& best = openWithIndex("best", "xauftrnr");
+    EXPECT_EQ(best.lastRec(), 3u);
+    best.goTo(2);
+    EXPECT_EQ(best.fieldGet(1).n(), 30);  // the records behind the deleted one moved up
+    best.close();
+    for (const start::MainTable& t : start::mainTables())
+        for (const start::IndexDef& ix : t.indexes) {
+            rdd::WorkArea& a = openWithIndex(t.name, ix.file);
+            EXPECT_EQ(upperName(a.orderKey(1)), upperName(ix.key)) << ix.file;
+            a.close();
+        }
+}
+
+TEST_F(StartupTest, InvoiceLineIndexSortsByKindAndLineWhateverTheInvoice) {
+    makeSettingsTable();
+    makeMainTables();
+    makeTable("auftr",
+              {{"AUFTRNR", 'N', 6, 0}, {"RN", 'C', 1, 0}, {"KENNZ", 'C', 1, 0}, {"ZEILE", 'C', 2, 0}},
+              {{Value(5), Value("2"), Value("2"), Value(" 1")},
+               {Value(5), Value("0"), Value("1"), Value(" 2")},
+               {Value(6), Value("0"), Value("1"), Value(" 1")},
+               {Value(5), Value("1"), Value("1"), Value(" 1")},
+               {Value(5), Value("3"), Value("2"), Value(" 2")}});
+    DecPublic();
+    INEUx();
+    rdd::WorkArea& a = openWithIndex("auftr", "xaufauf");
+    ASSERT_TRUE(a.seek(Value("     5"), false));
+    std::vector<std::string> seen;
+    while (!a.eof() && a.fieldGet(1).n() == 5) {
+        seen.push_back(a.fieldGet(3).str() + "/" + a.fieldGet(4).str() + "/" + a.fieldGet(2).str());
+        a.skip(1);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"1/ 1/1", "1/ 2/0", "2/ 1/2", "2/ 2/3"}));
+}
+
+TEST_F(StartupTest, AppointmentKeysAreDatesInTheDayMonthYearForm) {
+    makeSettingsTable();
+    makeMainTables();
+    makeTable("term", {{"DATUM", 'D', 8, 0}, {"TX", 'C', 40, 0}},
+              {{Value::date(makeDate(2026, 1, 3)), Value("Abholung")},
+               {Value::date(makeDate(2025, 12, 24)), Value("Trauerfeier")},
+               {Value::date(makeDate(2025, 12, 24)), Value("Beisetzung")}});
+    DecPublic();
+    INEUx();
+    rdd::WorkArea& a = openWithIndex("term", "xterm");
+    ASSERT_TRUE(a.seek(Value("24.12.2025"), false));
+    EXPECT_EQ(a.recNo(), 2u);
+    a.skip(1);
+    EXPECT_EQ(a.recNo(), 3u);  // the same date, the same key
+}
+
+TEST_F(StartupTest, NetworkMaintenanceLeavesExclusiveOpeningOff) {
+    makeSettingsTable("N");
+    makeMainTables();
+    DecPublic();
+    INEUx();
+    EXPECT_FALSE(settings().exclusive);
+}
+
+namespace {
+
+struct SeenByCaseWindow {
+    std::string title;
+    int area = 0;
+};
+
+void expectMainState(bool network) {
+    EXPECT_EQ(rdd::workspace().currentArea(), 1);
+    rdd::WorkArea& best = area(1);
+    EXPECT_EQ(best.alias(), "BEST");
+    EXPECT_EQ(best.order(), 1);
+    ASSERT_EQ(best.orderCount(), 4);
+    EXPECT_EQ(upperName(best.orderKey(1)), "STR(AUFTRNR,6,0)");
+    EXPECT_EQ(upperName(best.orderKey(4)), "UPPER( STRASSE )");
+    struct Expected {
+        int area;
+        const char* alias;
+        const char* key;
+    };
+    for (const Expected& e : {Expected{2, "VV", "STR(AUFTRNR,6,0)"},
+                              Expected{3, "AUFTR", "STR(AUFTRNR,6,0) + KENNZ + ZEILE"},
+                              Expected{5, "VERS", "VERSKZ"}, Expected{6, "ART", "ART_LEI"},
+                              Expected{7, "LZU", "ART_LEI"}}) {
+        EXPECT_EQ(area(e.area).alias(), e.alias);
+        EXPECT_EQ(area(e.area).orderCount(), 1);
+        EXPECT_EQ(upperName(area(e.area).orderKey(1)), e.key);
+        EXPECT_EQ(area(e.area).shared(), network);
+    }
+    EXPECT_FALSE(area(4).used());
+    EXPECT_EQ(best.shared(), network);
+    const RtSettings& s = settings();
+    EXPECT_TRUE(s.deleted);
+    EXPECT_FALSE(s.bell);
+    EXPECT_FALSE(s.confirm);
+    EXPECT_EQ(s.exclusive, !network);
+    int y, m, d;
+    splitDate(today(), y, m, d);
+    EXPECT_EQ(s.epoch, y - 99);
+    EXPECT_EQ(s.dateFormat, "dd.mm.yyyy");
+    EXPECT_TRUE(s.century);
+    EXPECT_EQ(vars::get("cFirma").str(), start::kFirmLine);
+}
+
+}  // namespace
+
+TEST_F(StartupTest, MainHandsTheCaseWindowItsTablesAndSettings) {
+    for (bool network : {false, true}) {
+        SCOPED_TRACE(network ? "network" : "single user");
+        TempWorkDir sub;
+        RuntimeGuard fresh;
+        makeSettingsTable(network ? "N" : "L");
+        makeMainTables();
+        std::string title;
+        setBestp([&](const std::string& t) {
+            title = t;
+            expectMainState(network);
+        });
+        MAIN();
+        setBestp({});
+        EXPECT_EQ(title, start::kMainTitle);
+    }
+}
+
+TEST_F(StartupTest, WithoutTheCaseWindowMainShowsANoticeAndReturns) {
+    makeSettingsTable();
+    makeMainTables();
+    xbp::ScriptedUser user;
+    user.answer(xbp::XBPMB_RET_OK);
+    user.install();
+    MAIN();
+    EXPECT_TRUE(user.done());
+}
