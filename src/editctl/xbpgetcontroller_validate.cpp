@@ -1,0 +1,218 @@
+// XbpGetController: keys, entry and exit validation, the window's focus and close hooks and
+// the refused tab-page switch.
+#include "editctl/xbpgetcontroller.h"
+
+#include "editctl/messages.h"
+#include "platform/base/cp850.h"
+#include "platform/rt/block.h"
+#include "platform/rt/tone.h"
+#include "platform/xbp/events.h"
+#include "platform/xbp/keys.h"
+#include "platform/xbp/xbpdialog.h"
+
+namespace zev::editctl {
+
+using namespace zev::xbp;
+using namespace zev::literals;
+
+namespace {
+
+constexpr double kRefusedEntryTone = 500;
+constexpr double kRefusedExitTone = 1000;
+
+Value partValue(const XbpPtr& p) { return p ? Value(ObjectPtr(p)) : Value(); }
+
+bool isMinimized(const XbpPtr& w) {
+    auto d = std::dynamic_pointer_cast<XbpDialog>(w);
+    return d && d->frameState() == XBPDLG_FRAMESTAT_MINIMIZED;
+}
+
+// A control's own validation method, when it has one; true otherwise.
+bool askControl(const XbpPtr& o, const char* method) {
+    if (!o->hasMethod(method)) return true;
+    Value r = o->send(method);
+    return r.isLogical() && r.l();
+}
+
+}  // namespace
+
+// ---- keys ---------------------------------------------------------------------------------
+
+XbpGetController::Action XbpGetController::navigationAction(int nKey) {
+    auto moveBy = [this](int state, XbpPtr (XbpGetController::*fn)()) {
+        exitState_ = state;
+        return [this, fn] { (this->*fn)(); };
+    };
+    if (nKey == xbeK_TAB) return moveBy(XBP_EXITSTATE_FORWARD, &XbpGetController::down);
+    if (nKey == xbeK_SH_TAB) return moveBy(XBP_EXITSTATE_BACKWARD, &XbpGetController::up);
+    if (thisXbp_ && !thisXbp_->childList().empty()) return {};
+    if (nKey == xbeK_ENTER) {
+        if (thisXbp_ && thisXbp_->isDerivedFrom("XbpPushButton")) {
+            PostAppEvent(xbeP_Activate, {}, {}, thisXbp_);
+            setHome = false;
+            return {};
+        }
+        return moveBy(XBP_EXITSTATE_FORWARD, &XbpGetController::down);
+    }
+    XbpPtr focus = focusPart();
+    const bool inSle = focus && focus->isDerivedFrom("XbpSLE");
+    if (nKey == xbeK_DOWN && inSle) return moveBy(XBP_EXITSTATE_FORWARD, &XbpGetController::down);
+    if (nKey == xbeK_UP && inSle) return moveBy(XBP_EXITSTATE_BACKWARD, &XbpGetController::up);
+    if (nKey == xbeK_CTRL_HOME) return moveBy(XBP_EXITSTATE_FIRST, &XbpGetController::first);
+    if (nKey == xbeK_CTRL_END) return moveBy(XBP_EXITSTATE_LAST, &XbpGetController::last);
+    setHome = false;
+    Value saved = getCallback(thisXbp_, CS_KEYBOARD);
+    if (!saved.isBlock()) return {};
+    return [this, saved, nKey] { evalBlock(saved, {Value(nKey), Value(), partValue(thisXbp_)}); };
+}
+
+bool XbpGetController::keyboard(int nKey, const Value& mp2, const XbpPtr& oXbp) {
+    auto keep = self();
+    Action action;
+    Value block = keyBlock(nKey);
+    if (block.isBlock()) {
+        action = [this, block, nKey] { evalBlock(block, {Value(nKey), Value(), partValue(thisXbp_)}); };
+    }
+    exitState_ = XBP_EXITSTATE_KEY;
+    setHome = true;
+    if (!action) {
+        if (nKey == xbeK_ALT_F4) {
+            PostAppEvent(xbeP_Close, {}, {}, oWindow_);
+            return true;
+        }
+        action = navigationAction(nKey);
+    }
+    if (!action) return false;
+    const int pos = focusPos(oXbp);
+    if (pos > 0 && pos != nCurrent_) {
+        nCurrent_ = pos;
+        lastXbp_ = thisXbp_;
+        thisXbp_ = oXbp;
+    }
+    action();
+    return true;
+}
+
+// ---- validation ---------------------------------------------------------------------------
+
+bool XbpGetController::preValidate(const XbpPtr& oXbpIn) {
+    auto keep = self();
+    XbpPtr oXbp = oXbpIn ? oXbpIn : thisXbp_;
+    bool result = true;
+    if (oXbp && oXbp != lastXbp_ && exitState_ != XBP_EXITSTATE_BACK_TO_LAST)
+        result = askControl(oXbp, "preValidate");
+    if (result) {
+        if (exitState_ == XBP_EXITSTATE_BACK_TO_LAST && lastXbp_) {
+            SetAppFocus(lastXbp_);
+            exitState_ = XBP_EXITSTATE_KEY;
+        } else {
+            thisXbp_ = lastXbp_ = oXbp;
+            nCurrent_ = focusPos(oXbp);
+        }
+        return true;
+    }
+    tone(kRefusedEntryTone);
+    setHome = true;
+    if (exitState_ == XBP_EXITSTATE_BACKWARD) up();
+    else if (exitState_ == XBP_EXITSTATE_FORWARD || !lastXbp_) down();
+    else SetAppFocus(lastXbp_);
+    exitState_ = XBP_EXITSTATE_REFUSED;
+    return false;
+}
+
+bool XbpGetController::postValidate(const XbpPtr& oXbpIn) {
+    auto keep = self();
+    XbpPtr oXbp = oXbpIn ? oXbpIn : thisXbp_;
+    bool result = true;
+    const bool skip = !doPostValidate || !oXbp || exitState_ == XBP_EXITSTATE_REFUSED ||
+                      (isMinimized(oWindow_) && LastAppEvent() != xbeP_Close);
+    if (!skip && oXbp->hasMethod("postValidate")) {
+        const bool remembered = doPostValidate;
+        doPostValidate = false;
+        if (!askControl(oXbp, "postValidate")) {
+            tone(kRefusedExitTone);
+            result = false;
+            lastXbp_ = oXbp;
+            exitState_ = XBP_EXITSTATE_BACK_TO_LAST;
+            if (oXbp == thisXbp_) {
+                SetAppFocus(oXbp);
+            } else {
+                thisXbp_ = oXbp;
+                nCurrent_ = focusPos(oXbp);
+            }
+        }
+        doPostValidate = remembered;
+    }
+    if (exitState_ == XBP_EXITSTATE_KEY) exitState_ = XBP_EXITSTATE_LEFT;
+    return result;
+}
+
+// ---- window hooks --------------------------------------------------------------------------
+
+void XbpGetController::setInputFocus() {
+    auto keep = self();
+    doPostValidate = true;
+    if (lastXbp_) {
+        thisXbp_ = lastXbp_;
+        SetAppFocus(lastXbp_);
+        return;
+    }
+    if (!thisXbp_ && nCurrent_ >= 1 && nCurrent_ <= static_cast<int>(aControls_.size()))
+        thisXbp_ = aControls_[nCurrent_ - 1];
+    evalSaved(oWindow_, CS_SETINPUTFOCUS);
+    if (thisXbp_) SetAppFocus(thisXbp_);
+}
+
+void XbpGetController::setDisplayFocus() {
+    auto keep = self();
+    evalSaved(oWindow_, CS_SETDISPLAYFOCUS);
+    setInputFocus();
+}
+
+void XbpGetController::killDisplayFocus() {
+    auto keep = self();
+    doPostValidate = false;
+    lastXbp_ = thisXbp_;
+    thisXbp_ = nullptr;
+    exitState_ = XBP_EXITSTATE_BACK_TO_LAST;
+    evalSaved(oWindow_, CS_KILLDISPLAYFOCUS);
+}
+
+void XbpGetController::close() {
+    auto keep = self();
+    const bool remembered = doPostValidate;
+    if (!thisXbp_) thisXbp_ = lastXbp_;
+    doPostValidate = true;
+    readExit_ = postValidate();
+    doPostValidate = remembered;
+    if (readExit_) {
+        evalSaved(oWindow_, CS_CLOSE);
+        destroy();
+        return;
+    }
+    refuseClose();
+}
+
+void XbpGetController::refuseClose() {
+    showMessage("Ungültige Daten. Bitte korrigieren bevor das Fenster geschlossen wird."_cp);
+    if (auto d = std::dynamic_pointer_cast<XbpDialog>(oWindow_);
+        d && d->frameState() == XBPDLG_FRAMESTAT_MINIMIZED)
+        d->setFrameState(XBPDLG_FRAMESTAT_NORMALIZED);
+    if (oWindow_) SetAppFocus(oWindow_);
+    if (lastXbp_) SetAppFocus(lastXbp_);
+}
+
+void XbpGetController::tabActivate(const Value& mp1, const Value& mp2, const XbpPtr& oTab) {
+    auto keep = self();
+    if (exitState_ != XBP_EXITSTATE_BACK_TO_LAST) {
+        evalSaved(oTab, CS_TABACTIVATE, mp1, mp2);
+        return;
+    }
+    if (!thisXbp_) return;
+    XbpPtr p = thisXbp_->parent();
+    while (p && !p->isDerivedFrom("XbpTabPage") && p != oWindow_ && !p->isDerivedFrom("XbpIWindow"))
+        p = p->parent();
+    if (p) p->toFront();
+}
+
+}  // namespace zev::editctl

@@ -1,0 +1,223 @@
+// The editable browse column: in-cell editing with the keys of the browse, writing on row
+// change, Esc, one edit at a time, mouse presses and the parent check.
+#include <algorithm>
+
+#include "editctl/xbpgetcolumn.h"
+#include "editctl_fixture.h"
+#include "platform/rt/error.h"
+
+namespace zev::editctl::testing {
+namespace {
+
+// An in-memory table of names and cities with the classic skipper; every write is logged.
+struct Table {
+    std::vector<std::vector<std::string>> rows;
+    int pos = 0;
+    std::vector<std::string> writes;  // "row:column=value"
+
+    int size() const { return static_cast<int>(rows.size()); }
+    int skip(int n) {
+        const int target = std::clamp(pos + n, 0, size() - 1);
+        const int moved = target - pos;
+        pos = target;
+        return moved;
+    }
+    Value link(int col) {
+        return makeBlock([this, col](Args& a) {
+            if (a.count() > 0) {
+                rows[pos][col] = a[0].str();
+                writes.push_back(std::to_string(pos + 1) + ":" + std::to_string(col + 1) + "=" + a[0].str());
+            }
+            return Value(rows[pos][col]);
+        });
+    }
+};
+
+class Column : public EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        for (int i = 1; i <= 20; ++i) table.rows.push_back({padded("Name" + std::to_string(i), 8), padded("Ort" + std::to_string(i), 8)});
+        makeWindow({500, 400});
+        browse = XbpPart::make<XbpBrowse>();
+        browse->init(obj(area()), {}, pointValue({10, 10}), sizeValue({300, 200}));
+        browse->skipBlock = makeBlock([this](Args& a) { return Value(table.skip(static_cast<int>(a[0].n()))); });
+        browse->goTopBlock = makeBlock([this](Args&) { table.pos = 0; return Value(); });
+        browse->goBottomBlock = makeBlock([this](Args&) { table.pos = table.size() - 1; return Value(); });
+        browse->phyPosBlock = makeBlock([this](Args&) { return Value(table.pos + 1); });
+        browse->create();
+        for (int c = 0; c < 2; ++c) {
+            auto col = XbpGetColumn::make(obj(browse));
+            col->dataLink = table.link(c);
+            browse->addColumn(col);
+            columns.push_back(col);
+        }
+        // As the invoice editor does: the browse hands every key to its current column.
+        browse->setSlot(Slot::Keyboard, makeBlock([this](Args& a) {
+            columns[browse->colPos() - 1]->keyBoard(static_cast<int>(a[0].n()));
+            return Value();
+        }));
+        browse->forceStable();
+        SetAppFocus(browse);
+        settle();
+    }
+
+    XbpGetPtr editor(int c) { return columns[c]->xbpGet(); }
+    // The column whose editor has the focus, -1 for none.
+    int editing() {
+        for (int c = 0; c < 2; ++c)
+            if (editor(c) && editor(c)->hasInputFocus()) return c;
+        return -1;
+    }
+
+    Table table;
+    XbpBrowsePtr browse;
+    std::vector<XbpGetColumnPtr> columns;
+};
+
+TEST_F(Column, PrintableKeyOpensTheEditorWithJustThatCharacter) {
+    keys({'K', 'a'});
+    ASSERT_EQ(editing(), 0);
+    EXPECT_EQ(editor(0)->editBuffer(), padded("Ka", 8));
+    EXPECT_TRUE(columns[0]->active());
+    EXPECT_EQ(XbpGetColumn::activeColumn().obj(), columns[0]);
+    EXPECT_TRUE(table.writes.empty());
+    // Leaving the row writes the changed cell and edits the row below in the same column.
+    keys({xbeK_DOWN});
+    EXPECT_EQ(table.writes, std::vector<std::string>{"1:1=" + padded("Ka", 8)});
+    EXPECT_EQ(browse->rowPos(), 2);
+    EXPECT_EQ(editing(), 0);
+    EXPECT_EQ(editor(0)->editBuffer(), padded("Name2", 8));
+}
+
+TEST_F(Column, EnterOpensTheEditorAtTheStartAndMovesDownWhileEditing) {
+    keys({xbeK_ENTER});
+    ASSERT_EQ(editing(), 0);
+    EXPECT_EQ(editor(0)->editBuffer(), padded("Name1", 8));
+    EXPECT_EQ(editor(0)->engine()->pos(), 1);
+    keys({'X', xbeK_ENTER});
+    EXPECT_EQ(table.rows[0][0], padded("Xame1", 8));
+    EXPECT_EQ(browse->rowPos(), 2);
+    EXPECT_EQ(editing(), 0);
+    // An unchanged cell is not written when the cursor leaves it.
+    keys({xbeK_ENTER, xbeK_UP});
+    EXPECT_EQ(table.writes.size(), 1u);
+    EXPECT_EQ(browse->rowPos(), 2);
+}
+
+struct TabCase {
+    const char* name;
+    int startColumn;  // 1-based
+    int startRow;
+    int key;
+    int column, row;  // cell edited afterwards
+};
+std::ostream& operator<<(std::ostream& os, const TabCase& c) { return os << c.name; }
+
+class ColumnTabs : public Column, public ::testing::WithParamInterface<TabCase> {};
+
+TEST_P(ColumnTabs, ContinueEditingInTheNextCell) {
+    const TabCase& c = GetParam();
+    for (int i = 1; i < c.startRow; ++i) browse->down();
+    browse->setColPos(c.startColumn);
+    browse->forceStable();
+    keys({xbeK_ENTER, 'Z', c.key});
+    EXPECT_EQ(browse->colPos(), c.column);
+    EXPECT_EQ(browse->rowPos(), c.row);
+    EXPECT_EQ(editing(), c.column - 1);
+    EXPECT_FALSE(columns[c.startColumn - 1]->active() && c.column != c.startColumn);
+    ASSERT_EQ(table.writes.size(), 1u);
+    EXPECT_EQ(table.writes[0].substr(0, 4), std::to_string(c.startRow) + ":" + std::to_string(c.startColumn) + "=");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ColumnTabs,
+                         ::testing::Values(TabCase{"TabToTheRight", 1, 1, xbeK_TAB, 2, 1},
+                                           TabCase{"TabInTheLastColumn", 2, 1, xbeK_TAB, 1, 2},
+                                           TabCase{"ShiftTabToTheLeft", 2, 3, xbeK_SH_TAB, 1, 3},
+                                           TabCase{"ShiftTabInTheFirstColumn", 1, 3, xbeK_SH_TAB, 2, 2}));
+
+TEST_F(Column, EscUndoesAndClosesTheEditor) {
+    keys({'Q', 'q', xbeK_ESC});
+    EXPECT_FALSE(columns[0]->active());
+    EXPECT_TRUE(XbpGetColumn::activeColumn().isNil());
+    EXPECT_FALSE(editor(0)->isVisible());
+    EXPECT_EQ(focusPart(), browse);
+    EXPECT_EQ(table.rows[0][0], padded("Name1", 8));
+    EXPECT_TRUE(table.writes.empty());
+    // Idle again: the browse's own keys move it, the next printable key opens the editor.
+    keys({xbeK_DOWN, 'W'});
+    EXPECT_EQ(browse->rowPos(), 2);
+    EXPECT_EQ(editor(0)->editBuffer(), padded("W", 8));
+}
+
+TEST_F(Column, GivingUpTheFocusAloneWritesNothing) {
+    keys({'Q'});
+    auto other = XbpGet::make(obj(area()), {}, pointValue({350, 10}), sizeValue({100, 24}));
+    other->dataLink = makeBlock([](Args&) { return Value("x"); });
+    other->create();
+    SetAppFocus(other);
+    settle();
+    EXPECT_TRUE(table.writes.empty());
+    EXPECT_TRUE(columns[0]->active());
+}
+
+TEST_F(Column, AnEditInAnotherColumnEndsTheFirstWithoutWriting) {
+    keys({'Q'});
+    columns[1]->read(1);
+    settle();
+    EXPECT_FALSE(columns[0]->active());
+    EXPECT_TRUE(columns[1]->active());
+    EXPECT_EQ(editing(), 1);
+    EXPECT_TRUE(table.writes.empty());
+}
+
+TEST_F(Column, MousePressOnAnotherRowOpensTheEditorThere) {
+    const Value r = columns[0]->dataArea()->cellRect(4);
+    const XbpPoint inRow4{10, static_cast<int>(r.at(2).n()) + 3};
+    run(ScriptedUser().clickAt(partFn(columns[0]->dataArea()), inRow4));
+    EXPECT_EQ(browse->rowPos(), 4);
+    EXPECT_EQ(editing(), 0);
+    EXPECT_EQ(editor(0)->editBuffer(), padded("Name4", 8));
+    // On the current row the press opens it at once.
+    keys({xbeK_ESC});
+    run(ScriptedUser().clickAt(partFn(columns[0]->dataArea()), inRow4));
+    EXPECT_EQ(editing(), 0);
+}
+
+TEST_F(Column, EditorLiesOverTheCellAndFollowsAResize) {
+    keys({xbeK_DOWN, xbeK_ENTER});
+    const Value r = columns[0]->dataArea()->cellRect(2);
+    EXPECT_EQ(editor(0)->currentPos(), (XbpPoint{int(r.at(1).n()), int(r.at(2).n())}));
+    EXPECT_EQ(editor(0)->currentSize().w, int(r.at(3).n() - r.at(1).n()));
+    columns[0]->resize(sizeValue(columns[0]->currentSize()), sizeValue(columns[0]->currentSize()));
+    settle();
+    EXPECT_EQ(editing(), 0);
+    EXPECT_TRUE(editor(0)->isVisible());
+}
+
+TEST_F(Column, AltF4PostsACloseToTheApplicationWindow) {
+    int closes = 0;
+    dlg->setSlot(Slot::Close, makeBlock([&](Args&) {
+        ++closes;
+        return Value();
+    }));
+    keys({xbeK_ENTER});
+    EXPECT_TRUE(columns[0]->keyBoard(xbeK_ALT_F4));
+    settle();
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(Column, ColumnOutsideABrowseIsAnError) {
+    std::string error;
+    ErrorHandler old = setErrorHandler([&](const ErrorInfo& e) {
+        error = e.description;
+        return Value();
+    });
+    auto col = XbpGetColumn::make(obj(area()));
+    col->create();
+    setErrorHandler(old);
+    EXPECT_EQ(error, "Illegal parent defined for XbpGetColumn");
+}
+
+}  // namespace
+}  // namespace zev::editctl::testing

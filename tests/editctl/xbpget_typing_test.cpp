@@ -1,0 +1,148 @@
+// Key handling of the entry field: typing in insert and overwrite mode, the block caret,
+// cursor and word moves, the decimal jump, the delete keys and undo.
+#include "editctl_fixture.h"
+
+namespace zev::editctl::testing {
+namespace {
+
+enum FieldNo { TEXT = 0, NUMBER = 1, DATE = 2, LOGICAL = 3, WORDS = 4 };
+
+struct TypingCase {
+    const char* name;
+    int field;
+    bool insert;
+    std::vector<int> keys;
+    std::string shown;       // the shown text afterwards
+    std::pair<int, int> marked;
+};
+
+std::ostream& operator<<(std::ostream& os, const TypingCase& c) { return os << c.name; }
+
+class Typing : public EditTest, public ::testing::WithParamInterface<TypingCase> {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        makeStandardWindow();
+        addField(Value(padded("Hans Peter Meier", 20)));
+    }
+};
+
+std::vector<int> text(const std::string& s) { return std::vector<int>(s.begin(), s.end()); }
+std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_P(Typing, ShowsTheBufferAndTheCaret) {
+    const TypingCase& c = GetParam();
+    XbpGet::setInsertMode(c.insert);
+    startController(c.field + 1);
+    settle();
+    XbpGetPtr f = fields[c.field];
+    ASSERT_TRUE(f->hasInputFocus());
+    keys(c.keys);
+    EXPECT_EQ(f->editBuffer(), c.shown);
+    EXPECT_EQ(f->queryMarked(), c.marked);
+    // The value follows the buffer while the field is edited.
+    EXPECT_TRUE(f->value.exactEquals(f->engine()->unTransform())) << f->value.valType();
+}
+
+const std::string kHans = "Hans Peter Meier    ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Typing,
+    ::testing::Values(
+        TypingCase{"OverwriteTypesOverTheText", TEXT, false, text("Sch"), padded("Scher", 20), {4, 5}},
+        TypingCase{"InsertPushesTheTextRight", TEXT, true, text("Sch"), padded("SchMeier", 20), {4, 4}},
+        TypingCase{"HomeShowsTheBlockCaret", TEXT, false, {xbeK_RIGHT, xbeK_HOME}, padded("Meier", 20), {1, 2}},
+        TypingCase{"InsKeyTogglesToInsert", TEXT, false, {xbeK_INS, 'X'}, padded("XMeier", 20), {2, 2}},
+        TypingCase{"EndInOverwriteStandsAfterTheText", TEXT, false, {xbeK_END, 'X'}, padded("MeierX", 20), {7, 8}},
+        TypingCase{"EndInInsertStandsAfterTheText", TEXT, true, {xbeK_END, 'X'}, padded("MeierX", 20), {7, 7}},
+        TypingCase{"RightAndLeft", TEXT, false, {xbeK_RIGHT, xbeK_RIGHT, xbeK_RIGHT, xbeK_LEFT}, padded("Meier", 20), {3, 4}},
+        TypingCase{"RightAtTheLastPositionStepsAfterIt", TEXT, false,
+                   {xbeK_END, xbeK_END, xbeK_RIGHT}, padded("Meier", 20), {21, 21}},
+        TypingCase{"CtrlRightMovesOneWord", WORDS, false, {xbeK_CTRL_RIGHT}, kHans, {6, 7}},
+        TypingCase{"CtrlLeftMovesBackOneWord", WORDS, false, {xbeK_CTRL_RIGHT, xbeK_CTRL_RIGHT, xbeK_CTRL_LEFT}, kHans, {6, 7}},
+        TypingCase{"CtrlTDeletesTheWordRight", WORDS, false, {xbeK_CTRL_RIGHT, xbeK_CTRL_T}, padded("Hans Meier", 20), {6, 7}},
+        TypingCase{"CtrlYDeletesToTheEnd", WORDS, false, {xbeK_CTRL_RIGHT, xbeK_CTRL_Y}, padded("Hans ", 20), {6, 7}},
+        TypingCase{"CtrlBackspaceDeletesTheWordLeft", WORDS, false,
+                   {xbeK_CTRL_RIGHT, xbeK_CTRL_RIGHT, xbeK_CTRL_BS}, padded("Hans Meier", 20), {6, 7}},
+        TypingCase{"BackspaceInInsert", TEXT, true, {xbeK_RIGHT, xbeK_RIGHT, xbeK_BS}, padded("Mier", 20), {2, 2}},
+        TypingCase{"DelInInsertDeletesUnderTheCaret", TEXT, true, {xbeK_DEL}, padded("eier", 20), {1, 1}},
+        TypingCase{"DelInOverwriteDeletesTheBlock", TEXT, false, {xbeK_HOME, xbeK_DEL}, padded("eier", 20), {1, 2}},
+        TypingCase{"CtrlUUndoesTheTyping", TEXT, false, text("Sch") + std::vector<int>{xbeK_CTRL_U}, padded("Meier", 20), {1, 2}},
+        TypingCase{"CommaJumpsToTheDecimals", NUMBER, false, text("12,5"), "    12,50", {9, 10}},
+        TypingCase{"PointJumpsToTheDecimals", NUMBER, false, text("7.25"), "     7,25", {10, 10}},
+        TypingCase{"DigitsFlowOverThePoint", NUMBER, false, text("12345"), "12.345,", {8, 8}},
+        TypingCase{"CommaIsTypedInAText", TEXT, false, text("a,b"), padded("a,ber", 20), {4, 5}},
+        TypingCase{"DateDigitsSkipTheDots", DATE, false, text("0104"), "01.04.2024", {7, 8}},
+        TypingCase{"LogicalTakesN", LOGICAL, false, text("N"), "N", {1, 2}},
+        TypingCase{"LogicalRightStays", LOGICAL, false, {xbeK_RIGHT}, "Y", {1, 2}}));
+
+// Shift+Left and Shift+Right widen the block caret rather than leaving it empty.
+TEST_F(EditTest, ShiftArrowsMarkFromTheBlockCaret) {
+    makeStandardWindow();
+    startController(1);
+    settle();
+    XbpGetPtr f = fields[0];
+    keys({xbeK_RIGHT, xbeK_RIGHT, xbeK_RIGHT, xbeK_RIGHT});
+    ASSERT_EQ(f->queryMarked(), std::make_pair(5, 6));
+    keys({xbeK_SH_LEFT});
+    EXPECT_EQ(f->queryMarked(), std::make_pair(6, 4));
+    EXPECT_EQ(f->engine()->pos(), 4);
+    keys({xbeK_SH_RIGHT});
+    EXPECT_EQ(f->queryMarked(), std::make_pair(6, 5));
+    keys({xbeK_SH_RIGHT});
+    EXPECT_EQ(f->queryMarked(), std::make_pair(5, 7));
+}
+
+TEST_F(EditTest, ShiftEndAndShiftHomeMarkToTheEnds) {
+    makeStandardWindow();
+    XbpGet::setInsertMode(true);
+    startController(1);
+    settle();
+    XbpGetPtr f = fields[0];
+    keys({xbeK_RIGHT, xbeK_RIGHT, xbeK_SH_END});
+    EXPECT_EQ(f->queryMarked(), std::make_pair(3, 21));
+    EXPECT_EQ(f->engine()->pos(), 20);
+    keys({xbeK_RIGHT, xbeK_SH_HOME});
+    EXPECT_EQ(f->queryMarked().second, 1);
+}
+
+// In insert mode a typed character replaces the marked text.
+TEST_F(EditTest, TypingReplacesAMarkedRange) {
+    makeStandardWindow();
+    XbpGet::setInsertMode(true);
+    startController(1);
+    settle();
+    keys({xbeK_SH_RIGHT, xbeK_SH_RIGHT, 'B'});
+    EXPECT_EQ(fields[0]->editBuffer(), padded("Bier", 20));
+}
+
+// The Ins switch is one for the whole program.
+TEST_F(EditTest, InsertSwitchIsSharedByAllFields) {
+    makeStandardWindow();
+    startController(1);
+    settle();
+    keys({xbeK_INS, xbeK_TAB, xbeK_TAB, xbeK_TAB, xbeK_TAB});
+    EXPECT_TRUE(XbpGet::insertMode());
+    keys({'X'});
+    EXPECT_EQ(fields[0]->editBuffer(), padded("XMeier", 20));
+}
+
+// A field that is not editable: movement, Ctrl+U and Ctrl+Ins act, the rest goes to the
+// controller.
+TEST_F(EditTest, ReadOnlyFieldRefusesEditingKeys) {
+    makeStandardWindow();
+    fields[0]->setEditable(false);
+    startController(1);
+    settle();
+    keys({'X', xbeK_DEL, xbeK_BS, xbeK_SH_INS, xbeK_RIGHT, xbeK_SH_RIGHT, xbeK_CTRL_INS});
+    EXPECT_EQ(fields[0]->editBuffer(), padded("Meier", 20));
+    EXPECT_EQ(XbpClipboard::text(), "ei");
+    keys({xbeK_TAB});
+    EXPECT_TRUE(fields[1]->hasInputFocus());
+}
+
+}  // namespace
+}  // namespace zev::editctl::testing

@@ -1,0 +1,202 @@
+// The entry field's value: creation, loading and writing through the data link, the changed
+// flag, leaving with validation, the bad-date rule and the picture.
+#include "editctl_fixture.h"
+
+namespace zev::editctl::testing {
+namespace {
+
+class Value_ : public EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        makeStandardWindow();
+    }
+    XbpGetPtr text() { return fields[0]; }
+    XbpGetPtr number() { return fields[1]; }
+    XbpGetPtr date() { return fields[2]; }
+};
+
+TEST_F(Value_, CreationFixesTheLongestTextByPictureAndValue) {
+    EXPECT_EQ(number()->bufferLength(), 9);
+    EXPECT_EQ(number()->editBuffer(), " 1.234,50");
+    EXPECT_EQ(text()->bufferLength(), 20);
+    EXPECT_EQ(date()->editBuffer(), "15.03.2024");
+    // A picture assigned later does not change the longest text.
+    number()->setPicture(Value("9999999.99"));
+    EXPECT_EQ(number()->bufferLength(), 9);
+}
+
+TEST_F(Value_, NumberLeftShowsNoTrailingBlanks) {
+    startController(2);
+    settle();
+    keys({'1', '2', '3', '4', '5', xbeK_TAB});
+    EXPECT_EQ(number()->editBuffer(), "12.345,00");
+    EXPECT_EQ(bound[1]->value.n(), 12345.0);
+    keys({xbeK_SH_TAB, '7', xbeK_TAB});
+    EXPECT_EQ(number()->editBuffer(), "     7,00");
+}
+
+TEST_F(Value_, SetDataReadsTheDataLinkOrTakesItsArgument) {
+    bound[0]->value = Value(padded("Schulz", 20));
+    text()->SetData();
+    EXPECT_EQ(text()->editBuffer(), padded("Schulz", 20));
+    EXPECT_FALSE(text()->changed);
+    text()->SetData(Value());
+    EXPECT_TRUE(text()->value.isNil());
+    EXPECT_TRUE(text()->original().isNil());
+    EXPECT_TRUE(bound[0]->writes.empty());
+}
+
+// GetData writes the typed buffer whether or not the field was left; with false the field
+// stays changed, so the window writes it again at its next write-back.
+TEST_F(Value_, GetDataWritesTheTypedBuffer) {
+    startController(1);
+    settle();
+    keys({'S', 'c', 'h'});
+    EXPECT_TRUE(text()->changed);
+    text()->GetData(false);
+    EXPECT_EQ(bound[0]->value.str(), padded("Scher", 20));
+    EXPECT_TRUE(text()->changed);
+    keys({'u'});
+    EXPECT_EQ(text()->GetData().str(), padded("Schur", 20));
+    EXPECT_EQ(bound[0]->value.str(), padded("Schur", 20));
+    EXPECT_FALSE(text()->changed);
+    EXPECT_EQ(text()->original().str(), padded("Schur", 20));
+}
+
+TEST_F(Value_, LeavingWritesAtOnceAndKeepsTheChangedFlag) {
+    startController(1);
+    settle();
+    keys({'S', 'c', 'h', xbeK_TAB});
+    ASSERT_EQ(bound[0]->writes.size(), 1u);
+    EXPECT_EQ(bound[0]->value.str(), padded("Scher", 20));
+    EXPECT_TRUE(text()->changed);
+    EXPECT_TRUE(number()->hasInputFocus());
+    EXPECT_TRUE(toneLog().empty());
+}
+
+struct BadDateCase {
+    const char* name;
+    std::vector<int> keys;
+};
+std::ostream& operator<<(std::ostream& os, const BadDateCase& c) { return os << c.name; }
+
+class BadDate : public Value_, public ::testing::WithParamInterface<BadDateCase> {};
+
+// A date that cannot be a date is undone, nothing is written and the focus stays.
+TEST_P(BadDate, IsUndoneAndKeepsTheFocus) {
+    startController(3);
+    settle();
+    keys(GetParam().keys);
+    keys({xbeK_TAB});
+    EXPECT_TRUE(date()->hasInputFocus());
+    EXPECT_EQ(date()->editBuffer(), "15.03.2024");
+    EXPECT_TRUE(date()->value.exactEquals(dateOf(2024, 3, 15)));
+    EXPECT_TRUE(bound[2]->writes.empty());
+    EXPECT_EQ(toneFrequencies(), std::vector<double>{1000});
+    // The whole text is marked and the edit position is at the start.
+    EXPECT_EQ(date()->queryMarked(), std::make_pair(1, 11));
+    EXPECT_EQ(date()->engine()->pos(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, BadDate,
+                         ::testing::Values(BadDateCase{"ThirtyFirstOfFebruary", {'3', '1', '0', '2'}},
+                                           BadDateCase{"MonthThirteen", {'0', '1', '1', '3'}},
+                                           BadDateCase{"DayZero", {'0', '0'}}));
+
+TEST_F(Value_, GoodDateIsWritten) {
+    startController(3);
+    settle();
+    keys({'2', '9', '0', '2', xbeK_TAB});
+    EXPECT_TRUE(bound[2]->value.exactEquals(dateOf(2024, 2, 29)));
+    EXPECT_TRUE(fields[3]->hasInputFocus());
+}
+
+TEST_F(Value_, EmptiedDateWithoutFocusIsBad) {
+    date()->value = Value::date(0);
+    EXPECT_TRUE(date()->badDate());
+    EXPECT_FALSE(date()->postValidate());
+    EXPECT_TRUE(date()->value.exactEquals(dateOf(2024, 3, 15)));
+    EXPECT_TRUE(bound[2]->writes.empty());
+    // An unchanged empty date is no bad date.
+    date()->SetData(Value::date(0));
+    EXPECT_FALSE(date()->badDate());
+}
+
+// The validation block is asked before the value is written: a refused value (a duplicate
+// key) does not reach the table, and the focus stays with the whole text marked.
+TEST_F(Value_, RefusedValidationWritesNothingAndKeepsTheFocus) {
+    std::string typedWhenAsked, tableWhenAsked;
+    text()->postBlock = makeBlock([&](Args& a) {
+        auto g = std::dynamic_pointer_cast<XbpGet>(a[0].obj());
+        typedWhenAsked = g->value.str();
+        tableWhenAsked = bound[0]->value.str();
+        return Value(false);
+    });
+    startController(1);
+    settle();
+    keys({'S', 'c', 'h', xbeK_TAB});
+    EXPECT_EQ(typedWhenAsked, padded("Scher", 20));
+    EXPECT_EQ(tableWhenAsked, padded("Meier", 20));
+    EXPECT_TRUE(bound[0]->writes.empty());
+    EXPECT_TRUE(text()->hasInputFocus());
+    EXPECT_EQ(text()->editBuffer(), padded("Scher", 20));
+    EXPECT_EQ(text()->queryMarked(), std::make_pair(1, 21));
+    EXPECT_EQ(text()->engine()->pos(), 1);
+    EXPECT_EQ(toneFrequencies(), std::vector<double>{1000});
+    // Corrected and accepted, the value is written as the field is left.
+    text()->postBlock = makeBlock([](Args&) { return Value(true); });
+    keys({'M', xbeK_TAB});
+    EXPECT_EQ(bound[0]->writes.size(), 1u);
+    EXPECT_EQ(bound[0]->value.str(), padded("M", 20));
+    EXPECT_TRUE(number()->hasInputFocus());
+}
+
+TEST_F(Value_, EntryWithSetHomeStartsAtTheFirstPosition) {
+    startController(1);
+    settle();
+    keys({xbeK_END, xbeK_TAB});
+    EXPECT_FALSE(ctrl->setHome);
+    EXPECT_EQ(number()->engine()->pos(), 1);
+    keys({xbeK_SH_TAB});
+    EXPECT_EQ(text()->engine()->pos(), 1);
+    EXPECT_EQ(text()->queryMarked(), std::make_pair(1, 2));
+}
+
+TEST_F(Value_, EntryByMouseStartsWhereTheClickPutTheCaret) {
+    startController(1);
+    settle();
+    run(ScriptedUser().clickAt(partFn(date()), {40, 12}));
+    ASSERT_TRUE(date()->hasInputFocus());
+    const int caret = date()->queryMarked().first;
+    EXPECT_GT(caret, 1);
+    EXPECT_EQ(date()->engine()->pos(), caret);
+    EXPECT_EQ(date()->queryMarked().second, caret + 1) << "the block caret in overwrite mode";
+    // In a logical field the edit position always returns to the start.
+    run(ScriptedUser().clickAt(partFn(fields[3]), {40, 12}));
+    ASSERT_TRUE(fields[3]->hasInputFocus());
+    EXPECT_EQ(fields[3]->engine()->pos(), 1);
+}
+
+TEST_F(Value_, PictureTakesOnlyTexts) {
+    text()->setPicture(Value("@!"));
+    EXPECT_EQ(text()->picture().str(), "@!");
+    text()->setPicture(Value(5));
+    EXPECT_EQ(text()->picture().str(), "@!");
+    startController(1);
+    settle();
+    keys({'x'});
+    EXPECT_EQ(text()->editBuffer(), padded("XEIER", 20));
+}
+
+TEST_F(Value_, UndoRestoresTheLoadedValueWithoutWriting) {
+    startController(1);
+    settle();
+    keys({'S', 'c', 'h', xbeK_TAB, xbeK_SH_TAB, xbeK_CTRL_U});
+    EXPECT_EQ(text()->editBuffer(), padded("Meier", 20));
+    EXPECT_FALSE(text()->changed);
+    EXPECT_EQ(bound[0]->value.str(), padded("Scher", 20)) << "undo writes nothing";
+}
+
+}  // namespace
+}  // namespace zev::editctl::testing
