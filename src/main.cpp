@@ -3,7 +3,10 @@
 // both end here, after every open table is committed and closed.
 #include <QApplication>
 
+#include "editctl/editctl.h"
+#include "masks/masks.h"
 #include "platform/dev/devices.h"
+#include "platform/gra/gra_api.h"
 #include "platform/macro/macro.h"
 #include "platform/macro/stdlib.h"
 #include "platform/rdd/workspace.h"
@@ -20,6 +23,9 @@ void registerEverything() {
     zev::rdd::installTableEngine();
     zev::dev::registerDevFunctions();
     zev::xbp::ensureApp();  // the event filter and the window classes
+    zev::gra::registerGraFunctions();
+    zev::editctl::registerEditControls();
+    zev::masks::registerMasks();
     zev::start::registerFunctions();
 }
 

@@ -1,7 +1,9 @@
 // The device functions of the function registry.
+#include "platform/base/cp850.h"
 #include "platform/base/dates.h"
 #include "platform/base/numbers.h"
 #include "platform/dev/devices.h"
+#include "platform/macro/stdlib.h"
 #include "platform/rt/functions.h"
 
 namespace zev::dev {
@@ -30,15 +32,41 @@ std::string joined(Args& a) {
     return out;
 }
 
-bool onOff(const Value& v, bool current) {
-    if (v.isLogical()) return v.l();
-    if (v.isChar()) {
-        std::string u = v.str();
-        for (char& c : u)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        return u.rfind("ON", 0) == 0;
-    }
-    return current;
+// The output device: "PRINTER" (any case, "PRIN" is enough) or anything else for the
+// screen; answers the previous device's name. NIL only asks.
+Value device(Devices& d, const Value& v) {
+    const bool old = d.devicePrinter();
+    if (v.isChar()) d.setDevicePrinter(upper(v.str()).rfind("PRIN", 0) == 0);
+    return Value(old ? "PRINTER" : "SCREEN");
+}
+
+// A switch of the devices as Set() and the SET functions change it.
+macro::SettingHandler switchSetting(bool (Devices::*get)() const, bool (Devices::*set)(bool)) {
+    return [get, set](const Value& v, bool) {
+        Devices& d = Devices::instance();
+        return Value((d.*set)(macro::switchValue(v, (d.*get)())));
+    };
+}
+
+// An output file (print file, alternate file): answers the previous name; "" closes it.
+macro::SettingHandler fileSetting(std::string (Devices::*get)() const,
+                                  bool (Devices::*set)(std::string_view, bool)) {
+    return [get, set](const Value& v, bool additive) {
+        Devices& d = Devices::instance();
+        Value old((d.*get)());
+        if (v.isChar()) (d.*set)(v.str(), additive);
+        return old;
+    };
+}
+
+void registerSettings() {
+    using macro::registerSetting;
+    registerSetting(macro::SET_CONSOLE, switchSetting(&Devices::consoleOn, &Devices::setConsole));
+    registerSetting(macro::SET_PRINTER, switchSetting(&Devices::printerEcho, &Devices::setPrinterEcho));
+    registerSetting(macro::SET_ALTERNATE, switchSetting(&Devices::alternateOn, &Devices::setAlternate));
+    registerSetting(macro::SET_DEVICE, [](const Value& v, bool) { return device(Devices::instance(), v); });
+    registerSetting(macro::SET_PRINTFILE, fileSetting(&Devices::printTarget, &Devices::setPrintTarget));
+    registerSetting(macro::SET_ALTFILE, fileSetting(&Devices::altFile, &Devices::setAltFile));
 }
 
 }  // namespace
@@ -75,25 +103,21 @@ void registerDevFunctions() {
         return Value();
     });
     Functions::add("IsPrinter", [&d](Args&) { return Value(d.printerReady()); });
-    Functions::add("SetConsole", [&d](Args& a) { return Value(d.setConsole(onOff(a[0], d.consoleOn()))); });
-    Functions::add("SetPrinter", [&d](Args& a) { return Value(d.setPrinterEcho(onOff(a[0], d.printerEcho()))); });
-    // SetDevice(["PRINTER"|"SCREEN"]) returns the previous device name.
-    Functions::add("SetDevice", [&d](Args& a) {
-        const bool old = d.devicePrinter();
-        if (a[0].isChar()) {
-            std::string u = a[0].str();
-            for (char& c : u)
-                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-            d.setDevicePrinter(u.rfind("PRIN", 0) == 0);
-        }
-        return Value(old ? "PRINTER" : "SCREEN");
+    Functions::add("SetConsole", [&d](Args& a) {
+        return Value(d.setConsole(macro::switchValue(a[0], d.consoleOn())));
     });
+    Functions::add("SetPrinter", [&d](Args& a) {
+        return Value(d.setPrinterEcho(macro::switchValue(a[0], d.printerEcho())));
+    });
+    // SetDevice(["PRINTER"|"SCREEN"]) returns the previous device name.
+    Functions::add("SetDevice", [&d](Args& a) { return device(d, a[0]); });
     // SetPrinterTo([cTarget][, lAdditive]) returns the previous target name.
     Functions::add("SetPrinterTo", [&d](Args& a) {
         const std::string old = d.printTarget();
         d.setPrintTarget(a[0].isChar() ? a[0].str() : std::string(), a[1].isLogical() && a[1].l());
         return Value(old);
     });
+    registerSettings();
 }
 
 }  // namespace zev::dev

@@ -16,18 +16,34 @@ bool Devices::setConsole(bool on) { return std::exchange(console_, on); }
 bool Devices::setPrinterEcho(bool on) { return std::exchange(echo_, on); }
 bool Devices::setDevicePrinter(bool printer) { return std::exchange(devicePrinter_, printer); }
 
-bool Devices::setPrintTarget(std::string_view name, bool additive) {
+bool Devices::selectTarget(PrinterOutput& out, std::string_view name, bool additive, const std::string& workDir) {
     if (name.find_first_not_of(' ') == std::string_view::npos) {
-        out_.close();
+        out.close();
         return true;
     }
-    const PrintTarget t = resolveTarget(name, workDir_);
+    const PrintTarget t = resolveTarget(name, workDir);
     // The target that is open already stays open: nothing written is lost or truncated.
-    if (out_.isOpen() && out_.target().samePlace(t)) return true;
-    return out_.open(t, additive, workDir_);
+    if (out.isOpen() && out.target().samePlace(t)) return true;
+    return out.open(t, additive, workDir);
+}
+
+bool Devices::setPrintTarget(std::string_view name, bool additive) {
+    return selectTarget(out_, name, additive, workDir_);
 }
 
 std::string Devices::printTarget() const { return out_.isOpen() ? out_.target().name : std::string(); }
+
+bool Devices::setAltFile(std::string_view name, bool additive) {
+    return selectTarget(alt_, name, additive, workDir_);
+}
+
+std::string Devices::altFile() const { return alt_.isOpen() ? alt_.target().name : std::string(); }
+
+bool Devices::setAlternate(bool on) { return std::exchange(alternate_, on); }
+
+void Devices::alternateBytes(std::string_view bytes) {
+    if (alternate_ && alt_.isOpen()) alt_.write(bytes);
+}
 
 void Devices::setPrc(double row, double col) {
     prow_ = row;
@@ -73,6 +89,7 @@ void Devices::devOut(std::string_view text) {
 
 void Devices::qout(std::string_view text) {
     if (console_) console().newLine();
+    alternateBytes("\r\n");
     if (echo_) {
         printerBytes("\r\n");
         prow_ += 1;
@@ -83,6 +100,7 @@ void Devices::qout(std::string_view text) {
 
 void Devices::qqout(std::string_view text) {
     if (console_) console().write(text);
+    alternateBytes(text);
     if (echo_) {
         printerBytes(text);
         pcol_ += static_cast<double>(text.size());
@@ -99,9 +117,11 @@ bool Devices::printerReady() { return ensureOpen(); }
 
 void Devices::reset() {
     out_.close();
+    alt_.close();
     console_ = true;
     echo_ = false;
     devicePrinter_ = false;
+    alternate_ = false;
     prow_ = pcol_ = 0;
     workDir_ = ".";
 }

@@ -1,7 +1,8 @@
 // The text devices of the program: the console switch, the printer echo, the output device
-// (screen or printer), the print target, the printer's row and column counters (PRow, PCol;
-// fractions allowed) and positioned and sequential output. Bytes pass unchanged: escape
-// sequences reach the printer as they are, and every byte written advances PCol.
+// (screen or printer), the print target, the alternate file, the printer's row and column
+// counters (PRow, PCol; fractions allowed) and positioned and sequential output. Bytes pass
+// unchanged: escape sequences reach the printer as they are, and every byte written
+// advances PCol.
 #pragma once
 
 #include <string>
@@ -35,6 +36,13 @@ public:
     std::string printTarget() const;
     const PrinterOutput& output() const { return out_; }
 
+    // The alternate file (SET ALTERNATE TO): a second target, chosen as the print target is,
+    // that sequential output also goes to while the alternate switch is on.
+    bool setAltFile(std::string_view name, bool additive = false);
+    std::string altFile() const;
+    bool setAlternate(bool on);
+    bool alternateOn() const { return alternate_; }
+
     // Printer counters.
     double prow() const { return prow_; }
     double pcol() const { return pcol_; }
@@ -45,8 +53,8 @@ public:
     void devPos(double row, double col);
     // Writes a text at the output device's position.
     void devOut(std::string_view cp850);
-    // Sequential output to the console (when on) and the printer (when echoed): qout starts
-    // with a line end, qqout does not.
+    // Sequential output to the console (when on), the alternate file (when on and chosen)
+    // and the printer (when echoed): qout starts with a line end, qqout does not.
     void qout(std::string_view cp850);
     void qqout(std::string_view cp850);
     // Page eject: form feed to the printer, counters to 0, 0.
@@ -64,18 +72,24 @@ public:
 private:
     bool ensureOpen();
     void printerBytes(std::string_view bytes);
+    void alternateBytes(std::string_view bytes);
+    static bool selectTarget(PrinterOutput& out, std::string_view name, bool additive, const std::string& workDir);
 
     std::string workDir_ = ".";
     bool console_ = true;
     bool echo_ = false;
     bool devicePrinter_ = false;
+    bool alternate_ = false;
     double prow_ = 0;
     double pcol_ = 0;
     PrinterOutput out_;
+    PrinterOutput alt_;
 };
 
 // Registers PRow, PCol, SetPrc, DevPos, DevOut, QOut, QQOut, Eject, IsPrinter, SetConsole,
-// SetPrinter, SetDevice and SetPrinterTo. Calling it again changes nothing.
+// SetPrinter, SetDevice and SetPrinterTo, and answers Set() for the device settings
+// (console, alternate, alternate file, device, printer, print file). Everything of the
+// device layer that run-time expressions reach; calling it again changes nothing.
 void registerDevFunctions();
 
 }  // namespace zev::dev

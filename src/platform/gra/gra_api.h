@@ -33,7 +33,8 @@ void drawBitmap(XbpPresSpace& ps, std::shared_ptr<const QImage> image, const std
 // Registers GraStringAt, GraLine, GraBox, GraCaptionStr, GraSetFont, GraSetAttrArea,
 // GraSetAttrLine, GraSetAttrString, GraQueryTextBox, GraSegOpen, GraSegClose, GraSegDraw,
 // GraSegDestroy, GraSegDrawMode, GraBitmap, GraPathBegin, GraPathEnd, GraPathClip and the
-// classes XbpPresSpace, XbpFont, XbpPrinter. Calling it again changes nothing.
+// classes XbpPresSpace, XbpFont, XbpPrinter; hands the textures to the window layer and
+// installs its bitmap drawing hook (XbpBitmap:draw). Calling it again changes nothing.
 void registerGraFunctions();
 
 }  // namespace zev::gra

@@ -33,6 +33,23 @@ void drawBitmap(XbpPresSpace& ps, std::shared_ptr<const QImage> image, const std
 
 namespace {
 
+// A window-layer bitmap object, recorded under the file (or resource) it came from.
+bool drawXbpBitmap(XbpPresSpace& ps, const xbp::XbpBitmap& bmp, const Value& target, const Value& source) {
+    auto t = rectOf(target);
+    if (!t || bmp.image().isNull()) return false;
+    drawBitmap(ps, std::make_shared<const QImage>(bmp.image()), bmp.sourceName(), *t,
+               rectOf(source).value_or(GraRect{}));
+    return true;
+}
+
+// XbpBitmap:draw(oPS, ...) reaches this layer through the window layer's hook.
+void installBitmapDrawHook() {
+    xbp::setBitmapDrawHook([](const xbp::XbpBitmap& bmp, const Value& ps, const Value& target, const Value& source) {
+        XbpPresSpacePtr p = presSpaceOf(ps);
+        return p && drawXbpBitmap(*p, bmp, target, source);
+    });
+}
+
 using Fn = Value (*)(XbpPresSpace&, Args&);
 
 // Wraps a function whose first argument is the presentation space.
@@ -124,13 +141,13 @@ Value graSegDrawMode(XbpPresSpace& ps, Args& a) {
 // GraBitmap(ps, xBitmap, aTarget[, aSource]): xBitmap an XbpBitmap, a file name or a
 // resource number.
 Value graBitmap(XbpPresSpace& ps, Args& a) {
+    if (auto bmp = a[1].isObject() ? std::dynamic_pointer_cast<xbp::XbpBitmap>(a[1].obj()) : nullptr)
+        return Value(drawXbpBitmap(ps, *bmp, a[2], a[3]));
     auto target = rectOf(a[2]);
     if (!target) return Value(false);
     std::shared_ptr<const QImage> img;
     std::string file;
-    if (auto bmp = a[1].isObject() ? std::dynamic_pointer_cast<xbp::XbpBitmap>(a[1].obj()) : nullptr) {
-        if (!bmp->image().isNull()) img = std::make_shared<const QImage>(bmp->image());
-    } else if (a[1].isChar()) {
+    if (a[1].isChar()) {
         file = a[1].str();
         img = loadImageFile(file);
     } else if (a[1].isNum()) {
@@ -181,6 +198,7 @@ void registerGraFunctions() {
     addPs("GraPathClip", graPathClip);
 
     installBitmapResources();
+    installBitmapDrawHook();
     registerClass("XbpPresSpace", [](Args&) { return ObjectPtr(std::make_shared<XbpPresSpace>()); });
     registerClass("XbpFont", [](Args& a) { return ObjectPtr(std::make_shared<XbpFont>(presSpaceOf(a[0]))); });
     registerClass("XbpPrinter", [](Args&) { return ObjectPtr(std::make_shared<XbpPrinter>()); });

@@ -18,6 +18,7 @@ void registerDateFunctions();
 void registerArrayFunctions();
 void registerMiscFunctions();
 void registerFileFunctions();
+void registerSetFunctions();
 
 // Registers a builtin under its classic name.
 inline void def(std::string_view name, NativeFn fn) { Functions::add(name, std::move(fn), FunctionKind::Builtin); }

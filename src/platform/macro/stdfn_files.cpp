@@ -1,10 +1,14 @@
-// MemoRead, MemoWrit, File, FErase: plain files in the working directory, by base name.
-#include <fnmatch.h>
+// MemoRead, MemoWrit, File, FErase, Directory: plain files in the working directory, by
+// base name.
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/base/dates.h"
 #include "platform/macro/stdfn.h"
 #include "platform/macro/stdlib.h"
 #include "platform/rt/object.h"
@@ -22,13 +26,25 @@ std::string baseName(std::string_view name) {
 
 bool hasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
-bool anyMatch(const std::string& pattern) {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(".", ec)) {
-        if (!e.is_regular_file(ec)) continue;
-        if (fnmatch(pattern.c_str(), e.path().filename().c_str(), FNM_CASEFOLD) == 0) return true;
+// "*" and "?" over names already upper-cased.
+bool globMatch(std::string_view p, std::string_view n) {
+    size_t pi = 0, ni = 0, star = std::string_view::npos, resume = 0;
+    while (ni < n.size()) {
+        if (pi < p.size() && (p[pi] == '?' || p[pi] == n[ni])) {
+            ++pi;
+            ++ni;
+        } else if (pi < p.size() && p[pi] == '*') {
+            star = pi++;
+            resume = ni;
+        } else if (star != std::string_view::npos) {
+            pi = star + 1;
+            ni = ++resume;
+        } else {
+            return false;
+        }
     }
-    return false;
+    while (pi < p.size() && p[pi] == '*') ++pi;
+    return pi == p.size();
 }
 
 std::string readFile(const std::string& name) {
@@ -46,7 +62,66 @@ bool writeFile(const std::string& name, const std::string& text) {
     return static_cast<bool>(f.flush());
 }
 
+// One row of Directory(): {cName, nSize, dDate, cTime, cAttr}.
+Value directoryRow(const std::string& name, const struct stat& st, bool isDir) {
+    std::tm t{};
+    const time_t mtime = st.st_mtime;
+    localtime_r(&mtime, &t);
+    char hms[9];
+    std::snprintf(hms, sizeof hms, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
+    return Value::array({Value(name), Value::numComputed(isDir ? 0.0 : static_cast<double>(st.st_size), 0),
+                         Value::date(makeDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday)), Value(std::string(hms)),
+                         Value(isDir ? "D" : "A")});
+}
+
+// Directory([cPattern][, cAttributes]): the entries of the working directory whose names
+// match the pattern (base name only; default every file), sorted by name without regard
+// to case. Files always; directories with "D" among the attributes; names beginning with
+// "." only with "H".
+Value directory(const std::string& pattern, const std::string& attributes) {
+    std::string pat = baseName(pattern);
+    while (!pat.empty() && pat.back() == ' ') pat.pop_back();
+    if (pat.empty()) pat = "*";
+    const std::string attrs = upperName(attributes);
+    const bool withDirs = attrs.find('D') != std::string::npos;
+    const bool withHidden = attrs.find('H') != std::string::npos;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(".", ec)) {
+        std::string name = e.path().filename().string();
+        if (!withHidden && name.front() == '.') continue;
+        if (wildcardMatch(pat, name)) names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const std::string ua = upperName(a), ub = upperName(b);
+        return ua != ub ? ua < ub : a < b;
+    });
+    std::vector<Value> rows;
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (::stat(name.c_str(), &st) != 0) continue;
+        const bool isDir = S_ISDIR(st.st_mode);
+        if (S_ISREG(st.st_mode) || (isDir && withDirs)) rows.push_back(directoryRow(name, st, isDir));
+    }
+    return Value::array(std::move(rows));
+}
+
+bool anyMatch(const std::string& pattern) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(".", ec))
+        if (e.is_regular_file(ec) && wildcardMatch(pattern, e.path().filename().string())) return true;
+    return false;
+}
+
 }  // namespace
+
+bool wildcardMatch(std::string_view pattern, std::string_view name) {
+    const std::string p = upperName(pattern), n = upperName(name);
+    if (globMatch(p, n)) return true;
+    // DOS: "x.*" takes names without extension too.
+    return p.size() >= 2 && p.compare(p.size() - 2, 2, ".*") == 0 && n.find('.') == std::string::npos &&
+           globMatch(std::string_view(p).substr(0, p.size() - 2), n);
+}
 
 std::string workingFileName(std::string_view name) {
     std::string base = baseName(name);
@@ -60,6 +135,14 @@ std::string workingFileName(std::string_view name) {
         if (upperName(entry) == wanted) return entry;
     }
     return base;
+}
+
+int eraseWorkingFile(std::string_view name, const std::function<bool(const std::string&)>& held) {
+    const std::string file = workingFileName(name);
+    std::error_code ec;
+    if (file.empty() || !fs::is_regular_file(file, ec)) return -1;
+    if (held && held(file)) return -1;
+    return fs::remove(file, ec) ? 0 : -1;
 }
 
 namespace stdfn {
@@ -81,12 +164,8 @@ void registerFileFunctions() {
         std::error_code ec;
         return Value(!name.empty() && fs::is_regular_file(name, ec));
     });
-    def("FErase", [](Args& a) {
-        std::string name = a[0].isChar() ? workingFileName(a[0].str()) : std::string();
-        std::error_code ec;
-        bool ok = !name.empty() && fs::is_regular_file(name, ec) && fs::remove(name, ec);
-        return Value(ok ? 0 : -1);
-    });
+    def("FErase", [](Args& a) { return Value(a[0].isChar() ? eraseWorkingFile(a[0].str()) : -1); });
+    def("Directory", [](Args& a) { return directory(optStr(a, 0, "*"), optStr(a, 1, "")); });
 }
 
 }  // namespace stdfn

@@ -42,6 +42,7 @@ void registerStandardFunctions() {
         stdfn::registerArrayFunctions();
         stdfn::registerMiscFunctions();
         stdfn::registerFileFunctions();
+        stdfn::registerSetFunctions();
         return true;
     }();
     (void)done;

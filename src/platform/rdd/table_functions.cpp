@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/base/settings.h"
+#include "platform/macro/stdlib.h"
+#include "platform/rdd/file_handle.h"
 #include "platform/rdd/file_names.h"
 #include "platform/rdd/notifier.h"
 #include "platform/rdd/rdd_error.h"
@@ -365,6 +367,14 @@ void registerNotificationFunctions() {
     });
 }
 
+// FErase as the standard one, but a file that some workstation holds open with our locks
+// (a table in use, a work copy being edited) is refused with -1 and kept.
+void registerEraseFunction() {
+    def("FErase", [](Args& a) {
+        return Value(a[0].isChar() ? macro::eraseWorkingFile(a[0].str(), isFileHeld) : -1);
+    });
+}
+
 }  // namespace
 
 void registerTableFunctions() {
@@ -375,6 +385,7 @@ void registerTableFunctions() {
     registerRecordFunctions();
     registerMaintenanceFunctions();
     registerNotificationFunctions();
+    registerEraseFunction();
 }
 
 }  // namespace zev::rdd

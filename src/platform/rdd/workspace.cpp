@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/base/settings.h"
+#include "platform/macro/macro.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rt/error.h"
 #include "platform/rt/object.h"
@@ -168,6 +169,9 @@ char Workspace::fieldType(std::string_view name) {
 }
 
 void installTableEngine() {
+    // The standard functions first, so that registering them later cannot put the plain
+    // FErase back over the engine's.
+    macro::registerStandardFunctions();
     workspace();
     registerTableFunctions();
 }

@@ -62,9 +62,12 @@ private:
 // The program's workspace (installed as the evaluator's table hooks when first used).
 Workspace& workspace();
 
-// Makes the engine available: workspace hooks installed, table functions registered.
+// Makes the engine available: the standard functions registered (macro), workspace hooks
+// installed, table functions registered: everything of the table engine that run-time
+// expressions reach. Calling it again registers the same functions again.
 void installTableEngine();
-// Registers the table functions (DbUseArea, DbSeek, FieldGet, ...) in the function registry.
+// Registers the table functions (DbUseArea, DbSeek, FieldGet, ...) in the function registry,
+// and the engine's FErase, which refuses a file another workstation holds open.
 void registerTableFunctions();
 
 }  // namespace zev::rdd

@@ -19,7 +19,14 @@ std::map<int, QImage>& resources() {
 
 QString qs(const std::string& cp) { return QString::fromStdU16String(toUtf16(cp)); }
 
+BitmapDrawHook& drawHook() {
+    static BitmapDrawHook hook;
+    return hook;
+}
+
 }  // namespace
+
+void setBitmapDrawHook(BitmapDrawHook hook) { drawHook() = std::move(hook); }
 
 void registerBitmapResource(int id, const QImage& image) {
     if (image.isNull()) resources().erase(id);
@@ -56,6 +63,8 @@ bool XbpBitmap::loadFile(const std::string& fileName) {
     }
     image_ = img;
     error_.clear();
+    fileName_ = fileName;
+    resourceId_ = 0;
     return true;
 }
 
@@ -67,7 +76,18 @@ bool XbpBitmap::loadResource(int id) {
     }
     image_ = img;
     error_.clear();
+    fileName_.clear();
+    resourceId_ = id;
     return true;
+}
+
+std::string XbpBitmap::sourceName() const {
+    return resourceId_ ? "#" + std::to_string(resourceId_) : fileName_;
+}
+
+bool XbpBitmap::draw(const Value& presSpace, const Value& target, const Value& source) const {
+    const BitmapDrawHook& hook = drawHook();
+    return hook && !image_.isNull() && hook(*this, presSpace, target, source);
 }
 
 const ClassDesc& XbpBitmap::desc() {
@@ -83,6 +103,7 @@ const ClassDesc& XbpBitmap::desc() {
         c.method("load", [self](Object& o, Args& a) {
             return Value(a[1].isNum() && self(o).loadResource(static_cast<int>(a[1].n())));
         });
+        c.method("draw", [self](Object& o, Args& a) { return Value(self(o).draw(a[0], a[1], a[2])); });
         c.member("xSize", [self](Object& o) { return Value(self(o).xSize()); }, {}, Access::ReadOnly);
         c.member("ySize", [self](Object& o) { return Value(self(o).ySize()); }, {}, Access::ReadOnly);
         return c;

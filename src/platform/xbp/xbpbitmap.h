@@ -3,6 +3,7 @@
 // are registered by number (the pictures are installed separately).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <QImage>
@@ -10,6 +11,17 @@
 #include "platform/rt/object.h"
 
 namespace zev::xbp {
+
+class XbpBitmap;
+
+// Drawing a bitmap into a presentation space is the drawing layer's work, and that layer
+// lies above this one: it installs this hook (gra::registerGraFunctions). The hook gets the
+// bitmap, the space, the target rectangle in page units and the source rectangle in bitmap
+// pixels (NIL: all of it), and answers whether it drew.
+using BitmapDrawHook = std::function<bool(const XbpBitmap& bitmap, const Value& presSpace,
+                                          const Value& target, const Value& source)>;
+// Installs the hook; an empty one removes it.
+void setBitmapDrawHook(BitmapDrawHook hook);
 
 // A null image removes the resource.
 void registerBitmapResource(int id, const QImage& image);
@@ -25,6 +37,17 @@ public:
     bool loadFile(const std::string& fileName);
     // Loads a bitmap resource by number.
     bool loadResource(int id);
+    // Where the picture came from: the file name as given to loadFile, or the resource
+    // number (0 for a file); "" and 0 before the first successful load.
+    const std::string& fileName() const { return fileName_; }
+    int resourceId() const { return resourceId_; }
+    // The name a drawing records: the file name, "#1005" for a resource.
+    std::string sourceName() const;
+    // draw(oPS, aTarget[, aSource, nROP, nStretch]): the picture stretched into the target
+    // rectangle of a presentation space. nROP and nStretch are accepted and not needed: the
+    // picture is always copied and scaled smoothly. False without a picture, a target, a
+    // space or the drawing layer.
+    bool draw(const Value& presSpace, const Value& target, const Value& source = {}) const;
     const QImage& image() const { return image_; }
     int xSize() const { return image_.width(); }
     int ySize() const { return image_.height(); }
@@ -34,6 +57,8 @@ public:
 private:
     QImage image_;
     std::string error_;
+    std::string fileName_;
+    int resourceId_ = 0;
 };
 
 class XbpMetafile : public Object {

@@ -66,6 +66,11 @@ int readConsoleKey();
 // MENU TO on the current console with keys from the event queue.
 int menuTo(int start);
 
+// Makes the device layer's screen output (DevPos, DevOut, QOut, QQOut) land in console(),
+// so the program has one text console: the null console before any text window exists,
+// the text window after. registerXbp() calls it.
+void installDevConsole();
+
 // Registers the class function XbpCrt() for run-time expressions.
 void registerCrtClass();
 

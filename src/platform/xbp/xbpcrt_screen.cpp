@@ -136,6 +136,17 @@ void CrtScreen::sayColor(int row, int col, std::string_view text, std::string_vi
 
 void CrtScreen::out(std::string_view text) { say(row_, col_, text); }
 
+void CrtScreen::newLine() {
+    col_ = 0;
+    if (row_ < maxRow()) {
+        ++row_;
+    } else {
+        cells_.erase(cells_.begin(), cells_.begin() + cols_);
+        cells_.resize(static_cast<size_t>(rows_) * cols_, Cell{' ', static_cast<unsigned char>(colors_.standard)});
+    }
+    changed();
+}
+
 void CrtScreen::setPos(int row, int col) {
     row_ = std::clamp(row, 0, maxRow());
     col_ = std::clamp(col, 0, maxCol());

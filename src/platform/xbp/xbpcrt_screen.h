@@ -64,6 +64,9 @@ public:
     void sayColor(int row, int col, std::string_view text, std::string_view colorSpec);
     // Output at the cursor.
     void out(std::string_view text);
+    // Cursor to the start of the next row; on the last row the grid scrolls up one row and
+    // the new last row is blank in the standard colour.
+    void newLine();
     void setPos(int row, int col);
     int row() const { return row_; }
     int col() const { return col_; }

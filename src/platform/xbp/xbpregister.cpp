@@ -5,9 +5,11 @@
 #include "platform/xbp/xbpbrowse.h"
 #include "platform/xbp/dialogs.h"
 #include "platform/xbp/events.h"
+#include "platform/xbp/get.h"
 #include "platform/xbp/xbpbitmap.h"
 #include "platform/xbp/xbpbuttons.h"
 #include "platform/xbp/xbpclipboard.h"
+#include "platform/xbp/xbpcrt.h"
 #include "platform/xbp/xbpdialog.h"
 #include "platform/xbp/xbplistbox.h"
 #include "platform/xbp/xbpmenu.h"
@@ -101,6 +103,19 @@ void registerDialogs() {
             for (size_t i = 1; i <= a[1].size(); ++i) buttons.push_back(text(a[1].at(i)));
         return Value(Alert(text(a[0]), buttons, text(a[2])));
     });
+    // FileDialog(oOwner, cTitle, cDefault): the chosen name, NIL when cancelled.
+    Functions::add("FileDialog", [](Args& a) {
+        auto name = fileDialog(partOf(a[0]), text(a[1]), text(a[2]));
+        return name ? Value(*name) : Value();
+    });
+    // FontDialog(oOwner, cTitle, cFamily, nPoints): {cCompoundName, nPoints, cFamily, lBold,
+    // lItalic} of the chosen font, NIL when cancelled.
+    Functions::add("FontDialog", [](Args& a) {
+        auto f = fontDialog(partOf(a[0]), text(a[1]), text(a[2]), a[3].isNum() ? a[3].n() : 0);
+        if (!f) return Value();
+        return Value::array({Value(f->compoundName), Value(f->points), Value(f->family), Value(f->bold),
+                             Value(f->italic)});
+    });
 }
 
 }  // namespace
@@ -114,6 +129,9 @@ void registerXbp() {
     registerDialogs();
     registerBrowseClasses();
     registerAppForms();
+    registerGetClass();
+    registerCrtClass();
+    installDevConsole();
 }
 
 }  // namespace zev::xbp

@@ -1,6 +1,9 @@
-// Makes the window classes and the event functions known to run-time expressions
-// (XbpDialog():new(...), AppEvent(@mp1, @mp2, @oXbp), SetAppFocus(o), MsgBox(...)).
-// ensureApp() calls it once; calling it again does nothing.
+// Everything of the window layer that run-time expressions reach: the window classes
+// (XbpDialog():new(...), XbpBrowse, XbpColumn, XbpCrt, Get, ...), the event functions
+// (AppEvent(@mp1, @mp2, @oXbp), SetAppFocus(o), ...), the standard dialogs (MsgBox,
+// ConfirmBox, Alert, FileDialog, FontDialog) and the generic forms; it also routes the
+// device layer's screen output into the text console (installDevConsole). ensureApp()
+// calls it once; calling it again does nothing.
 #pragma once
 
 namespace zev::xbp {

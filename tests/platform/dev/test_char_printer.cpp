@@ -2,7 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "dev_fixture.h"
+#include "platform/macro/macro.h"
+#include "platform/macro/stdlib.h"
 #include "platform/rt/functions.h"
 
 namespace zev::dev::test {
@@ -202,6 +206,56 @@ TEST_F(CharPrinter, SwitchFunctionsReturnPreviousSettings) {
     Functions::call("SetPrinterTo", {Value("auftadr.txt")});
     EXPECT_EQ(Functions::call("SetPrinterTo", {Value()}).str(), "auftadr.txt");
     EXPECT_EQ(dev().printTarget(), "");
+}
+
+// Set() with the device settings: old value answered, the devices switched, the print and
+// alternate files chosen as targets; QOut then reaches each output the settings name.
+TEST_F(CharPrinter, SetReachesTheDevices) {
+    registerDevFunctions();
+    macro::registerStandardFunctions();
+    auto set = [](int n, Value v = {}, Value additive = {}) { return Functions::call("Set", {Value(n), v, additive}); };
+    struct Case {
+        const char* what;
+        int number;
+        Value value, before, after;
+        std::function<bool()> inEffect;
+    } cases[] = {
+        {"console", macro::SET_CONSOLE, Value(false), Value(true), Value(false),
+         [] { return !dev().consoleOn(); }},
+        {"printer", macro::SET_PRINTER, Value("ON"), Value(false), Value(true),
+         [] { return dev().printerEcho(); }},
+        {"alternate", macro::SET_ALTERNATE, Value(true), Value(false), Value(true),
+         [] { return dev().alternateOn(); }},
+        {"device", macro::SET_DEVICE, Value("PRINTER"), Value("SCREEN"), Value("PRINTER"),
+         [] { return dev().devicePrinter(); }},
+        {"print file", macro::SET_PRINTFILE, Value("blattdr.txt"), Value(""), Value("blattdr.txt"),
+         [] { return dev().printTarget() == "blattdr.txt"; }},
+        {"alternate file", macro::SET_ALTFILE, Value("protokoll.txt"), Value(""), Value("protokoll.txt"),
+         [] { return dev().altFile() == "protokoll.txt"; }},
+    };
+    // Type and text form together tell the answers apart.
+    auto shown = [](const Value& v) { return std::string(1, v.valType()) + macro::displayText(v); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(shown(set(c.number, c.value)), shown(c.before));
+        EXPECT_TRUE(c.inEffect());
+        EXPECT_EQ(shown(set(c.number)), shown(c.after)) << "asking changes nothing";
+        EXPECT_TRUE(c.inEffect());
+    }
+    Functions::call("QOut", {Value("eins")});
+    EXPECT_EQ(set(macro::SET_ALTFILE, Value("")).str(), "protokoll.txt");
+    Functions::call("QQOut", {Value("zwei")});  // alternate on, but no file chosen
+    EXPECT_EQ(set(macro::SET_PRINTFILE, Value("")).str(), "blattdr.txt");
+    EXPECT_EQ(read("blattdr.txt"), "\r\neinszwei");
+    EXPECT_EQ(read("protokoll.txt"), "\r\neins");
+    EXPECT_EQ(screen.line(0), std::string(80, ' ')) << "console off";
+    // An additive alternate file keeps what it had.
+    set(macro::SET_ALTFILE, Value("protokoll.txt"), Value(true));
+    Functions::call("QQOut", {Value(" drei")});
+    set(macro::SET_ALTERNATE, Value(false));
+    Functions::call("QQOut", {Value(" vier")});
+    set(macro::SET_ALTFILE, Value(""));
+    EXPECT_EQ(read("protokoll.txt"), "\r\neins drei");
 }
 
 }  // namespace zev::dev::test

@@ -131,3 +131,56 @@ TEST_F(Bitmaps, XbpBitmapObjectsLoadResourcesAndDraw) {
 }
 
 }  // namespace zev::gra::test
+
+namespace zev::gra::test {
+
+// GraBitmap with a bitmap object and the object's own draw method record the file (or the
+// resource) the picture came from, with the target rectangle as given.
+TEST_F(Bitmaps, BitmapObjectsRecordTheirSourceOnTheRecordingDevice) {
+    registerGraFunctions();
+    QImage src(4, 2, QImage::Format_RGB32);
+    src.fill(Qt::blue);
+    ASSERT_TRUE(src.save(QString::fromStdString((dir / "logo.png").string())));
+    const std::string asGiven = (dir / "LOGO.PNG").string();  // found without regard to case
+    auto file = std::make_shared<xbp::XbpBitmap>();
+    ASSERT_TRUE(file->loadFile(asGiven));
+    EXPECT_EQ(file->fileName(), asGiven);
+    auto resource = std::make_shared<xbp::XbpBitmap>();
+    ASSERT_TRUE(resource->loadResource(1005));
+
+    auto ps = std::make_shared<XbpPresSpace>();
+    ps->create(std::make_shared<RecordingDevice>(), QSizeF(2100, 2970), GRA_PU_LOMETRIC);
+    const Value psv{ObjectPtr(ps)};
+    auto rect = [](double x1, double y1, double x2, double y2) {
+        return Value::array({Value(x1), Value(y1), Value(x2), Value(y2)});
+    };
+    EXPECT_TRUE(Functions::call("GraBitmap", {psv, Value{ObjectPtr(file)}, rect(100, 200, 900, 600)}).l());
+    EXPECT_TRUE(file->send("draw", {psv, rect(10.5, 20, 30, 40.25)}).l());
+    EXPECT_TRUE(resource->send("draw", {psv, rect(0, 0, 2100, 2970), Value(), Value(1), Value(3)}).l());
+
+    struct Want {
+        std::string file;
+        std::vector<double> corners;
+    };
+    const std::vector<Want> want = {
+        {asGiven, {100, 200, 900, 600}}, {asGiven, {10.5, 20, 30, 40.25}}, {"#1005", {0, 0, 2100, 2970}}};
+    const auto drawn = rec.ofKind(RecordedItem::Bitmap);
+    ASSERT_EQ(drawn.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(drawn[i].device, "recording");
+        EXPECT_EQ(drawn[i].file, want[i].file);
+        EXPECT_EQ((std::vector<double>{drawn[i].x1, drawn[i].y1, drawn[i].x2, drawn[i].y2}), want[i].corners);
+    }
+
+    // Nothing to draw, no target or no space: .F. and nothing recorded.
+    auto empty = std::make_shared<xbp::XbpBitmap>();
+    EXPECT_FALSE(empty->send("draw", {psv, rect(0, 0, 10, 10)}).l());
+    EXPECT_FALSE(file->send("draw", {psv, Value("kein Rechteck")}).l());
+    EXPECT_FALSE(file->send("draw", {Value(), rect(0, 0, 10, 10)}).l());
+    EXPECT_FALSE(file->loadFile((dir / "fehlt.png").string()));
+    EXPECT_EQ(file->fileName(), asGiven) << "a failed load keeps the picture and its name";
+    EXPECT_EQ(rec.ofKind(RecordedItem::Bitmap).size(), want.size());
+}
+
+}  // namespace zev::gra::test

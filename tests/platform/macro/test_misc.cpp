@@ -97,6 +97,40 @@ TEST_F(Files, MemoReadWriteFileAndErase) {
     EXPECT_EQ(ev("FErase(\"brief.txt\")").n(), -1);
 }
 
+// Directory() lists by DOS wildcard without regard to case: {name, size, date, time, attr}.
+TEST_F(Files, DirectoryListsByWildcardWithoutRegardToCase) {
+    for (const char* f : {"R_1234.dbf", "r_77.DBF", "R_1234.dbt", "Se8X12", "se81.dbf", "best.dbf", ".R_x.dbf"})
+        std::ofstream(dir_ / f) << "abc";
+    fs::create_directory(dir_ / "R_ordner.dbf");
+    auto names = [](const Value& list) {
+        std::vector<std::string> out;
+        for (size_t i = 1; i <= list.size(); ++i) out.push_back(list.at(i).at(1).str());
+        return out;
+    };
+    struct Case {
+        const char* call;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"Directory(\"R_*.dbf\")", {"R_1234.dbf", "r_77.DBF"}},
+        {"Directory(\"Se8*.*\")", {"se81.dbf", "Se8X12"}},  // "*.*" takes names without extension
+        {"Directory(\"SE8X??\")", {"Se8X12"}},
+        {"Directory(\"C:\\KMRT\\best.DBF  \")", {"best.dbf"}},  // base name, trailing blanks
+        {"Directory(\"*.txt\")", {}},
+        {"Directory(\"r_*.dbf\", \"D\")", {"R_1234.dbf", "r_77.DBF", "R_ordner.dbf"}},
+        {"Directory(\"*.dbf\", \"H\")", {".R_x.dbf", "best.dbf", "R_1234.dbf", "r_77.DBF", "se81.dbf"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(names(ev(c.call)), c.names) << c.call;
+
+    const Value row = ev("Directory(\"r_77.dbf\")[1]");
+    ASSERT_EQ(row.size(), 5u);
+    EXPECT_EQ(row.at(2).n(), 3);
+    EXPECT_EQ(row.at(3).d(), ev("Date()").d());
+    EXPECT_EQ(row.at(4).str().size(), 8u);
+    EXPECT_EQ(row.at(5).str(), "A");
+    EXPECT_EQ(ev("Directory(\"R_*.dbf\", \"D\")[3][5]").str(), "D");
+    EXPECT_TRUE(ev("File(\"se8*.*\")").l());
+}
+
 TEST_F(Files, NamesStayInTheWorkingDirectory) {
     // A directory part is dropped: the base name is used in the working directory.
     EXPECT_TRUE(ev("MemoWrit(\"../../x/ausbruch.txt\", \"a\")").l());

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 
@@ -311,6 +313,36 @@ TEST_F(EngineTest, TwoWorkstationsShareOneDirectory) {
     child.handOver();
     EXPECT_EQ(child.join(), 0);
     EXPECT_TRUE(ws().use(false, "best", "", false));
+}
+
+// FErase refuses a table while another workstation has it open (shared or exclusive) and
+// keeps it; once that one closed it, and for files nobody holds, it erases.
+TEST_F(EngineTest, EraseIsRefusedWhileAnotherProcessHoldsTheTable) {
+    makeTable("r_1234", {{"NAME", 'C', 4, 0}});
+    makeTable("v_1234", {{"NAME", 'C', 4, 0}});
+    std::ofstream("notiz.txt") << "frei";
+    ChildProcess child([&](ChildProcess& me) {
+        CHILD_CHECK(10, ws().use(true, "r_1234", "", true));
+        CHILD_CHECK(11, ws().use(true, "v_1234", "", false));
+        me.handOver();  // parent: tries to erase while both are open here
+        ws().closeAll();
+        me.signal();
+        return 0;
+    });
+    child.wait();
+    EXPECT_EQ(ev("FErase(\"R_1234.DBF\")").n(), -1) << "open shared by the other";
+    EXPECT_EQ(ev("FErase(\"v_1234.dbf\")").n(), -1) << "open exclusively by the other";
+    EXPECT_TRUE(std::filesystem::exists("r_1234.dbf"));
+    EXPECT_TRUE(std::filesystem::exists("v_1234.dbf"));
+    EXPECT_EQ(ev("FErase(\"notiz.txt\")").n(), 0);
+    EXPECT_FALSE(std::filesystem::exists("notiz.txt"));
+    child.handOver();
+    EXPECT_EQ(child.join(), 0);
+    EXPECT_EQ(ev("FErase(\"R_1234.DBF\")").n(), 0);
+    EXPECT_EQ(ev("FErase(\"../v_1234.dbf\")").n(), 0) << "the base name in the working directory";
+    EXPECT_FALSE(std::filesystem::exists("r_1234.dbf"));
+    EXPECT_FALSE(std::filesystem::exists("v_1234.dbf"));
+    EXPECT_EQ(ev("FErase(\"r_1234.dbf\")").n(), -1) << "no such file";
 }
 
 }  // namespace

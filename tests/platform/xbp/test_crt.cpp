@@ -6,6 +6,8 @@
 #include <string>
 
 #include "platform/base/cp850.h"
+#include "platform/dev/devices.h"
+#include "platform/rt/functions.h"
 #include "platform/xbp/keys.h"
 #include "platform/xbp/xbpcrt.h"
 #include "xbp_test_support.h"
@@ -196,6 +198,42 @@ TEST_F(CrtWindow, OutputGoesToTheConsoleWindowElseToTheNullConsole) {
     EXPECT_EQ(crt->screen().attrAt(0, 0), 0x1E);
     crt->destroy();
     EXPECT_EQ(&console(), &nullConsole());
+}
+
+// The device functions write into the one text console: the hidden one before a text
+// window exists, the window while it is there, the hidden one again after it is gone.
+TEST_F(CrtWindow, DeviceOutputLandsInTheTextConsole) {
+    dev::registerDevFunctions();
+    dev::Devices::instance().reset();
+    auto call = [](const char* fn, std::initializer_list<Value> args) { Functions::call(fn, args); };
+    call("DevPos", {Value(4), Value(70)});
+    call("DevOut", {Value("vorher")});
+    EXPECT_EQ(nullConsole().line(4).substr(70, 6), "vorher");
+
+    auto crt = XbpPart::make<XbpCrt>();
+    crt->initCrt(obj(AppDesktop()), {}, {}, {}, {}, Value("Text"), Value(true));
+    crt->create();
+    SetAppWindow(crt);
+    const CrtScreen& grid = crt->screen();
+    call("DevPos", {Value(2), Value(5)});
+    call("DevOut", {Value("Größe"_cp)});
+    call("QOut", {Value("Zeile"), Value("zwei")});
+    call("QQOut", {Value("!")});
+    EXPECT_EQ(grid.line(2).substr(5, 5), "Größe"_cp);
+    EXPECT_EQ(grid.line(3).substr(0, 12), "Zeile zwei! ");
+    EXPECT_EQ(nullConsole().line(2).substr(5, 5), "     ") << "nothing reaches the hidden console";
+    // QOut on the last row scrolls the grid up.
+    call("DevPos", {Value(24), Value(0)});
+    call("DevOut", {Value("unten")});
+    call("QOut", {Value("neu")});
+    EXPECT_EQ(grid.line(23).substr(0, 5), "unten");
+    EXPECT_EQ(grid.line(24).substr(0, 4), "neu ");
+    EXPECT_EQ(grid.line(2).substr(0, 12), "Zeile zwei! ");
+
+    crt->destroy();
+    call("DevPos", {Value(5), Value(0)});
+    call("DevOut", {Value("danach")});
+    EXPECT_EQ(nullConsole().line(5).substr(0, 6), "danach");
 }
 
 TEST_F(CrtWindow, ClosingPostsPgDnAndKeepsTheWindow) {

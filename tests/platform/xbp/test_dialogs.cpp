@@ -192,6 +192,27 @@ TEST_F(FileDialog, TypedNameIsTheAnswer) {
     EXPECT_EQ(*r, "neu.txt");
 }
 
+// Expressions call both dialogs by name; a cancelled dialog answers NIL.
+TEST_F(FileDialog, ExpressionsReachTheFileAndFontDialogs) {
+    ScriptedUser u;
+    u.answer(XBPMB_RET_OK).install();
+    EXPECT_EQ(Functions::call("FileDialog", {Value(), Value("Datei"), Value("s_*.DBF")}).str(), "S_best.dbf");
+    u.key(xbeK_ESC);
+    EXPECT_TRUE(Functions::call("FileDialog", {Value(), Value("Datei"), Value("*.txt")}).isNil());
+    u.answer(XBPMB_RET_OK);
+    const Value f = Functions::call("FontDialog", {Value(), Value("Schrift"), Value("TIMES NEW ROMAN"), Value(14)});
+    ASSERT_TRUE(f.isArray());
+    ASSERT_EQ(f.size(), 5u);
+    EXPECT_EQ(f.at(1).str(), "14.Times New Roman");
+    EXPECT_EQ(f.at(2).n(), 14);
+    EXPECT_EQ(f.at(3).str(), "Times New Roman");
+    EXPECT_FALSE(f.at(4).l());
+    EXPECT_FALSE(f.at(5).l());
+    u.key(xbeK_ESC);
+    EXPECT_TRUE(Functions::call("FontDialog", {Value(), Value("Schrift")}).isNil());
+    EXPECT_TRUE(u.done());
+}
+
 TEST_F(Dialogs, FontDialogAnswersACompoundName) {
     ScriptedUser u;
     u.answer(XBPMB_RET_OK).install();
