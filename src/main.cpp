@@ -15,6 +15,9 @@
 #include "start/error_handler.h"
 #include "start/start_functions.h"
 #include "start/startup.h"
+#ifdef ZEV_HAS_CASES
+#include "cases/cases.h"
+#endif
 
 namespace {
 
@@ -27,6 +30,9 @@ void registerEverything() {
     zev::editctl::registerEditControls();
     zev::masks::registerMasks();
     zev::start::registerFunctions();
+#ifdef ZEV_HAS_CASES
+    zev::cases::registerFunctions();  // also installs the case window that MAIN ends with
+#endif
 }
 
 int runProgram() {

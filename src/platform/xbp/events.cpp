@@ -308,6 +308,9 @@ XbpPtr focusPart() { return alive(st().focus); }
 XbpPtr SetAppFocus(const XbpPtr& o) {
     XbpPtr prev = focusPart();
     if (!o || o->isDestroyed()) return prev;
+    // A window disabled by a modal one cannot take the focus; recording it anyway would send
+    // the modal window's keys to the disabled window.
+    if (XbpPtr top = o->topLevel(); top && top->widget() && !top->widget()->isEnabled()) return prev;
     if (QWidget* w = o->widget()) {
         if (w->focusPolicy() == Qt::NoFocus && !w->focusProxy()) w->setFocusPolicy(Qt::ClickFocus);
         XbpPtr top = o->topLevel();

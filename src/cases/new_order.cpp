@@ -1,0 +1,209 @@
+#include "cases/new_order.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "cases/navigation.h"
+#include "cases/order_answer.h"
+#include "platform/base/cp850.h"
+#include "platform/base/dates.h"
+#include "platform/base/numbers.h"
+#include "platform/macro/stdlib.h"
+#include "platform/rdd/file_handle.h"
+#include "platform/rdd/lock_offsets.h"
+#include "platform/rdd/workspace.h"
+#include "platform/rt/vars.h"
+#include "platform/xbp/events.h"
+#include "start/modal_dialog.h"
+#include "start/table_routines.h"
+
+namespace zev {
+
+using namespace zev::literals;
+
+namespace cases {
+
+constexpr int64_t kNewNumberOffset = rdd::lockoff::kBase - 1;
+
+struct NewNumberLock::Impl {
+    rdd::FileHandle file;
+};
+
+NewNumberLock::NewNumberLock(const std::string& tablePath) : impl_(std::make_unique<Impl>()) {
+    impl_->file = rdd::FileHandle::open(tablePath, true);
+    // Another workstation holds it only for the moments of its check and append.
+    while (!impl_->file.lock(kNewNumberOffset, 1, true, 5000)) {
+    }
+}
+
+NewNumberLock::~NewNumberLock() { impl_->file.unlock(kNewNumberOffset, 1); }
+
+namespace {
+
+constexpr int kCases = 1, kInsurance = 2, kInvoices = 3;
+
+rdd::WorkArea& area(int n) { return rdd::workspace().area(n); }
+
+std::string key(double n) { return strN(n, 6, 0); }
+
+double orderOf(rdd::WorkArea& a) {
+    Value v = a.fieldGet(a.fieldPos("AUFTRNR"));
+    return v.isNum() ? v.n() : 0;
+}
+
+void setOrder(rdd::WorkArea& a, double n) { a.fieldPut(a.fieldPos("AUFTRNR"), Value::num(n, 6, 0)); }
+
+std::vector<Value> readRecord(rdd::WorkArea& a) {
+    std::vector<Value> v;
+    for (int i = 1; i <= a.fieldCount(); ++i) v.push_back(a.fieldGet(i));
+    return v;
+}
+
+// Whether a case numbered n exists; the case on screen does not move (the windows bound to
+// work area 1 are not told).
+bool caseExists(double n) {
+    rdd::WorkArea& best = area(kCases);
+    const uint32_t rec = best.recNo();
+    best.notifier().suspend();
+    const bool found = best.seek(Value(key(n)), false);
+    best.goTo(rec);
+    best.notifier().resume();
+    return found;
+}
+
+// The asking: answers the accepted answer, with the new-number lock held when it creates a
+// case; nullopt when the prompt was left empty.
+struct Accepted {
+    OrderAnswer answer;
+    std::unique_ptr<NewNumberLock> lock;
+};
+
+std::optional<Accepted> ask(const Value& oDlg1, int nXsize, int nYsize) {
+    std::string entry = "      ";
+    std::string title = newOrderTitle();
+    for (;;) {
+        const std::string answer = Modaldialog(entry, Value(title), oDlg1, nXsize, nYsize);
+        if (answer.empty()) return std::nullopt;
+        Accepted a{readOrderAnswer(answer), nullptr};
+        if (a.answer.action != OrderAction::None)
+            a.lock = std::make_unique<NewNumberLock>(area(kCases).table()->path());
+        const bool exists = a.answer.number < 1000000 && a.answer.number > 0 && caseExists(a.answer.number);
+        switch (judgeOrderAnswer(a.answer, exists)) {
+            case PromptVerdict::Accept: return a;
+            case PromptVerdict::TooLong: title = tooLongTitle(); break;
+            case PromptVerdict::Taken: title = takenTitle(); break;
+        }
+        entry = "      ";
+    }
+}
+
+void appendCase() {
+    rdd::workspace().select(kCases);
+    Satzappend();
+}
+
+void newEmptyCase(double n, const Value& aData1) {
+    appendCase();
+    rdd::WorkArea& best = area(kCases);
+    setOrder(best, n);
+    if (aData1.isArray() && aData1.size() > 0) aData1.arr()->items[0] = Value::num(n, 6, 0);
+    best.fieldPut(best.fieldPos("TODESURS"), Value("natürlicher Tod"_cp));
+    best.fieldPut(best.fieldPos("STAATSAN"), Value("deutsch"));
+    best.commit();
+}
+
+bool kavelx() { return macro::appName().starts_with("KAVELX.EXE"); }
+
+void zeroAmounts(rdd::WorkArea& best) {
+    for (const char* var : {"r_b_0", "r_b_0h", "r_b_1", "r_b_1h", "r_b_2", "r_b_2h", "r_b_3", "r_b_3h",
+                            "r_s", "r_sh", "v_m", "v_mh", "t_l", "t_lh"}) {
+        Value name = vars::get(var);
+        if (int pos = name.isChar() ? best.fieldPos(name.str()) : 0; pos > 0) best.fieldPut(pos, Value(0.0));
+    }
+}
+
+void copyCase(double from, double to) {
+    rdd::WorkArea& best = area(kCases);
+    best.seek(Value(key(from)), false);
+    std::vector<Value> fields = readRecord(best);
+    appendCase();
+    best.gather(fields);
+    setOrder(best, to);
+    if (!kavelx()) zeroAmounts(best);
+    best.commit();
+    best.seek(Value(key(from)), false);
+}
+
+std::string timeNumber() { return std::to_string(static_cast<long>(secondsSinceMidnight() / 10)); }
+
+// The rows of order `from` in work area n copied under order `to`, through a temporary table
+// of the same structure in work area `work`.
+void copyRows(int n, int work, const std::string& temp, double from, double to) {
+    rdd::Workspace& ws = rdd::workspace();
+    ws.select(n);
+    rdd::WorkArea& rows = ws.current();
+    rows.copyStructure(temp);
+    ws.select(work);
+    DBaufmachen(temp, "", "E");
+    rdd::WorkArea& copy = ws.current();
+    ws.select(n);
+    rows.seek(Value(key(from)), false);
+    while (!rows.eof() && orderOf(rows) == from) {
+        std::vector<Value> fields = readRecord(rows);
+        copy.append();
+        copy.gather(fields);
+        setOrder(copy, to);
+        rows.skip(1);
+    }
+    copy.close();
+    rows.appendFrom(temp);
+    rows.commit();
+}
+
+void eraseTable(const std::string& name) {
+    std::error_code ec;
+    std::filesystem::remove(name + ".dbf", ec);
+}
+
+void copyWithRows(double from, double to) {
+    copyCase(from, to);
+    const std::string t = timeNumber();
+    const std::string vvTemp = "ver2" + t, auftrTemp = "auf3" + t;
+    copyRows(kInsurance, 12, vvTemp, from, to);
+    copyRows(kInvoices, 13, auftrTemp, from, to);
+    rdd::workspace().select(kCases);
+    area(kCases).seek(Value(key(to)), false);
+    eraseTable(vvTemp);
+    eraseTable(auftrTemp);
+}
+
+// A case that was deleted while on screen is left for the next one (the previous at the end).
+void leaveDeletedCase() {
+    rdd::WorkArea& best = area(kCases);
+    if (!best.used() || best.eof() || !best.deleted()) return;
+    best.skip(1);
+    if (best.eof()) best.goBottom();
+}
+
+}  // namespace
+
+}  // namespace cases
+
+Value Neu(const Value& oDlg1, const Value& aData1, int nXsize, int nYsize) {
+    rdd::workspace().select(cases::kCases);
+    rdd::WorkArea& best = cases::area(cases::kCases);
+    best.setOrder(1);
+    if (!best.eof() && cases::orderOf(best) == 0) Satzdelete();
+    const double oldNumber = cases::orderOf(best);
+    std::optional<cases::Accepted> accepted = cases::ask(oDlg1, nXsize, nYsize);
+    cases::renewCaseBuffer();
+    const cases::OrderAction action = accepted ? accepted->answer.action : cases::OrderAction::None;
+    if (action == cases::OrderAction::NewCase) cases::newEmptyCase(accepted->answer.number, aData1);
+    else if (action == cases::OrderAction::Copy) cases::copyWithRows(oldNumber, accepted->answer.number);
+    else cases::leaveDeletedCase();
+    rdd::workspace().select(cases::kCases);
+    return aData1;
+}
+
+}  // namespace zev

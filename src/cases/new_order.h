@@ -1,0 +1,35 @@
+// Neu: creates a funeral case under a new order number, either empty (with two default
+// texts) or as a copy of the case on screen together with its insurance entries and invoice
+// lines. Checking the number and appending the case happen under a lock on the case table,
+// so two workstations cannot create the same number.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/rt/value.h"
+
+namespace zev {
+
+// oDlg1: owner of the prompt; aData1: the caller's record buffer (its first element receives
+// the number of a new empty case); returned. Work area 1 must be current.
+Value Neu(const Value& oDlg1, const Value& aData1, int nXsize, int nYsize);
+
+namespace cases {
+
+// Exclusive lock of new order numbers: a byte lock on the case table beyond the classic lock
+// offsets, taken through a descriptor of its own and held for the object's life.
+class NewNumberLock {
+public:
+    explicit NewNumberLock(const std::string& tablePath);
+    ~NewNumberLock();
+    NewNumberLock(const NewNumberLock&) = delete;
+    NewNumberLock& operator=(const NewNumberLock&) = delete;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace cases
+}  // namespace zev

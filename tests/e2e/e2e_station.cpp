@@ -1,0 +1,96 @@
+// A second workstation for the end-to-end tests: works on the tables of the current
+// directory, shared, and takes commands from standard input, one per line, answering each
+// with one line ("ok ..." or "error ..."):
+//   lock <order>              locks the case's record (as an editor holding it)
+//   put <order> <field> <text> writes a text field of the case under its record lock
+//   unlock                    releases the record locks
+//   create <order> <holdms>   creates a case under the new-number lock, holding the lock
+//                             <holdms> milliseconds after the append ("locked" is answered
+//                             as soon as the lock is held)
+//   quit
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "cases/new_order.h"
+#include "platform/base/numbers.h"
+#include "platform/base/settings.h"
+#include "platform/macro/macro.h"
+#include "platform/rdd/workspace.h"
+#include "platform/rt/error.h"
+
+using namespace zev;
+
+namespace {
+
+rdd::WorkArea& best() { return rdd::workspace().area(1); }
+
+bool seekCase(double n) { return best().seek(Value(strN(n, 6, 0)), false); }
+
+void say(const std::string& line) {
+    std::cout << line << std::endl;
+}
+
+void command(const std::string& line) {
+    std::istringstream in(line);
+    std::string cmd;
+    double order = 0;
+    in >> cmd >> order;
+    if (cmd == "lock") {
+        say(seekCase(order) && best().lockRecord(best().recNo()) ? "ok" : "error lock");
+    } else if (cmd == "put") {
+        std::string field, text;
+        in >> field;
+        std::getline(in >> std::ws, text);
+        if (!seekCase(order) || !best().lockRecord(best().recNo())) return say("error put");
+        best().fieldPut(best().fieldPos(field), Value(text));
+        best().commit();
+        say("ok");
+    } else if (cmd == "unlock") {
+        best().unlock();
+        say("ok");
+    } else if (cmd == "create") {
+        int holdMs = 0;
+        in >> holdMs;
+        cases::NewNumberLock lock(best().table()->path());
+        say("locked");
+        if (!seekCase(order)) {
+            best().append();
+            best().fieldPut(best().fieldPos("AUFTRNR"), Value(order));
+            best().commit();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+        say("ok");
+    } else {
+        say("error " + cmd);
+    }
+}
+
+}  // namespace
+
+int main() {
+    rdd::installTableEngine();
+    macro::registerStandardFunctions();
+    settings().exclusive = false;
+    settings().deleted = true;
+    rdd::workspace().select(1);
+    if (!rdd::workspace().use(false, "best", "best", true)) {
+        say("error open");
+        return 1;
+    }
+    best().orderListAdd("xauftrnr");
+    say("ready");
+    std::string line;
+    while (std::getline(std::cin, line) && line != "quit") {
+        try {
+            command(line);
+        } catch (const RtError& e) {
+            say("error " + e.info().text());
+        }
+    }
+    rdd::workspace().closeAll();
+    return 0;
+}

@@ -1,0 +1,177 @@
+// The case window from start to exit: opening on the stored case, the exit question with No
+// and Yes, the stored order number and the restart on it.
+#include "e2e_fixture.h"
+
+namespace zev::e2e {
+namespace {
+
+class CaseWindowTest : public E2eTest {};
+
+TEST_F(CaseWindowTest, OpensOnTheStoredCaseWithTheExactTitle) {
+    xbp::ScriptedUser s;
+    s.check([] {
+        auto w = caseWindow();
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->title.str(), "Vuvaderungs-Verwaltungs-Sorgan  -  Vuvaderungen Z.E.V.  -  Brackwelde");
+        EXPECT_EQ(w->currentPos(), (xbp::XbpPoint{5, 30}));
+        EXPECT_EQ(w->currentSize(), (xbp::XbpSize{790, 570}));
+        EXPECT_EQ(caseNumber(), 1042);  // pubauf of the sample settings
+        EXPECT_EQ(shown("NAME"), "Hinrichs");
+        EXPECT_FALSE(control("AUFTRNR")->isEnabled());
+        EXPECT_TRUE(control("NAME")->isEnabled());
+        EXPECT_EQ(xbp::focusPart(), control("NAME"));  // the fifth entry field
+        EXPECT_EQ(vars::get("nXmod").n(), 350);
+        EXPECT_EQ(vars::get("nYmod").n(), 250);
+        EXPECT_EQ(vars::get("nFontR").str(), "8.Arial");
+    });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+}
+
+TEST_F(CaseWindowTest, EscAnsweredNoStaysThenYesStoresTheCaseForTheNextStart) {
+    xbp::ScriptedUser s;
+    s.key(27).answer(7);  // No: the window stays, nothing written
+    s.check([] { EXPECT_EQ(caseNumber(), 1042); });
+    s.key(xbp::xbeK_F10).answer(2);  // Cancel
+    press(s, "Ende");
+    s.check([] { EXPECT_EQ(caseNumber(), 1045); });
+    s.key(27).answer(6);
+    EXPECT_EQ(runProgram(s), "quit");
+    withTable("mwstdat", [](rdd::WorkArea& a) {
+        a.goTop();
+        EXPECT_EQ(a.fieldGet(a.fieldPos("PUBAUF")).str(), "  1045");
+    });
+
+    xbp::ScriptedUser again;
+    again.check([] {
+        EXPECT_EQ(caseNumber(), 1045);
+        EXPECT_EQ(shown("NAME"), "Bosse");
+    });
+    quit(again);
+    EXPECT_EQ(runProgram(again), "quit");
+}
+
+}  // namespace
+}  // namespace zev::e2e
+
+namespace zev::e2e {
+namespace {
+
+class HotKeyTest : public E2eTest {};
+
+TEST_F(HotKeyTest, F1ShowsTheOperatingNotesAndGivesTheFocusBack) {
+    xbp::ScriptedUser s;
+    s.key(xbp::xbeK_F1);
+    s.check([] {
+        EXPECT_EQ(topTitle(), "Bedienungshinweise");
+        auto top = xbp::modalTop();
+        ASSERT_TRUE(top);
+        EXPECT_EQ(top->currentSize(), (xbp::XbpSize{600, 480}));
+        auto mle = std::dynamic_pointer_cast<xbp::XbpMLE>(xbp::focusPart());
+        ASSERT_TRUE(mle);
+        EXPECT_NE(mle->editBuffer().find("BEDIENUNGSHINWEISE"), std::string::npos);
+    });
+    s.key(27);
+    s.check([] {
+        EXPECT_EQ(xbp::modalTop(), caseWindow());
+        EXPECT_EQ(xbp::focusPart(), control("NAME"));
+    });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+}
+
+TEST_F(HotKeyTest, AltZPutsTheFieldValuesOnTheClipboard) {
+    xbp::ScriptedUser s;
+    s.key(xbp::altKey('Z'));
+    s.check([] {
+        const std::string text = xbp::XbpClipboard::text();
+        EXPECT_EQ(text.rfind("\r\n  1042\r\n", 0), 0u) << text;  // the order number comes first
+        EXPECT_NE(text.find("\r\nHinrichs\r\n"), std::string::npos);
+        EXPECT_NE(text.find("\r\nKirchstraße 15\r\n"_cp), std::string::npos);
+    });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+}
+
+TEST_F(HotKeyTest, AltF12RecomputesTheTotalsOfEveryCase) {
+    // The worked example: lines of invoice " " for 100.00 and 50.00, of invoice "1" for
+    // 20.00, insurance entries of 30.00 and 40.00.
+    appendRecord("best", {{"AUFTRNR", Value(5.0)}, {"NAME", Value("Beispiel")}, {"RECHSUMEU", Value(999.0)}});
+    for (double paid : {30.0, 40.0})
+        appendRecord("vv", {{"AUFTRNR", Value(5.0)}, {"BEZ_BETREU", Value(paid)}, {"BEZ_BETRAG", Value(paid * 2)}});
+    int line = 0;
+    for (auto [rn, amount] : {std::pair{" ", 100.0}, {" ", 50.0}, {"1", 20.0}})
+        appendRecord("auftr", {{"AUFTRNR", Value(5.0)}, {"RN", Value(rn)}, {"KENNZ", Value("1")},
+                               {"ZEILE", Value(strN(++line, 2, 0))}, {"BETRAGEU", Value(amount)}});
+    xbp::ScriptedUser s;
+    s.key(xbp::altKey('A'));  // the first case: 5
+    s.check([] {
+        EXPECT_EQ(caseNumber(), 5);
+        EXPECT_EQ(shown("RECHSUMEU"), "999,00");
+    });
+    s.key(xbp::xbeK_ALT_F12);
+    s.check([] {
+        EXPECT_EQ(caseNumber(), 5);
+        EXPECT_EQ(cases().order(), 1);
+        EXPECT_EQ(shown("VERS_SUMEU"), "70,00");
+        EXPECT_EQ(shown("RECHBTR0EU"), "150,00");
+        EXPECT_EQ(shown("RECHBTR1EU"), "20,00");
+        EXPECT_EQ(shown("RECHSUMEU"), "170,00");
+        EXPECT_EQ(shown("TOTALEU"), "100,00");
+    });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_DOUBLE_EQ(caseField(5, "VERS_SUMEU").n(), 70);
+    EXPECT_DOUBLE_EQ(caseField(5, "RECHBTR0EU").n(), 150);
+    EXPECT_DOUBLE_EQ(caseField(5, "RECHBTR1EU").n(), 20);
+    EXPECT_DOUBLE_EQ(caseField(5, "RECHBTR2EU").n(), 0);
+    EXPECT_DOUBLE_EQ(caseField(5, "RECHBTR3EU").n(), 0);
+    EXPECT_DOUBLE_EQ(caseField(5, "RECHSUMEU").n(), 170);
+    EXPECT_DOUBLE_EQ(caseField(5, "TOTALEU").n(), 100);
+    EXPECT_DOUBLE_EQ(caseField(5, "VERS_SUM").n(), 0);  // the DM fields are left alone
+}
+
+}  // namespace
+}  // namespace zev::e2e
+
+namespace zev::e2e {
+namespace {
+
+class LaterServicesTest : public E2eTest {};
+
+TEST_F(LaterServicesTest, PrintAndInvoicesSayTheyAreNotAvailableYetExceptInTheNotes) {
+    const std::string notYet = "Diese Funktion ist noch nicht verfügbar.|"_cp;
+    xbp::ScriptedUser s;
+    for (int key : {xbp::altKey('D'), int(xbp::xbeK_CTRL_D), xbp::altKey('X')}) {
+        s.key(key);
+        s.check([notYet] { EXPECT_EQ(topText(), notYet); });
+        s.answer(1);
+        s.check([] { EXPECT_EQ(xbp::focusPart(), control("NAME")); });
+    }
+    // In the notes the hot keys are the memo's: nothing opens.
+    s.check([] { xbp::SetAppFocus(control("NOTIZ")); });
+    s.key(xbp::altKey('D')).key(xbp::altKey('X')).key(xbp::xbeK_F1).key(xbp::altKey('Z'));
+    s.check([] {
+        EXPECT_EQ(xbp::modalTop(), caseWindow());
+        EXPECT_EQ(xbp::focusPart(), control("NOTIZ"));
+    });
+    s.key(27).answer(6);  // Esc still asks for the exit
+    EXPECT_EQ(runProgram(s), "quit");
+}
+
+}  // namespace
+}  // namespace zev::e2e
+
+namespace zev::e2e {
+namespace {
+
+TEST_F(CaseWindowTest, NotesBeingTypedAreStoredWhenTheExitIsConfirmed) {
+    xbp::ScriptedUser s;
+    s.check([] { xbp::SetAppFocus(control("NOTIZ")); });
+    s.type("Sarg bestellt. ").key(27).answer(6);  // the notes are not left before the exit
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_EQ(trimmed(caseField(1042, "NOTIZ")).rfind("Sarg bestellt. ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace zev::e2e

@@ -1,0 +1,91 @@
+// Two workstations on one working directory (network installation): a case edited at the
+// other workstation, and two workstations creating the same new order number.
+#include <memory>
+
+#include "e2e_fixture.h"
+#include "station.h"
+
+namespace zev::e2e {
+namespace {
+
+class WorkstationTest : public E2eTest {
+protected:
+    void SetUp() override {
+        E2eTest::SetUp();
+        withTable("mwstdat", [](rdd::WorkArea& a) {
+            a.goTop();
+            a.fieldPut(a.fieldPos("LOC_OR_NET"), Value("N"));
+            a.commit();
+        });
+    }
+    // The other workstation starts once this one has its tables open.
+    void startStation(xbp::ScriptedUser& s) {
+        s.check([this] {
+            station_ = std::make_unique<Station>();
+            ASSERT_EQ(station_->read(), "ready");
+        });
+    }
+    std::unique_ptr<Station> station_;
+};
+
+TEST_F(WorkstationTest, ACaseLockedElsewhereShowsTheNoticeAndLosesNoChange) {
+    xbp::ScriptedUser s;
+    startStation(s);
+    s.check([this] { ASSERT_EQ(station_->ask("put 1042 ANSP_TELP 0421-555"), "ok"); });  // and keeps the lock
+    s.key(25).type("Hinrichsen").key(9);  // the field's write waits behind the lock notice
+    s.check([this] {
+        EXPECT_NE(topText().find("ist z.Zt. gesperrt!"), std::string::npos) << topText();
+        EXPECT_EQ(station_->ask("unlock"), "ok");
+    });
+    s.key(13);  // the notice is dismissed, the next attempt gets the lock
+    s.check([] {
+        EXPECT_EQ(xbp::modalTop(), caseWindow());
+        EXPECT_EQ(caseText("NAME"), "Hinrichsen");
+        EXPECT_EQ(caseText("ANSP_TELP"), "0421-555");
+    });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    station_.reset();
+    EXPECT_EQ(trimmed(caseField(1042, "NAME")), "Hinrichsen");
+    EXPECT_EQ(trimmed(caseField(1042, "ANSP_TELP")), "0421-555");
+}
+
+TEST_F(WorkstationTest, TwoWorkstationsCannotCreateTheSameNewNumber) {
+    xbp::ScriptedUser s;
+    startStation(s);
+    // The other workstation holds the new-number lock for 1.5 s while it creates 4711.
+    s.check([this] {
+        station_->send("create 4711 1500");
+        ASSERT_EQ(station_->read(), "locked");
+    });
+    press(s, "Neu / Kopie");
+    s.type("4711").key(13);  // waits for the lock, then finds 4711 taken
+    s.check([this] {
+        EXPECT_EQ(topTitle(), "Schon belegt! Neue Auftrag-Nr. :");
+        EXPECT_EQ(station_->read(), "ok");
+    });
+    s.type("4712").key(13);
+    s.check([] { EXPECT_EQ(caseNumber(), 4712); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    station_.reset();
+    EXPECT_EQ(countWhere("best", "AUFTRNR", 4711), 1);
+    EXPECT_EQ(countWhere("best", "AUFTRNR", 4712), 1);
+}
+
+TEST_F(WorkstationTest, ACopyWorksOnSharedTables) {
+    const int lines = countWhere("auftr", "AUFTRNR", 1042);
+    xbp::ScriptedUser s;
+    startStation(s);
+    press(s, "Neu / Kopie");
+    s.type("B 4713").key(13);
+    s.check([] { EXPECT_EQ(caseNumber(), 4713); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    station_.reset();
+    EXPECT_EQ(countWhere("auftr", "AUFTRNR", 4713), lines);
+    EXPECT_EQ(trimmed(caseField(4713, "NAME")), "Hinrichs");
+}
+
+}  // namespace
+}  // namespace zev::e2e
