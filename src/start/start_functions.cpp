@@ -3,6 +3,7 @@
 #include "platform/rt/functions.h"
 #include "start/box_menu.h"
 #include "start/focus_hilite.h"
+#include "start/function_keys.h"
 #include "start/modal_dialog.h"
 #include "start/modal_fen.h"
 #include "start/sage.h"
@@ -94,6 +95,7 @@ void registerTextMode() {
     app("AalnMenu", [](Args&) { return Value(AalnMenu()); });
     app("AaluMenu", [](Args&) { return Value(AaluMenu()); });
     app("AaludMenu", [](Args&) { return Value(AaludMenu()); });
+    app("__SETFUNCTION", [](Args& a) { return SetFunction(inum(a, 0), str(a, 1)); });
 }
 
 }  // namespace

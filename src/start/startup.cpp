@@ -14,6 +14,7 @@
 #include "platform/rdd/workspace.h"
 #include "platform/rt/vars.h"
 #include "platform/xbp/dialogs.h"
+#include "platform/xbp/keyboard.h"
 #include "start/currency_names.h"
 #include "start/globals.h"
 #include "start/main_tables.h"
@@ -148,6 +149,7 @@ void EUROV() {
     macro::setLocaleItem(3, ",");
     macro::setLocaleItem(4, ".");
     dev::Devices::instance().setPrc(0, 0);
+    xbp::ClearTypeahead();
     DBaufmachen("mwstdat", {}, "S");
     start::AreaFields rec(rdd::workspace().current());
     start::readLeadingSettings(rec);

@@ -1,14 +1,12 @@
 #include "start/table_routines.h"
 
-#include <chrono>
-#include <thread>
-
 #include "platform/base/settings.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
 #include "platform/rt/vars.h"
 #include "platform/xbp/dialogs.h"
 #include "platform/xbp/events.h"
+#include "platform/xbp/keyboard.h"
 #include "start/modal_fen.h"
 
 namespace zev {
@@ -59,9 +57,7 @@ bool askToGoOn() {
                            xbp::XBPMB_YESNO, xbp::XBPMB_QUESTION) == xbp::XBPMB_RET_YES;
 }
 
-void retryPause(double seconds) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
+void retryPause(double seconds) { xbp::Inkey(seconds); }
 
 }  // namespace start
 

@@ -42,7 +42,7 @@ namespace start {
 // The open-conflict question: "Weitermachen?" under "Datensatz ist schon gesperrt", Yes/No.
 // True for Yes.
 bool askToGoOn();
-// The pause of the retry loops (no key ends it early).
+// The pause of the retry loops: a key press ends it early and is used up.
 void retryPause(double seconds);
 }  // namespace start
 

@@ -11,6 +11,7 @@
 #include "platform/rdd/workspace.h"
 #include "platform/rt/object.h"
 #include "platform/rt/vars.h"
+#include "platform/xbp/keyboard.h"
 #include "platform/xbp/xbpcrt.h"
 #include "platform/xbp/dialogs.h"
 #include "platform/xbp/scripted.h"
@@ -60,6 +61,13 @@ TEST_F(StartupTest, DecPublicReadsTheSettingsTableAndFixesTheFirmLine) {
     EXPECT_EQ(settings().decimalPoint, ',');
     EXPECT_EQ(settings().thousandsSep, '.');
     EXPECT_EQ(settings().currency, "\xD5");
+}
+
+TEST_F(StartupTest, SettingsLoaderEmptiesTheKeyboardBuffer) {
+    makeSettingsTable();
+    xbp::Keyboard("vorher");
+    DecPublic();
+    EXPECT_EQ(xbp::NextKey(), 0);
 }
 
 TEST_F(StartupTest, StatusTextGoesToTheConsoleThatNobodySees) {

@@ -154,6 +154,41 @@ TEST_F(TableRoutinesTest, OpenConflictYesRetriesUntilTheOtherWorkstationCloses) 
     EXPECT_FALSE(current().shared());
 }
 
+// A key pressed in the second's pause before the question ends the pause; the key is used
+// up and the question follows at once.
+TEST_F(TableRoutinesTest, KeyEndsTheRetryPauseEarly) {
+    Peer peer(dir.path());
+    ASSERT_EQ(peer.send("use best shared"), "ok");
+    int questions = 0;
+    user.pauseKey(xbp::xbeK_SPACE);
+    user.check([&] {
+        ++questions;
+        EXPECT_NE(noticeText().find("Weitermachen?"), std::string::npos);
+        peer.send("close");
+    });
+    user.answer(xbp::XBPMB_RET_YES);
+    user.install();
+    auto t0 = Clock::now();
+    EXPECT_EQ(DBaufmachen("best", {}, "E"), 0);
+    EXPECT_LT(secondsSince(t0), 0.9);  // the pause alone would take a second
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(user.done());
+    EXPECT_TRUE(current().used());
+
+    // The half-second pauses of the record lock end the same way.
+    openShared();
+    Peer locker(dir.path());
+    ASSERT_EQ(locker.send("use best shared"), "ok");
+    ASSERT_EQ(locker.send("lock 2"), "ok");
+    xbp::ScriptedUser impatient;
+    impatient.pauseKey(xbp::xbeK_ENTER).install();
+    current().goTo(2);
+    t0 = Clock::now();
+    EXPECT_FALSE(REC_LOCK(0.5));
+    EXPECT_LT(secondsSince(t0), 0.4);
+    EXPECT_TRUE(impatient.done());
+}
+
 TEST_F(TableRoutinesTest, OpenConflictNoEndsTheProgram) {
     Peer peer(dir.path());
     ASSERT_EQ(peer.send("use best exclusive"), "ok");

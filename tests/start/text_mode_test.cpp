@@ -1,5 +1,6 @@
 // The text procedure window with the text-mode menus inside it, the box drawing, the
-// positioned-output stand-in, window centring, and the global error handler.
+// positioned-output stand-in, window centring, function-key texts, and the global error
+// handler.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,17 +8,21 @@
 
 #include "fixtures.h"
 #include "platform/base/cp850.h"
+#include "platform/macro/macro.h"
+#include "platform/rt/block.h"
 #include "platform/rt/error.h"
 #include "platform/rt/functions.h"
 #include "platform/rt/vars.h"
 #include "platform/xbp/dialogs.h"
 #include "platform/xbp/events.h"
+#include "platform/xbp/keyboard.h"
 #include "platform/xbp/keys.h"
 #include "platform/xbp/scripted.h"
 #include "platform/xbp/xbpcrt.h"
 #include "platform/xbp/xbpdialog.h"
 #include "start/box_menu.h"
 #include "start/error_handler.h"
+#include "start/function_keys.h"
 #include "start/globals.h"
 #include "start/sage.h"
 #include "start/text_window.h"
@@ -208,4 +213,55 @@ TEST_F(TextModeTest, ErrorHandlerEndsWithLogOnlyWhenTheUserSaysSo) {
     yes.install();
     EXPECT_THROW(start::programErrorHandler(e), QuitProgram);
     EXPECT_TRUE(std::filesystem::exists(start::kErrorLogFile));
+}
+
+namespace {
+
+// What an action leaves in the keyboard buffer when it runs.
+std::string typedBy(const Value& action) {
+    xbp::ClearTypeahead();
+    evalBlock(action, {});
+    std::string typed;
+    while (const int k = xbp::Inkey()) typed += static_cast<char>(k);
+    return typed;
+}
+
+}  // namespace
+
+TEST_F(TextModeTest, FunctionKeyNumbersOfTheTextMode) {
+    struct Case {
+        int nFKey;
+        int textKey;
+    } cases[] = {{1, 28}, {2, -1}, {9, -8}, {10, -9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nFKey);
+        Functions::call("__SETFUNCTION", {Value(c.nFKey), Value("F-Text")});
+        ASSERT_TRUE(xbp::SetKey(c.textKey).isBlock());
+        EXPECT_EQ(typedBy(xbp::SetKey(c.textKey)), "F-Text");
+    }
+    EXPECT_TRUE(xbp::SetKey(0).isNil());
+    EXPECT_TRUE(xbp::SetKey(-10).isNil());
+}
+
+TEST_F(TextModeTest, SecondAssignmentReplacesAndAnswersTheFirst) {
+    EXPECT_TRUE(SetFunction(9, "  4711").isNil());
+    const Value first = xbp::SetKey(-8);
+    const Value previous = SetFunction(9, "  4712");
+    EXPECT_TRUE(previous.exactEquals(first));
+    EXPECT_EQ(typedBy(previous), "  4711");  // each action keeps the text of its own call
+    EXPECT_EQ(typedBy(xbp::SetKey(-8)), "  4712");
+}
+
+// The case window's use: the order number, six places right-aligned, on F9; F9 in the text
+// window types it as if the user had typed it.
+TEST_F(TextModeTest, F9TypesTheOrderNumberInATextModeWait) {
+    macro::eval("__SETFUNCTION(9, Str(123, 6))");
+    ScriptedUser u;
+    u.key(xbeK_F9).key(xbeK_ESC);
+    std::vector<int> keys;
+    runInTextWindow([&] {
+        for (int i = 0; i < 7; ++i) keys.push_back(readConsoleKey());
+    }, u);
+    EXPECT_EQ(keys, (std::vector<int>{' ', ' ', ' ', '1', '2', '3', xbeK_ESC}));
+    EXPECT_TRUE(u.done());
 }

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "platform/rt/tone.h"
+#include "platform/xbp/keyboard.h"
 #include "platform/xbp/keys.h"
 #include "platform/xbp/look.h"
 #include "platform/xbp/xbpregister.h"
@@ -231,6 +232,26 @@ void pump(int ms) {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
+// Takes the first event numbered `only` (0: the first event) out of the queue. Events for
+// a part destroyed meanwhile are stale and dropped on the way: a close meant for a closed
+// sub-screen must not reach whoever reads next.
+std::optional<QueuedEvent> takeQueued(int only) {
+    auto& q = st().queue;
+    for (auto it = q.begin(); it != q.end();) {
+        if (it->target && it->target->isDestroyed()) {
+            it = q.erase(it);
+            continue;
+        }
+        if (only == 0 || it->nEvent == only) {
+            QueuedEvent ev = std::move(*it);
+            q.erase(it);
+            return ev;
+        }
+        ++it;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 // ---- application ---------------------------------------------------------------------------
@@ -249,39 +270,9 @@ void ensureApp() {
 // ---- queue ---------------------------------------------------------------------------------
 
 int AppEvent(Value& mp1, Value& mp2, XbpPtr& oXbp, int timeoutHundredths) {
-    ensureApp();
-    QElapsedTimer clock;
-    clock.start();
-    const qint64 limit = timeoutHundredths > 0 ? qint64(timeoutHundredths) * 10 : -1;
-    pump(0);
-    for (;;) {
-        auto& q = st().queue;
-        while (!q.empty()) {
-            QueuedEvent ev = std::move(q.front());
-            q.pop_front();
-            // An event for a part destroyed meanwhile is stale: a close meant for a closed
-            // sub-screen must not reach whoever reads next.
-            if (ev.target && ev.target->isDestroyed()) continue;
-            st().currentNative = ev.native;
-            st().last = ev;
-            st().last.native.reset();
-            mp1 = ev.mp1;
-            mp2 = ev.mp2;
-            oXbp = ev.target;
-            return ev.nEvent;
-        }
-        if (st().idle && st().idle(limit < 0)) {
-            pump(0);
-            continue;
-        }
-        if (limit >= 0 && clock.elapsed() >= limit) {
-            mp1 = Value();
-            mp2 = Value();
-            oXbp = nullptr;
-            return xbe_None;
-        }
-        pump(limit >= 0 ? static_cast<int>(std::max<qint64>(1, limit - clock.elapsed())) : -1);
-    }
+    const bool timed = timeoutHundredths > 0;
+    return detail::waitEvent(0, timed ? timeoutHundredths * 10LL : -1,
+                             timed ? detail::WaitKind::Timed : detail::WaitKind::Forever, mp1, mp2, oXbp);
 }
 
 void PostAppEvent(int nEvent, const Value& mp1, const Value& mp2, const XbpPtr& target) {
@@ -410,6 +401,7 @@ void resetEventState() {
     s.baseAppWindow.reset();
     s.modal.clear();
     s.keyBlocks.clear();
+    resetKeyboard();
     if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -464,6 +456,46 @@ bool replayNativeMouse(XbpPart* part, int nEvent) {
 }
 
 void setIdleHook(IdleHook hook) { st().idle = hook; }
+
+int waitEvent(int only, long long limitMs, WaitKind kind, Value& mp1, Value& mp2, XbpPtr& oXbp) {
+    ensureApp();
+    QElapsedTimer clock;
+    clock.start();
+    pump(0);
+    for (;;) {
+        if (std::optional<QueuedEvent> ev = takeQueued(only)) {
+            st().currentNative = ev->native;
+            st().last = *ev;
+            st().last.native.reset();
+            mp1 = ev->mp1;
+            mp2 = ev->mp2;
+            oXbp = ev->target;
+            return ev->nEvent;
+        }
+        if (st().idle && st().idle(kind)) {
+            pump(0);
+            continue;
+        }
+        if (limitMs >= 0 && clock.elapsed() >= limitMs) {
+            mp1 = Value();
+            mp2 = Value();
+            oXbp = nullptr;
+            return xbe_None;
+        }
+        pump(limitMs >= 0 ? static_cast<int>(std::max<qint64>(1, limitMs - clock.elapsed())) : -1);
+    }
+}
+
+bool peekEvent(int nEvent, Value& mp1) {
+    ensureApp();
+    pump(0);
+    for (const QueuedEvent& ev : st().queue)
+        if (ev.nEvent == nEvent && !(ev.target && ev.target->isDestroyed())) {
+            mp1 = ev.mp1;
+            return true;
+        }
+    return false;
+}
 
 }  // namespace detail
 

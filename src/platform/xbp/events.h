@@ -93,7 +93,8 @@ bool isModal(const XbpPart* window);
 // Queue inspection and reset (tests).
 size_t pendingEvents();
 void clearEvents();
-// Forgets focus, application window, modal stack and queue (tests, between cases).
+// Forgets focus, application window, modal stack, queue and the text-mode keyboard state
+// (buffer, key actions, last key) (tests, between cases).
 void resetEventState();
 
 // Helpers for the parts: the native side notifies the queue.
@@ -115,10 +116,20 @@ struct ReplayGuard {
     ReplayGuard();
     ~ReplayGuard();
 };
-// Called by AppEvent when the queue is empty: a scripted user may act (scripted.cpp).
-// `waitsForever` tells whether the caller waits without a time limit.
-using IdleHook = bool (*)(bool waitsForever);
+// How the reader of the queue waits: without limit, with a time limit, or in a short pause
+// that only a key ends (Inkey(n), the retry pauses of the table routines).
+enum class WaitKind { Forever, Timed, KeyPause };
+// Called by the queue's reader when no wanted event is there: a scripted user may act
+// (scripted.cpp). Answers whether it acted.
+using IdleHook = bool (*)(WaitKind kind);
 void setIdleHook(IdleHook hook);
+// The reader under AppEvent: waits at most `limitMs` (negative: without limit, 0: looks
+// once) for an event numbered `only` (0: any event). Events of other numbers stay queued in
+// their order. Returns the event number, xbe_None when the time ran out.
+int waitEvent(int only, long long limitMs, WaitKind kind, Value& mp1, Value& mp2, XbpPtr& oXbp);
+// The parameter mp1 of the first queued event numbered `nEvent`, without taking it (Qt is
+// pumped once first). False when none is queued.
+bool peekEvent(int nEvent, Value& mp1);
 }  // namespace detail
 
 }  // namespace zev::xbp

@@ -26,11 +26,12 @@ std::vector<std::function<bool(int)>>& answerers() {
     return a;
 }
 
-bool idleStep(bool waitsForever) {
+bool idleStep(detail::WaitKind kind) {
     ScriptedUser* s = running();
     if (!s) return false;
+    if (kind == detail::WaitKind::KeyPause) return s->stepInPause();
     if (s->step()) return true;
-    if (!waitsForever) return false;
+    if (kind == detail::WaitKind::Timed) return false;
     throw ScriptExhausted("scripted user: no action left while the program waits for input");
 }
 
@@ -102,12 +103,12 @@ ScriptedUser& ScriptedUser::type(const std::string& text) {
 }
 
 ScriptedUser& ScriptedUser::key(int nKey) {
-    actions_.push_back([nKey] { sendNativeKey(nKey); });
+    add([nKey] { sendNativeKey(nKey); });
     return *this;
 }
 
 ScriptedUser& ScriptedUser::click(PartFn part, bool right) {
-    actions_.push_back([part, right] {
+    add([part, right] {
         XbpPtr p = part();
         if (!p) throw std::runtime_error("scripted click: no such window part");
         XbpSize s = p->currentSize();
@@ -117,12 +118,12 @@ ScriptedUser& ScriptedUser::click(PartFn part, bool right) {
 }
 
 ScriptedUser& ScriptedUser::clickAt(PartFn part, XbpPoint pos, bool right) {
-    actions_.push_back([part, pos, right] { sendNativeClick(part(), pos, right); });
+    add([part, pos, right] { sendNativeClick(part(), pos, right); });
     return *this;
 }
 
 ScriptedUser& ScriptedUser::doubleClick(PartFn part) {
-    actions_.push_back([part] {
+    add([part] {
         XbpPtr p = part();
         if (!p) throw std::runtime_error("scripted double click: no such window part");
         XbpSize s = p->currentSize();
@@ -132,17 +133,17 @@ ScriptedUser& ScriptedUser::doubleClick(PartFn part) {
 }
 
 ScriptedUser& ScriptedUser::doubleClickAt(PartFn part, XbpPoint pos) {
-    actions_.push_back([part, pos] { sendNativeClick(part(), pos, false, true); });
+    add([part, pos] { sendNativeClick(part(), pos, false, true); });
     return *this;
 }
 
 ScriptedUser& ScriptedUser::check(std::function<void()> fn) {
-    actions_.push_back(std::move(fn));
+    add(std::move(fn));
     return *this;
 }
 
 ScriptedUser& ScriptedUser::answer(int code) {
-    actions_.push_back([code] {
+    add([code] {
         if (answerers().empty() || !answerers().back()(code))
             throw std::runtime_error("scripted answer " + std::to_string(code) + ": no dialog takes it");
     });
@@ -150,7 +151,7 @@ ScriptedUser& ScriptedUser::answer(int code) {
 }
 
 ScriptedUser& ScriptedUser::closeWindow(PartFn window) {
-    actions_.push_back([window] {
+    add([window] {
         XbpPtr p = window();
         if (!p || !p->widget()) throw std::runtime_error("scripted close: no such window");
         p->widget()->window()->close();  // the filter turns the request into a close event
@@ -158,13 +159,29 @@ ScriptedUser& ScriptedUser::closeWindow(PartFn window) {
     return *this;
 }
 
+ScriptedUser& ScriptedUser::add(std::function<void()> run, bool inPause) {
+    actions_.push_back({std::move(run), inPause});
+    return *this;
+}
+
+ScriptedUser& ScriptedUser::pauseKey(int nKey) {
+    return add(
+        [nKey] {
+            if (keyTarget()) sendNativeKey(nKey);
+            else PostAppEvent(xbeP_Keyboard, Value(nKey));
+        },
+        true);
+}
+
 bool ScriptedUser::step() {
     if (actions_.empty()) return false;
-    auto a = std::move(actions_.front());
+    Action a = std::move(actions_.front());
     actions_.pop_front();
-    a();
+    a.run();
     return true;
 }
+
+bool ScriptedUser::stepInPause() { return !actions_.empty() && actions_.front().inPause && step(); }
 
 void ScriptedUser::install() {
     running() = this;

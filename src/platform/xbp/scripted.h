@@ -3,7 +3,9 @@
 // Keys go through Qt as native key events to the focused control, clicks as native mouse
 // events on a part; checks are callbacks run at their turn; answers press the button of
 // the standard dialog that is open. When the program waits for input and the script has
-// no action left, AppEvent throws ScriptExhausted instead of hanging.
+// no action left, AppEvent throws ScriptExhausted instead of hanging. A short pause that a
+// key may end (Inkey(n), the retry pauses) takes only an action made with pauseKey; any
+// other next action waits until the pause is over.
 #pragma once
 
 #include <deque>
@@ -27,6 +29,9 @@ public:
     ScriptedUser& type(const std::string& cp850Text);
     // One key by its number (Enter 13, Shift+Tab 131081, Alt+F4 327795, ...).
     ScriptedUser& key(int nKey);
+    // A key pressed while the program pauses (it ends the pause); with no window open it
+    // goes to the text console nobody sees. In a wait for input it acts as key().
+    ScriptedUser& pauseKey(int nKey);
     // A left (or right) click on a part, at a point in part coordinates (default: centre).
     ScriptedUser& click(PartFn part, bool right = false);
     ScriptedUser& clickAt(PartFn part, XbpPoint pos, bool right = false);
@@ -50,9 +55,16 @@ public:
 
     // Takes the next action; false when there is none.
     bool step();
+    // Takes the next action when it was made for a pause; false otherwise.
+    bool stepInPause();
 
 private:
-    std::deque<std::function<void()>> actions_;
+    struct Action {
+        std::function<void()> run;
+        bool inPause = false;
+    };
+    ScriptedUser& add(std::function<void()> run, bool inPause = false);
+    std::deque<Action> actions_;
 };
 
 // Sends a native key (press and release) through Qt to the focused control.

@@ -167,16 +167,6 @@ CrtScreen& console() {
     return nullConsole();
 }
 
-int readConsoleKey() {
-    for (;;) {
-        Value mp1, mp2;
-        XbpPtr target;
-        const int n = AppEvent(mp1, mp2, target);
-        if (n == xbeP_Keyboard) return intOf(mp1, 0);
-        if (target) target->handleEvent(n, mp1, mp2);
-    }
-}
-
 int menuTo(int start) { return console().menuTo(start, readConsoleKey); }
 
 }  // namespace zev::xbp

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/xbp/keyboard.h"
 #include "platform/xbp/xbpcrt_screen.h"
 #include "platform/xbp/xbppart.h"
 
@@ -60,10 +61,8 @@ using XbpCrtPtr = std::shared_ptr<XbpCrt>;
 // The grid text output goes to now (see above), and the one that nobody sees.
 CrtScreen& console();
 CrtScreen& nullConsole();
-// Reads the next key for the text console from the event queue: keyboard events are
-// answered, every other event is handed to its part meanwhile.
-int readConsoleKey();
-// MENU TO on the current console with keys from the event queue.
+// MENU TO on the current console with the keys of the console's wait (readConsoleKey in
+// keyboard.h: buffered keys first, key actions run).
 int menuTo(int start);
 
 // Makes the device layer's screen output (DevPos, DevOut, QOut, QQOut) land in console(),

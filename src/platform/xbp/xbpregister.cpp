@@ -6,6 +6,7 @@
 #include "platform/xbp/dialogs.h"
 #include "platform/xbp/events.h"
 #include "platform/xbp/get.h"
+#include "platform/xbp/keyboard.h"
 #include "platform/xbp/xbpbitmap.h"
 #include "platform/xbp/xbpbuttons.h"
 #include "platform/xbp/xbpclipboard.h"
@@ -131,6 +132,7 @@ void registerXbp() {
     registerAppForms();
     registerGetClass();
     registerCrtClass();
+    registerKeyboardFunctions();
     installDevConsole();
 }
 
