@@ -206,30 +206,31 @@ bool NtxFile::prev(NtxCursor& c) {
     return climbBackward(c);
 }
 
-bool NtxFile::seek(NtxCursor& c, std::string_view key, bool after) {
-    if (key.size() > h_.keySize) key = key.substr(0, h_.keySize);
+template <class Pick>
+void NtxFile::descend(NtxCursor& c, Pick pick) {
     c.path.clear();
-    c.stamp = stamp_;
     uint32_t off = h_.root;
     for (;;) {
         checkDepth(c.path.size());
         const NtxPage& p = page(off);
-        int i = lowerIndex(p, key, after);
+        int i = pick(p);
         c.path.emplace_back(off, i);
         uint32_t child = p.child(i);
         if (child == 0) break;
         off = child;
     }
+}
+
+bool NtxFile::seek(NtxCursor& c, std::string_view key, bool after) {
+    if (key.size() > h_.keySize) key = key.substr(0, h_.keySize);
+    c.stamp = stamp_;
+    descend(c, [&](const NtxPage& p) { return lowerIndex(p, key, after); });
     return climbForward(c);
 }
 
 bool NtxFile::seekPair(NtxCursor& c, std::string_view key, uint32_t recno) {
-    c.path.clear();
     c.stamp = stamp_;
-    uint32_t off = h_.root;
-    for (;;) {
-        checkDepth(c.path.size());
-        const NtxPage& p = page(off);
+    descend(c, [&](const NtxPage& p) {
         int lo = 0, hi = p.count();
         while (lo < hi) {
             int mid = (lo + hi) / 2;
@@ -239,11 +240,8 @@ bool NtxFile::seekPair(NtxCursor& c, std::string_view key, uint32_t recno) {
             else
                 hi = mid;
         }
-        c.path.emplace_back(off, lo);
-        uint32_t child = p.child(lo);
-        if (child == 0) break;
-        off = child;
-    }
+        return lo;
+    });
     return climbForward(c);
 }
 
@@ -272,17 +270,7 @@ void NtxFile::insert(std::string_view key, uint32_t recno) {
     if (key.size() != h_.keySize) corrupt("Schlüssellänge"_cp);
     NtxCursor c;
     if (h_.unique && seek(c, key) && this->key(c) == key) return;
-    c.path.clear();
-    uint32_t off = h_.root;
-    for (;;) {
-        checkDepth(c.path.size());
-        const NtxPage& p = page(off);
-        int i = lowerIndex(p, key, true);
-        c.path.emplace_back(off, i);
-        uint32_t child = p.child(i);
-        if (child == 0) break;
-        off = child;
-    }
+    descend(c, [&](const NtxPage& p) { return lowerIndex(p, key, true); });
     insertAt(c, c.path.size() - 1, c.path.back().second, 0, recno, std::string(key));
     ++stamp_;
 }

@@ -74,6 +74,10 @@ private:
     void writeDirty();
     bool seekPair(NtxCursor& c, std::string_view key, uint32_t recno);
     int lowerIndex(const NtxPage& p, std::string_view key, bool after) const;
+    // Walks from the root to a leaf, taking on each page the position `pick` gives; the path
+    // ends on the leaf position.
+    template <class Pick>
+    void descend(NtxCursor& c, Pick pick);
     bool descend(NtxCursor& c, uint32_t off, bool rightmost);
     bool climbForward(NtxCursor& c);
     bool climbBackward(NtxCursor& c);
