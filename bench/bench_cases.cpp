@@ -32,6 +32,7 @@
 #include "platform/xbp/keys.h"
 #include "platform/xbp/scripted.h"
 #include "platform/xbp/xbpregister.h"
+#include "register_all.h"
 #include "start/start_functions.h"
 #include "start/startup.h"
 
@@ -100,19 +101,6 @@ void setLastCase(double nr) {
     a.close();
 }
 
-void registerEverything() {
-    xbp::ensureApp();
-    macro::registerStandardFunctions();
-    rdd::installTableEngine();
-    dev::registerDevFunctions();
-    xbp::registerXbp();
-    gra::registerGraFunctions();
-    editctl::registerEditControls();
-    start::registerFunctions();
-    masks::registerMasks();
-    cases::registerFunctions();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,7 +112,7 @@ int main(int argc, char** argv) {
     std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
     rdd::makeTablesFromText(std::string(ZEV_SOURCE_DIR) + "/install/default", dir);
     if (::chdir(dir.c_str()) != 0) return 1;
-    registerEverything();
+    zev::registerEverything();
     setErrorHandler(nullptr);
     xbp::setDesktopSize({800, 600});
 

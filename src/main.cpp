@@ -3,37 +3,15 @@
 // both end here, after every open table is committed and closed.
 #include <QApplication>
 
-#include "editctl/editctl.h"
-#include "masks/masks.h"
-#include "platform/dev/devices.h"
-#include "platform/gra/gra_api.h"
 #include "platform/macro/macro.h"
 #include "platform/macro/stdlib.h"
-#include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
-#include "platform/xbp/events.h"
+#include "register_all.h"
 #include "start/error_handler.h"
 #include "start/start_functions.h"
 #include "start/startup.h"
-#ifdef ZEV_HAS_CASES
-#include "cases/cases.h"
-#endif
 
 namespace {
-
-void registerEverything() {
-    zev::macro::registerStandardFunctions();
-    zev::rdd::installTableEngine();
-    zev::dev::registerDevFunctions();
-    zev::xbp::ensureApp();  // the event filter and the window classes
-    zev::gra::registerGraFunctions();
-    zev::editctl::registerEditControls();
-    zev::masks::registerMasks();
-    zev::start::registerFunctions();
-#ifdef ZEV_HAS_CASES
-    zev::cases::registerFunctions();  // also installs the case window that MAIN ends with
-#endif
-}
 
 int runProgram() {
     try {
@@ -54,7 +32,7 @@ int runProgram() {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     zev::macro::setAppName(argc > 0 ? argv[0] : "zev_rodod");
-    registerEverything();
+    zev::registerEverything();
     zev::setErrorHandler(zev::start::programErrorHandler);
     int code = runProgram();
     try {

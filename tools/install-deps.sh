@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   fonts-liberation fontconfig
   poppler-utils python3 python3-dbfread libdbd-xbase-perl
-  cups-client
+  cups-client ccache
 )
 
 missing=()

@@ -36,6 +36,7 @@
 #include "platform/xbp/xbpregister.h"
 #include "platform/xbp/xbpsle.h"
 #include "platform/xbp/xbpstatic.h"
+#include "register_all.h"
 #include "start/start_functions.h"
 #include "start/startup.h"
 
@@ -53,15 +54,7 @@ protected:
         old_ = ::getcwd(buf, sizeof buf) ? buf : "/";
         ASSERT_EQ(::chdir(dir_.c_str()), 0);
         xbp::ensureApp();
-        macro::registerStandardFunctions();
-        rdd::installTableEngine();
-        dev::registerDevFunctions();
-        xbp::registerXbp();
-        gra::registerGraFunctions();
-        editctl::registerEditControls();
-        start::registerFunctions();
-        masks::registerMasks();
-        cases::registerFunctions();
+        registerEverything();
         setErrorHandler(nullptr);
         resetSettings();
         xbp::resetEventState();
