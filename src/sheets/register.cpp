@@ -1,0 +1,21 @@
+#include "platform/rt/functions.h"
+#include "sheets/sheet_driver.h"
+#include "sheets/sheet_variables.h"
+#include "sheets/sheets.h"
+
+namespace zev::sheets {
+
+namespace {
+
+void registerDriver() {
+    // BlattDRG joins the registry together with the print job, replacing the case window's
+    // stand-in.
+}
+
+}  // namespace
+
+void registerFunctions() {
+    registerDriver();
+}
+
+}  // namespace zev::sheets
