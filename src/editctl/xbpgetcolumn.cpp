@@ -1,5 +1,7 @@
 #include "editctl/xbpgetcolumn.h"
 
+#include "editctl/field_write_lock.h"
+
 #include "platform/rt/block.h"
 #include "platform/rt/error.h"
 #include "platform/xbp/events.h"
@@ -55,6 +57,7 @@ void XbpGetColumn::init(const Value& parent, const Value& owner, const Value& po
 void XbpGetColumn::create(const Value& parent, const Value& owner, const Value& pos, const Value& size,
                           const Value& presParam, const Value& visible) {
     XbpColumn::create(parent, owner, pos, size, presParam, visible);
+    if (workArea.isNil()) workArea = selectedWorkArea();
     std::weak_ptr<Object> weak = self();
     dataArea()->setSlot(Slot::LbDown, makeBlock([weak](Args& a) {
         if (auto o = weak.lock()) static_cast<XbpGetColumn&>(*o)._LbDown(a[0]);
@@ -103,6 +106,8 @@ void XbpGetColumn::createXbp() {
     xbpGet_ = XbpGet::make(area, area, {}, {}, editorColours(), Value(false));
     xbpGet_->controller = Value(self());
     xbpGet_->dataLink = dataLink;
+    // The editor writes the browse's table, whatever area is selected at the first edit.
+    xbpGet_->workArea = workArea;
     if (!editable.isNil()) xbpGet_->setEditable(editable.isLogical() && editable.l());
     if (!bufferLength.isNil()) xbpGet_->setBufferLength(bufferLength.isNum() ? static_cast<int>(bufferLength.n()) : 0);
     if (!postBlock.isNil()) xbpGet_->postBlock = postBlock;
@@ -265,6 +270,7 @@ const ClassDesc& XbpGetColumn::desc() {
         d.var("editable", &XbpGetColumn::editable);
         d.var("postBlock", &XbpGetColumn::postBlock);
         d.var("OldFocus", &XbpGetColumn::OldFocus);
+        d.var("workArea", &XbpGetColumn::workArea);
         d.method("preValidate", [C](Object& o, Args&) { return Value(C(o).preValidate()); });
         d.method("postValidate", [C](Object& o, Args&) { return Value(C(o).postValidate()); });
         d.method("keyBoard", [C, intArg](Object& o, Args& a) { return Value(C(o).keyBoard(intArg(a[0]))); });

@@ -36,6 +36,9 @@ public:
     Value editable;
     Value postBlock;
     Value OldFocus;
+    // Network installation: the work area whose record the cell editor locks and writes;
+    // by default the area selected when the column is created (the browse's own table).
+    Value workArea;
 
     // ---- life cycle ----------------------------------------------------------------------
     void init(const Value& parent = {}, const Value& owner = {}, const Value& pos = {},

@@ -78,7 +78,9 @@ Value MBrowse::addColumns(const Value& oParent, const Value&, const Value& y, co
 
 Value MBrowse::addGetColumns(const Value& oParent, const Value&, const Value& y,
                              const Value& nBreite, const Value& cTitel, const Value& nA) {
-    Value r = addColumnOf(std::make_shared<editctl::XbpGetColumn>(), oParent, y, nBreite, cTitel, nA);
+    auto col = std::make_shared<editctl::XbpGetColumn>();
+    col->workArea = Value(intArg(nA));
+    Value r = addColumnOf(col, oParent, y, nBreite, cTitel, nA);
     cursorMode = xbp::XBPBRW_CURSOR_CELL;
     return r;
 }

@@ -43,12 +43,11 @@ const ClassDesc& MMle::desc() {
             return Value(o.self());
         });
         // The data-link members a data-bound dialog sends: nothing is written before
-        // getData, so undo loads the field again; a memo has no validation of its own.
+        // getData, so undo loads the field again; validate is the toolkit's.
         c.method("undo", [M](Object& o, Args&) {
             M(o).setData();
             return Value(o.self());
         });
-        c.method("validate", [](Object&, Args&) { return Value(true); });
         return c;
     }();
     return d;

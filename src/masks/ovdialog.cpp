@@ -51,9 +51,14 @@ bool reportsChange(const Value& control) {
            truthy(control.deref().obj()->get("changed"));
 }
 
+// A control validates through its validate() method, or else through a block in its
+// validate slot, called with the control.
 bool validates(const Value& control) {
-    if (!control.isObject() || !control.deref().obj()->hasMethod("validate")) return true;
-    const Value r = sendTo(control, "validate");
+    if (!control.isObject()) return true;
+    Object& o = *control.deref().obj();
+    Value r;
+    if (o.hasMethod("validate")) r = sendTo(control, "validate");
+    else if (o.hasMember("validate") && o.get("validate").isBlock()) r = evalBlock(o.get("validate"), {control});
     return !(r.isLogical() && !r.l());
 }
 

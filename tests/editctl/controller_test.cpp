@@ -312,6 +312,30 @@ TEST_F(Controller, EnterOnAPushButtonReachedWithTabActivatesIt) {
     EXPECT_EQ(focused(), 0);
 }
 
+// A push button is no data-bound control: it stays out of the get list, and it is a focus
+// stop only when its own tabStop says so.
+TEST_F(EditTest, PushButtonWithoutTabStopIsNoGetAndNoFocusStop) {
+    makeWindow();
+    auto button = XbpPart::make<XbpPushButton>();
+    button->init(obj(area()), {}, pointValue({250, 250}), sizeValue({80, 24}));
+    button->setCaption(Value("Suchen"));
+    button->create();
+    addField(Value(padded("Meier", 20)));
+    addField(Value(padded("Hans", 20)));
+    startController(1);
+    settle();
+    EXPECT_EQ(focused(), 0);
+    EXPECT_FALSE(button->tabStop);
+    std::vector<int> seen;
+    for (int k : {xbeK_TAB, xbeK_TAB, xbeK_SH_TAB, xbeK_SH_TAB}) {
+        keys({k});
+        seen.push_back(focused());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 0, 1, 0}));
+    EXPECT_FALSE(button->hasInputFocus());
+    EXPECT_EQ(ctrl->getList().size(), 2u);
+}
+
 TEST_F(EditTest, TabPageSwitchIsRefusedWhileAFieldIsInvalid) {
     makeWindow({500, 400});
     Value refuse = makeBlock([](Args&) { return Value(false); });

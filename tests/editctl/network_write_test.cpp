@@ -3,9 +3,13 @@
 #include <filesystem>
 
 #include "editctl/field_write_lock.h"
+#include "editctl/xbpgetcolumn.h"
 #include "editctl_fixture.h"
 #include "platform/rdd/dbf_file.h"
 #include "platform/rdd/workspace.h"
+#include "platform/rt/functions.h"
+#include "platform/rt/hooks.h"
+#include "platform/xbp/xbpbrowse.h"
 
 namespace zev::editctl::testing {
 namespace {
@@ -120,6 +124,46 @@ TEST_F(NetworkWrite, MakerNamesTheWorkArea) {
     f->SetData(Value(padded("Neu", 10)));
     EXPECT_NO_THROW(f->GetData());
     EXPECT_TRUE(lockedAtWrite);
+}
+
+// An editable browse over area 2 while area 1 is selected (as a line grid beside its order):
+// the cell editor locks and writes the browse's own area, so the typed value is stored and
+// the table never sees an unlocked write.
+TEST_F(NetworkWrite, EditableColumnWritesItsOwnArea) {
+    rdd::installTableEngine();
+    ws().select(2);
+    auto browse = XbpPart::make<XbpBrowse>();
+    browse->init(obj(area()), {}, pointValue({10, 10}), sizeValue({300, 150}));
+    auto inOrte = [](auto fn) { return makeBlock([fn](Args& a) { return inArea(2, [&] { return fn(a); }); }); };
+    browse->skipBlock = inOrte([](Args& a) { return Functions::call("DbSkipper", {a[0]}); });
+    browse->goTopBlock = inOrte([](Args&) { ws().current().goTop(); return Value(); });
+    browse->goBottomBlock = inOrte([](Args&) { ws().current().goBottom(); return Value(); });
+    browse->phyPosBlock = inOrte([](Args&) { return Value(static_cast<double>(ws().current().recNo())); });
+    browse->create();
+    auto col = XbpGetColumn::make(obj(browse));
+    col->dataLink = makeBlock([](Args& a) {
+        rdd::WorkArea& wa = ws().area(2);
+        if (a.count() > 0) wa.fieldPut(1, a[0]);
+        return wa.fieldGet(1);
+    });
+    browse->addColumn(col);
+    browse->setSlot(Slot::Keyboard, makeBlock([col](Args& a) {
+        col->keyBoard(static_cast<int>(a[0].n()));
+        return Value();
+    }));
+    ws().select(1);
+    browse->forceStable();
+    SetAppFocus(browse);
+    settle();
+    EXPECT_NO_THROW(keys({'T', 'o', 'l', 'd', 'e', xbeK_DOWN}));
+    EXPECT_EQ(ws().area(2).recNo(), 2u);
+    ws().area(2).goTop();
+    EXPECT_EQ(ws().area(2).fieldGet(1).str(), padded("Tolde", 10));
+    EXPECT_EQ(ws().area(1).fieldGet(1).str(), padded("kunden1", 10)) << "area 1 is left alone";
+    EXPECT_TRUE(ws().area(2).lockList().empty()) << "the write's lock is released";
+    EXPECT_TRUE(ws().area(1).lockList().empty());
+    EXPECT_EQ(ws().currentArea(), 1);
+    browse->destroy();
 }
 
 TEST_F(NetworkWrite, SingleUserInstallationTakesNoLock) {

@@ -133,6 +133,45 @@ TEST_F(OVDialogTest, AFieldWhoseValidationFailsIsUndoneTheOthersAreWritten) {
     EXPECT_EQ(quiet->reads, 1);
 }
 
+// The register screens give their key field a validate block: a refusing block undoes the
+// field at write-back (entry field and memo alike), an agreeing one lets it be written.
+TEST_F(OVDialogTest, AValidateBlockOfAFieldDecidesItsWriteBack) {
+    makeCustomers();
+    openCustomers();
+    auto dlg = makeDialog();
+    auto m = nameMask(dlg);
+    auto name = getAt(m, 1), first = getAt(m, 2);
+    auto memo = partAt(m->MultiZeile, 1);
+    std::vector<Value> askedWith;
+    const Value refuse = makeBlock([&](Args& a) {
+        askedWith.push_back(a[0]);
+        return Value(false);
+    });
+    name->set("validate", refuse);
+    memo->set("validate", refuse);
+    first->set("validate", makeBlock([](Args&) { return Value(true); }));
+    EXPECT_TRUE(name->get("validate").isBlock());
+    xbp::ScriptedUser s;
+    s.check([&] { xbp::SetAppFocus(name); })
+        .type("Neuer")
+        .check([&] { xbp::SetAppFocus(first); })
+        .type("Berta")
+        .check([&] { xbp::SetAppFocus(memo); })
+        .type("Notiz")
+        .check([&] {
+            EXPECT_TRUE(dlg->writeData());
+            EXPECT_EQ(rtrim(field("NAME").str()), "Meier");
+            EXPECT_EQ(rtrim(name->editBuffer()), "Meier");
+            EXPECT_EQ(rtrim(field("NOTIZ").str()), "Erste Notiz");
+            EXPECT_EQ(rtrim(field("VORNAME").str()), "Berta");
+        });
+    runScript(s);
+    EXPECT_TRUE(s.done());
+    ASSERT_EQ(askedWith.size(), 2u);
+    EXPECT_EQ(askedWith[0].obj(), name);
+    EXPECT_EQ(askedWith[1].obj(), memo);
+}
+
 TEST_F(OVDialogTest, WriteBackAtEndOfFileIsRefusedSilently) {
     makeCustomers();
     rdd::WorkArea& wa = openCustomers();

@@ -38,7 +38,8 @@ TEST_F(ScreenTest, TheScreenPatternRunsEndToEnd) {
         .key(xbp::xbeK_TAB)
         .check([&] {
             EXPECT_EQ(vars::get("nLeave").n(), 1);  // left changed: the leave rule ran
-            EXPECT_EQ(xbp::focusPart(), button);    // the next focus stop
+            EXPECT_EQ(xbp::focusPart(), name);      // the mask button is no focus stop
+            EXPECT_TRUE(button->isVisible());
         })
         .key(xbp::xbeK_SH_TAB)
         .check([&] {

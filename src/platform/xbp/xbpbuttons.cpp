@@ -54,6 +54,13 @@ void XbpButtonBase::describeButton(ClassDesc& c) {
         if (a.count() == 0) return B(o).caption();
         return Value(B(o).setCaption(a[0]));
     });
+}
+
+// Check boxes, radio buttons and 3-state boxes are data-aware: a data link and its methods.
+// A push button has no data, so controllers never take it for an entry control.
+void XbpButtonBase::describeDataButton(ClassDesc& c) {
+    describeButton(c);
+    auto B = [](Object& o) -> XbpButtonBase& { return static_cast<XbpButtonBase&>(o); };
     c.var("dataLink", &XbpButtonBase::dataLink);
     c.method("getData", [B](Object& o, Args&) { return B(o).getData(); });
     c.method("setData", [B](Object& o, Args& a) {
@@ -101,7 +108,7 @@ void XbpCheckBox::setSelection(bool on) {
 const ClassDesc& XbpCheckBox::desc() {
     static const ClassDesc d = [] {
         ClassDesc c("XbpCheckBox", {&XbpPart::xbpDesc()});
-        describeButton(c);
+        describeDataButton(c);
         c.member("selection", [](Object& o) { return Value(static_cast<XbpCheckBox&>(o).selection()); },
                  [](Object& o, const Value& v) { static_cast<XbpCheckBox&>(o).setSelection(v.isLogical() && v.l()); });
         return c;
@@ -148,7 +155,7 @@ void Xbp3State::setState(int s) {
 const ClassDesc& Xbp3State::desc() {
     static const ClassDesc d = [] {
         ClassDesc c("Xbp3State", {&XbpPart::xbpDesc()});
-        describeButton(c);
+        describeDataButton(c);
         c.member("selection", [](Object& o) { return Value(static_cast<Xbp3State&>(o).state()); },
                  [](Object& o, const Value& v) { static_cast<Xbp3State&>(o).setState(v.isNum() ? int(v.n()) : 0); });
         return c;

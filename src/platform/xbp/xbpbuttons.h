@@ -22,6 +22,7 @@ protected:
     QAbstractButton* button() const;
     void afterCreate() override;
     static void describeButton(ClassDesc& c);
+    static void describeDataButton(ClassDesc& c);
     virtual Value activateParam() const { return {}; }
 
 private:

@@ -31,6 +31,19 @@ std::string withoutCr(const std::string& s) {
     return out;
 }
 
+// The `validate` slot of the entry controls and the method that asks it: true without a
+// block, else whether the block, called with the control, does not answer false.
+template <class T>
+void describeValidate(ClassDesc& c) {
+    c.var("validate", &T::validate);
+    c.method("validate", [](Object& o, Args&) {
+        const Value& block = static_cast<T&>(o).validate;
+        if (!block.isBlock()) return Value(true);
+        const Value r = evalBlock(block, {Value(o.self())});
+        return Value(!(r.isLogical() && !r.l()));
+    });
+}
+
 }  // namespace
 
 // ---- XbpSLE -----------------------------------------------------------------------------------
@@ -161,6 +174,7 @@ const ClassDesc& XbpSLE::desc() {
         ClassDesc c("XbpSLE", {&XbpPart::xbpDesc()});
         auto S = [](Object& o) -> XbpSLE& { return static_cast<XbpSLE&>(o); };
         c.var("dataLink", &XbpSLE::dataLink);
+        describeValidate<XbpSLE>(c);
         c.member("changed", [S](Object& o) { return Value(S(o).changed); },
                  [S](Object& o, const Value& v) { S(o).changed = v.isLogical() && v.l(); });
         c.member("bufferLength", [S](Object& o) { return Value(S(o).bufferLength()); },
@@ -284,6 +298,7 @@ const ClassDesc& XbpMLE::desc() {
         ClassDesc c("XbpMLE", {&XbpPart::xbpDesc()});
         auto M = [](Object& o) -> XbpMLE& { return static_cast<XbpMLE&>(o); };
         c.var("dataLink", &XbpMLE::dataLink);
+        describeValidate<XbpMLE>(c);
         auto flag = [&c, M](const char* name, bool XbpMLE::*f) {
             c.member(name, [M, f](Object& o) { return Value(M(o).*f); },
                      [M, f](Object& o, const Value& v) { M(o).*f = v.isLogical() && v.l(); });

@@ -15,6 +15,9 @@ public:
     const ClassDesc& classDesc() const override { return desc(); }
 
     Value dataLink;
+    // Validation block, called with the control; false refuses its value (a data-bound
+    // window then undoes the control instead of writing it).
+    Value validate;
     bool changed = false;
 
     int bufferLength() const { return bufferLength_; }
@@ -58,6 +61,9 @@ public:
     const ClassDesc& classDesc() const override { return desc(); }
 
     Value dataLink;
+    // Validation block, called with the control; false refuses its value (a data-bound
+    // window then undoes the control instead of writing it).
+    Value validate;
     bool changed = false;
     bool wordWrap = true;
     bool ignoreTab = false;
