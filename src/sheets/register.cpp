@@ -1,4 +1,5 @@
 #include "platform/rt/functions.h"
+#include "sheets/char_register.h"
 #include "sheets/sheet_driver.h"
 #include "sheets/sheet_variables.h"
 #include "sheets/sheets.h"
@@ -16,6 +17,7 @@ void registerDriver() {
 
 void registerFunctions() {
     registerDriver();
+    registerCharPrint();
 }
 
 }  // namespace zev::sheets
