@@ -14,7 +14,6 @@ namespace {
 
 // BlattDRG(cDatei, cTitle, oDlg1, nXsize, nYsize, cLPTSCR_Loc, cCP, nAnzahl, @nt): nothing is
 // printed, so the result is NIL (as after a preview ended without printing).
-// Rech3Eingabe(cAuf, oDlg1, nFontR, cDruck) and Rech3EingabeH(cAuf, oDlg1, nFontR).
 void standIn(const char* name) {
     if (Functions::exists(name)) return;
     Functions::add(
@@ -29,7 +28,7 @@ void standIn(const char* name) {
 }  // namespace
 
 void registerLaterHooks() {
-    for (const char* name : {"BlattDRG", "Rech3Eingabe", "Rech3EingabeH"}) standIn(name);
+    for (const char* name : {"BlattDRG"}) standIn(name);
 }
 
 }  // namespace zev::cases

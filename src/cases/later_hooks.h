@@ -1,5 +1,5 @@
 // Stand-ins for the services of later subsystems that the case window calls: the sheet
-// printing (BlattDRG) and the invoice editor (Rech3Eingabe, Rech3EingabeH). Each is
+// printing (BlattDRG). Each is
 // registered under its name only while no real one is, and tells the user in German that the
 // function is not available yet.
 #pragma once

@@ -7,6 +7,9 @@
 //   create <order> <holdms>   creates a case under the new-number lock, holding the lock
 //                             <holdms> milliseconds after the append ("locked" is answered
 //                             as soon as the lock is held)
+//   hold <file>               opens the table exclusively and keeps it open (a work copy
+//                             being edited on this workstation)
+//   release                   closes it again
 //   quit
 #include <chrono>
 #include <cstdio>
@@ -35,6 +38,16 @@ void say(const std::string& line) {
 }
 
 void command(const std::string& line) {
+    if (line.rfind("hold ", 0) == 0) {
+        rdd::workspace().select(40);
+        const bool ok = rdd::workspace().use(false, line.substr(5), "held", false);
+        rdd::workspace().select(1);
+        return say(ok ? "ok" : "error hold");
+    }
+    if (line == "release") {
+        rdd::workspace().area(40).close();
+        return say("ok");
+    }
     std::istringstream in(line);
     std::string cmd;
     double order = 0;

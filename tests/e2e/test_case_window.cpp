@@ -139,15 +139,19 @@ namespace {
 
 class LaterServicesTest : public E2eTest {};
 
-TEST_F(LaterServicesTest, PrintAndInvoicesSayTheyAreNotAvailableYetExceptInTheNotes) {
+TEST_F(LaterServicesTest, PrintSaysItIsNotAvailableYetInvoicesOpenExceptInTheNotes) {
     const std::string notYet = "Diese Funktion ist noch nicht verfügbar.|"_cp;
     xbp::ScriptedUser s;
-    for (int key : {xbp::altKey('D'), int(xbp::xbeK_CTRL_D), xbp::altKey('X')}) {
+    for (int key : {xbp::altKey('D'), int(xbp::xbeK_CTRL_D)}) {
         s.key(key);
         s.check([notYet] { EXPECT_EQ(topText(), notYet); });
         s.answer(1);
         s.check([] { EXPECT_EQ(xbp::focusPart(), control("NAME")); });
     }
+    s.key(xbp::altKey('X'));
+    s.check([] { EXPECT_EQ(topTitle().rfind("Rechnung zu Auftrag   1042", 0), 0u); });
+    s.key(27).answer(7);  // left without saving
+    s.check([] { EXPECT_EQ(xbp::focusPart(), control("NAME")); });
     // In the notes the hot keys are the memo's: nothing opens.
     s.check([] { xbp::SetAppFocus(control("NOTIZ")); });
     s.key(xbp::altKey('D')).key(xbp::altKey('X')).key(xbp::xbeK_F1).key(xbp::altKey('Z'));

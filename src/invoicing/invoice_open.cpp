@@ -1,0 +1,174 @@
+// Opening of the invoice editor: variables, edit lock, sample invoice, copy of the lines.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "invoicing/common.h"
+#include "invoicing/invoice_editor.h"
+#include "invoicing/line_rewrite.h"
+#include "invoicing/running_sums.h"
+#include "platform/macro/stdlib.h"
+#include "platform/rdd/workspace.h"
+#include "platform/rt/functions.h"
+#include "platform/xbp/dialogs.h"
+#include "platform/xbp/events.h"
+#include "start/modal_dialog.h"
+#include "start/modal_fen.h"
+#include "start/table_routines.h"
+
+namespace zev::invoicing {
+
+using namespace zev::xbp;
+
+std::string invoiceCopyName(double order) { return "r_" + ltrim(strNum(order, 6, 0)); }
+
+bool createExclusively(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+InvoiceEditor::InvoiceEditor(std::string cAuf, Value oDlg1, Value nFontR, std::string cDruck)
+    : cAuf_(std::move(cAuf)), cDruck_(std::move(cDruck)), oDlg1_(std::move(oDlg1)), nFontR_(std::move(nFontR)) {}
+
+void Rech3Eingabe(const std::string& cAuf, const Value& oDlg1, const Value& nFontR, const std::string& cDruck) {
+    rdd::WorkArea& best = area(kCases);
+    if (!best.used() || best.eof() || fieldNum(best, "auftrnr") == 0) {
+        ModalFen(Value("Kein Auftrag ausgewählt!"_cp), Value(), oDlg1);
+        return;
+    }
+    InvoiceEditor(cAuf, oDlg1, nFontR, cDruck).run();
+}
+
+void InvoiceEditor::declareVariables(PrivateFrame& f) {
+    f.declare("oCB");
+    nAnz_ = f.declare("nAnz", Value(1));
+    nt_ = f.declare("nt", Value(0));
+    nGS_ = f.declare("nGS", Value(0));
+    f.declare("nZeile", Value(0));
+    f.declare("a3", Value::array());
+    for (const char* n : {"nSumme0", "nSumme1", "nSumme2", "nSumme3", "nSumme", "nH"}) f.declare(n, Value(0));
+    f.declare("bezZ1", Value("bez"));
+    f.declare("bezZ2", Value("bez2"));
+    f.declare("bezeichZ1", Value("bezeich"));
+    f.declare("bezeichZ2", Value("bezeich2"));
+    const std::string font = nFontR_.isChar() ? nFontR_.str() : std::string();
+    const bool wide = varNum("nBezZeil") == 1 && (font == macro::nationMsg(111) || font == macro::nationMsg(112));
+    f.declare("nBezWb1", Value(wide ? 45 : 25));
+    f.declare("nBezWb2", Value(10));
+    for (const char* n : {"cAuf3temp", "aData2", "n", "cKennz", "c3", "oSleR", "oSle0", "oSle1", "oSle2", "oSle3",
+                          "oSle", "oPbDruck"})
+        f.declare(n);
+}
+
+void InvoiceEditor::run() {
+    nOldArea_ = rdd::workspace().currentArea();
+    oFocus_ = focusPart();
+    nV_ = scaleFactor();
+    PrivateFrame frame;
+    declareVariables(frame);
+    area(kCases).notifier().suspend();
+    if (!takeLock()) {
+        area(kCases).notifier().reset();
+        return;
+    }
+    cAufS_ = chooseSample();
+    const std::string path = varText("cDatver") + cAuf3temp_;
+    area(kLines).copyStructure(path + ".dbf");
+    selectArea(kInvoiceCopy);
+    DBaufmachen(path, "", "E");
+    copyLines();
+    if (cAufS_ == cAuf_) std::sort(a3_.begin(), a3_.end());
+    else a3_.clear(), loaded_.clear();
+    selectArea(kSeries);
+    DBaufmachen("serie", "xserie", "S");
+    area(kSeries).goTop();
+    selectArea(kInvoiceCopy);
+    fillUp();
+    recomputeSums(kInvoiceCopy);
+    area(kInvoiceCopy).goTop();
+    buildWindow();
+    loop();
+    finish();
+}
+
+// The work copy is created atomically: when it exists (another workstation edits the order,
+// or a crash left it behind), the user may retry (the erase succeeds only for a leftover)
+// or give up with Esc.
+bool InvoiceEditor::takeLock() {
+    cAuf3temp_ = invoiceCopyName(fieldNum(area(kCases), "auftrnr"));
+    vars::assign("cAuf3temp", Value(cAuf3temp_));
+    const std::string file = varText("cDatver") + cAuf3temp_ + ".dbf";
+    while (!createExclusively(file)) {
+        const std::string answer = ModalFen(Value("Rechnung wird schon bearbeitet! ; Nochmal versuchen? ; (Abbrechen mit ESC) "),
+                                            Value("A C H T U N G !"), oDlg1_);
+        if (answer == "ESC") return false;
+        Functions::call("FErase", {Value(file)});
+    }
+    return true;
+}
+
+std::string InvoiceEditor::chooseSample() {
+    selectArea(kLines);
+    if (area(kLines).seek(Value(cAuf_), false)) return cAuf_;
+    selectArea(kCases);
+    std::string chosen = cAuf_;
+    const int answer = ConfirmBox(partOf(oDlg1_), "Soll Musterrechnung geladen werden?", "Noch keine Rechnung",
+                                  XBPMB_YESNO, XBPMB_QUESTION);
+    if (answer == XBPMB_RET_YES) {
+        const std::string typed = alltrim(Modaldialog("   100", Value("Muster auswählen:"_cp), oDlg1_,
+                                                      scaled(333, nV_), scaled(500, nV_)));
+        if (!typed.empty()) chosen = padL(typed, 6);
+    }
+    selectArea(kLines);
+    return chosen;
+}
+
+void InvoiceEditor::copyLines() {
+    rdd::WorkArea& lines = area(kLines);
+    rdd::WorkArea& copy = area(kInvoiceCopy);
+    const double order = textValue(cAufS_);
+    for (int nt = 0; nt <= 3; ++nt) {
+        lines.seek(Value(cAufS_), false);
+        for (; !lines.eof() && fieldNum(lines, "auftrnr") == order; lines.skip(1)) {
+            if (textValue(fieldText(lines, "rn")) != nt) continue;
+            copyLine(lines, copy);
+        }
+    }
+}
+
+void InvoiceEditor::copyLine(rdd::WorkArea& lines, rdd::WorkArea& copy) {
+    std::vector<Value> values;
+    for (int n = 1; n <= lines.fieldCount(); ++n) values.push_back(lines.fieldGet(n));
+    a3_.push_back(lines.recNo());
+    loaded_.push_back({fieldText(lines, "zugr_z_st"), fieldNum(lines, "betrag"), fieldNum(lines, "betrageu")});
+    selectArea(kInvoiceCopy);
+    Satzappend();
+    copy.gather(values);
+    setField(copy, "auftrnr", Value(textValue(cAuf_)));
+    setField(copy, "zeile", Value(lineNumberText(copy.recNo())));
+    const std::string second = fieldText(copy, "bezeich2");
+    if (varNum("nBezZeil") == 2 && !rtrim(second).empty()) {
+        setField(copy, "bezeich2", Value(std::string(45, ' ')));
+        Satzappend();
+        copy.fieldPut(1, values[0]);
+        setField(copy, "bezeich", Value(second));
+        setField(copy, "rn", field(lines, "rn"));
+        setField(copy, "kennz", field(lines, "kennz"));
+        setField(copy, "zeile", Value(lineNumberText(copy.recNo())));
+    }
+    selectArea(kLines);
+}
+
+void InvoiceEditor::fillUp() {
+    rdd::WorkArea& copy = area(kInvoiceCopy);
+    copy.goBottom();
+    while (copy.lastRec() < 50) {
+        Satzappend();
+        setField(copy, "zeile", Value(lineNumberText(copy.recNo())));
+    }
+}
+
+}  // namespace zev::invoicing

@@ -1,0 +1,131 @@
+// The end of the invoice editor: the work copy is written back into auftr (or dropped), the
+// article bookings and the invoice totals of the case follow, the work copy is erased.
+#include "invoicing/common.h"
+#include "invoicing/invoice_editor.h"
+#include "invoicing/line_rewrite.h"
+#include "invoicing/running_sums.h"
+#include "platform/rdd/workspace.h"
+#include "platform/rt/functions.h"
+#include "platform/xbp/events.h"
+#include "start/table_routines.h"
+
+namespace zev::invoicing {
+
+using namespace zev::xbp;
+
+std::string saveRefusalText(double order) {
+    if (sumsOverLimit())
+        return "Die Beträge der Summen ; sind über 99.999 EUR! ; Korrigieren Sie die ; falschen Preise! ; Weiter?"_cp;
+    rdd::WorkArea& copy = area(kInvoiceCopy);
+    const uint32_t rec = copy.recNo();
+    const std::string descField = varText("bezeichZ1");
+    std::string text;
+    int written = 0;
+    for (copy.goTop(); !copy.eof() && text.empty(); copy.skip(1)) {
+        const bool described = !rtrim(fieldText(copy, descField)).empty();
+        const bool kept = described || fieldNum(copy, "auftrnr") == order;
+        const std::string kind = fieldText(copy, "kennz");
+        const std::string row = std::to_string(copy.recNo());
+        if (kept) ++written;
+        if (cents(lineAmount(copy)) == 0) continue;
+        if (!kept)
+            text = "Zeile " + row + " hat einen Betrag, ; aber keine Bezeichnung! ; Bitte Bezeichnung eingeben ; oder Betrag löschen."_cp;
+        else if (kind != "1" && kind != "2")
+            text = "Zeile " + row + " hat einen Betrag, ; aber keine Art (EL/FL)! ; Art-Nr. 1 oder 2 eingeben ; oder Betrag löschen."_cp;
+    }
+    copy.goTo(rec);
+    if (text.empty() && written > 99)
+        text = "Ein Auftrag kann höchstens ; 99 Rechnungszeilen haben! ; Bitte Zeilen zusammenfassen."_cp;
+    return text;
+}
+
+void InvoiceEditor::finish() {
+    dlg_->setModalState(XBP_DISP_MODELESS);
+    dlg_->destroy();
+    if (oFocus_ && !oFocus_->isDestroyed()) SetAppFocus(oFocus_);
+    selectArea(kInvoiceCopy);
+    if (!lFlucht_) writeBack();
+    else area(kInvoiceCopy).close();
+    area(kSeries).close();
+    const std::string base = varText("cDatver") + cAuf3temp_;
+    Functions::call("FErase", {Value(base + ".ntx")});
+    Functions::call("FErase", {Value(base + ".dbf")});
+    selectArea(nOldArea_);
+    area(kCases).notifier().reset();
+}
+
+void InvoiceEditor::bookArticle(const std::string& number, double amountDm, double amountEur, int sign) {
+    AreaBack back{selectArea(kArticles)};
+    rdd::WorkArea& art = area(kArticles);
+    if (!art.seek(Value(number), false)) return;
+    Satzsp(oDlg1_);
+    setField(art, "bestand", Value(fieldNum(art, "bestand") - sign));
+    setField(art, "mgjahr", Value(fieldNum(art, "mgjahr") + sign));
+    setField(art, "umsatz", Value(round2(fieldNum(art, "umsatz") + sign * amountDm)));
+    setField(art, "umsatzeu", Value(round2(fieldNum(art, "umsatzeu") + sign * amountEur)));
+    art.unlock();
+}
+
+// The lines loaded at opening come off their articles first; the written lines are booked
+// below, so a save leaves art as the stored lines say, and leaving without saving books
+// nothing at all.
+void InvoiceEditor::takeOffLoadedLines() {
+    for (const Loaded& l : loaded_) bookArticle(l.article, l.dm, l.eur, -1);
+}
+
+void InvoiceEditor::writeBack() {
+    rdd::WorkArea& copy = area(kInvoiceCopy);
+    rdd::WorkArea& lines = area(kLines);
+    const double order = textValue(cAuf_);
+    const std::string descField = varText("bezeichZ1");
+    for (copy.goTop(); !copy.eof(); copy.skip(1))
+        if (!rtrim(fieldText(copy, descField)).empty()) setField(copy, "auftrnr", Value(order));
+    for (copy.goTop(); !copy.eof(); copy.skip(1))
+        if (fieldNum(copy, "auftrnr") != order && rtrim(fieldText(copy, descField)).empty()) Satzdelete();
+    copy.pack();
+    copy.createIndex(varText("cDatver") + cAuf3temp_ + ".ntx", "Str(auftrnr,6,0)+rn+kennz+zeile");
+    copy.setOrder(1);
+    takeOffLoadedLines();
+    size_t nZeile = 0;
+    for (int nt = 0; nt <= 3; ++nt) {
+        *nt_ = Value(nt);
+        double nGS = 0;
+        selectArea(kInvoiceCopy);
+        for (copy.goTop(); !copy.eof(); copy.skip(1)) {
+            if (textValue(fieldText(copy, "rn")) != nt) continue;
+            ++nZeile;
+            std::vector<Value> values;
+            for (int n = 1; n <= copy.fieldCount(); ++n) values.push_back(copy.fieldGet(n));
+            selectArea(kLines);
+            bool reuse = false;
+            if (nZeile <= a3_.size()) {
+                lines.goTo(a3_[nZeile - 1]);
+                reuse = !lines.eof() && fieldNum(lines, "auftrnr") == order;
+            }
+            if (reuse) Satzsp(oDlg1_);
+            else Satzappend();
+            lines.gather(values);
+            setField(lines, "zeile", Value(lineNumberText(static_cast<uint32_t>(nZeile))));
+            lines.unlock();
+            nGS = round2(nGS + lineAmount(lines));
+            bookArticle(fieldText(lines, "zugr_z_st"), fieldNum(lines, "betrag"), fieldNum(lines, "betrageu"), 1);
+            selectArea(kInvoiceCopy);
+        }
+        *nGS_ = Value(nGS);
+        Rechbetr(nt, Value(nGS), obj(dlg_));
+    }
+    vars::assign("nZeile", Value(static_cast<double>(nZeile)));
+    copy.close();
+    selectArea(kLines);
+    // Every surplus old record of the order goes, wherever the table stands.
+    while (nZeile < a3_.size()) {
+        ++nZeile;
+        lines.goTo(a3_[nZeile - 1]);
+        if (!lines.eof() && fieldNum(lines, "auftrnr") == order) {
+            Satzdelete();
+            lines.unlock();
+        }
+    }
+}
+
+}  // namespace zev::invoicing

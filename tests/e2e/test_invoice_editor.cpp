@@ -1,0 +1,289 @@
+// The invoice editor from the case window: opening, the grid and its sums, the line rules,
+// line insertion and removal, leaving and saving with its effects on auftr, art and best.
+#include "editctl/xbpget.h"
+#include "editctl/xbpgetcolumn.h"
+#include "e2e_fixture.h"
+#include "station.h"
+#include "platform/xbp/xbpbrowse.h"
+
+#include <fstream>
+
+namespace zev::e2e {
+namespace {
+
+class InvoiceEditorTest : public E2eTest {
+protected:
+    static xbp::XbpBrowsePtr grid() {
+        std::function<xbp::XbpBrowsePtr(const xbp::XbpPtr&)> walk = [&](const xbp::XbpPtr& p) -> xbp::XbpBrowsePtr {
+            for (const auto& c : p->childList()) {
+                if (auto b = std::dynamic_pointer_cast<xbp::XbpBrowse>(c)) return b;
+                if (auto f = walk(c)) return f;
+            }
+            return nullptr;
+        };
+        xbp::XbpPtr top = xbp::modalTop();
+        return top ? walk(top) : nullptr;
+    }
+    static std::string sumShown(const char* var) {
+        Value v = vars::get(var);
+        auto sle = v.isObject() ? std::dynamic_pointer_cast<xbp::XbpSLE>(v.obj()) : nullptr;
+        return sle ? sle->editBuffer() : "<none>";
+    }
+    static rdd::WorkArea& copy() { return rdd::workspace().area(13); }
+    // A field of row n of the work copy (the record pointer is kept for the grid).
+    static Value row(uint32_t n, const char* f) {
+        const uint32_t rec = copy().recNo();
+        copy().goTo(n);
+        Value v = copy().fieldGet(copy().fieldPos(f));
+        copy().goTo(rec);
+        return v;
+    }
+    static std::string rowText(uint32_t n, const char* f) { return trimmed(row(n, f)); }
+    static double rowNum(uint32_t n, const char* f) { return row(n, f).n(); }
+    static void openEditor(xbp::ScriptedUser& s) { s.key(xbp::altKey('X')); }
+    // Starts editing column `col` of the current row with the text typed.
+    static void typeCell(xbp::ScriptedUser& s, int col, const std::string& text, int finish = 13) {
+        s.check([col] { grid()->setColPos(col); });
+        s.type(text).key(finish);
+    }
+    double artField(const std::string& number, const std::string& field) {
+        Value out;
+        withTable("art", [&](rdd::WorkArea& a) {
+            for (a.goTop(); !a.eof(); a.skip(1))
+                if (trimmed(a.fieldGet(1)) == number) out = a.fieldGet(a.fieldPos(field));
+        });
+        return out.n();
+    }
+    // Goes to case 1043, which has no invoice lines yet, and opens the editor on it.
+    static void openEmptyOrder(xbp::ScriptedUser& s, int sampleAnswer = 7) {
+        s.key(xbp::altKey('S')).type("1043").key(13);
+        s.key(xbp::altKey('X'));
+        s.check([] { EXPECT_EQ(topTitle(), "Noch keine Rechnung"); });
+        s.answer(sampleAnswer);
+    }
+    std::vector<std::string> orderLines(double order) {
+        std::vector<std::string> out;
+        settings().deleted = true;
+        withTable("auftr", [&](rdd::WorkArea& a) {
+            for (a.goTop(); !a.eof(); a.skip(1))
+                if (a.fieldGet(a.fieldPos("AUFTRNR")).n() == order)
+                    out.push_back(std::to_string(a.recNo()) + ":" + a.fieldGet(a.fieldPos("RN")).str() +
+                                  a.fieldGet(a.fieldPos("KENNZ")).str() + a.fieldGet(a.fieldPos("ZEILE")).str() + ":" +
+                                  trimmed(a.fieldGet(a.fieldPos("BEZEICH"))) + ":" +
+                                  numberText(a.fieldGet(a.fieldPos("BETRAGEU")).n(), 2));
+        });
+        return out;
+    }
+};
+
+TEST_F(InvoiceEditorTest, OpensOnTheCaseWithTitleSumsAndGridAndSavesUnchanged) {
+    const auto before = orderLines(1042);
+    const double stock = artField("1020", "BESTAND"), sold = artField("1020", "UMSATZEU");
+    xbp::ScriptedUser s;
+    openEditor(s);
+    s.check([] {
+        EXPECT_EQ(topTitle(), "Rechnung zu Auftrag   1042 / Verstorbener: Hinrichs, Else / Auftraggeber: Hinrichs, Karin");
+        EXPECT_EQ(sumShown("oSle0"), " 6468.80");
+        EXPECT_EQ(sumShown("oSle1"), " 3165.00");
+        EXPECT_EQ(sumShown("oSle2"), " 3303.80");
+        EXPECT_EQ(sumShown("oSle3"), "    0.00");
+        EXPECT_EQ(sumShown("oSle"), " 6468.80");
+        auto g = grid();
+        ASSERT_TRUE(g);
+        ASSERT_EQ(g->colCount(), 6);
+        EXPECT_EQ(copy().lastRec(), 50u);
+        EXPECT_TRUE(std::ifstream("r_1042.dbf").good());
+    });
+    s.key(xbp::xbeK_F10);
+    s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_EQ(orderLines(1042), before);
+    EXPECT_EQ(artField("1020", "BESTAND"), stock);
+    EXPECT_EQ(artField("1020", "UMSATZEU"), sold);
+    EXPECT_FALSE(std::ifstream(dir() + "/r_1042.dbf").good());
+}
+
+TEST_F(InvoiceEditorTest, LinesFromArticlesFreeLinesAndAmountsAreSavedWithBookingsAndTotals) {
+    const double stock = artField("1010", "BESTAND"), sold = artField("1010", "UMSATZEU");
+    xbp::ScriptedUser s;
+    openEmptyOrder(s);
+    s.check([] {
+        EXPECT_EQ(copy().lastRec(), 50u);
+        EXPECT_EQ(sumShown("oSle"), "    0.00");
+    });
+    s.type("1010").key(13);  // found: the line is filled from the article
+    s.check([] {
+        EXPECT_EQ(rowText(1, "BEZEICH"), "Erdbestattungssarg Kiefer natur");
+        EXPECT_EQ(rowNum(1, "BETRAGEU"), 890.0);
+        EXPECT_EQ(rowNum(1, "BETRAG"), 1740.69);
+        EXPECT_EQ(rowText(1, "KENNZ"), "1");
+        EXPECT_EQ(rowNum(1, "AUFTRNR"), 1043.0);
+        EXPECT_EQ(sumShown("oSle0"), "  890.00");
+        EXPECT_EQ(sumShown("oSle1"), "  890.00");
+        EXPECT_EQ(sumShown("oSle"), "  890.00");
+        EXPECT_EQ(grid()->rowPos(), 2);
+    });
+    // Article number 2 is a free outside service: no lookup; the description gives the kind.
+    s.type("2").key(9).type("Blumen Meyer").key(9).key(25).type("100").key(13);
+    s.check([] {
+        EXPECT_EQ(rowText(2, "BEZEICH"), "Blumen Meyer");
+        EXPECT_EQ(rowText(2, "KENNZ"), "2");
+        EXPECT_EQ(row(2, "RN").str(), " ");
+        EXPECT_EQ(rowNum(2, "BETRAGEU"), 100.0);
+        EXPECT_EQ(rowNum(2, "BETRAG"), 195.58);  // the twin follows the typed amount
+        EXPECT_EQ(sumShown("oSle2"), "  100.00");
+        EXPECT_EQ(sumShown("oSle"), "  990.00");
+    });
+    s.key(27).key(xbp::xbeK_F10);
+    s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_EQ(orderLines(1043), (std::vector<std::string>{"743: 1 1:Erdbestattungssarg Kiefer natur:890.00",
+                                                          "744: 2 2:Blumen Meyer:100.00"}));
+    EXPECT_EQ(caseField(1043, "RECHBTR0EU").n(), 990.0);
+    EXPECT_EQ(caseField(1043, "RECHBETR0").n(), 1936.27);
+    EXPECT_EQ(caseField(1043, "RECHSUMEU").n(), 990.0);
+    EXPECT_EQ(artField("1010", "BESTAND"), stock - 1);
+    EXPECT_EQ(artField("1010", "UMSATZEU"), sold + 890);
+}
+
+TEST_F(InvoiceEditorTest, AnUnknownNumberOpensThePickerAtTheNearestArticle) {
+    xbp::ScriptedUser s;
+    openEmptyOrder(s);
+    s.type("1015").key(13);
+    s.check([] {
+        EXPECT_EQ(topTitle(), "Artikel/Leistung auswählen"_cp);
+        EXPECT_EQ(trimmed(rdd::workspace().area(6).fieldGet(1)), "1020");
+    });
+    s.key(27);  // Esc: the line keeps what it had
+    s.check([] {
+        EXPECT_EQ(rowText(1, "ZUGR_Z_ST"), "");
+        EXPECT_EQ(rowText(1, "BEZEICH"), "");
+    });
+    s.check([] { grid()->up(); });
+    s.type("1015").key(xbp::xbeK_F4).key(xbp::xbeK_DOWN).key(13);  // the next one: 1030
+    s.check([] {
+        EXPECT_EQ(rowText(1, "ZUGR_Z_ST"), "1030");
+        EXPECT_EQ(sumShown("oSle1"), "  590.00");
+    });
+    s.key(27).key(27).answer(7);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_TRUE(orderLines(1043).empty());
+}
+
+TEST_F(InvoiceEditorTest, InsertAndRemoveKeepTheSumsAndNoLeavesEverythingAsItWas) {
+    const auto before = orderLines(1042);
+    xbp::ScriptedUser s;
+    openEditor(s);
+    s.key(xbp::xbeK_CTRL_DEL);
+    s.check([] {
+        EXPECT_EQ(sumShown("oSle0"), " 4818.80");
+        EXPECT_EQ(sumShown("oSle1"), " 1515.00");
+        EXPECT_EQ(copy().lastRec(), 50u);
+        EXPECT_EQ(rowText(1, "BEZEICH"), "Sargausstattung Decke und Kissen");
+        EXPECT_EQ(row(1, "ZEILE").str(), " 1");
+    });
+    s.key(xbp::xbeK_CTRL_INS);
+    s.check([] {
+        EXPECT_EQ(copy().lastRec(), 52u);
+        EXPECT_EQ(sumShown("oSle"), " 4818.80");
+        EXPECT_EQ(rowText(2, "BEZEICH"), "Sargausstattung Decke und Kissen");
+    });
+    s.key(27);
+    s.check([] { EXPECT_EQ(topTitle(), "Programm RECHNUNG beenden."); });
+    s.answer(2);  // Cancel: the editor stays
+    s.key(27).answer(7);
+    s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_EQ(orderLines(1042), before);
+    EXPECT_EQ(caseField(1042, "RECHBTR0EU").n(), 6468.80);
+}
+
+TEST_F(InvoiceEditorTest, ASaveAboveTheLimitOrWithAnAmountThatWouldBeLostIsRefused) {
+    xbp::ScriptedUser s;
+    openEmptyOrder(s);
+    s.type("2").key(9).type("Grabmal").key(9).key(25).type("99999.98").key(13);
+    s.key(xbp::xbeK_SH_TAB).key(xbp::xbeK_SH_TAB);
+    s.type("2").key(9).type("Kerze").key(9).key(25).type("0.02").key(13);
+    s.key(27).key(xbp::xbeK_F10);
+    s.check([] {
+        EXPECT_EQ(sumShown("oSle"), "********");
+        EXPECT_EQ(topTitle(), "A C H T U N G !");
+        EXPECT_NE(topText().find("99.999 EUR"), std::string::npos);
+    });
+    s.key(13);
+    s.check([] { EXPECT_EQ(topTitle().substr(0, 9), "Rechnung "); });
+    s.key(xbp::xbeK_UP).type("0.01").key(13).key(27);
+    s.check([] { EXPECT_EQ(sumShown("oSle"), "99999.99"); });
+    // A line with an amount but neither description nor order number would be lost.
+    s.key(xbp::xbeK_DOWN).type("-5").key(13).key(27).key(xbp::xbeK_UP);
+    s.key(xbp::xbeK_F10);
+    s.check([] { EXPECT_NE(topText().find("Zeile 4 hat einen Betrag, | aber keine Bezeichnung!"), std::string::npos) << topText(); });
+    s.key(13).key(xbp::xbeK_CTRL_DEL).key(xbp::xbeK_F10);
+    s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_EQ(caseField(1043, "RECHBTR0EU").n(), 99999.99);
+}
+
+TEST_F(InvoiceEditorTest, AWorkCopyHeldElsewhereKeepsTheEditorAwayALeftoverIsErased) {
+    withTable("mwstdat", [](rdd::WorkArea& a) {  // network operation: the tables are shared
+        a.goTop();
+        a.fieldPut(a.fieldPos("LOC_OR_NET"), Value("N"));
+        a.commit();
+    });
+    std::unique_ptr<Station> station;
+    xbp::ScriptedUser s;
+    s.check([&station] {
+        rdd::workspace().area(3).copyStructure("r_1042");  // after the start-up's clean-up
+        station = std::make_unique<Station>();
+        ASSERT_EQ(station->read(), "ready");
+        station->send("hold r_1042");
+        ASSERT_EQ(station->read(), "ok");
+    });
+    openEditor(s);
+    s.check([] { EXPECT_NE(topText().find("Rechnung wird schon bearbeitet!"), std::string::npos); });
+    s.key(13);  // OK: the erase fails while the other workstation holds the copy
+    s.check([] { EXPECT_NE(topText().find("Nochmal versuchen?"), std::string::npos); });
+    s.key(27);
+    s.check([&station] {
+        EXPECT_EQ(xbp::modalTop(), caseWindow());
+        EXPECT_FALSE(rdd::workspace().area(1).notifier().suspended());
+        station->send("release");
+        EXPECT_EQ(station->read(), "ok");
+    });
+    openEditor(s);  // now only a leftover: one message, OK erases it
+    s.key(13);
+    s.check([] { EXPECT_EQ(topTitle().substr(0, 20), "Rechnung zu Auftrag "); });
+    s.key(27).answer(7);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_FALSE(std::ifstream(dir() + "/r_1042.dbf").good());
+}
+
+TEST_F(InvoiceEditorTest, ASampleInvoiceIsCopiedIntoTheNewOrderAndAppendedOnSaving) {
+    const auto sample = orderLines(100);
+    const double stock = artField("1010", "BESTAND");
+    xbp::ScriptedUser s;
+    openEmptyOrder(s, 6);
+    s.check([] { EXPECT_EQ(topTitle(), "Muster auswählen:"_cp); });
+    s.key(13);  // "   100"
+    s.check([] {
+        EXPECT_EQ(rowText(1, "BEZEICH"), "Erdbestattungssarg Kiefer natur");
+        EXPECT_EQ(rowNum(1, "AUFTRNR"), 1043.0);
+        EXPECT_EQ(row(1, "ZEILE").str(), " 1");
+    });
+    s.key(xbp::xbeK_F10);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_EQ(orderLines(100), sample);
+    EXPECT_EQ(orderLines(1043).size(), sample.size());
+    EXPECT_EQ(caseField(1043, "RECHBTR0EU").n(), caseField(100, "RECHBTR0EU").n());
+    EXPECT_EQ(artField("1010", "BESTAND"), stock - 1);
+}
+
+}  // namespace
+}  // namespace zev::e2e
