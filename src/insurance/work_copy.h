@@ -1,0 +1,44 @@
+// The insurance work copy of one order: the file v_<order>.dbf in work area 12 whose
+// existence keeps a second insurance screen away from the order, the loading of the order's
+// entries from vv, and the write-back into vv with the new totals of the case.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/rt/value.h"
+
+namespace zev::insurance {
+
+// The kinds of work-copy rows (fields of vv).
+bool isBlank(const Value& v);
+// Order number 0, or insurer code and first name line both empty.
+bool isEmptyRow(int area);
+// Its line number begins with "*".
+bool isRemovedRow(int area);
+// The row holds an insurer: a code that is not blank and begins neither with "LEER" nor "----".
+bool holdsInsurer(int area);
+// The line number a row receives: its number without leading blanks; rows past the 99th
+// keep an empty line number (two characters cannot hold them, and "*" marks removal).
+std::string lineNumberText(uint32_t n);
+
+// The order number of the case current in work area 1 (0 when there is none).
+double currentOrder();
+// "v_" + that order number without leading blanks.
+std::string workCopyAlias();
+
+// Waits at the lock message while the work copy file exists; an erase that succeeds lets
+// the routine go on (true); Esc gives up (false). A copy held open on another workstation
+// is never erased.
+bool takeWorkCopyLock(const std::string& file, const Value& oDlg1);
+
+// Creates the copy with the structure of vv, opens it exclusively in area 12 and loads the
+// order's entries; returns the vv record numbers of the loaded entries, ascending.
+std::vector<uint32_t> loadWorkCopy(const std::string& cAuf, const std::string& alias);
+// Appends empty rows until the copy holds 10.
+void fillUpWorkCopy();
+// Writes the copy back into vv and the sum and balance into the case; closes the copy.
+void saveWorkCopy(const std::string& cAuf, const std::vector<uint32_t>& aV);
+
+}  // namespace zev::insurance
