@@ -34,6 +34,13 @@ bool askControl(const XbpPtr& o, const char* method) {
     return r.isLogical() && r.l();
 }
 
+bool keepsMemoMeaning(int nKey) {
+    switch (nKey) {
+    case xbeK_ENTER: case xbeK_UP: case xbeK_DOWN: case xbeK_CTRL_HOME: case xbeK_CTRL_END: return true;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 // ---- keys ---------------------------------------------------------------------------------
@@ -46,6 +53,10 @@ XbpGetController::Action XbpGetController::navigationAction(int nKey) {
     if (nKey == xbeK_TAB) return moveBy(XBP_EXITSTATE_FORWARD, &XbpGetController::down);
     if (nKey == xbeK_SH_TAB) return moveBy(XBP_EXITSTATE_BACKWARD, &XbpGetController::up);
     if (thisXbp_ && !thisXbp_->childList().empty()) return {};
+    XbpPtr focus = focusPart();
+    // In a multi-line edit Enter, the arrows and Ctrl+Home/Ctrl+End edit the text: they
+    // are left to the control, which only Tab and Shift+Tab leave.
+    if (focus && focus->isDerivedFrom("XbpMLE") && keepsMemoMeaning(nKey)) return {};
     if (nKey == xbeK_ENTER) {
         if (thisXbp_ && thisXbp_->isDerivedFrom("XbpPushButton")) {
             PostAppEvent(xbeP_Activate, {}, {}, thisXbp_);
@@ -54,7 +65,6 @@ XbpGetController::Action XbpGetController::navigationAction(int nKey) {
         }
         return moveBy(XBP_EXITSTATE_FORWARD, &XbpGetController::down);
     }
-    XbpPtr focus = focusPart();
     const bool inSle = focus && focus->isDerivedFrom("XbpSLE");
     if (nKey == xbeK_DOWN && inSle) return moveBy(XBP_EXITSTATE_FORWARD, &XbpGetController::down);
     if (nKey == xbeK_UP && inSle) return moveBy(XBP_EXITSTATE_BACKWARD, &XbpGetController::up);

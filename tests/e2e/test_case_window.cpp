@@ -1,6 +1,7 @@
 // The case window from start to exit: opening on the stored case, the exit question with No
 // and Yes, the stored order number and the restart on it.
 #include "e2e_fixture.h"
+#include "platform/macro/stdlib.h"
 
 namespace zev::e2e {
 namespace {
@@ -175,6 +176,54 @@ TEST_F(CaseWindowTest, NotesBeingTypedAreStoredWhenTheExitIsConfirmed) {
     s.type("Sarg bestellt. ").key(27).answer(6);  // the notes are not left before the exit
     EXPECT_EQ(runProgram(s), "quit");
     EXPECT_EQ(trimmed(caseField(1042, "NOTIZ")).rfind("Sarg bestellt. ", 0), 0u);
+}
+
+// Enter, the arrows and Ctrl+Home/Ctrl+End keep their memo meaning in the notes: three lines
+// typed there stay in the notes across a move to the next case and back, and no other field
+// of the case changes.
+TEST_F(CaseWindowTest, LinesTypedIntoTheNotesStayThere) {
+    auto record = [this] {
+        std::vector<std::string> r;
+        settings().deleted = true;
+        withTable("best", [&](rdd::WorkArea& a) {
+            for (a.goTop(); !a.eof(); a.skip(1)) {
+                std::string line;
+                for (int f = 1; f <= a.fieldCount(); ++f)
+                    if (a.fieldName(f) != "NOTIZ") {
+                        const Value v = a.fieldGet(f);
+                        line += (v.isDate() ? std::to_string(v.d()) : macro::displayText(v)) + "|";
+                    }
+                r.push_back(line);
+            }
+        });
+        return r;
+    };
+    const std::vector<std::string> before = record();
+    xbp::ScriptedUser s;
+    s.check([] { xbp::SetAppFocus(control("NOTIZ")); });
+    s.key(xbp::xbeK_CTRL_HOME).type("Zeile eins").key(xbp::xbeK_ENTER);
+    s.type("Zeile zwei").key(xbp::xbeK_ENTER).key(xbp::xbeK_UP).key(xbp::xbeK_DOWN);
+    s.type("Zeile drei").key(xbp::xbeK_ENTER).key(xbp::xbeK_CTRL_END).type(" Ende");
+    s.check([] {
+        EXPECT_EQ(xbp::focusPart(), control("NOTIZ"));
+        EXPECT_EQ(caseNumber(), 1042);
+    });
+    press(s, "vor >");
+    s.check([] { EXPECT_NE(caseNumber(), 1042); });
+    press(s, "< zurück"_cp);
+    s.check([] {
+        EXPECT_EQ(caseNumber(), 1042);
+        auto memo = std::dynamic_pointer_cast<xbp::XbpMLE>(control("NOTIZ"));
+        ASSERT_TRUE(memo);
+        EXPECT_EQ(memo->editBuffer().rfind("Zeile eins\r\nZeile zwei\r\nZeile drei\r\n", 0), 0u)
+            << memo->editBuffer();
+    });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    const std::string notes = trimmed(caseField(1042, "NOTIZ"));
+    EXPECT_EQ(notes.rfind("Zeile eins\r\nZeile zwei\r\nZeile drei\r\n", 0), 0u) << notes;
+    EXPECT_EQ(notes.substr(notes.size() - 5), " Ende");
+    EXPECT_EQ(record(), before);
 }
 
 }  // namespace
