@@ -50,6 +50,32 @@ TEST_F(WorkstationTest, ACaseLockedElsewhereShowsTheNoticeAndLosesNoChange) {
     EXPECT_EQ(trimmed(caseField(1042, "ANSP_TELP")), "0421-555");
 }
 
+// PgDn with an edited field whose record another workstation locks: the window waits in the
+// lock notice, on the same case, and nothing beneath the notice runs meanwhile; once the
+// lock is granted the edit is stored on that case, and only then the window moves on.
+TEST_F(WorkstationTest, ARecordMoveWaitsBehindTheLockNotice) {
+    xbp::ScriptedUser s;
+    startStation(s);
+    s.check([this] { ASSERT_EQ(station_->ask("put 1042 ANSP_TELP 0421-555"), "ok"); });
+    s.key(25).type("Hinrichsen").key(xbp::xbeK_PGDN);
+    s.check([this] {
+        EXPECT_NE(topText().find("ist z.Zt. gesperrt!"), std::string::npos) << topText();
+        EXPECT_EQ(caseNumber(), 1042) << "the move waits for the notice";
+        EXPECT_EQ(station_->ask("unlock"), "ok");
+    });
+    s.key(13);
+    s.check([] {
+        EXPECT_EQ(xbp::modalTop(), caseWindow());
+        EXPECT_NE(caseNumber(), 1042);
+        EXPECT_TRUE(cases().lockList().empty()) << "no lock is left on the new case";
+    });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    station_.reset();
+    EXPECT_EQ(trimmed(caseField(1042, "NAME")), "Hinrichsen");
+    EXPECT_EQ(trimmed(caseField(1042, "ANSP_TELP")), "0421-555");
+}
+
 TEST_F(WorkstationTest, TwoWorkstationsCannotCreateTheSameNewNumber) {
     xbp::ScriptedUser s;
     startStation(s);

@@ -232,6 +232,32 @@ void pump(int ms) {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
+// Input and the events that run a window's programs (keys, mouse, activation, selection,
+// close, the program's own events); focus, paint and geometry notifications are not.
+bool isInputOrProgram(int n) {
+    switch (n) {
+    case xbeP_Keyboard: case xbeP_Close: case xbeP_Activate: case xbeP_ItemSelected:
+    case xbeP_ItemMarked: case xbeP_TabActivate: case xbeP_Scroll: case xbeP_EndSpin:
+    case xbeM_LbDown: case xbeM_LbUp: case xbeM_LbDblClick: case xbeM_RbDown: case xbeM_RbUp:
+    case xbeM_Motion:
+        return true;
+    default: return n >= xbeP_User;
+    }
+}
+
+// While a modal window is open, the input and programs of the windows beneath it wait in the
+// queue until it is gone: a button pressed before a lock notice opened must not run inside
+// the notice's loop.
+bool heldBack(const QueuedEvent& ev) {
+    if (!ev.target || !isInputOrProgram(ev.nEvent)) return false;
+    XbpPtr top = modalTop();
+    if (!top) return false;
+    XbpPtr window = ev.target->topLevel();
+    if (!window || window == top) return false;
+    if (QWidget* w = window->widget(); w && w->windowType() == Qt::Popup) return false;
+    return !ownedBy(window, top);
+}
+
 // Takes the first event numbered `only` (0: the first event) out of the queue. Events for
 // a part destroyed meanwhile are stale and dropped on the way: a close meant for a closed
 // sub-screen must not reach whoever reads next.
@@ -240,6 +266,10 @@ std::optional<QueuedEvent> takeQueued(int only) {
     for (auto it = q.begin(); it != q.end();) {
         if (it->target && it->target->isDestroyed()) {
             it = q.erase(it);
+            continue;
+        }
+        if (heldBack(*it)) {
+            ++it;
             continue;
         }
         if (only == 0 || it->nEvent == only) {
@@ -490,7 +520,7 @@ bool peekEvent(int nEvent, Value& mp1) {
     ensureApp();
     pump(0);
     for (const QueuedEvent& ev : st().queue)
-        if (ev.nEvent == nEvent && !(ev.target && ev.target->isDestroyed())) {
+        if (ev.nEvent == nEvent && !(ev.target && ev.target->isDestroyed()) && !heldBack(ev)) {
             mp1 = ev.mp1;
             return true;
         }

@@ -299,6 +299,35 @@ TEST_F(Windows, EnablingABlockedWindowWaitsForTheModalOne) {
     EXPECT_FALSE(main->widget()->isEnabled());  // the program's own disable stays
 }
 
+// Input and programs queued for a window beneath a modal one wait until the modal window is
+// gone; the modal window's own events and focus notifications flow meanwhile.
+TEST_F(Windows, EventsForWindowsBeneathAModalOneWaitForIt) {
+    auto main = makeDialog({0, 0}, {600, 400});
+    auto btn = makeChild<XbpPushButton>(main->drawingArea(), {10, 10}, {80, 24});
+    main->setModalState(2);
+    drain();
+    PostAppEvent(xbeP_Activate, {}, {}, btn);
+    PostAppEvent(xbeP_Keyboard, Value('x'), {}, main);
+    auto notice = makeDialog({50, 50}, {300, 200});
+    notice->setModalState(2);
+    PostAppEvent(xbeP_User, {}, {}, notice);
+    PostAppEvent(xbeP_SetInputFocus, {}, {}, btn);
+    auto kinds = [&notice](const std::vector<SeenEvent>& events) {
+        std::vector<int> k;
+        for (const auto& e : events)
+            if (e.nEvent == xbeP_Activate || e.nEvent == xbeP_Keyboard || e.nEvent == xbeP_User ||
+                (e.nEvent == xbeP_SetInputFocus && e.target != notice))
+                k.push_back(e.nEvent);
+        return k;
+    };
+    EXPECT_EQ(kinds(drain()), (std::vector<int>{xbeP_User, xbeP_SetInputFocus}));
+    notice->destroy();
+    const auto after = kinds(drain());
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_EQ(after[0], xbeP_Activate);
+    EXPECT_EQ(after[1], xbeP_Keyboard);
+}
+
 TEST_F(Windows, ModalStackRestoresTheWindowBelow) {
     auto main = makeDialog({0, 0}, {600, 400});
     main->setModalState(2);
