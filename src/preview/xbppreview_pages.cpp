@@ -1,0 +1,231 @@
+// The page operations of the preview control: showing and stepping pages, printing from
+// the preview, and the refresh after edits in the sheet parameter editor.
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include "editctl/xbpget.h"
+#include "masks/value_util.h"
+#include "platform/base/numbers.h"
+#include "platform/gra/gra_api.h"
+#include "platform/gra/segments.h"
+#include "platform/rt/block.h"
+#include "platform/rt/vars.h"
+#include "preview/blattfa.h"
+#include "preview/xbppreview.h"
+
+namespace zev::preview {
+
+using namespace zev::xbp;
+using masks::intArg;
+using masks::numArg;
+using masks::rtrim;
+using masks::textArg;
+
+namespace {
+
+// Element i (1-based) of an array value; grows the array when needed.
+void setAt(const Value& list, size_t i, const Value& v) {
+    auto& items = list.arr()->items;
+    if (items.size() < i) items.resize(i);
+    items[i - 1] = v;
+}
+
+int segmentAt(const Value& segs, int page) {
+    const Value v = segs.at(static_cast<size_t>(page));
+    return v.isNum() ? static_cast<int>(v.n()) : 0;
+}
+
+// The value an entry field of the editor holds (its data written back into the bound list).
+Value fieldValue(const Value& control) {
+    auto get = std::dynamic_pointer_cast<editctl::XbpGet>(partOf(control));
+    return get ? get->GetData(true) : Value();
+}
+
+Value rowOf(const std::array<Value, kRowCols>& cols, size_t i) {
+    std::vector<Value> row;
+    row.reserve(kRowCols);
+    for (const Value& c : cols) row.push_back(c.at(i));
+    return Value::array(std::move(row));
+}
+
+}  // namespace
+
+// A row names a variable only with a plain name: a field reference or an expression sets
+// nothing, so no edit in the preview writes into a table.
+bool isPlainName(const std::string& name) {
+    if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
+// The letterhead file named by cBriefKopf, completed as the print job completes it: trimmed,
+// a base name in the working directory, ".BMP" added when it has no "."; none for a name
+// beginning with "n".
+std::string letterheadFile() {
+    std::string name = rtrim(textArg(vars::get("cBriefKopf")));
+    if (name.starts_with("n")) return {};
+    if (const size_t slash = name.find_last_of("/\\"); slash != std::string::npos) name.erase(0, slash + 1);
+    if (name.find('.') == std::string::npos) name += ".BMP";
+    return name;
+}
+
+int XbpPreview::numPages() const { return segments.isArray() ? static_cast<int>(segments.size()) : 0; }
+
+void XbpPreview::fillPage(gra::XbpPresSpace& ps) {
+    const gra::GraPoint top{numArg(aPageSize_.at(1)), numArg(aPageSize_.at(2))};
+    ps.box({0, 0}, top, gra::GRA_FILL);
+}
+
+void XbpPreview::drawLetterhead(gra::XbpPresSpace& ps) {
+    const std::string file = letterheadFile();
+    if (file.empty()) return;
+    auto image = gra::loadImageFile(file);
+    if (!image) return;
+    gra::drawBitmap(ps, image, file, {0, 0, numArg(aPageSize_.at(1)), numArg(aPageSize_.at(2))});
+}
+
+Value XbpPreview::render(const gra::XbpPresSpacePtr& ps, const Value& nPageNo, const Value& aSegments) {
+    return evalBlock(drawBlock, {Value(ObjectPtr(ps)), nPageNo, Value(nRows_), aSegments, aBlatt, cCP, aSchrift});
+}
+
+// Segments of an earlier rendering that the new one no longer uses are released.
+void XbpPreview::dropSegments(const Value& old, const Value& kept) {
+    if (!old.isArray()) return;
+    std::set<int> keep;
+    if (kept.isArray())
+        for (const Value& v : kept.arr()->items)
+            if (v.isNum()) keep.insert(static_cast<int>(v.n()));
+    for (const Value& v : old.arr()->items)
+        if (v.isNum() && v.n() > 0 && !keep.count(static_cast<int>(v.n())))
+            gra::SegmentStore::destroy(static_cast<int>(v.n()));
+}
+
+void XbpPreview::drawPage(const Value& nPageNo) {
+    if (!oPresSpace_ || numPages() == 0) return;
+    const int page = nPageNo.isNum() ? static_cast<int>(nPageNo.n()) : nPagePos_;
+    fillPage(*oPresSpace_);
+    drawLetterhead(*oPresSpace_);
+    if (page < 1 || page > numPages()) return;
+    if (segments.at(static_cast<size_t>(page)).isNil()) segments = render(oPresSpace_, Value(page), segments);
+    if (const int seg = segmentAt(segments, page)) presSpace()->segDraw(seg);
+}
+
+void XbpPreview::drawNextPage() {
+    if (nPagePos_ + 1 > numPages()) return;
+    ++nPagePos_;
+    drawPage();
+    showPagePos();
+    if (oPagePos) oPagePos->invalidateRect();
+}
+
+void XbpPreview::drawPrevPage() {
+    if (nPagePos_ - 1 <= 0) return;
+    --nPagePos_;
+    drawPage();
+    showPagePos();
+    if (oPagePos) oPagePos->invalidateRect();
+}
+
+void XbpPreview::showPagePos() {
+    if (oPagePos) oPagePos->setCaption(Value(std::to_string(nPagePos_) + "/" + std::to_string(numPages())));
+}
+
+void XbpPreview::startDoc() {
+    oPresSpaceP_->configure(printer);
+    applyAreaAttrs(*oPresSpaceP_);
+    applyCharAttrs(*oPresSpaceP_);
+    printer->startDoc();
+}
+
+void XbpPreview::endDoc(const Value&) { printer->endDoc(); }
+
+void XbpPreview::print(const Value& nPageNo) {
+    if (!printer || numPages() == 0) return;
+    startDoc();
+    if (nPageNo.isNum() && nPageNo.n() != 0) {
+        printPage(nPageNo);
+    } else {
+        for (int i = 1; i <= numPages(); ++i) {
+            printPage(Value(i));
+            if (i < numPages()) printer->newPage();
+        }
+    }
+    endDoc(nPageNo);
+}
+
+void XbpPreview::printPage(const Value& nPageNo) {
+    const int page = nPageNo.isNum() ? static_cast<int>(nPageNo.n()) : nPagePos_;
+    if (!segmentsP.isArray() || segmentsP.size() == 0) return;
+    if (page < 1 || page > numPages()) return;
+    if (segmentsP.at(static_cast<size_t>(page)).isNil()) {
+        const Value old = segmentsP;
+        segmentsP = render(oPresSpaceP_, Value(page), segmentsP);
+        dropSegments(old, segmentsP);
+    }
+    const int seg = segmentAt(segmentsP, page);
+    if (!seg) return;
+    drawLetterhead(*oPresSpaceP_);
+    oPresSpaceP_->segDraw(seg);
+}
+
+void XbpPreview::UPDATE(const Value& nPageno) {
+    const Value page = nPageno.isNum() ? nPageno : Value(nPagePos_);
+    if (BlattFA* ed = oParameter.get()) {
+        const size_t nSlots = ed->editControls.size();
+        for (size_t i = 1; ed->LeditC >= 0 && i + ed->LeditC <= nSlots; ++i) {
+            const Value control = ed->editControls.at(ed->LeditC + i);
+            if (!control.isObject()) continue;
+            const Value v = fieldValue(control);
+            if (textArg(ed->col[C_NA].at(i)) == "t") {
+                setAt(ed->col[C_TEXT], i, v);
+                const std::string name = rtrim(textArg(ed->col[C_FELD].at(i)));
+                if (isPlainName(name)) vars::assign(name, Value(rtrim(textArg(v))));
+            } else {
+                setAt(ed->col[C_FELD], i, v);
+            }
+            setAt(ed->aBlatt, i, rowOf(ed->col, i));
+        }
+        aBlatt = ed->aBlatt;
+    }
+    if (!active_ || !previewOn()) return;
+
+    const Value old = segments;
+    segments = render(oPresSpace_, page, segments);
+    if (!segments.isArray()) segments = Value::array();
+    dropSegments(old, segments);
+    const Value oldP = segmentsP;
+    segmentsP = Value::array(std::vector<Value>(static_cast<size_t>(numPages())));
+    dropSegments(oldP, Value());
+    for (int p = 1; p <= numPages(); ++p) {
+        fillPage(*oPresSpace_);
+        drawLetterhead(*oPresSpace_);
+        if (const int seg = segmentAt(segments, p)) oPresSpace_->segDraw(seg);
+    }
+    nPagePos_ = numPages();
+    showPagePos();
+    if (oPagePos) oPagePos->invalidateRect();
+}
+
+void XbpPreview::ParUpdate(const Value&) {
+    BlattFA* ed = oParameter.get();
+    if (!ed) return;
+    for (int i = 1; i <= ed->LeditC; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        const Value control = ed->editControls.at(k);
+        if (!control.isObject()) continue;
+        // Every parameter field edits the row's text; the variable name stays.
+        setAt(ed->colP[C_TEXT], k, fieldValue(control));
+        setAt(ed->aParam, k, rowOf(ed->colP, k));
+        const std::string name = rtrim(textArg(ed->colP[C_FELD].at(k)));
+        if (!isPlainName(name)) continue;
+        vars::assign(name, ed->colP[C_TEXT].at(k));
+        if (name.starts_with("cAnz")) {
+            auto spin = std::dynamic_pointer_cast<XbpSpinbutton>(partOf(vars::get("oSpin")));
+            if (spin) spin->setData(Value(static_cast<int>(val(textArg(ed->colP[C_TEXT].at(k))))));
+        }
+    }
+    aParam = ed->aParam;
+}
+
+}  // namespace zev::preview

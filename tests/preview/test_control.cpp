@@ -1,0 +1,210 @@
+// The page preview control: layout, zoom, scrolling, pages, printing from the preview, the
+// letterhead and the refresh after edits.
+#include <QImage>
+
+#include "platform/base/cp850.h"
+#include "preview_fixture.h"
+
+namespace zev::preview::test {
+
+using namespace zev::xbp;
+
+namespace {
+
+Value scrollEvent(int pos, int cmd) { return Value::array({Value(pos), Value(cmd)}); }
+
+std::vector<double> viewPort(XbpPreview& c) {
+    Value v = c.viewPort();
+    return {v.at(1).n(), v.at(2).n(), v.at(3).n(), v.at(4).n()};
+}
+
+std::vector<std::string> textsOf(const std::vector<gra::RecordedItem>& items) {
+    std::vector<std::string> out;
+    for (const auto& r : items) out.push_back(r.text);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(PreviewTest, LayoutFixesTheHeightFromTheWidthAndPlacesTheChildren) {
+    struct Case {
+        int desktopW, desktopH, width, height;
+    } cases[] = {{800, 600, 385, 537}, {1024, 768, 500, 698}};
+    for (const Case& k : cases) {
+        setDesktopSize({k.desktopW, k.desktopH});
+        auto c = makeControl({k.width, 10});
+        const double u = k.desktopW / 800.0;
+        EXPECT_EQ(c->currentSize().h, k.height) << k.desktopW;
+        const int W = c->currentSize().w, H = c->currentSize().h;
+        EXPECT_EQ(c->oZoomG->currentPos(), (XbpPoint{int(W - 16 * u), int(H - 20 * u)}));
+        EXPECT_EQ(c->oZoomK->currentPos(), (XbpPoint{int(W - 16 * u), int(H - 40 * u)}));
+        EXPECT_EQ(c->oNextPage->currentPos(), (XbpPoint{int(60 * u), 0}));
+        EXPECT_EQ(c->hScroll()->currentSize(), (XbpSize{int(W - 96 * u), int(16 * u)}));
+        EXPECT_EQ(c->view()->currentPos(), (XbpPoint{0, int(16 * u)}));
+        EXPECT_EQ(c->view()->currentSize(), (XbpSize{int(W - 16 * u), int(H - 16 * u)}));
+        // Page 1 of the rendering is shown at factor 1 with its page-position caption.
+        EXPECT_EQ(c->oPagePos->caption().str(), "1/3");
+        EXPECT_EQ(c->numPages(), 3);
+        EXPECT_EQ(c->segmentsP.size(), 3u);
+        EXPECT_TRUE(c->segmentsP.at(1).isNil());
+    }
+}
+
+TEST_F(PreviewTest, ZoomChangesOnlyTheViewportAndNeverGoesBelowOne) {
+    auto c = makeControl();
+    const XbpSize v = c->view()->drawingArea()->currentSize();
+    EXPECT_EQ(viewPort(*c), (std::vector<double>{0, 0, double(v.w), double(v.h)}));
+    EXPECT_EQ(c->hScroll()->range(), (std::pair<int, int>{0, 0}));
+    EXPECT_EQ(c->hScroll()->scrollBoxSize(), v.w);
+    const size_t rendersBefore = renders.size();
+
+    c->oZoomK->activate({}, {});
+    EXPECT_DOUBLE_EQ(c->zoomFactor(), 1);
+    for (int i = 0; i < 3; ++i) c->oZoomG->activate({}, {});
+    EXPECT_NEAR(c->zoomFactor(), 1.03, 1e-9);
+    EXPECT_EQ(c->hScroll()->range().second, int(v.w * 1.03 - v.w));
+    EXPECT_EQ(c->vScroll()->range().second, int(v.h * 1.03 - v.h));
+    // Zoomed, the page keeps its top left corner in view: the viewport grows downwards.
+    const auto vp = viewPort(*c);
+    EXPECT_DOUBLE_EQ(vp[0], 0);
+    EXPECT_NEAR(vp[3], v.h, 1e-6);
+    EXPECT_NEAR(vp[2] - vp[0], v.w * 1.03, 1e-6);
+    EXPECT_EQ(renders.size(), rendersBefore) << "zoom must not lay the sheet out again";
+}
+
+TEST_F(PreviewTest, ScrollStepsStayInsideTheRange) {
+    auto c = makeControl();
+    c->zoom(Value(2.0));
+    auto& bar = *c->hScroll();
+    const int top = bar.range().second;
+    const int box = bar.scrollBoxSize();
+    ASSERT_GT(top, 0);
+    // At 0 a step back reported at 0 does nothing.
+    c->hScroll(scrollEvent(0, XBPSB_PREVPOS), {});
+    EXPECT_EQ(bar.getData(), 0);
+    // A fine step forward moves a tenth of the box; a step back from below a step lands on 0.
+    c->hScroll(scrollEvent(1, XBPSB_NEXTPOS), Value(true));
+    EXPECT_EQ(bar.getData(), box / 10);
+    c->hScroll(scrollEvent(1, XBPSB_PREVPOS), {});
+    EXPECT_EQ(bar.getData(), 0);
+    // Forward never passes the end.
+    for (int i = 0; i < 5; ++i) c->hScroll(scrollEvent(1, XBPSB_NEXTPOS), {});
+    EXPECT_EQ(bar.getData(), top);
+    // Tracking and end of scrolling change nothing; a page click takes the reported position.
+    c->hScroll(scrollEvent(5, XBPSB_SLIDERTRACK), {});
+    c->hScroll(scrollEvent(5, XBPSB_ENDSCROLL), {});
+    EXPECT_EQ(bar.getData(), top);
+    c->hScroll(scrollEvent(7, XBPSB_PREVPAGE), {});
+    EXPECT_EQ(bar.getData(), 7);
+    // The vertical bar moves the page up: position 0 shows its top.
+    c->vScroll(scrollEvent(top, XBPSB_ENDTRACK), {});
+    const XbpSize v = c->view()->drawingArea()->currentSize();
+    EXPECT_NEAR(viewPort(*c)[1], c->vScroll()->getData() - (2.0 * v.h - v.h), 1e-6);
+    // Scrolled to the right end, zooming back to 1 puts the page at x = 0.
+    c->hScroll(scrollEvent(top, XBPSB_ENDTRACK), {});
+    c->zoom(Value(1.0));
+    EXPECT_DOUBLE_EQ(viewPort(*c)[0], 0);
+}
+
+TEST_F(PreviewTest, PagesStepWithinTheSheetAndRefreshShowsTheLastPage) {
+    auto c = makeControl();
+    c->drawPrevPage();
+    EXPECT_EQ(c->pageNo(), 1);
+    c->oNextPage->activate({}, {});
+    EXPECT_EQ(c->oPagePos->caption().str(), "2/3");
+    c->UPDATE();
+    EXPECT_EQ(c->pageNo(), 3);
+    EXPECT_EQ(c->oPagePos->caption().str(), "3/3");
+    c->drawNextPage();
+    EXPECT_EQ(c->pageNo(), 3);
+    c->oPrevPage->activate({}, {});
+    EXPECT_EQ(c->oPagePos->caption().str(), "2/3");
+
+    pages = 0;
+    c->UPDATE();
+    EXPECT_EQ(c->oPagePos->caption().str(), "0/0");
+    recorder.clear();
+    c->print();
+    EXPECT_TRUE(recorder.ofKind(gra::RecordedItem::StartDoc).empty()) << "no pages, no print job";
+}
+
+TEST_F(PreviewTest, PrintButtonsPrintOnePageOrAllInOneJobAndRenderThePrinterPagesOnce) {
+    auto c = makeControl();
+    recorder.clear();
+    c->print();
+    EXPECT_EQ(recorder.ofKind(gra::RecordedItem::StartDoc).size(), 1u);
+    EXPECT_EQ(recorder.ofKind(gra::RecordedItem::NewPage).size(), 2u);
+    EXPECT_EQ(recorder.ofKind(gra::RecordedItem::EndDoc).size(), 1u);
+    auto texts = printed();
+    ASSERT_EQ(texts.size(), 3u);
+    for (int p = 1; p <= 3; ++p) {
+        EXPECT_EQ(texts[p - 1].text, "Seite " + std::to_string(p));
+        EXPECT_EQ(texts[p - 1].page, p);
+    }
+    const auto printerRenders = std::count(renders.begin(), renders.end(), c->printerSpace().get());
+    EXPECT_EQ(printerRenders, 1);
+
+    recorder.clear();
+    c->print(Value(2));
+    EXPECT_EQ(textsOf(printed()), std::vector<std::string>{"Seite 2"});
+    EXPECT_EQ(std::count(renders.begin(), renders.end(), c->printerSpace().get()), 1)
+        << "printing again without an edit replays the printer pages";
+    c->UPDATE();
+    c->print(Value(1));
+    EXPECT_EQ(std::count(renders.begin(), renders.end(), c->printerSpace().get()), 2)
+        << "after a refresh the printer pages are rendered again";
+}
+
+TEST_F(PreviewTest, LetterheadLiesUnderEveryShownAndPrintedPage) {
+    QImage img(20, 30, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    ASSERT_TRUE(img.save(QString::fromStdString(dir() + "/kopf.bmp"), "BMP"));
+    // The editor pads the setting to 100 characters; the name is completed with ".BMP".
+    vars::assign("cBriefKopf", Value(std::string("kopf") + std::string(96, ' ')));
+    auto c = makeControl();
+    recorder.clear();
+    c->drawPage(Value(2));
+    ASSERT_FALSE(recorder.items.empty());
+    // Filled page, letterhead, then the page's segment.
+    EXPECT_EQ(recorder.items[0].kind, gra::RecordedItem::Box);
+    EXPECT_EQ(recorder.items[1].kind, gra::RecordedItem::Bitmap);
+    EXPECT_EQ(recorder.items[1].file, "kopf.BMP");
+    EXPECT_EQ(recorder.items.back().text, "Seite 2");
+
+    recorder.clear();
+    c->print();
+    EXPECT_EQ(printed(gra::RecordedItem::Bitmap).size(), 3u);
+    // A page outside the sheet shows only the letterhead.
+    recorder.clear();
+    c->drawPage(Value(0));
+    EXPECT_EQ(recorder.ofKind(gra::RecordedItem::Bitmap).size(), 1u);
+    EXPECT_TRUE(recorder.ofKind(gra::RecordedItem::Text).empty());
+
+    vars::assign("cBriefKopf", Value("nein"));
+    recorder.clear();
+    c->drawPage();
+    EXPECT_TRUE(recorder.ofKind(gra::RecordedItem::Bitmap).empty());
+}
+
+TEST_F(PreviewTest, WithoutThePreviewSwitchTheControlIsAnEmptyFrame) {
+    vars::assign("lVor", Value(false));
+    auto c = makeControl();
+    EXPECT_TRUE(c->childList().empty());
+    EXPECT_FALSE(c->printer);
+    EXPECT_TRUE(renders.empty());
+    EXPECT_EQ(c->currentSize(), (XbpSize{385, 570}));
+    c->print();
+    EXPECT_TRUE(recorder.ofKind(gra::RecordedItem::StartDoc).empty());
+}
+
+TEST_F(PreviewTest, PagePositionButtonOnlyTellsThatJumpingIsMissing) {
+    auto c = makeControl();
+    ScriptedUser s;
+    s.answer(1);
+    s.install();
+    c->oPagePos->activate({}, {});
+    EXPECT_EQ(c->pageNo(), 1);
+    EXPECT_TRUE(s.done());
+}
+
+}  // namespace zev::preview::test
