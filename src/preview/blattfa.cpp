@@ -3,14 +3,13 @@
 #include "masks/mgetx.h"
 #include "masks/mstatic.h"
 #include "masks/value_util.h"
-#include "platform/base/dates.h"
-#include "platform/base/numbers.h"
-#include "platform/macro/macro.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/block.h"
 #include "platform/rt/vars.h"
 #include "platform/xbp/events.h"
 #include "platform/xbp/xbptabpage.h"
+#include "sheets/area_eval.h"
+#include "sheets/sheet_tables.h"
 #include "start/focus_hilite.h"
 
 namespace zev::preview {
@@ -43,12 +42,11 @@ void setElement(const Value& list, size_t i, const Value& v) {
     items[i - 1] = v;
 }
 
-// A sheet expression's value as the text of an entry field: texts unchanged, numbers in
-// their default string form, dates in the date format, logicals as .T./.F.
+// A sheet expression's value as the text of an entry field: as sheet texts are made, and
+// logicals as .T./.F. (other values give an empty field).
 std::string valueText(const Value& v) {
-    if (v.isChar()) return v.str();
-    if (v.isNum()) return strDefault(v.n(), v.width(), v.dec());
-    if (v.isDate()) return dtoc(v.d());
+    std::string out;
+    if (sheets::valueAsText(v, out)) return out;
     if (v.isLogical()) return v.l() ? ".T." : ".F.";
     return {};
 }
@@ -252,7 +250,8 @@ void BlattFA::createSheetRow(size_t i, const Value& oOwner, Geometry& g) {
     if (na.starts_with("v")) {
         const std::string cF = textArg(col[C_FELD].at(i));
         vars::assign("cF", Value(cF));
-        const Value xF = macro::eval(cF);
+        const Value xF = sheets::evalSheetExpr(cF);
+        vars::assign("xF", xF);
         if (xF.isNil()) {
             setElement(col[C_FELD], i, Value("&(" + cF + ")"));
             addEditControl(col[C_FELD].at(i));
@@ -282,21 +281,7 @@ Value BlattFA::otherRowSlot(size_t i) {
     const std::string feld = textArg(col[C_FELD].at(i));
     if (feld.empty()) return col[C_FELD].at(i);
     const std::string bereich = textArg(col[C_BEREICH].at(i));
-    Value v;
-    if (bereich.starts_with("v")) {
-        v = Value("&(" + feld + ")");
-    } else {
-        rdd::Workspace& ws = rdd::workspace();
-        const int before = ws.currentArea();
-        if (!bereich.empty()) ws.selectArea(ws.areaOf(macro::eval(bereich)));
-        try {
-            v = macro::eval(feld);
-        } catch (...) {
-            ws.select(before);
-            throw;
-        }
-        ws.select(before);
-    }
+    const Value v = bereich.starts_with("v") ? Value("&(" + feld + ")") : sheets::evalInArea(bereich, feld);
     setElement(col[C_FELD], i, v);
     return v;
 }

@@ -17,6 +17,7 @@
 #include "platform/xbp/xbptabpage.h"
 #include "preview/blattfa.h"
 #include "preview/xbppreview.h"
+#include "sheets/sheet_tables.h"
 
 namespace zev::preview {
 
@@ -33,9 +34,6 @@ enum : int {
     K_STAR = 42,
     K_UNDERSCORE = 95,
 };
-
-// The work area of the sheet table, which the driver leaves selected while the preview runs.
-constexpr int kSheetArea = 20;
 
 struct Dialog {
     Value aBlattG;
@@ -256,7 +254,7 @@ void BPreview(const Value& aBlattG, const Value& oDlg1, const Value& cCP, const 
             d.window->setModalState(XBP_DISP_MODELESS);
             if (d.control) d.control->destroy();
             d.window->destroy();
-            if (rdd::workspace().area(kSheetArea).used()) rdd::workspace().area(kSheetArea).goTop();
+            if (rdd::workspace().area(sheets::kSheetArea).used()) rdd::workspace().area(sheets::kSheetArea).goTop();
         }
     } cleanup{d};
 

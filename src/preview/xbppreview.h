@@ -124,8 +124,6 @@ private:
 
 // The letterhead file of the sheet setting cBriefKopf as the print job completes it ("" none).
 std::string letterheadFile();
-// Whether a row's variable name is a plain name (only such names are assigned).
-bool isPlainName(const std::string& name);
 
 // The preview switch lVor (the global variable; false when it is not a logical true).
 bool previewOn();

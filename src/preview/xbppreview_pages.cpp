@@ -1,7 +1,6 @@
 // The page operations of the preview control: showing and stepping pages, printing from
 // the preview, and the refresh after edits in the sheet parameter editor.
 #include <algorithm>
-#include <cctype>
 #include <set>
 
 #include "editctl/xbpget.h"
@@ -13,6 +12,8 @@
 #include "platform/rt/vars.h"
 #include "preview/blattfa.h"
 #include "preview/xbppreview.h"
+#include "sheets/sheet_driver.h"
+#include "sheets/sheet_tables.h"
 
 namespace zev::preview {
 
@@ -50,14 +51,6 @@ Value rowOf(const std::array<Value, kRowCols>& cols, size_t i) {
 }
 
 }  // namespace
-
-// A row names a variable only with a plain name: a field reference or an expression sets
-// nothing, so no edit in the preview writes into a table.
-bool isPlainName(const std::string& name) {
-    if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
-    return std::all_of(name.begin(), name.end(),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
-}
 
 // The letterhead file named by cBriefKopf, completed as the print job completes it: trimmed,
 // a base name in the working directory, ".BMP" added when it has no "."; none for a name
@@ -180,7 +173,8 @@ void XbpPreview::UPDATE(const Value& nPageno) {
             if (textArg(ed->col[C_NA].at(i)) == "t") {
                 setAt(ed->col[C_TEXT], i, v);
                 const std::string name = rtrim(textArg(ed->col[C_FELD].at(i)));
-                if (isPlainName(name)) vars::assign(name, Value(rtrim(textArg(v))));
+                // Only a plain name is a variable: no edit in the preview writes into a table.
+                if (sheets::isPlainName(name)) vars::assign(name, Value(rtrim(textArg(v))));
             } else {
                 setAt(ed->col[C_FELD], i, v);
             }
@@ -218,7 +212,7 @@ void XbpPreview::ParUpdate(const Value&) {
         setAt(ed->colP[C_TEXT], k, fieldValue(control));
         setAt(ed->aParam, k, rowOf(ed->colP, k));
         const std::string name = rtrim(textArg(ed->colP[C_FELD].at(k)));
-        if (!isPlainName(name)) continue;
+        if (!sheets::isPlainName(name)) continue;
         vars::assign(name, ed->colP[C_TEXT].at(k));
         if (name.starts_with("cAnz")) {
             auto spin = std::dynamic_pointer_cast<XbpSpinbutton>(partOf(vars::get("oSpin")));
@@ -226,6 +220,9 @@ void XbpPreview::ParUpdate(const Value&) {
         }
     }
     aParam = ed->aParam;
+    // The print settings that depend on the parameters (invoice number, copies, offsets,
+    // pitches) follow the edit.
+    sheets::deriveSheetSettings();
 }
 
 }  // namespace zev::preview
