@@ -140,12 +140,13 @@ namespace {
 
 class LaterServicesTest : public E2eTest {};
 
-TEST_F(LaterServicesTest, PrintSaysItIsNotAvailableYetInvoicesOpenExceptInTheNotes) {
-    const std::string notYet = "Diese Funktion ist noch nicht verfügbar.|"_cp;
+TEST_F(LaterServicesTest, PrintWithoutTheCaseSheetSaysSoInvoicesOpenExceptInTheNotes) {
+    const std::string noSheet = "Formular \"Bl_b\" nicht gefunden.|";
+    ::unlink("Bl_b.dbf");
     xbp::ScriptedUser s;
     for (int key : {xbp::altKey('D'), int(xbp::xbeK_CTRL_D)}) {
         s.key(key);
-        s.check([notYet] { EXPECT_EQ(topText(), notYet); });
+        s.check([noSheet] { EXPECT_EQ(topText(), noSheet); });
         s.answer(1);
         s.check([] { EXPECT_EQ(xbp::focusPart(), control("NAME")); });
     }

@@ -21,6 +21,7 @@
 #include "platform/dev/devices.h"
 #include "platform/gra/gra_api.h"
 #include "platform/macro/macro.h"
+#include "platform/macro/stdlib.h"
 #include "platform/rdd/text_tables.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/functions.h"
@@ -122,6 +123,11 @@ protected:
         vars::assign("xdmeu", Value("E"));
         vars::assign("xfaktor", Value(1.95583));
         vars::assign("zschl_voll", Value(19.0));
+        // the locale of start-up: decimal comma, thousands point
+        macro::setLocaleItem(6, "1");
+        macro::setLocaleItem(5, "\xD5");
+        macro::setLocaleItem(3, ",");
+        macro::setLocaleItem(4, ".");
     }
     void TearDown() override {
         xbp::ScriptedUser::uninstall();

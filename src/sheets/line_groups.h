@@ -1,0 +1,31 @@
+// Repeated line groups and list groups (`RepDruck1G`) and the continuation rows of an
+// overflowing page (`Kopf2`).
+#pragma once
+
+#include <string>
+
+#include "platform/rt/value.h"
+#include "sheets/sheet_canvas.h"
+
+namespace zev::sheets {
+
+// Prints the template rows `aRep` (closing row last) once for every detail record of the
+// current case in work area `cArea`: for a line group (`cRAV` "R") only the invoice lines of
+// kind `cNa` on invoice `nt`, adding their VAT to `nMSum` and noting outside-service lines in
+// `lFremd`; for a list group every record. Section "1" overflows onto continuation pages
+// beyond row `cZeiMax`. Returns the sum of every number the rows yielded.
+double RepDruck1G(SheetCanvas& c, const Value& aRep, const std::string& cNa, const std::string& cArea,
+                  double nt, const std::string& cRAV, const Value& aBlatt);
+
+// Prints the continuation rows (page code "2") of `aBlatt` from row 0; their page-break row
+// changes the page.
+void Kopf2(SheetCanvas& c, const Value& aBlatt);
+
+// Draws a template row's value and returns the number it adds (0 for other types).
+// `dateSeen` is set when the value is a date.
+double drawTemplateValue(SheetCanvas& c, const Value& row, const Value& value, bool* dateSeen = nullptr);
+
+// Row limit of section "1".
+double rowLimit();
+
+}  // namespace zev::sheets
