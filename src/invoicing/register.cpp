@@ -1,4 +1,5 @@
 #include "invoicing/article_picker.h"
+#include "invoicing/batch_entry.h"
 #include "invoicing/common.h"
 #include "invoicing/grid.h"
 #include "invoicing/invoice_editor.h"
@@ -50,6 +51,14 @@ void registerEditor() {
     app("R3TSatzLese", [](Args&) { return R3TSatzLese(); });
 }
 
+void registerBatch() {
+    app("StapelEingabe", [](Args& a) {
+        StapelEingabe(str(a, 0), a[1], a[2]);
+        return Value();
+    });
+    app("StapAufSuch", [](Args& a) { return Value(StapAufSuch(str(a, 0), a[1])); });
+}
+
 void registerGrid() {
     app("GuiStdDialog", [](Args& a) {
         auto ref = std::make_shared<Value>();
@@ -81,6 +90,7 @@ void registerGrid() {
 void registerFunctions() {
     registerEditor();
     registerGrid();
+    registerBatch();
 }
 
 }  // namespace zev::invoicing

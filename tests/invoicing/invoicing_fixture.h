@@ -64,7 +64,8 @@ protected:
     }
     // A work copy with the structure of auftr in work area nA holding the lines.
     static rdd::WorkArea& workCopy(int nA, const std::vector<Line>& lines, const std::string& name = "r_77") {
-        open(3, "auftr").copyStructure(name);
+        rdd::WorkArea& stored = rdd::workspace().area(3);
+        (stored.used() ? stored : open(3, "auftr")).copyStructure(name);
         rdd::WorkArea& a = open(nA, name);
         for (const Line& l : lines) {
             a.append();

@@ -1,0 +1,142 @@
+// The posting of the batch entry: every line of an existing order is appended to auftr behind
+// the order's lines and its amount added to one invoice total of the order. Lines that cannot
+// be posted are reported together at the end.
+#include <vector>
+
+#include "invoicing/batch_entry.h"
+#include "invoicing/common.h"
+#include "invoicing/invoice_editor.h"
+#include "invoicing/line_rewrite.h"
+#include "invoicing/running_sums.h"
+#include "platform/rdd/workspace.h"
+#include "platform/rt/functions.h"
+#include "start/modal_fen.h"
+#include "start/table_routines.h"
+
+namespace zev::invoicing {
+
+namespace {
+
+constexpr int kPostingLock = 15;  // the invoice lock of the order being posted
+
+struct NotPosted {
+    double order;
+    std::string text;
+    double amount;
+    const char* reason;
+};
+
+// While a line is posted the order's invoice work copy is held, as the invoice editor holds
+// it, so that the order's invoices are not edited meanwhile. False when the user gives up on
+// an order being edited (Esc).
+bool lockOrder(double order, const Value& owner, std::string& file) {
+    file = varText("cDatver") + invoiceCopyName(order);
+    while (!createExclusively(file + ".dbf")) {
+        const std::string answer = ModalFen(Value("Rechnung wird schon bearbeitet! ; Nochmal versuchen? ; (Abbrechen mit ESC) "),
+                                            Value("A C H T U N G !"), owner);
+        if (answer == "ESC") return false;
+        Functions::call("FErase", {Value(file + ".dbf")});
+    }
+    area(kLines).copyStructure(file + ".dbf");
+    AreaBack back{selectArea(kPostingLock)};
+    DBaufmachen(file, "", "E");
+    return true;
+}
+
+void unlockOrder(const std::string& file) {
+    area(kPostingLock).close();
+    Functions::call("FErase", {Value(file + ".dbf")});
+}
+
+// The order's lines in auftr: their count, and the sum of the amounts of invoice rn ("" for
+// every invoice).
+std::pair<int, double> orderLines(const std::string& key, double order, const std::string& rn) {
+    rdd::WorkArea& lines = area(kLines);
+    int count = 0;
+    double sum = 0;
+    lines.seek(Value(key), false);
+    for (; !lines.eof() && fieldNum(lines, "auftrnr") == order; lines.skip(1)) {
+        ++count;
+        if (!rn.empty() && fieldText(lines, "rn") == rn) sum += lineAmount(lines);
+    }
+    return {count, round2(sum)};
+}
+
+void appendLine(const std::vector<Value>& values) {
+    AreaBack back{selectArea(kLines)};
+    Satzappend();
+    area(kLines).gather(values);
+    area(kLines).unlock();
+}
+
+// Posts the current batch line into its order; answers the invoice whose total took it.
+void postLine(rdd::WorkArea& batch, const std::string& key, double order, const Value& owner) {
+    rdd::WorkArea& best = area(kCases);
+    const double amount = lineAmount(batch);
+    int nt = 2;
+    if (!isVariant("KAVELX.EXE")) {
+        nt = 0;
+        for (int i = 3; i >= 1 && nt == 0; --i)
+            if (cents(fieldNum(best, varText(("r_b_" + std::to_string(i)).c_str()))) != 0) nt = i;
+    }
+    const std::string rn = std::to_string(nt);
+    const auto [count, sum] = orderLines(key, order, rn);
+    setField(batch, "rn", Value(rn));
+    setField(batch, "zeile", Value(lineNumberText(static_cast<uint32_t>(count + 1))));
+    std::vector<Value> values;
+    for (int n = 1; n <= batch.fieldCount(); ++n) values.push_back(batch.fieldGet(n));
+    appendLine(values);
+    const double total = isVariant("KAVELX.EXE")
+                             ? round2(sum + amount)
+                             : round2(fieldNum(best, varText(("r_b_" + std::to_string(nt)).c_str())) + amount);
+    Rechbetr(nt, Value(total), owner);
+}
+
+std::string reportLine(const NotPosted& n) {
+    const std::string order = n.order == 0 ? std::string("ohne Nr.") : alltrim(strNum(n.order, 6, 0));
+    return order + " " + alltrim(n.text) + " " + alltrim(strNum(n.amount, 10, 2)) + " " + n.reason;
+}
+
+}  // namespace
+
+void postBatch(const Value& oDlg1) {
+    rdd::WorkArea& batch = area(kBatchCopy);
+    rdd::WorkArea& best = area(kCases);
+    const std::string descField = varText("bezeichZ1");
+    auto carriesSomething = [&] { return !rtrim(fieldText(batch, descField)).empty() || cents(lineAmount(batch)) != 0; };
+    if (varText("cLon") == "N")
+        ModalFen(Value("K E I N Benutzer darf jetzt ; während der Eingliederung ; Rechnungen  bearbeiten! ;  Weiter?"_cp),
+                 Value("A C H T U N G !"), oDlg1);
+    std::vector<NotPosted> notPosted;
+    selectArea(kBatchCopy);
+    for (batch.goTop(); !batch.eof(); batch.skip(1)) {
+        if (fieldNum(batch, "auftrnr") != 0) continue;
+        if (carriesSomething()) notPosted.push_back({0, fieldText(batch, descField), lineAmount(batch), "(Auftrag fehlt)"});
+        Satzdelete();
+    }
+    batch.pack();
+    const uint32_t caseRecord = best.recNo();
+    for (batch.goTop(); !batch.eof(); batch.skip(1)) {
+        const double order = fieldNum(batch, "auftrnr");
+        const std::string key = strNum(order, 6, 0);
+        if (!best.seek(Value(key), false)) {
+            if (carriesSomething()) notPosted.push_back({order, fieldText(batch, descField), lineAmount(batch), "(Auftrag fehlt)"});
+            continue;
+        }
+        std::string lockFile;
+        if (!lockOrder(order, oDlg1, lockFile)) {
+            notPosted.push_back({order, fieldText(batch, descField), lineAmount(batch), "(Rechnung in Bearbeitung)"});
+            continue;
+        }
+        postLine(batch, key, order, oDlg1);
+        unlockOrder(lockFile);
+        selectArea(kBatchCopy);
+    }
+    best.goTo(caseRecord);
+    if (notPosted.empty()) return;
+    std::string text = "Nicht gebuchte Zeilen: ; ";
+    for (size_t i = 0; i < notPosted.size(); ++i) text += (i ? " ; " : "") + reportLine(notPosted[i]);
+    ModalFen(Value(text), Value("A C H T U N G !"), oDlg1, Value(560), Value(120 + 20 * static_cast<int>(notPosted.size())));
+}
+
+}  // namespace zev::invoicing

@@ -1,0 +1,105 @@
+// The batch entry of invoice lines: lines for several orders, the order field and its
+// lookup, the posting into auftr and the case totals, and the report of lines not posted.
+#include <fstream>
+
+#include "e2e_fixture.h"
+#include "platform/xbp/xbpbrowse.h"
+
+namespace zev::e2e {
+namespace {
+
+class BatchEntryTest : public E2eTest {
+protected:
+    static xbp::XbpBrowsePtr grid() {
+        std::function<xbp::XbpBrowsePtr(const xbp::XbpPtr&)> walk = [&](const xbp::XbpPtr& p) -> xbp::XbpBrowsePtr {
+            for (const auto& c : p->childList()) {
+                if (auto b = std::dynamic_pointer_cast<xbp::XbpBrowse>(c)) return b;
+                if (auto f = walk(c)) return f;
+            }
+            return nullptr;
+        };
+        xbp::XbpPtr top = xbp::modalTop();
+        return top ? walk(top) : nullptr;
+    }
+    static std::string fieldShown(const char* var) {
+        Value v = vars::get(var);
+        auto sle = v.isObject() ? std::dynamic_pointer_cast<xbp::XbpSLE>(v.obj()) : nullptr;
+        return sle ? sle->editBuffer() : "<none>";
+    }
+    std::vector<std::string> lastLines(double order, size_t n) {
+        std::vector<std::string> out;
+        settings().deleted = true;
+        withTable("auftr", [&](rdd::WorkArea& a) {
+            for (a.goTop(); !a.eof(); a.skip(1))
+                if (a.fieldGet(a.fieldPos("AUFTRNR")).n() == order)
+                    out.push_back(a.fieldGet(a.fieldPos("RN")).str() + a.fieldGet(a.fieldPos("KENNZ")).str() +
+                                  a.fieldGet(a.fieldPos("ZEILE")).str() + ":" + trimmed(a.fieldGet(a.fieldPos("BEZEICH"))) +
+                                  ":" + numberText(a.fieldGet(a.fieldPos("BETRAGEU")).n(), 2));
+        });
+        return std::vector<std::string>(out.end() - std::min(n, out.size()), out.end());
+    }
+};
+
+TEST_F(BatchEntryTest, LinesOfSeveralOrdersArePostedIntoTheirOrdersAndUnknownOrdersReported) {
+    const double total1041 = caseField(1041, "RECHBTR0EU").n();
+    xbp::ScriptedUser s;
+    press(s, "Stapel-Eingabe");
+    s.check([] {
+        EXPECT_EQ(topTitle(), "Stapel-Eingabe von Rechnungspositionen");
+        EXPECT_EQ(fieldShown("oSle"), "1042");
+        EXPECT_EQ(fieldShown("oSleR"), "R");
+        EXPECT_EQ(rdd::workspace().area(14).lastRec(), 50u);
+        ASSERT_EQ(grid()->colCount(), 7);
+        grid()->setColPos(2);
+    });
+    s.type("1010").key(13);  // the line takes the order of the order field
+    s.check([] {
+        rdd::WorkArea& b = rdd::workspace().area(14);
+        b.goTo(1);
+        EXPECT_EQ(b.fieldGet(b.fieldPos("AUFTRNR")).n(), 1042.0);
+        EXPECT_EQ(trimmed(b.fieldGet(b.fieldPos("BEZEICH"))), "Erdbestattungssarg Kiefer natur");
+        b.goTo(2);
+    });
+    s.key(27).key(xbp::xbeK_HOME);
+    s.type("1041").key(9).key(9).type("Kranz").key(9).key(25).type("50").key(13);
+    s.key(27).key(xbp::xbeK_HOME);
+    s.type("4711").key(9).key(9).type("Unbekannt").key(9).key(25).type("10").key(13);
+    s.key(xbp::xbeK_F10);
+    s.check([] {
+        EXPECT_NE(topText().find("Nicht gebuchte Zeilen:"), std::string::npos);
+        EXPECT_NE(topText().find("4711 Unbekannt 10.00 (Auftrag fehlt)"), std::string::npos) << topText();
+    });
+    s.key(13);
+    s.check([] {
+        EXPECT_EQ(xbp::modalTop(), caseWindow());
+        EXPECT_EQ(caseNumber(), 1042.0);
+    });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_EQ(lastLines(1042, 1), (std::vector<std::string>{"0117:Erdbestattungssarg Kiefer natur:890.00"}));
+    EXPECT_EQ(caseField(1042, "RECHBTR0EU").n(), 7358.80);
+    EXPECT_EQ(caseField(1042, "RECHBETR0").n(), 14392.56);  // the total times the factor
+    EXPECT_EQ(caseField(1042, "RECHSUMEU").n(), 7358.80);
+    EXPECT_EQ(lastLines(1041, 1)[0].substr(0, 1), "0");
+    EXPECT_EQ(lastLines(1041, 1)[0].substr(4), ":Kranz:50.00");
+    EXPECT_EQ(caseField(1041, "RECHBTR0EU").n(), total1041 + 50);
+    EXPECT_EQ(countWhere("auftr", "AUFTRNR", 4711), 0);
+}
+
+TEST_F(BatchEntryTest, EscWithNoPostsNothingAndErasesTheWorkCopy) {
+    const int lines = countWhere("auftr", "AUFTRNR", 1042);
+    xbp::ScriptedUser s;
+    press(s, "Stapel-Eingabe");
+    s.check([] { grid()->setColPos(2); });
+    s.type("1010").key(13).key(27).key(27);
+    s.check([] { EXPECT_EQ(topTitle(), "Programm Stapeleingabe beenden."); });
+    s.answer(7);
+    s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_EQ(countWhere("auftr", "AUFTRNR", 1042), lines);
+    EXPECT_EQ(std::system(("ls " + dir() + "/auf5* >/dev/null 2>&1").c_str()) == 0, false);
+}
+
+}  // namespace
+}  // namespace zev::e2e

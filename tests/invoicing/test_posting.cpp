@@ -1,0 +1,126 @@
+// The batch posting: which invoice total of an order receives a line, the line's invoice
+// number and line number, and lines that cannot be posted.
+#include "invoicing/batch_entry.h"
+#include "invoicing_fixture.h"
+#include "platform/macro/stdlib.h"
+#include "platform/xbp/scripted.h"
+
+namespace zev::invoicing::testing {
+namespace {
+
+class Posting : public InvoicingTest {
+protected:
+    void SetUp() override {
+        InvoicingTest::SetUp();
+        vars::assign("bezeichZ1", Value("bezeich"));
+        rdd::WorkArea& best = open(1, "best");
+        best.createIndex("xbest_t", "str(auftrnr,6,0)");
+        best.setOrder(1);
+        best.append();
+        best.fieldPut(best.fieldPos("AUFTRNR"), Value(77));
+        rdd::WorkArea& lines = open(3, "auftr");
+        lines.createIndex("xauftr_t", "str(auftrnr,6,0)+kennz+zeile");
+        lines.setOrder(1);
+    }
+    void TearDown() override {
+        macro::setAppName("zev_rodod");
+        InvoicingTest::TearDown();
+    }
+    static void totals(double t0, double t1, double t2, double t3) {
+        rdd::WorkArea& best = rdd::workspace().area(1);
+        best.seek(Value("    77"), false);
+        const char* names[] = {"RECHBTR0EU", "RECHBTR1EU", "RECHBTR2EU", "RECHBTR3EU"};
+        const double values[] = {t0, t1, t2, t3};
+        for (int i = 0; i < 4; ++i) best.fieldPut(best.fieldPos(names[i]), Value(values[i]));
+    }
+    static void storedLines(const std::vector<Line>& lines) {
+        rdd::WorkArea& a = rdd::workspace().area(3);
+        int n = 0;
+        for (const Line& l : lines) {
+            a.append();
+            a.fieldPut(a.fieldPos("AUFTRNR"), Value(77));
+            a.fieldPut(a.fieldPos("RN"), Value(l.rn));
+            a.fieldPut(a.fieldPos("KENNZ"), Value(l.kennz));
+            a.fieldPut(a.fieldPos("ZEILE"), Value(std::string(n < 9 ? " " : "") + std::to_string(++n)));
+            a.fieldPut(a.fieldPos("BETRAGEU"), Value(l.amount));
+        }
+    }
+    // Posts batch lines of order 77 (and of the orders given) and answers the case's totals.
+    std::vector<double> post(const std::vector<Line>& batch) {
+        workCopy(14, batch, "auf5test");
+        postBatch(Value());
+        rdd::WorkArea& best = rdd::workspace().area(1);
+        best.seek(Value("    77"), false);
+        std::vector<double> out;
+        for (const char* f : {"RECHBTR0EU", "RECHBTR1EU", "RECHBTR2EU", "RECHBTR3EU"}) out.push_back(num(best, f));
+        return out;
+    }
+    // rn and zeile of the last stored line of order 77.
+    static std::string lastLine() {
+        rdd::WorkArea& a = rdd::workspace().area(3);
+        std::string out;
+        for (uint32_t r = 1; r <= a.lastRec(); ++r) {  // in record order: the appended one last
+            a.goTo(r);
+            if (num(a, "AUFTRNR") == 77) out = text(a, "RN") + "|" + text(a, "ZEILE");
+        }
+        return out;
+    }
+};
+
+struct BucketCase {
+    const char* name;
+    double t0, t1, t2, t3;
+    std::vector<double> expected;
+    const char* rn;
+};
+std::ostream& operator<<(std::ostream& os, const BucketCase& c) { return os << c.name; }
+
+class Buckets : public Posting, public ::testing::WithParamInterface<BucketCase> {};
+
+TEST_P(Buckets, TheLastInvoiceWithATotalReceivesTheLine) {
+    const BucketCase& c = GetParam();
+    totals(c.t0, c.t1, c.t2, c.t3);
+    storedLines({{" ", "1", 1}, {" ", "1", 1}, {" ", "2", 1}, {"2", "1", 1}, {"2", "2", 1}});
+    EXPECT_EQ(post({{" ", "1", 20}}), c.expected);
+    EXPECT_EQ(lastLine(), std::string(c.rn) + "| 6");
+}
+
+INSTANTIATE_TEST_SUITE_P(Totals, Buckets,
+                         ::testing::Values(BucketCase{"SecondSupplementary", 100, 0, 50, 0, {100, 0, 70, 0}, "2"},
+                                           BucketCase{"AllEmptyGoesToTheMainInvoice", 0, 0, 0, 0, {20, 0, 0, 0}, "0"},
+                                           BucketCase{"ANegativeTotalCounts", 0, 5, 0, -10, {0, 5, 0, 10}, "3"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Posting, SeveralLinesOfOneOrderGetConsecutiveNumbersAndTheSumsFollow) {
+    totals(100, 0, 0, 0);
+    storedLines({{" ", "1", 100}});
+    EXPECT_EQ(post({{" ", "1", 20}, {" ", "2", 5}}), (std::vector<double>{125, 0, 0, 0}));
+    EXPECT_EQ(lastLine(), "0| 3");
+    rdd::WorkArea& best = rdd::workspace().area(1);
+    EXPECT_EQ(num(best, "RECHSUMEU"), 125.0);
+    EXPECT_EQ(num(best, "RECHBETR0"), 244.48);
+}
+
+TEST_F(Posting, KavelxSumsTheOrdersSecondInvoiceLines) {
+    macro::setAppName("kavelx");
+    totals(0, 0, 999, 0);
+    storedLines({{"2", "2", 30}, {"2", "2", 20}, {" ", "1", 7}});
+    EXPECT_EQ(post({{" ", "1", 10}}), (std::vector<double>{0, 0, 60, 0}));
+    EXPECT_EQ(lastLine(), "2| 4");
+}
+
+TEST_F(Posting, LinesOfUnknownOrdersAreNotPosted) {
+    totals(0, 0, 0, 0);
+    rdd::WorkArea& batch = workCopy(14, {{" ", "1", 20}}, "auf5test");
+    batch.fieldPut(batch.fieldPos("AUFTRNR"), Value(999999));
+    xbp::ScriptedUser user;
+    user.check([] { EXPECT_EQ(xbp::modalTop() != nullptr, true); }).key(13);  // the report
+    user.install();
+    postBatch(Value());
+    xbp::ScriptedUser::uninstall();
+    EXPECT_TRUE(user.done());
+    EXPECT_EQ(lastLine(), "");
+}
+
+}  // namespace
+}  // namespace zev::invoicing::testing
