@@ -5,6 +5,7 @@
 #include "invoicing/invoice_editor.h"
 #include "invoicing/invoicing.h"
 #include "invoicing/line_rewrite.h"
+#include "invoicing/order_account.h"
 #include "invoicing/running_sums.h"
 #include "platform/rt/functions.h"
 #include "platform/rt/vars.h"
@@ -59,6 +60,11 @@ void registerBatch() {
     app("StapAufSuch", [](Args& a) { return Value(StapAufSuch(str(a, 0), a[1])); });
 }
 
+void registerAccount() {
+    app("KontrRech", [](Args& a) { return Value(KontrRech(str(a, 0))); });
+    app("KontrDruck", [](Args& a) { return Value(KontrDruck(str(a, 0))); });
+}
+
 void registerGrid() {
     app("GuiStdDialog", [](Args& a) {
         auto ref = std::make_shared<Value>();
@@ -91,6 +97,7 @@ void registerFunctions() {
     registerEditor();
     registerGrid();
     registerBatch();
+    registerAccount();
 }
 
 }  // namespace zev::invoicing
