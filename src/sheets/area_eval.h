@@ -1,5 +1,5 @@
 // Evaluation of a sheet row's value inside the work area its `bereich` names: `bereich` is
-// itself an expression (as a rule the area's number as digits, or an alias).
+// itself an expression (as a rule the area's number as digits), or the alias of an open area.
 #pragma once
 
 #include <string>

@@ -3,8 +3,7 @@
 #include "platform/base/cp850.h"
 #include "platform/base/numbers.h"
 #include "platform/rdd/workspace.h"
-#include "platform/rt/error.h"
-#include "platform/rt/hooks.h"
+#include "sheets/area_eval.h"
 #include "sheets/sheet_tables.h"
 
 namespace zev::sheets {
@@ -15,20 +14,7 @@ Value templateValue(const Value& row, bool toAnsi) {
     std::string expr = toAnsi ? convToAnsiCP(feld.str()) : feld.str();
     if (trimBoth(expr).empty()) return {};
     std::string bereich = trimBoth(rowStr(row, kBereich));
-    if (bereich == "v") return evalSheetExpr(expr);
-    if (bereich.empty()) return evalSheetExpr(expr);
-    Value areaValue = evalSheetExpr(bereich);
-    int area = tableHooks().areaOf(areaValue);
-    if (area == 0) {
-        ErrorInfo e;
-        e.genCode = EG_NOALIAS;
-        e.subCode = 1002;
-        e.description = "Arbeitsbereich nicht belegt";
-        e.operation = bereich + "->" + expr;
-        e.canDefault = true;
-        return raiseError(e);
-    }
-    return inArea(area, [&] { return evalSheetExpr(expr); });
+    return bereich == "v" ? evalSheetExpr(expr) : evalInArea(bereich, expr);
 }
 
 bool emptyGroupValue(const Value& v) {

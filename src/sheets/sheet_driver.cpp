@@ -9,6 +9,7 @@
 #include "platform/rt/functions.h"
 #include "platform/rt/vars.h"
 #include "platform/xbp/dialogs.h"
+#include "sheets/area_eval.h"
 #include "sheets/sheet_tables.h"
 #include "sheets/sheet_variables.h"
 #include "start/table_routines.h"
@@ -100,7 +101,7 @@ void resolveFieldRow(const Value& row) {
     vars::assign("cF", rowGet(row, kFeld));
     std::string cB = trimBoth(rowStr(row, kBereich));
     std::string cF = rowStr(row, kFeld);
-    Value xF = cB.empty() ? evalSheetExpr(cF) : evalSheetExpr("(&cB)->(&cF)");
+    Value xF = evalInArea(cB, cF);
     vars::assign("xF", xF);
     std::string text;
     if (!valueAsText(xF, text)) text = cF;
