@@ -277,7 +277,7 @@ void BlattFA::createSheetRow(size_t i, const Value& oOwner, Geometry& g) {
 // The edit slot of a row without label: its text, or its deferred or evaluated expression.
 Value BlattFA::otherRowSlot(size_t i) {
     const Value text = col[C_TEXT].at(i);
-    if (!textArg(text).empty()) return text;
+    if (!sheets::trimRight(textArg(text)).empty()) return text;
     const std::string feld = textArg(col[C_FELD].at(i));
     if (feld.empty()) return col[C_FELD].at(i);
     const std::string bereich = textArg(col[C_BEREICH].at(i));
