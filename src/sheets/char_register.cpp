@@ -2,9 +2,12 @@
 
 #include "platform/rt/functions.h"
 #include "platform/rt/vars.h"
+#include "sheets/char_sheet_print.h"
+#include "sheets/classic_groups.h"
 #include "sheets/escape_helpers.h"
 #include "sheets/kinship.h"
 #include "sheets/kurzlang.h"
+#include "sheets/print_layer.h"
 #include "sheets/value_entry.h"
 
 namespace zev::sheets {
@@ -15,6 +18,25 @@ void app(const char* name, NativeFn fn) { Functions::add(name, std::move(fn), Fu
 
 std::string str(const Args& a, size_t i) { return a[i].isChar() ? a[i].str() : std::string(); }
 double num(const Args& a, size_t i) { return a[i].isNum() ? a[i].n() : 0; }
+int inum(const Args& a, size_t i) { return static_cast<int>(num(a, i)); }
+
+void registerPrintLayer() {
+    app("Drucker_anW", [](Args& a) { return Value(Drucker_anW(inum(a, 0))); });
+    app("Drucker_an", [](Args& a) { return Value(Drucker_an(inum(a, 0))); });
+    app("Drucker_aus", [](Args&) { return Value(Drucker_aus()); });
+    app("NeueSeite", [](Args&) { return Value(NeueSeite()); });
+    app("Drucker_aus_", [](Args&) { return Value(Drucker_aus_()); });
+    app("Drucker_an_", [](Args& a) { return Value(Drucker_an_(inum(a, 0))); });
+    app("Drucker_anW_", [](Args& a) { return Value(Drucker_anW_(inum(a, 0))); });
+    installSageWriter();  // Sage itself is registered with start-up
+}
+
+void registerCharacterSheets() {
+    app("BlattDR_", [](Args& a) { return BlattDR_(a); });
+    app("RepDruck1", [](Args& a) {
+        return Value(RepDruck1(a[0], str(a, 1), str(a, 2), str(a, 3), num(a, 4), str(a, 5)));
+    });
+}
 
 void registerEscapes() {
     app("ZS_", [](Args& a) { return Value(ZS_(num(a, 0), num(a, 1))); });
@@ -45,6 +67,8 @@ void registerEntryDialog() {
 }  // namespace
 
 void registerCharPrint() {
+    registerPrintLayer();
+    registerCharacterSheets();
     registerEscapes();
     registerGrammar();
     registerEntryDialog();

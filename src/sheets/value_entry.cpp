@@ -197,7 +197,7 @@ bool runDialog(const std::shared_ptr<masks::OVDialog>& dlg, const std::vector<st
 
 }  // namespace
 
-Value BSEingabe(const Value& aBlatt, const Value& oDlg1) {
+Value BSEingabe(const Value& aBlatt, const Value& oDlg1, bool* cancelled) {
     PrivateFrame frame;  // row variables nobody declared end here
     auto& items = aBlatt.arr()->items;
     const int oldArea = rdd::workspace().currentArea();
@@ -226,6 +226,7 @@ Value BSEingabe(const Value& aBlatt, const Value& oDlg1) {
         SetAppFocus(dlg);
 
     const bool accepted = runDialog(dlg, fields);
+    if (cancelled) *cancelled = !accepted;
     if (accepted) {
         for (EntryRow& r : rows) {
             if (!r.field) continue;

@@ -11,6 +11,7 @@ namespace zev::sheets {
 // Shows the rows of `aBlatt` (sheet rows, changed in place) in a modal window owned by
 // `oDlg1`. F10, PgDn or the close box take the corrections over and answer the rebuilt rows;
 // Esc empties the list (the caller then prints nothing). Answers `aBlatt` itself.
-Value BSEingabe(const Value& aBlatt, const Value& oDlg1);
+// `cancelled`, when given, tells Esc apart from an accepted empty list.
+Value BSEingabe(const Value& aBlatt, const Value& oDlg1, bool* cancelled = nullptr);
 
 }  // namespace zev::sheets

@@ -13,12 +13,10 @@ SageWriter& writer() {
 }
 }  // namespace
 
-void Sage(const Value& nRow, const Value& nCol, const Value& cSay) {
-    if (writer()) {
-        writer()(nRow, nCol, cSay);
-        return;
-    }
+Value Sage(const Value& nRow, const Value& nCol, const Value& cSay) {
+    if (writer()) return writer()(nRow, nCol, cSay);
     start::sageOnConsole(nRow, nCol, cSay);
+    return Value();
 }
 
 SageWriter setSageWriter(SageWriter w) {

@@ -80,10 +80,7 @@ void registerWindows() {
 }
 
 void registerTextMode() {
-    app("Sage", [](Args& a) {
-        Sage(a[0], a[1], a[2]);
-        return Value();
-    });
+    app("Sage", [](Args& a) { return Sage(a[0], a[1], a[2]); });
     app("BoxMenu", [](Args& a) { return BoxMenu(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]); });
     app("BoxShadow", [](Args& a) {
         BoxShadow(inum(a, 0), inum(a, 1), inum(a, 2), inum(a, 3));

@@ -186,7 +186,10 @@ TEST_F(TextModeTest, PositionedOutputStandIn) {
     Sage(Value(4), Value(0), Value("nicht hier"));
     EXPECT_EQ(console().line(4).substr(0, 10), std::string(10, ' '));
     std::string seen;
-    setSageWriter([&](const Value&, const Value&, const Value& s) { seen = s.str(); });
+    setSageWriter([&](const Value&, const Value&, const Value& s) {
+        seen = s.str();
+        return Value();
+    });
     Sage(Value(1), Value(1), Value("gedruckt"));
     setSageWriter({});
     EXPECT_EQ(seen, "gedruckt");
