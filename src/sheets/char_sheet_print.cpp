@@ -20,6 +20,7 @@
 #include "sheets/sheet_tables.h"
 #include "sheets/sheet_totals.h"
 #include "sheets/value_entry.h"
+#include "start/sage.h"
 #include "start/table_routines.h"
 
 namespace zev::sheets {

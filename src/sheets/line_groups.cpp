@@ -5,6 +5,7 @@
 #include "platform/base/numbers.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/vars.h"
+#include "sheets/group_records.h"
 #include "sheets/group_rows.h"
 #include "sheets/sheet_pages.h"
 #include "sheets/sheet_tables.h"
@@ -19,21 +20,6 @@ namespace {
 double numVar(const char* name) {
     Value v = vars::get(name);
     return v.isNum() ? v.n() : v.isChar() ? val(v.str()) : 0.0;
-}
-
-Value fieldOf(rdd::WorkArea& a, std::string_view name) {
-    int pos = a.fieldPos(name);
-    return pos > 0 ? a.fieldGet(pos) : Value();
-}
-
-double numField(rdd::WorkArea& a, std::string_view name) {
-    Value v = fieldOf(a, name);
-    return v.isNum() ? v.n() : v.isChar() ? val(v.str()) : 0.0;
-}
-
-std::string textField(rdd::WorkArea& a, std::string_view name) {
-    Value v = fieldOf(a, name);
-    return v.isChar() ? v.str() : std::string();
 }
 
 // Standard font of the sheet written into a row's font slot.
@@ -94,45 +80,10 @@ double drawTemplateValue(SheetCanvas& c, const Value& row, const Value& value, b
 
 double RepDruck1G(SheetCanvas& c, const Value& aRep, const std::string& cNa, const std::string& cArea,
                   double nt, const std::string& cRAV, const Value& aBlatt) {
-    rdd::Workspace& ws = rdd::workspace();
-    const int selected = ws.currentArea();
-    vars::assign("lFremd", Value(false));
-    vars::assign("nMSum", Value(0));
-    const std::string cAuf = currentOrderText();
-    vars::assign("cAuf", Value(cAuf));
-    const double order = val(cAuf);
-    const int areaNo = groupArea(cArea);
-    if (areaNo == 0 || !aRep.isArray()) return 0;
-    ws.select(areaNo);
-    rdd::WorkArea& a = ws.current();
-    const uint32_t recno = a.recNo();
-    const bool lineGroup = cRAV == "R";
-    const bool workCopy = val(cArea) >= 10;
-    const std::string amountField = vars::get("b_g").isChar() ? trimBoth(vars::get("b_g").str()) : "betrag";
-    const double vatRate = numVar("zschl_voll");
     double total = 0;
-    if (workCopy) a.goTop();
-    else a.seek(Value(cAuf), false);
-    for (; !a.eof(); a.skip(1)) {
-        if (numField(a, "auftrnr") != order) {
-            if (workCopy) continue;  // blank lines and lines of other orders are passed over
-            break;
-        }
-        if (lineGroup) {
-            const std::string kennz = textField(a, "kennz");
-            const double rn = val(textField(a, "rn"));
-            if (kennz.starts_with("2") && rn == nt) vars::assign("lFremd", Value(true));
-            if (trimRight(kennz) != cNa || rn != nt) continue;
-            if (textField(a, "mwst_schl").starts_with("3")) {
-                double amount = numField(a, amountField);
-                vars::assign("nMSum", Value(numVar("nMSum") + amount / (100 + vatRate) * vatRate));
-            }
-        }
-        total += printTemplateRows(c, aRep, aBlatt, total);
-        ws.select(areaNo);
-    }
-    a.goTo(recno);
-    ws.select(selected);
+    forEachGroupRecord(cNa, cArea, nt, cRAV, [&] {
+        if (aRep.isArray()) total += printTemplateRows(c, aRep, aBlatt, total);
+    });
     return total;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/xbp/events.h"
 #include "platform/xbp/keys.h"
 #include "platform/xbp/scripted.h"
+#include "platform/xbp/dialogs.h"
 #include "sheets/char_sheet_print.h"
 
 namespace zev::sheets::test {
