@@ -1,10 +1,25 @@
 #include "editctl/xbpgetspinbutton.h"
 
+#include "platform/xbp/events.h"
 #include "platform/xbp/keys.h"
 
 namespace zev::editctl {
 
 using namespace zev::xbp;
+
+namespace {
+
+bool editsNumber(int nKey) {
+    switch (nKey) {
+    case xbeK_BS: case xbeK_DEL: case xbeK_LEFT: case xbeK_RIGHT: case xbeK_HOME: case xbeK_END:
+    case xbeK_UP: case xbeK_DOWN:
+        return true;
+    default:
+        return nKey >= 32 && nKey <= 255;
+    }
+}
+
+}  // namespace
 
 std::shared_ptr<XbpGetSpinbutton> XbpGetSpinbutton::make(const Value& parent, const Value& owner,
                                                          const Value& pos, const Value& size,
@@ -26,7 +41,12 @@ void XbpGetSpinbutton::keyboard(int nKey) {
     }
     if (controller.isObject()) {
         Value r = controller.obj()->send("keyboard", {Value(nKey)});
-        if (r.isLogical() && r.l()) return;
+        if (r.isLogical() && r.l()) {
+            // The controller may only have shown the key to the window's key handler: a key
+            // that edits or spins the number still reaches the control while it keeps the focus.
+            if (!isDestroyed() && focusPart().get() == this && editsNumber(nKey)) defaultKey(nKey);
+            return;
+        }
     }
     XbpSpinbutton::keyboard(nKey);
 }

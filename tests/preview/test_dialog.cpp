@@ -171,6 +171,24 @@ TEST_F(DialogTest, SpinButtonAndCopiesFieldStayInStep) {
     EXPECT_TRUE(run(s));
 }
 
+TEST_F(DialogTest, ACountTypedIntoTheSpinButtonCountsWhenItIsLeft) {
+    ScriptedUser s;
+    // A click on the number, left of the arrows.
+    s.clickAt([] { return XbpPtr(findIn<editctl::XbpGetSpinbutton>(modalTop())); }, {4, 10})
+        .check([] { EXPECT_TRUE(focusPart() && focusPart()->isDerivedFrom("XbpSpinbutton")); })
+        .key(0x10000 + 0x23)  // End
+        .key(8)
+        .type("4")
+        .key(xbeK_TAB)
+        .check([&] {
+            EXPECT_EQ(vars::get("nAnz").n(), 4);
+            EXPECT_EQ(vars::get("cAnz").str(), "4");
+            EXPECT_EQ(aParam.at(1).at(4).str(), "4");
+        })
+        .key(xbeK_F10);
+    EXPECT_TRUE(run(s));
+}
+
 TEST_F(DialogTest, AnEditedCountReachesTheSpinButton) {
     ScriptedUser s;
     s.type("\x19" "2").key(xbeK_TAB).check([] {
