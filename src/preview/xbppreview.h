@@ -122,8 +122,6 @@ private:
     bool active_ = false;  // lVor was true at init: the children exist
 };
 
-// The letterhead file of the sheet setting cBriefKopf as the print job completes it ("" none).
-std::string letterheadFile();
 
 // The preview switch lVor (the global variable; false when it is not a logical true).
 bool previewOn();

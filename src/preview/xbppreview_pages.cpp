@@ -12,6 +12,7 @@
 #include "platform/rt/vars.h"
 #include "preview/blattfa.h"
 #include "preview/xbppreview.h"
+#include "sheets/print_job.h"
 #include "sheets/sheet_driver.h"
 #include "sheets/sheet_tables.h"
 
@@ -52,17 +53,6 @@ Value rowOf(const std::array<Value, kRowCols>& cols, size_t i) {
 
 }  // namespace
 
-// The letterhead file named by cBriefKopf, completed as the print job completes it: trimmed,
-// a base name in the working directory, ".BMP" added when it has no "."; none for a name
-// beginning with "n".
-std::string letterheadFile() {
-    std::string name = rtrim(textArg(vars::get("cBriefKopf")));
-    if (name.starts_with("n")) return {};
-    if (const size_t slash = name.find_last_of("/\\"); slash != std::string::npos) name.erase(0, slash + 1);
-    if (name.find('.') == std::string::npos) name += ".BMP";
-    return name;
-}
-
 int XbpPreview::numPages() const { return segments.isArray() ? static_cast<int>(segments.size()) : 0; }
 
 void XbpPreview::fillPage(gra::XbpPresSpace& ps) {
@@ -71,7 +61,8 @@ void XbpPreview::fillPage(gra::XbpPresSpace& ps) {
 }
 
 void XbpPreview::drawLetterhead(gra::XbpPresSpace& ps) {
-    const std::string file = letterheadFile();
+    // The name is completed as the print job completes it.
+    const std::string file = sheets::letterheadFile(vars::get("cBriefKopf"));
     if (file.empty()) return;
     auto image = gra::loadImageFile(file);
     if (!image) return;
