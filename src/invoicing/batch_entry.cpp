@@ -54,7 +54,10 @@ double typedNumber(const XbpPtr& editor) {
 }
 
 void showInEditor(const XbpPtr& editor, const Value& v) {
-    if (auto get = std::dynamic_pointer_cast<editctl::XbpGet>(editor)) get->setData(v);
+    if (auto get = std::dynamic_pointer_cast<editctl::XbpGet>(editor)) {
+        get->setData(v);
+        get->changed = false;
+    }
 }
 
 class BatchEntry {
@@ -76,7 +79,7 @@ private:
     void descriptionSearch(const XbpPtr& editor);
     void descriptionRule(const XbpPtr& editor);
     void amountRule(const XbpPtr& editor);
-    void seriesStep(bool forward);
+    void seriesStep(bool forward, const XbpPtr& editor);
     void refreshGrid() {
         browse_->refreshAll();
         browse_->forceStable();
@@ -293,7 +296,7 @@ bool BatchEntry::onKey(int key, const XbpPtr& target) {
     } else if (col == 4 && (key == xbeK_F4 || finishing)) {
         amountRule(target);
     } else if (col > 0 && (key == xbeK_F5 || key == xbeK_F6)) {
-        seriesStep(key == xbeK_F6);
+        seriesStep(key == xbeK_F6, target);
     }
     return false;
 }
@@ -375,7 +378,7 @@ void BatchEntry::amountRule(const XbpPtr& editor) {
     setLineAmount(batch, typed);
 }
 
-void BatchEntry::seriesStep(bool forward) {
+void BatchEntry::seriesStep(bool forward, const XbpPtr& editor) {
     rdd::WorkArea& batch = area(kBatchCopy);
     batch.notifier().suspend();
     const std::string order = lineOrderText();
@@ -385,6 +388,9 @@ void BatchEntry::seriesStep(bool forward) {
     cArt_ = serie.eof() ? std::string() : fieldText(serie, "art");
     selectArea(kBatchCopy);
     RechBSuch(order, cArt_, drawingArea(), nFontR_, Value(), Value());
+    // The cell editor shows the line as it now stands, so leaving it writes nothing over it.
+    if (auto c = std::dynamic_pointer_cast<editctl::XbpGetColumn>(browse_->getColumn(browse_->colPos())))
+        showInEditor(editor, evalBlock(c->dataLink));
     refreshGrid();
     batch.notifier().resume();
     browse_->down();

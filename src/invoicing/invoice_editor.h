@@ -55,7 +55,7 @@ private:
     void textSearch(const xbp::XbpPtr& editor);
     void descriptionRule(const xbp::XbpPtr& editor);
     void amountRule(const xbp::XbpPtr& editor);
-    void seriesStep(bool forward);
+    void seriesStep(bool forward, const xbp::XbpPtr& editor);
     void refreshGrid();
     Value drawingArea() const;
     // Ending.

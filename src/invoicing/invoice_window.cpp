@@ -70,7 +70,10 @@ double typedNumber(const XbpPtr& editor) {
 }
 
 void showInEditor(const XbpPtr& editor, const Value& v) {
-    if (auto get = std::dynamic_pointer_cast<editctl::XbpGet>(editor)) get->setData(v);
+    if (auto get = std::dynamic_pointer_cast<editctl::XbpGet>(editor)) {
+        get->setData(v);
+        get->changed = false;
+    }
 }
 
 }  // namespace
@@ -214,7 +217,7 @@ bool InvoiceEditor::onKey(int key, const XbpPtr& target) {
     } else if (col == 3 && (key == xbeK_F4 || finishing)) {
         amountRule(target);
     } else if (col > 0 && (key == xbeK_F5 || key == xbeK_F6)) {
-        seriesStep(key == xbeK_F6);
+        seriesStep(key == xbeK_F6, target);
     }
     return false;
 }
@@ -314,7 +317,7 @@ void InvoiceEditor::amountRule(const XbpPtr& editor) {
     R3TSummenNach(kInvoiceCopy);
 }
 
-void InvoiceEditor::seriesStep(bool forward) {
+void InvoiceEditor::seriesStep(bool forward, const XbpPtr& editor) {
     rdd::WorkArea& copy = area(kInvoiceCopy);
     copy.notifier().suspend();
     rdd::WorkArea& serie = area(kSeries);
@@ -325,6 +328,9 @@ void InvoiceEditor::seriesStep(bool forward) {
     cArt_ = serie.used() && !serie.eof() ? fieldText(serie, "art") : std::string();
     selectArea(kInvoiceCopy);
     RechBSuch(cAuf_, cArt_, drawingArea(), nFontR_, Value(), Value(kInvoiceCopy));
+    // The cell editor shows the line as it now stands, so leaving it writes nothing over it.
+    if (auto c = std::dynamic_pointer_cast<editctl::XbpGetColumn>(browse_->getColumn(browse_->colPos())))
+        showInEditor(editor, evalBlock(c->dataLink));
     refreshGrid();
     copy.notifier().resume();
     browse_->down();

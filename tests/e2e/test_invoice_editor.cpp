@@ -8,6 +8,8 @@
 
 #include <fstream>
 
+#include "platform/rt/tone.h"
+
 namespace zev::e2e {
 namespace {
 
@@ -41,6 +43,13 @@ protected:
     static std::string rowText(uint32_t n, const char* f) { return trimmed(row(n, f)); }
     static double rowNum(uint32_t n, const char* f) { return row(n, f).n(); }
     static void openEditor(xbp::ScriptedUser& s) { s.key(xbp::altKey('X')); }
+    void settingsField(const char* name, const char* value) {
+        withTable("mwstdat", [&](rdd::WorkArea& a) {
+            a.goTop();
+            a.fieldPut(a.fieldPos(name), Value(value));
+            a.commit();
+        });
+    }
     // Starts editing column `col` of the current row with the text typed.
     static void typeCell(xbp::ScriptedUser& s, int col, const std::string& text, int finish = 13) {
         s.check([col] { grid()->setColPos(col); });
@@ -283,6 +292,156 @@ TEST_F(InvoiceEditorTest, ASampleInvoiceIsCopiedIntoTheNewOrderAndAppendedOnSavi
     EXPECT_EQ(orderLines(1043).size(), sample.size());
     EXPECT_EQ(caseField(1043, "RECHBTR0EU").n(), caseField(100, "RECHBTR0EU").n());
     EXPECT_EQ(artField("1010", "BESTAND"), stock - 1);
+}
+
+class InvoiceGeometry : public InvoiceEditorTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(InvoiceGeometry, WindowAndGridScaleWithTheDesktop) {
+    const int width = GetParam();
+    const double nV = width / 800.0;
+    xbp::ScriptedUser s;
+    s.check([width] { xbp::setDesktopSize({width, width * 3 / 4}); });
+    openEditor(s);
+    s.check([nV] {
+        auto dlg = xbp::modalTop();
+        EXPECT_EQ(dlg->currentPos(), (xbp::XbpPoint{10, int(30 * nV)}));
+        EXPECT_EQ(dlg->currentSize(), (xbp::XbpSize{int(770 * nV), int(500 * nV)}));
+        auto g = grid();
+        EXPECT_EQ(g->currentPos(), (xbp::XbpPoint{5, int(5 * nV)}));
+        EXPECT_EQ(g->currentSize(), (xbp::XbpSize{int(760 * nV), int(420 * nV)}));
+        std::vector<std::string> heads, foots;
+        for (int c = 1; c <= g->colCount(); ++c) {
+            heads.push_back(g->getColumn(c)->headingText());
+            foots.push_back(g->getColumn(c)->presParamValue(130).str());
+        }
+        EXPECT_EQ(heads, (std::vector<std::string>{"Art-Nr.", "Leistungs-Bezeichnung", "Betrag/EUR", "EL/FL", "Rg/NRg", "Zeile"}));
+        EXPECT_EQ(foots, (std::vector<std::string>{"<F4/5/6>", "<F4> zur Suche nach Zeichenketten", "Betrag/EUR", "1,2",
+                                                   "_,1,2,3", "Zeile"}));
+    });
+    s.key(27).answer(7);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, InvoiceGeometry, ::testing::Values(800, 1024));
+
+TEST_F(InvoiceEditorTest, TheSelectorTakesOnlyInvoiceNumbersAndGivesThemToNewLines) {
+    xbp::ScriptedUser s;
+    openEmptyOrder(s);
+    s.check([] {
+        xbp::SetAppFocus(xbp::partOf(vars::get("oSleR")));
+        toneLog().clear();
+    });
+    s.key(25).type("5");
+    s.check([] {
+        EXPECT_EQ(sumShown("oSleR"), " ");
+        ASSERT_EQ(toneLog().size(), 1u);
+        EXPECT_EQ(toneLog()[0].frequency, 1000.0);
+    });
+    s.type("2");
+    s.check([] { xbp::SetAppFocus(grid()); });
+    s.type("1010").key(13);
+    s.check([] {
+        EXPECT_EQ(row(1, "RN").str(), "2");
+        EXPECT_EQ(sumShown("oSle3"), "  890.00");
+        EXPECT_EQ(sumShown("oSle0"), "    0.00");
+    });
+    s.key(27).key(27).answer(7);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+}
+
+TEST_F(InvoiceEditorTest, TextSearchMatchesExactCaseAndAnEmptyPickChangesNothing) {
+    xbp::ScriptedUser s;
+    openEmptyOrder(s);
+    s.check([] { grid()->setColPos(2); });
+    s.type("SARG").key(xbp::xbeK_F4);  // no description in capitals: the list is empty
+    s.key(13);
+    s.check([] { EXPECT_EQ(rowText(1, "ZUGR_Z_ST"), ""); });
+    s.key(25).type("Sarg").key(xbp::xbeK_F4);
+    s.check([] { EXPECT_EQ(trimmed(rdd::workspace().area(6).fieldGet(1)), "1040"); });
+    s.key(xbp::xbeK_DOWN).key(13);  // Sargausstattung, the next one holding "Sarg"
+    s.check([] {
+        EXPECT_EQ(rowText(1, "ZUGR_Z_ST"), "1210");
+        EXPECT_EQ(rowText(1, "BEZEICH"), "Sargausstattung Decke und Kissen");
+    });
+    s.key(27).key(27).answer(7);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+}
+
+TEST_F(InvoiceEditorTest, SeriesKeysOfferTheSeriesArticlesInTurn) {
+    xbp::ScriptedUser s;
+    openEmptyOrder(s);
+    s.type("9").key(xbp::xbeK_F5);
+    s.check([] {
+        EXPECT_EQ(topTitle(), "Artikel/Leistung auswählen"_cp);
+        EXPECT_EQ(trimmed(rdd::workspace().area(6).fieldGet(1)), "1010");
+    });
+    s.key(27);
+    s.check([] { EXPECT_EQ(rowText(1, "ZUGR_Z_ST"), ""); });
+    s.key(xbp::xbeK_F5);  // the first line again
+    s.check([] { EXPECT_EQ(trimmed(rdd::workspace().area(6).fieldGet(1)), "1010"); });
+    s.key(13);
+    s.key(xbp::xbeK_F6);
+    s.check([] { EXPECT_EQ(trimmed(rdd::workspace().area(6).fieldGet(1)), "1210"); });
+    s.key(13);
+    s.check([] {
+        EXPECT_EQ(rowText(1, "ZUGR_Z_ST"), "");
+        EXPECT_EQ(rowText(2, "ZUGR_Z_ST"), "1010");
+        EXPECT_EQ(rowText(3, "ZUGR_Z_ST"), "1210");
+        EXPECT_EQ(sumShown("oSle"), " 1035.00");
+    });
+    s.key(27).key(27).answer(7);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+}
+
+TEST_F(InvoiceEditorTest, WithDmLeadingTheDmAmountLeadsAndTheEuroTotalIsItsTwin) {
+    settingsField("DMEU", "D");
+    xbp::ScriptedUser s;
+    openEmptyOrder(s);
+    s.check([] { EXPECT_EQ(grid()->getColumn(3)->headingText(), "Betrag/DM "); });
+    s.type("1010").key(13);
+    s.check([] { EXPECT_EQ(sumShown("oSle"), " 1740.69"); });
+    s.key(27).key(xbp::xbeK_F10);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_EQ(caseField(1043, "RECHBETR0").n(), 1740.69);
+    EXPECT_EQ(caseField(1043, "RECHBTR0EU").n(), 890.0);
+}
+
+TEST_F(InvoiceEditorTest, WithTwoDescriptionLinesEachDescriptionIsALine) {
+    settingsField("F09", "12011");
+    xbp::ScriptedUser s;
+    openEditor(s);  // 1042: line 1 has no second description in the register's sense
+    s.check([] {
+        EXPECT_EQ(rowText(1, "BEZEICH"), "Erdbestattungssarg Eiche");
+        EXPECT_EQ(copy().lastRec(), 50u);
+    });
+    s.key(xbp::xbeK_CTRL_INS).type("1010").key(13);  // a new first line followed by a filled one
+    s.check([] {
+        EXPECT_EQ(rowText(1, "BEZEICH"), "Erdbestattungssarg Kiefer natur");
+        EXPECT_EQ(rowText(2, "BEZEICH"), "massiv, mit Innenausstattung");
+        EXPECT_EQ(rowText(2, "KENNZ"), "1");
+        EXPECT_EQ(rowNum(2, "BETRAGEU"), 0.0);
+        EXPECT_EQ(rowText(3, "BEZEICH"), "Erdbestattungssarg Eiche");
+        EXPECT_EQ(sumShown("oSle1"), " 4055.00");
+    });
+    s.key(xbp::xbeK_F10);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_EQ(countWhere("auftr", "AUFTRNR", 1042), 18);
+    // Loaded again, the stored second description is a line of its own.
+    xbp::ScriptedUser again;
+    openEditor(again);
+    again.check([] {
+        EXPECT_EQ(rowText(2, "BEZEICH"), "massiv, mit Innenausstattung");
+        EXPECT_EQ(rowText(3, "BEZEICH"), "Erdbestattungssarg Eiche");
+    });
+    again.key(27).answer(7);
+    quit(again);
+    EXPECT_EQ(runProgram(again), "quit");
 }
 
 }  // namespace
