@@ -4,7 +4,9 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,14 @@ protected:
             }
             ::closedir(d);
         }
-        std::sort(out.begin(), out.end());
+        // "druck-<stamp>.pdf", then "druck-<stamp>-2.pdf", ... for prints within one second
+        auto key = [](const std::string& n) {
+            const std::string stem = n.substr(0, n.size() - 4);
+            const std::string stamp = stem.substr(0, 21);
+            const int nr = stem.size() > 22 ? std::atoi(stem.c_str() + 22) : 1;
+            return std::pair{stamp, nr};
+        };
+        std::sort(out.begin(), out.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); });
         return out;
     }
     static std::string run(const std::string& cmd) {
@@ -54,6 +63,23 @@ protected:
             if (!(c == ' ' && !out.empty() && out.back() == ' ')) out += c;
         return out;
     }
+    // Runs `fn` on a table of the working directory opened alone in area 1 (before MAIN).
+    static void withTable(const std::string& name, const std::function<void(rdd::WorkArea&)>& fn) {
+        rdd::workspace().select(1);
+        ASSERT_TRUE(rdd::workspace().use(false, name, name, false));
+        fn(rdd::workspace().current());
+        rdd::workspace().current().commit();
+        rdd::workspace().current().close();
+    }
+    // Sets the text of the parameter row that sets `var` in a parameter table.
+    static void setParameter(const std::string& table, const std::string& var, const std::string& text) {
+        withTable(table, [&](rdd::WorkArea& a) {
+            for (a.goTop(); !a.eof(); a.skip(1))
+                if (trimmed(a.fieldGet(a.fieldPos("FELD"))) == var) a.fieldPut(a.fieldPos("TEXT"), Value(text));
+        });
+    }
+    // A push button of the topmost modal window by its caption (without "~").
+    static xbp::XbpPtr modalButton(const std::string& caption) { return button(caption, xbp::modalTop()); }
     static int pdfPages(const std::string& file) {
         const std::string info = run("pdfinfo '" + file + "' 2>/dev/null");
         const size_t at = info.find("Pages:");
