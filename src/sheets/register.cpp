@@ -1,11 +1,14 @@
 #include "platform/gra/gra_api.h"
 #include "platform/rt/functions.h"
 #include "sheets/char_register.h"
+#include "sheets/line_groups.h"
+#include "sheets/list_sections.h"
 #include "sheets/print_job.h"
 #include "sheets/preview_render.h"
 #include "sheets/sheet_canvas.h"
 #include "sheets/sheet_driver.h"
 #include "sheets/sheet_layout.h"
+#include "sheets/sheet_tables.h"
 #include "sheets/sheets.h"
 #include "sheets/text_placement.h"
 
@@ -89,12 +92,51 @@ void registerDrawing() {
     });
 }
 
+// The group printers with the arguments of the layout: the group, its key, area, code page,
+// invoice number and closing code, then the spaces, position, fonts, rows and segments.
+void registerGroups() {
+    auto segmentsOf = [](SheetCanvas& c, Args& a, size_t at) {
+        c.segments = a[at];
+        c.segment = a[at + 1].isNum() ? static_cast<int>(a[at + 1].n()) : 0;
+    };
+    app("RepDruck1G", [segmentsOf](Args& a) {
+        SheetCanvas c = canvasOf(a[6], a[7], a[8], a[9], a[10]);
+        if (!usable(c)) return Value(0);
+        c.cp = str(a, 3);
+        segmentsOf(c, a, 12);
+        double total = RepDruck1G(c, a[0], str(a, 1), trimBoth(str(a, 2)), a[4].n(), str(a, 5), a[11]);
+        writeBack(c, a[9]);
+        if (c.segmentMode()) a.set(13, Value(c.segment));
+        return Value(total);
+    });
+    app("RepDruck2G", [segmentsOf](Args& a) {
+        SheetCanvas c = canvasOf(a[7], a[8], a[9], a[10], a[11]);
+        if (!usable(c)) return Value::array();
+        c.cp = str(a, 3);
+        segmentsOf(c, a, 13);
+        Value sums = RepDruck2G(c, a[0], str(a, 1), trimBoth(str(a, 2)), str(a, 6), a[12]);
+        writeBack(c, a[10]);
+        if (c.segmentMode()) a.set(14, Value(c.segment));
+        return sums;
+    });
+    app("Kopf2", [segmentsOf](Args& a) {
+        SheetCanvas c = canvasOf(a[0], a[1], a[2], a[3], a[4]);
+        if (!usable(c)) return Value();
+        segmentsOf(c, a, 6);
+        Kopf2(c, a[5]);
+        writeBack(c, a[3]);
+        if (c.segmentMode()) a.set(7, Value(c.segment));
+        return Value();
+    });
+}
+
 }  // namespace
 
 void registerFunctions() {
     app("BlattDRG", [](Args& a) { return BlattDRG(a); });
     registerDriverAndJob();
     registerDrawing();
+    registerGroups();
     registerCharPrint();
 }
 

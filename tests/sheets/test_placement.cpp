@@ -130,3 +130,30 @@ TEST_F(PlacementTest, FontOutsideTheSlotsDrawsNothingAndKeepsThePosition) {
 
 }  // namespace
 }  // namespace zev::sheets::test
+
+namespace zev::sheets::test {
+namespace {
+
+// The routines as sheet expressions and other subsystems call them: arrays of spaces, fonts,
+// paper and the position pair, which is written back.
+TEST_F(PlacementTest, RegisteredFormsWorkOnTheArraysOfTheCaller) {
+    SheetCanvas c = printerCanvas();
+    Value aPS = Value::array({Value(ObjectPtr(c.draw)), Value(ObjectPtr(c.measure))});
+    Value aFont = Value::array({Value(ObjectPtr(c.drawFont)), Value(ObjectPtr(c.measureFont))});
+    std::vector<Value> paper;
+    for (double d : c.paper) paper.emplace_back(d);
+    Value aPaper = Value::array(paper);
+    Value aPos = Value::array({Value(10), Value(5)});
+    Value pen = Functions::call("FdrG", {aPS, aFont, aPaper, aPos, Value("Name"), Value(1), Value::array()});
+    EXPECT_NEAR(pen.at(1).n(), 101.6, 0.5);
+    EXPECT_EQ(aPos.at(1).n(), 14);
+    EXPECT_EQ(aPos.at(2).n(), 5);
+    Value rows = Value::array({T("Zeile", 1, 7, 3)});
+    Functions::call("Blatt_Aufbau", {aPS, aFont, aPaper, aPos, Value::array(), rows, Value("")});
+    ASSERT_NE(text("Zeile"), nullptr);
+    EXPECT_EQ(text("Zeile")->y1, yOfRow(7));
+    EXPECT_EQ(aPos.at(2).n(), 7);
+}
+
+}  // namespace
+}  // namespace zev::sheets::test
