@@ -7,12 +7,16 @@
 #include <vector>
 
 #include "e2e_fixture.h"
+#include "platform/base/picture.h"
 #include "platform/xbp/xbpbrowse.h"
 
 namespace zev::e2e {
 
 class InsuranceTest : public E2eTest {
-protected:
+public:
+    using E2eTest::topText;
+    using E2eTest::topTitle;
+
     static constexpr const char* kTitle1042 =
         "Versicherungsanschreiben zu Auftrag   1042 / Verstorbener: Hinrichs, Else / Auftraggeber: Hinrichs, Karin";
 
@@ -85,6 +89,36 @@ protected:
             }
         });
         return out;
+    }
+    // The case window starts on this order.
+    void startOn(double order) {
+        withTable("mwstdat", [&](rdd::WorkArea& a) {
+            a.goTop();
+            a.fieldPut(a.fieldPos("PUBAUF"), Value(strN(order, 6, 0)));
+            a.commit();
+        });
+    }
+    // Entries appended to vv before the program runs: {bb, code, paid EUR}.
+    struct NewEntry {
+        std::string bb, code;
+        double paid = 0;
+    };
+    void addEntries(double order, const std::vector<NewEntry>& list) {
+        for (const NewEntry& n : list)
+            appendRecord("vv", {{"AUFTRNR", Value(order)}, {"BB", Value(n.bb)}, {"VERSKZ", Value(n.code)},
+                                {"NAME1", Value("Kasse " + n.code)}, {"BEZ_BETREU", Value(n.paid)},
+                                {"BEZ_BETRAG", Value(roundHalfAway(n.paid * 1.95583, 2))}});
+    }
+    void setSetting(const std::string& field, const Value& v) {
+        withTable("mwstdat", [&](rdd::WorkArea& a) {
+            a.goTop();
+            a.fieldPut(a.fieldPos(field), v);
+            a.commit();
+        });
+    }
+    // The window's close control.
+    static void closeInsurance(xbp::ScriptedUser& s) {
+        s.closeWindow([] { return xbp::XbpPtr(top()); });
     }
     bool workCopyExists(const std::string& name = "v_1042.dbf") const {
         return ::access((dir() + "/" + name).c_str(), F_OK) == 0;

@@ -6,27 +6,10 @@
 namespace zev::e2e {
 namespace {
 
-class Entries : public InsuranceTest {
-protected:
-    // Order 1042 gets three more entries (paid amounts in EUR and DM) behind its first one.
-    void addEntries(const std::vector<double>& eur, const std::string& bb = "") {
-        int n = 2;
-        for (double a : eur)
-            appendRecord("vv", {{"AUFTRNR", Value(1042.0)}, {"BB", Value(bb.empty() ? bb : std::to_string(n++))},
-                                {"VERSKZ", Value("SKTOL")}, {"NAME1", Value("Sterbekasse Tolde")},
-                                {"BEZ_BETREU", Value(a)}, {"BEZ_BETRAG", Value(a * 1.95583)}});
-    }
-    void setLeading(const std::string& dmeu) {
-        withTable("mwstdat", [&](rdd::WorkArea& a) {
-            a.goTop();
-            a.fieldPut(a.fieldPos("DMEU"), Value(dmeu));
-            a.commit();
-        });
-    }
-};
+using Entries = InsuranceTest;
 
 TEST_F(Entries, WindowShowsTitleSumAndFocusAndF10SavesTheTotals) {
-    addEntries({500.0, 700.25});
+    addEntries(1042, {{"2", "SKTOL", 500.0}, {"3", "WESER", 700.25}});
     xbp::ScriptedUser s;
     openInsurance(s);
     s.check([this] {
@@ -50,6 +33,264 @@ TEST_F(Entries, WindowShowsTitleSumAndFocusAndF10SavesTheTotals) {
     EXPECT_NEAR(caseField(1042, "VERS_SUM").n(), 1200.25 * 1.95583, 0.006);
     EXPECT_NEAR(caseField(1042, "TOTALEU").n(), caseField(1042, "RECHSUMEU").n() - 1200.25, 0.001);
     EXPECT_NEAR(caseField(1042, "TOTAL").n(), caseField(1042, "RECHSUM").n() - caseField(1042, "VERS_SUM").n(), 0.001);
+}
+
+TEST_F(Entries, DmLeadingStoresTheSumInDmAndItsEuroTwin) {
+    setSetting("DMEU", Value("D"));
+    addEntries(1042, {{"2", "SKTOL", 500.0}});
+    xbp::ScriptedUser s;
+    openInsurance(s);
+    s.check([] { EXPECT_EQ(sumShown(), "977.92"); });
+    s.key(xbp::xbeK_F10);
+    quit(s);
+    runProgram(s);
+    const double dm = roundHalfAway(500 * 1.95583, 2);
+    EXPECT_DOUBLE_EQ(caseField(1042, "VERS_SUM").n(), dm);
+    EXPECT_NEAR(caseField(1042, "VERS_SUMEU").n(), dm / 1.95583, 0.006);
+    EXPECT_NEAR(caseField(1042, "TOTAL").n(), caseField(1042, "RECHSUM").n() - dm, 0.001);
+}
+
+// Removing the entry, then leaving in each way: every way saves except Esc and No.
+struct ExitCase {
+    const char* name;
+    std::function<void(xbp::ScriptedUser&)> leave;
+    bool saved;
+};
+
+class ExitWays : public InsuranceTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ExitWays, SaveOrDropAndTheCopyIsErased) {
+    const ExitCase& c = GetParam();
+    xbp::ScriptedUser s;
+    openInsurance(s);
+    pressIn(s, "Löschen"_cp);
+    s.answer(6);
+    s.check([] {
+        EXPECT_EQ(rowText("VERSKZ"), "----");
+        EXPECT_EQ(rowText("BB"), "*");
+        EXPECT_EQ(rowText("NAME1"), "***gelöscht***"_cp);
+        EXPECT_EQ(shownIn("NAME1"), "***gelöscht***"_cp);
+    });
+    c.leave(s);
+    s.check([this] {
+        EXPECT_EQ(xbp::modalTop(), caseWindow());
+        EXPECT_FALSE(workCopyExists());
+    });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_EQ(entries(1042).size(), c.saved ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ExitWays,
+    ::testing::Values(ExitCase{"F10", [](xbp::ScriptedUser& s) { s.key(xbp::xbeK_F10); }, true},
+                      ExitCase{"OkButton", [](xbp::ScriptedUser& s) { InsuranceTest::pressIn(s, "OK"); }, true},
+                      ExitCase{"EscYes", [](xbp::ScriptedUser& s) { s.key(27).answer(6); }, true},
+                      ExitCase{"CloseControl", [](xbp::ScriptedUser& s) { InsuranceTest::closeInsurance(s); }, true},
+                      ExitCase{"EscNo", [](xbp::ScriptedUser& s) { s.key(27).answer(7); }, false},
+                      ExitCase{"EscCancelThenF10",
+                               [](xbp::ScriptedUser& s) {
+                                   s.key(27).answer(2);
+                                   s.check([] { EXPECT_EQ(InsuranceTest::topTitle(), InsuranceTest::kTitle1042); });
+                                   s.key(xbp::xbeK_F10);
+                               },
+                               true}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(Entries, RemovingShowsTheNewSumAtOnce) {
+    addEntries(1042, {{"2", "SKTOL", 500.0}, {"3", "WESER", 700.0}});
+    xbp::ScriptedUser s;
+    openInsurance(s);
+    s.check([] {
+        EXPECT_EQ(sumShown(), "1200.00");
+        copy().goTo(2);
+        copy().skip(0);
+    });
+    pressIn(s, "Löschen"_cp);
+    s.answer(6);
+    s.check([] { EXPECT_EQ(sumShown(), "700.00"); });
+    pressIn(s, "Löschen"_cp);
+    s.answer(7);  // declined: nothing changes
+    s.check([] {
+        EXPECT_EQ(sumShown(), "700.00");
+        EXPECT_EQ(rowText("VERSKZ"), "----");
+    });
+    s.key(xbp::xbeK_F10);
+    quit(s);
+    runProgram(s);
+    const auto e = entries(1042);
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[1].code, "WESER");
+    EXPECT_DOUBLE_EQ(caseField(1042, "VERS_SUMEU").n(), 700.0);
+}
+
+// The limit blocks every way out that saves; Esc and No always closes.
+struct LimitCase {
+    const char* name;
+    double second;  // the first entry holds 5,000,000.00
+    std::function<void(xbp::ScriptedUser&)> leave;
+    bool refused;
+    bool saved;
+};
+
+class Limit : public InsuranceTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(Limit, TheSumAboveTheLimitIsRefused) {
+    const LimitCase& c = GetParam();
+    addEntries(1042, {{"2", "SKTOL", 5000000.0}, {"3", "WESER", c.second}});
+    xbp::ScriptedUser s;
+    openInsurance(s);
+    c.leave(s);
+    if (c.refused) {
+        s.check([] {
+            EXPECT_EQ(InsuranceTest::topTitle(), "A C H T U N G !");
+            EXPECT_NE(InsuranceTest::topText().find("ist über 9.999.999 EUR!"_cp), std::string::npos) << topText();
+        });
+        s.key(13);
+        s.check([] { EXPECT_EQ(InsuranceTest::topTitle(), InsuranceTest::kTitle1042); });
+        s.key(27).answer(7);
+    }
+    s.check([this] {
+        EXPECT_EQ(xbp::modalTop(), caseWindow());
+        EXPECT_FALSE(workCopyExists());
+    });
+    quit(s);
+    runProgram(s);
+    EXPECT_DOUBLE_EQ(caseField(1042, "VERS_SUMEU").n(), c.saved ? 5000000.0 + c.second : 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, Limit,
+    ::testing::Values(
+        LimitCase{"F10", 5000000.0, [](xbp::ScriptedUser& s) { s.key(xbp::xbeK_F10); }, true, false},
+        LimitCase{"EscYes", 5000000.0, [](xbp::ScriptedUser& s) { s.key(27).answer(6); }, true, false},
+        LimitCase{"CloseControl", 5000000.0, [](xbp::ScriptedUser& s) { InsuranceTest::closeInsurance(s); }, true,
+                  false},
+        LimitCase{"EscNoCloses", 5000000.0, [](xbp::ScriptedUser& s) { s.key(27).answer(7); }, false, false},
+        LimitCase{"JustBelowIsSaved", 4999999.99, [](xbp::ScriptedUser& s) { s.key(xbp::xbeK_F10); }, false, true}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// Order 1005 has no entries of its own in the default data.
+class Rows : public InsuranceTest {
+protected:
+    void SetUp() override {
+        InsuranceTest::SetUp();
+        startOn(1005);
+    }
+    // vv record numbers of the order before the run.
+    std::vector<uint32_t> recnos() {
+        std::vector<uint32_t> r;
+        for (const Entry& e : entries(1005)) r.push_back(e.recno);
+        return r;
+    }
+    // Removes the second row and saves.
+    void removeSecondAndSave() {
+        xbp::ScriptedUser s;
+        openInsurance(s);
+        s.check([] {
+            copy().goTo(2);
+            copy().skip(0);
+        });
+        pressIn(s, "Löschen"_cp);
+        s.answer(6);
+        s.key(xbp::xbeK_F10);
+        quit(s);
+        runProgram(s);
+    }
+};
+
+TEST_F(Rows, UnnumberedEntriesAreNumberedAndReuseTheLowestRecords) {
+    addEntries(1005, {{"", "SKTOL", 1}, {"", "WESER", 2}, {"", "HANSE", 3}});
+    const auto before = recnos();
+    removeSecondAndSave();
+    const auto e = entries(1005);
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0].recno, before[0]);
+    EXPECT_EQ(e[1].recno, before[1]);
+    EXPECT_EQ(e[0].code, "SKTOL");
+    EXPECT_EQ(e[1].code, "HANSE");
+    EXPECT_EQ(e[0].bb, "1");
+    EXPECT_EQ(e[1].bb, "2");
+    EXPECT_DOUBLE_EQ(caseField(1005, "VERS_SUMEU").n(), 4.0);
+}
+
+TEST_F(Rows, NumberedEntriesKeepTheirNumbers) {
+    addEntries(1005, {{"1", "SKTOL", 1}, {"2", "WESER", 2}, {"3", "HANSE", 3}});
+    removeSecondAndSave();
+    const auto e = entries(1005);
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0].bb, "1");
+    EXPECT_EQ(e[1].bb, "3");
+}
+
+TEST_F(Rows, TwelveEntriesMakeTwelveRowsAndMoreRowsAreAppended) {
+    std::vector<NewEntry> twelve;
+    for (int i = 1; i <= 12; ++i) twelve.push_back({std::to_string(i), "SKTOL", double(i)});
+    addEntries(1005, twelve);
+    xbp::ScriptedUser s;
+    openInsurance(s);
+    s.check([] { EXPECT_EQ(copy().lastRec(), 12u); });
+    pressIn(s, "Neu");
+    s.check([] {
+        EXPECT_EQ(copy().lastRec(), 13u);
+        EXPECT_EQ(copy().recNo(), 13u);
+        EXPECT_EQ(copy().fieldGet(copy().fieldPos("AUFTRNR")).n(), 1005.0);
+        EXPECT_EQ(xbp::focusPart(), entry("VERSKZ"));
+    });
+    typeInto(s, "NAME1", "Nachlassgericht", 9);  // a first name line: the lookup by name opens
+    s.key(27);                                    // leaving the list takes nothing
+    s.key(xbp::xbeK_F10);
+    quit(s);
+    runProgram(s);
+    const auto e = entries(1005);
+    ASSERT_EQ(e.size(), 13u);
+    EXPECT_EQ(e[12].name1, "Nachlassgericht");
+    EXPECT_EQ(e[12].bb, "");  // a new entry among numbered ones keeps its empty number
+}
+
+TEST_F(Rows, NewTakesTheFirstEmptyRowAgainWhileNothingIsEntered) {
+    xbp::ScriptedUser s;
+    openInsurance(s);
+    pressIn(s, "Neu");
+    s.check([] {
+        EXPECT_EQ(copy().recNo(), 1u);
+        EXPECT_EQ(copy().fieldGet(copy().fieldPos("AUFTRNR")).n(), 1005.0);
+        EXPECT_EQ(xbp::focusPart(), entry("VERSKZ"));
+    });
+    pressIn(s, "Neu");
+    s.check([] {
+        EXPECT_EQ(copy().recNo(), 1u);
+        EXPECT_EQ(copy().lastRec(), 10u);
+    });
+    s.key(xbp::xbeK_F10);
+    quit(s);
+    runProgram(s);
+    EXPECT_TRUE(entries(1005).empty());
+}
+
+// The stored sum is the sum of the saved entries; a typed filler row with a code is saved as
+// an entry of the order, an amount alone in a filler row is dropped and not counted.
+TEST_F(Rows, TheStoredSumIsTheSumOfTheSavedEntries) {
+    addEntries(1005, {{"1", "SKTOL", 100}});
+    xbp::ScriptedUser s;
+    openInsurance(s);
+    s.check([] {
+        // What the amount field writes into a filler row nobody assigned to the order.
+        copy().goTo(5);
+        copy().fieldPut(copy().fieldPos("BEZ_BETREU"), Value(300.0));
+        copy().goTo(3);
+        copy().skip(0);
+    });
+    typeInto(s, "VERSKZ", "zzz", 13);  // lower case: the list opens behind the last code
+    s.key(27);                          // Esc: the row keeps the typed code
+    s.check([] { EXPECT_EQ(rowText("VERSKZ"), "zzz"); });
+    s.key(xbp::xbeK_F10);
+    quit(s);
+    runProgram(s);
+    const auto e = entries(1005);
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[1].code, "zzz");
+    EXPECT_DOUBLE_EQ(caseField(1005, "VERS_SUMEU").n(), 100.0);
 }
 
 }  // namespace
