@@ -44,6 +44,14 @@ std::string windowTitle(const std::string& cAuf) {
            trim(caseField("ANSP_VNAME"));
 }
 
+// The entry field's changed flag does not follow typing into the field itself; its edit
+// engine's flag does, until the field is entered again.
+bool changedByUser(const XbpPtr& field) {
+    if (masks::truthy(field->get("changed"))) return true;
+    auto get = std::dynamic_pointer_cast<editctl::XbpGet>(field);
+    return get && get->engine() && get->engine()->changed();
+}
+
 double nVSum() { return masks::numArg(vars::get("nVSum")); }
 
 class VersScreen {
@@ -185,7 +193,7 @@ bool VersScreen::onKey(int key, const XbpPtr& target) {
         key == xbeK_ENTER || key == xbeK_TAB || key == xbeK_SH_TAB || key == xbeK_UP || key == xbeK_DOWN;
     const std::string paid = upper(trim(vars::get("b_b_g")));
     if (leaveKey && (fieldIs(target, "VERSKZ") || fieldIs(target, "NAME1") || fieldIs(target, paid))) {
-        if (!masks::truthy(target->get("changed"))) return false;
+        if (!changedByUser(target)) return false;
         if (fieldIs(target, "VERSKZ")) pressButton(8);
         else if (fieldIs(target, "NAME1")) pressButton(9);
         else rdd::workspace().area(kWorkCopyArea).skip(0);

@@ -35,6 +35,25 @@ TEST_F(Entries, WindowShowsTitleSumAndFocusAndF10SavesTheTotals) {
     EXPECT_NEAR(caseField(1042, "TOTAL").n(), caseField(1042, "RECHSUM").n() - caseField(1042, "VERS_SUM").n(), 0.001);
 }
 
+// A changed paid amount left with Enter: the window stores it and the display shows the new
+// sum of the rows at once.
+TEST_F(Entries, TheSumDisplayFollowsAChangedAmountAtOnce) {
+    addEntries(1042, {{"2", "SKTOL", 500.0}});
+    xbp::ScriptedUser s;
+    openInsurance(s);
+    typeInto(s, paidField(), "7", 13);
+    s.check([] {
+        const double first = copy().fieldGet(copy().fieldPos("BEZ_BETREU")).n();
+        EXPECT_GT(first, 0.0);
+        EXPECT_EQ(sumShown(), trim(strN(first + 500.0, 10, 2)));
+        EXPECT_EQ(copy().recNo(), 1u);
+    });
+    s.key(27).answer(7);
+    quit(s);
+    runProgram(s);
+    EXPECT_DOUBLE_EQ(caseField(1042, "VERS_SUMEU").n(), 0.0);  // left without saving
+}
+
 TEST_F(Entries, DmLeadingStoresTheSumInDmAndItsEuroTwin) {
     setSetting("DMEU", Value("D"));
     addEntries(1042, {{"2", "SKTOL", 500.0}});

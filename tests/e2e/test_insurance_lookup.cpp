@@ -1,0 +1,151 @@
+// The insurer lookup of the insurance screen as a table of cases: what is typed into the code
+// or the name field of a row, what the user does in the list and the replace question, and
+// what the rows of the work copy hold afterwards. Order 1005 starts with empty rows.
+#include "insurance_fixture.h"
+
+namespace zev::e2e {
+namespace {
+
+using S = xbp::ScriptedUser;
+
+struct Row {
+    uint32_t rec;
+    std::string code, bb, name1, anl3, anl4, kennzab;
+};
+
+struct LookupCase {
+    const char* name;
+    std::function<void(S&)> steps;
+    std::vector<Row> rows;  // the rows checked afterwards ("" = empty field)
+};
+
+class Lookup : public InsuranceTest, public ::testing::WithParamInterface<LookupCase> {
+public:
+    static std::string field(const char* f) {
+        Value v = copy().fieldGet(copy().fieldPos(f));
+        return v.isChar() ? trim(v.str()) : std::string();
+    }
+    static void listShows(S& s, const std::string& title, const std::string& current) {
+        s.check([title, current] {
+            EXPECT_EQ(topTitle(), title);
+            rdd::WorkArea& vers = rdd::workspace().area(5);
+            EXPECT_EQ(vers.eof() ? "<end>" : trim(vers.fieldGet(vers.fieldPos("VERSKZ")).str()), current);
+        });
+    }
+    static void noList(S& s) {
+        s.check([] { EXPECT_EQ(topTitle().find("Versicherungsadresse suchen"), std::string::npos); });
+    }
+    static void question(S& s, int answer) {
+        s.check([] { EXPECT_EQ(topTitle(), "Versicherungseintrag ..."); });
+        s.answer(answer);
+    }
+    static void exact(S& s, const std::string& code) {
+        typeInto(s, "VERSKZ", code, 13);
+        noList(s);
+        question(s, 6);
+    }
+};
+
+TEST_P(Lookup, RowsAfterTheLookup) {
+    startOn(1005);
+    const LookupCase& c = GetParam();
+    S s;
+    openInsurance(s);
+    c.steps(s);
+    s.check([&c] {
+        const std::string today = formatDate(zev::today(), "yyyymmdd");
+        for (const Row& r : c.rows) {
+            SCOPED_TRACE("row " + std::to_string(r.rec));
+            copy().goTo(r.rec);
+            EXPECT_EQ(field("VERSKZ"), r.code);
+            EXPECT_EQ(field("BB"), r.bb);
+            EXPECT_EQ(field("NAME1"), r.name1);
+            EXPECT_EQ(field("ANL3"), r.anl3);
+            EXPECT_EQ(field("ANL4"), r.anl4);
+            EXPECT_EQ(field("KENNZAB"), r.kennzab);
+            const bool filled = !r.kennzab.empty();
+            EXPECT_EQ(copy().fieldGet(copy().fieldPos("AUFTRNR")).n(), filled ? 1005.0 : 0.0);
+            if (filled) EXPECT_EQ(formatDate(copy().fieldGet(copy().fieldPos("ERF_DATUM")).d(), "yyyymmdd"), today);
+        }
+    });
+    s.key(27).answer(7);
+    quit(s);
+    runProgram(s);
+}
+
+const std::string kTitle = "Versicherungsadresse suchen zu ";
+const Row kSktol{1, "SKTOL", "1", "Sterbekasse Tolde", "1 Vers.-Karte", "", "B"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Insurance, Lookup,
+    ::testing::Values(
+        LookupCase{"ExactCodeNoList", [](S& s) { Lookup::exact(s, "SKTOL"); }, {kSktol}},
+        LookupCase{"UnknownCodeListsFromTheNextCode",
+                   [](S& s) {
+                       Lookup::typeInto(s, "VERSKZ", "SKTOA", 9);
+                       Lookup::listShows(s, kTitle + "SKTOA", "SKTOL");
+                       s.key(13);
+                       Lookup::question(s, 6);
+                   },
+                   {kSktol}},
+        LookupCase{"LowerCaseCodeEndsBehindTheLastCodeAndTakesNothing",
+                   [](S& s) {
+                       Lookup::typeInto(s, "VERSKZ", "sktol", 13);
+                       Lookup::listShows(s, kTitle + "sktol", "<end>");
+                       s.key(13);
+                   },
+                   {{1, "sktol", "", "", "", "", ""}}},
+        LookupCase{"NamePartListsMatchingNamesOnly",
+                   [](S& s) {
+                       Lookup::typeInto(s, "NAME1", "Tolde", 13);
+                       Lookup::listShows(s, kTitle, "BKKSW");
+                       s.check([] {
+                           rdd::WorkArea& vers = rdd::workspace().area(5);
+                           int n = 0;
+                           for (vers.goTop(); !vers.eof(); vers.skip(1)) ++n;
+                           EXPECT_EQ(n, 6);  // "Tolde" in name1 of six insurers; FWSTK has it in name2 only
+                           vers.goTop();
+                       });
+                       s.key(13);
+                   },
+                   {{1, "BKKSW", "1", "BKK Sägewerke Tolde"_cp, "1 Rechnung", "1 Krankenschein-Heft", "B"}}},
+        LookupCase{"NamePartOfAnotherCaseFindsNothingAndTakesNothing",
+                   [](S& s) {
+                       Lookup::typeInto(s, "NAME1", "tolde", 13);
+                       Lookup::listShows(s, kTitle, "<end>");
+                       s.key(13);
+                   },
+                   {{1, "", "", "tolde", "", "", ""}}},
+        LookupCase{"EscInTheListKeepsWhatWasTyped",
+                   [](S& s) {
+                       Lookup::typeInto(s, "NAME1", "Tolde", 13);
+                       s.key(27);
+                   },
+                   {{1, "", "", "Tolde", "", "", ""}}},
+        LookupCase{"ReplaceNoGoesIntoTheFirstEmptyRow",
+                   [](S& s) {
+                       Lookup::exact(s, "SKTOL");
+                       Lookup::typeInto(s, "VERSKZ", "WESER", 13);
+                       Lookup::question(s, 6);  // the typed code is in the row: asked again
+                       Lookup::typeInto(s, "VERSKZ", "HANSE", 13);
+                       Lookup::question(s, 7);
+                   },
+                   {{1, "HANSE", "1", "Weserland Sterbegeldkasse", "1 Vers.-Karte", "", "B"},
+                    {2, "HANSE", "2", "Hanseatische Vorsorge", "1 Vers.-Karte", "", "B"}}},
+        LookupCase{"ReplaceCancelLeavesTheRowAsTyped",
+                   [](S& s) {
+                       Lookup::exact(s, "SKTOL");
+                       Lookup::typeInto(s, "VERSKZ", "WESER", 13);
+                       Lookup::question(s, 2);
+                   },
+                   {{1, "WESER", "1", "Sterbekasse Tolde", "1 Vers.-Karte", "", "B"}, {2, "", "", "", "", "", ""}}},
+        LookupCase{"AHealthInsurerReplacedKeepsItsLastEnclosures",
+                   [](S& s) {
+                       Lookup::exact(s, "BKKSW");
+                       Lookup::exact(s, "SKTOL");
+                   },
+                   {{1, "SKTOL", "1", "Sterbekasse Tolde", "1 Vers.-Karte", "1 Krankenschein-Heft", "B"}}}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace zev::e2e
