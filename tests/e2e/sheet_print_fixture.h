@@ -23,6 +23,7 @@ protected:
     }
     void TearDown() override {
         gra::PrinterSystem::setSystemPrintersForTest(std::nullopt);
+        gra::PrinterSystem::setRecordingDefault(false);
         E2eTest::TearDown();
     }
 

@@ -1,9 +1,11 @@
 // The case sheet "Bl_b" from the case window, tried as a new user would: the preview opens
 // with Alt+D, Ctrl+D and the button "Auftragsblatt", F10 prints one PDF with the case's
 // data, Esc prints nothing, and the case window goes on as before.
+#include <QImage>
 #include <algorithm>
 #include <regex>
 
+#include "platform/gra/recorder.h"
 #include "sheet_print_fixture.h"
 
 namespace zev::e2e {
@@ -76,6 +78,43 @@ TEST_F(CaseSheetTest, CtrlDAndTheButtonOpenThePreviewEscPrintsNothing) {
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
     EXPECT_TRUE(pdfs().empty());
+}
+
+TEST_F(CaseSheetTest, LetterheadOnEachCopysFirstPageAndUnderThePreviewButNotInModeB) {
+    QImage img(40, 60, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    ASSERT_TRUE(img.save("kopf.bmp", "BMP"));
+    setParameter("Bl_bp", "cBriefKopf", "kopf");  // no extension: ".BMP" is added
+    setParameter("Bl_bp", "cAnz", "2");
+    gra::PrinterSystem::setRecordingDefault(true);
+    for (bool modeB : {false, true}) {
+        if (modeB)
+            withTable("Bl_bp", [](rdd::WorkArea& a) {
+                a.append();
+                a.fieldPut(a.fieldPos("SEITE"), Value("X"));
+                a.fieldPut(a.fieldPos("FELD"), Value("cLPTSCR"));
+                a.fieldPut(a.fieldPos("TEXT"), Value("B"));
+            });
+        gra::Recorder rec;
+        rec.install();
+        xbp::ScriptedUser s;
+        s.key(xbp::altKey('D'));
+        s.key(xbp::xbeK_F10);
+        quit(s);
+        EXPECT_EQ(runProgram(s), "quit");
+        rec.uninstall();
+        std::vector<int> printed;
+        size_t shown = 0;
+        for (const auto& b : rec.ofKind(gra::RecordedItem::Bitmap)) {
+            EXPECT_EQ(b.file, "kopf.BMP");
+            if (b.device == "printer") printed.push_back(b.page);
+            if (b.device == "window") ++shown;
+        }
+        EXPECT_EQ(printed, modeB ? std::vector<int>{} : (std::vector<int>{1, 2})) << modeB;
+        EXPECT_GE(shown, 1u) << modeB;  // the preview shows it under its page
+        EXPECT_EQ(rec.ofKind(gra::RecordedItem::NewPage).size(), 1u);  // two copies of one page
+    }
+    gra::PrinterSystem::setRecordingDefault(false);
 }
 
 }  // namespace
