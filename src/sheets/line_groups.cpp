@@ -64,7 +64,9 @@ double rowLimit() { return numVar("cZeiMax"); }
 double drawTemplateValue(SheetCanvas& c, const Value& row, const Value& value, bool* dateSeen) {
     int ffont = static_cast<int>(rowNum(row, kFFont));
     if (value.isChar()) {
-        if (ffont > 0) FdrG(c, trimRight(value.str()), ffont);
+        // an empty text took no place and draws nothing
+        const std::string text = trimRight(value.str());
+        if (ffont > 0 && !text.empty()) FdrG(c, text, ffont);
         return 0;
     }
     if (value.isNum()) {

@@ -78,6 +78,7 @@ Value BlattDruck(const Value& aBlatt, const Value& oDlg1, const std::string& cCP
     double copies = nAnz.isNum() ? nAnz.n() : 1;  // no count anywhere: one copy
 
     const std::string letterhead = letterheadFile(vars::get("cBriefKopf"));
+    if (!letterhead.empty()) vars::assign("cBriefKopf", Value(letterhead));
     std::shared_ptr<const QImage> bitmap;
     gra::GraRect target;
     if (!letterhead.empty()) {

@@ -138,6 +138,19 @@ TEST_F(GroupTest, AmountsOfZeroAreNotDrawnAndTooWideOnesAreAsterisks) {
     EXPECT_DOUBLE_EQ(vars::get("nS1").n(), 123456.78);
 }
 
+TEST_F(GroupTest, AnEmptyValueTakesNoPlaceAndMovesOneColumn) {
+    makeTables({{"w13", std::string(kLineStructure) + "1042\t \t1\t 1\t\t0\t0\t10\t\n"}});
+    open(13, "w13");
+    rdd::workspace().select(1);
+    SheetCanvas c = printerCanvas();
+    Blatt_Aufbau(c, rows({T("Kopf", 1, 10, 1), R("r", "1", "", 0, "13", Value("text"), 2, -1, 5),
+                          R("R", "1", "", 0, "13", Value("betrageu"), 1, 0, 0)}));
+    endDoc(c);
+    EXPECT_EQ(allTexts(), (std::vector<std::string>{"Kopf", "   10.00"}));
+    EXPECT_EQ(text("   10.00")->y1, yOfRow(10));
+    EXPECT_EQ(text("   10.00")->x1, xOfCol(6));  // behind "Kopf" and one column further
+}
+
 TEST_F(GroupTest, OverflowDrawsSubtotalContinuationRowsAndCarryForward) {
     vars::assign("cZeiMax", Value("12"));
     SheetCanvas c = printerCanvas();

@@ -55,7 +55,7 @@ TEST_F(PrintJobTest, CopiesWithLetterheadOnEachFirstPageAndThePageCountOnEveryPa
     EXPECT_EQ(bitmaps()[0].x2 - bitmaps()[0].x1, 2100);  // stretched over the paper
     EXPECT_EQ(pagesOf("von 2"), (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(pagesOf("Seite eins"), (std::vector<int>{1, 3}));
-    EXPECT_EQ(vars::get("cBriefKopf").str(), "Kopf  ");
+    EXPECT_EQ(vars::get("cBriefKopf").str(), "Kopf.BMP");  // the setting completed
 }
 
 TEST_F(PrintJobTest, CopiesSettingAndModeB) {
