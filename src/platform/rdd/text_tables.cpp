@@ -232,7 +232,8 @@ TextTable readTextTable(const std::string& path, const std::string& name) {
     return t;
 }
 
-// A "#plain <file>" text: every following line taken literally into a cp850 text file.
+// A "#plain <file> [1252]" text: every following line taken literally into a text file in
+// code page 850, or in Windows-1252 when the line names that code page.
 struct PlainFile {
     std::string target;
     std::string bytes;
@@ -260,13 +261,21 @@ std::optional<PlainFile> readPlainFile(const std::string& path) {
     p.target = trimBlanks(first.substr(7));
     if (!p.target.empty() && p.target.back() == '\r') p.target.pop_back();
     p.target = trimBlanks(p.target);
+    bool ansi = false;
+    if (const size_t blank = p.target.find(' '); blank != std::string::npos) {
+        const std::string page = trimBlanks(p.target.substr(blank + 1));
+        if (page != "1252" && page != "850") bad(w, "#plain kennt nur die Codepages 850 und 1252");
+        ansi = page == "1252";
+        p.target = trimBlanks(p.target.substr(0, blank));
+    }
     if (p.target.empty() || p.target.find('/') != std::string::npos || p.target.find('\\') != std::string::npos ||
         p.target[0] == '.')
         bad(w, "#plain braucht einen einfachen Dateinamen");
     for (std::string line; std::getline(in, line);) {
         ++w.line;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        p.bytes += plainLine(line, w) + "\r\n";
+        const std::string cp850 = plainLine(line, w);
+        p.bytes += (ansi ? convToAnsiCP(cp850) : cp850) + "\r\n";
     }
     return p;
 }

@@ -79,6 +79,15 @@ TEST_F(EngineTest, PlainFilesAreCopiedLineByLineInCodePage850) {
     EXPECT_THROW(makeTablesFromText("text", "work"), TextTableError) << "a file name outside the folder";
 }
 
+TEST_F(EngineTest, PlainFilesMayBeWrittenInWindows1252) {
+    ::mkdir("text", 0777);
+    test::writeFile("text/brief.txt", "#plain Brief.txt 1252\nGrüße, Ihre Übersicht\n");
+    makeTablesFromText("text", "work");
+    EXPECT_EQ(test::readFile("work/Brief.txt"), "Gr\xFC\xDF" "e, Ihre \xDC" "bersicht\r\n");
+    test::writeFile("text/brief.txt", "#plain Brief.txt 437\nx\n");
+    EXPECT_THROW(makeTablesFromText("text", "work"), TextTableError) << "an unknown code page";
+}
+
 struct BadInput {
     const char* name;
     const char* text;

@@ -1,0 +1,165 @@
+// The letter to an insurer from the insurance screen: the file auftadr.txt byte for byte
+// (Windows-1252, CR LF, the layout digits of f12, third party and client, a text block
+// wrapped and left unconverted), the text program started with the file's path, and the
+// message when it cannot be started.
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "insurance_fixture.h"
+#include "platform/xbp/dialogs.h"
+
+namespace zev::e2e {
+namespace {
+
+class Letter : public InsuranceTest {
+protected:
+    void SetUp() override {
+        InsuranceTest::SetUp();
+        writeFile("textprog.sh", "#!/bin/sh\necho \"$@\" > textprog.out\n");
+        ::chmod((dir() + "/textprog.sh").c_str(), 0755);
+        setSetting("TEXTPROG", Value(dir() + "/textprog.sh --neu"));
+    }
+    void writeFile(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir() + "/" + name, std::ios::binary) << bytes;
+    }
+    std::string readFile(const std::string& name) {
+        std::ifstream in(dir() + "/" + name, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // The file the fake text program writes, once it is there (it runs on its own).
+    std::string programOutput() {
+        for (int i = 0; i < 100; ++i) {
+            std::string out = readFile("textprog.out");
+            if (!out.empty()) return out;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return "<no output>";
+    }
+    // Runs the letter from the insurance window of the case shown; `pick` answers the file
+    // dialog.
+    void writeLetter(const std::function<void(xbp::ScriptedUser&)>& pick,
+                     const std::function<void(xbp::ScriptedUser&)>& after = {}) {
+        xbp::ScriptedUser s;
+        openInsurance(s);
+        pressIn(s, "Brief");
+        s.check([] { EXPECT_EQ(topTitle(), "Wählen Sie einen Textblock (oder ESC für keinen)"_cp); });
+        pick(s);
+        if (after) after(s);
+        s.key(27).answer(7);
+        quit(s);
+        runProgram(s);
+    }
+
+    // What the letter holds, built from its rows as a reader of the file sees them.
+    struct Expected {
+        std::string bytes;
+        int row = 0;
+        void at(int r, const std::string& text) {
+            for (; row < r; ++row) bytes += "\r\n";
+            bytes += text;
+        }
+    };
+    static std::string pad(std::string s, size_t n = 30) {
+        s.resize(n, ' ');
+        return s;
+    }
+    static std::string todayText() { return formatDate(zev::today(), "dd.mm.yyyy"); }
+    // The head of a letter to HANSE about case 1042 with the digits of f12.
+    static Expected insurerHead(const int d[5]) {
+        Expected e;
+        const int r = 5 + d[0];
+        e.at(r, pad("Hanseatische Vorsorge"));
+        e.at(r + 1, pad("Lebensversicherung AG"));
+        e.at(r + 2, pad("Speicherstra\xDF" "e 21"));
+        e.at(r + 4, pad("20457 Hamburg"));
+        e.at(r + 9, std::string(5 + d[1], '\t') + todayText());
+        e.at(r + 10, "Betr. Sterbefall:   " + std::string(d[2], '\t') + "Frau Else Hinrichs");
+        e.at(r + 11, "Auftraggeber:       " + std::string(d[3], '\t') + "Frau Karin Hinrichs");
+        e.at(r + 12, std::string(d[4], '\t') + "Kirchstra\xDF" "e 15, 29575 Tolde");
+        e.at(r + 14, "Sehr geehrte Damen und Herren,\r\r");
+        return e;
+    }
+};
+
+TEST_F(Letter, ToAThirdPartyWithoutTextBlockForTwoLayouts) {
+    for (const char* f12 : {"00000", "20111"}) {
+        SCOPED_TRACE(f12);
+        setSetting("F12", Value(f12));
+        ::unlink((dir() + "/textprog.out").c_str());
+        writeLetter([](xbp::ScriptedUser& s) { s.key(27); });
+        int d[5];
+        for (int i = 0; i < 5; ++i) d[i] = f12[i] - '0';
+        EXPECT_EQ(readFile("auftadr.txt"), insurerHead(d).bytes);
+        EXPECT_EQ(programOutput(), "--neu " + dir() + "/auftadr.txt\n");
+    }
+}
+
+TEST_F(Letter, ATextBlockIsWrappedAt65AndCopiedUnconverted) {
+    setSetting("F12", Value("00000"));
+    const std::string longLine =
+        "wir bitten um Auszahlung des Sterbegeldes f\xFCr den Verstorbenen und senden Ihnen die Unterlagen "
+        "Sterbeurkunde und Vollmacht.";
+    const std::string word(70, 'x');
+    writeFile("AAA.txt", "Kurz und \xFC" "ber\xE4ll   \r\n\r\n" + longLine + "\r\n" + word + "\r\n");
+    writeLetter([](xbp::ScriptedUser& s) { s.answer(xbp::XBPMB_RET_OK); });
+    const int d[5] = {0, 0, 0, 0, 0};
+    Expected e = insurerHead(d);
+    const int g = 5 + 14;
+    e.at(g + 3, "Kurz und \xFC" "ber\xE4ll");
+    e.at(g + 4, "");
+    e.at(g + 5, "wir bitten um Auszahlung des Sterbegeldes f\xFCr den Verstorbenen");
+    e.at(g + 6, "und senden Ihnen die Unterlagen Sterbeurkunde und Vollmacht.");
+    e.at(g + 7, std::string(65, 'x'));
+    e.at(g + 8, std::string(5, 'x'));
+    EXPECT_EQ(readFile("auftadr.txt"), e.bytes);
+}
+
+TEST_F(Letter, ToTheClientGreetsTheClient) {
+    setSetting("F12", Value("00000"));
+    // The entry's first name line is the client's salutation as stored.
+    appendRecord("vv", {{"AUFTRNR", Value(1042.0)}, {"BB", Value("2")}, {"VERSKZ", Value("PRIV")},
+                        {"NAME1", Value("Frau")}, {"NAME2", Value("Karin Hinrichs")},
+                        {"PLZ_ORT", Value("29575 Tolde")}});
+    xbp::ScriptedUser s;
+    openInsurance(s);
+    s.check([] {
+        copy().goTo(2);
+        copy().skip(0);
+    });
+    pressIn(s, "Brief");
+    s.key(27);
+    s.key(27).answer(7);
+    quit(s);
+    runProgram(s);
+    Expected e;
+    e.at(5, pad("Frau"));
+    e.at(6, pad("Karin Hinrichs"));
+    e.at(7, pad(""));
+    e.at(9, pad("29575 Tolde"));
+    e.at(14, "\t\t\t\t\t" + todayText());
+    e.at(15, "Betr. Sterbefall:   Frau Else Hinrichs");
+    e.at(18, "Sehr geehrte Frau Hinrichs,\r\r");
+    EXPECT_EQ(readFile("auftadr.txt"), e.bytes);
+}
+
+TEST_F(Letter, AProgramThatCannotBeStartedIsNamedAndTheFileStays) {
+    setSetting("TEXTPROG", Value("/nicht/da/schreiber"));
+    writeLetter([](xbp::ScriptedUser& s) { s.key(27); },
+                [](xbp::ScriptedUser& s) {
+                    s.check([] {
+                        EXPECT_NE(topText().find("Das Textprogramm /nicht/da/schreiber konnte nicht gestartet "
+                                                 "werden. Der Brief steht in auftadr.txt."),
+                                  std::string::npos)
+                            << topText();
+                    });
+                    s.answer(xbp::XBPMB_RET_OK);
+                });
+    EXPECT_NE(readFile("auftadr.txt").find("Sehr geehrte Damen und Herren,"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zev::e2e
