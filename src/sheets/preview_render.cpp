@@ -12,6 +12,7 @@ namespace zev::sheets {
 Value Vorschau_Ausgabe(const gra::XbpPresSpacePtr& oPrinterPS, const Value& aSegments, const Value& aBlatt,
                        const std::string& cCP, const Value& aSchrift) {
     Value pages = aSegments.isArray() ? aSegments : Value::array();
+    if (oPrinterPS->openSegment()) oPrinterPS->segClose();  // a page needs its own segment
     oPrinterPS->setDrawMode(gra::GRA_DM_RETAIN);
     SheetCanvas c;
     c.draw = oPrinterPS;
