@@ -1,0 +1,30 @@
+// Printing from the invoice editor: the sheet of the unsaved work copy through the preview
+// to the PDF printer.
+#include "sheet_print_fixture.h"
+
+namespace zev::e2e {
+namespace {
+
+class InvoicePrintTest : public SheetPrintTest {};
+
+TEST_F(InvoicePrintTest, AltDPrintsTheUnsavedLinesOfTheWorkCopy) {
+    xbp::ScriptedUser s;
+    s.key(xbp::altKey('X'));
+    s.key(xbp::xbeK_DOWN).key(xbp::xbeK_DOWN).key(xbp::xbeK_CTRL_INS).type("1520").key(13);  // unsaved
+    s.key(27).key(xbp::altKey('D'));
+    s.check([] { EXPECT_EQ(topTitle(), "Vorschau-Dialog"); });
+    s.key(xbp::xbeK_F10);
+    s.check([] { EXPECT_EQ(topTitle().rfind("Rechnung zu Auftrag", 0), 0u); });
+    s.key(27).answer(7);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    ASSERT_EQ(pdfs().size(), 1u);
+    const std::string text = pdfText(pdfs()[0]);
+    EXPECT_NE(text.find("Erdbestattungssarg Eiche 1650.00"), std::string::npos) << text;
+    EXPECT_NE(text.find("Kondolenzbuch 35.00"), std::string::npos) << text;
+    EXPECT_NE(text.find("Sargausstattung Decke und Kissen"), std::string::npos) << text;
+    EXPECT_NE(text.find("Rechnungsbetrag 6503.80"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace zev::e2e
