@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "e2e_fixture.h"
+#include "station.h"
 #include "platform/xbp/xbpbrowse.h"
 
 namespace zev::e2e {
@@ -99,6 +100,37 @@ TEST_F(BatchEntryTest, EscWithNoPostsNothingAndErasesTheWorkCopy) {
     EXPECT_EQ(runProgram(s), "quit");
     EXPECT_EQ(countWhere("auftr", "AUFTRNR", 1042), lines);
     EXPECT_EQ(std::system(("ls " + dir() + "/auf5* >/dev/null 2>&1").c_str()) == 0, false);
+}
+
+TEST_F(BatchEntryTest, InNetworkOperationTheUsersAreWarnedAndAnOrderBeingEditedIsNotPosted) {
+    withTable("mwstdat", [](rdd::WorkArea& a) {
+        a.goTop();
+        a.fieldPut(a.fieldPos("LOC_OR_NET"), Value("N"));
+        a.commit();
+    });
+    const int lines = countWhere("auftr", "AUFTRNR", 1041);
+    std::unique_ptr<Station> station;
+    xbp::ScriptedUser s;
+    s.check([&station] {  // the other workstation edits the invoices of 1041
+        rdd::workspace().area(3).copyStructure("r_1041");
+        station = std::make_unique<Station>();
+        ASSERT_EQ(station->read(), "ready");
+        station->send("hold r_1041");
+        ASSERT_EQ(station->read(), "ok");
+    });
+    press(s, "Stapel-Eingabe");
+    s.type("1041").key(9).key(9).type("Kranz").key(9).key(25).type("50").key(13);
+    s.key(xbp::xbeK_F10);
+    s.check([] { EXPECT_NE(topText().find("K E I N Benutzer darf jetzt"), std::string::npos) << topText(); });
+    s.key(13);
+    s.check([] { EXPECT_NE(topText().find("Rechnung wird schon bearbeitet!"), std::string::npos) << topText(); });
+    s.key(27);
+    s.check([] { EXPECT_NE(topText().find("1041 Kranz 50.00 (Rechnung in Bearbeitung)"), std::string::npos) << topText(); });
+    s.key(13);
+    s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_EQ(countWhere("auftr", "AUFTRNR", 1041), lines);
 }
 
 }  // namespace

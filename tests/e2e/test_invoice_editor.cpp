@@ -294,6 +294,37 @@ TEST_F(InvoiceEditorTest, ASampleInvoiceIsCopiedIntoTheNewOrderAndAppendedOnSavi
     EXPECT_EQ(artField("1010", "BESTAND"), stock - 1);
 }
 
+TEST_F(InvoiceEditorTest, SavingRenumbersAcrossInvoicesReusesRecordsAndDeletesTheSurplus) {
+    const auto before = orderLines(1042);
+    ASSERT_EQ(before.size(), 16u);
+    std::vector<std::string> records;
+    for (const auto& l : before) records.push_back(l.substr(0, l.find(':')));
+    xbp::ScriptedUser s;
+    openEditor(s);
+    s.key(xbp::xbeK_CTRL_DEL).key(xbp::xbeK_CTRL_DEL).key(xbp::xbeK_CTRL_DEL);
+    s.check([] {
+        xbp::SetAppFocus(xbp::partOf(vars::get("oSleR")));
+        for (int i = 0; i < 13; ++i) grid()->down();
+    });
+    s.key(25).type("1");
+    s.check([] { xbp::SetAppFocus(grid()); });
+    s.type("1520").key(13).key(27);
+    s.check([] { EXPECT_EQ(sumShown("oSle3"), "   35.00"); });
+    s.key(xbp::xbeK_F10);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    const auto after = orderLines(1042);
+    ASSERT_EQ(after.size(), 14u);
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].substr(0, after[i].find(':')), records[i]);  // the lowest old records, in order
+        EXPECT_EQ(after[i].substr(after[i].find(':') + 3, 2), strN(static_cast<double>(i + 1), 2, 0)) << after[i];
+    }
+    EXPECT_EQ(after.back(), records[13] + ":11" + "14:Kondolenzbuch:35.00");
+    EXPECT_EQ(caseField(1042, "RECHBTR0EU").n(), 4483.80);
+    EXPECT_EQ(caseField(1042, "RECHBTR1EU").n(), 35.0);
+    EXPECT_EQ(caseField(1042, "RECHSUMEU").n(), 4518.80);
+}
+
 class InvoiceGeometry : public InvoiceEditorTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(InvoiceGeometry, WindowAndGridScaleWithTheDesktop) {
