@@ -24,6 +24,8 @@ TEST_F(InvoicePrintTest, AltDPrintsTheUnsavedLinesOfTheWorkCopy) {
     EXPECT_NE(text.find("Kondolenzbuch 35.00"), std::string::npos) << text;
     EXPECT_NE(text.find("Sargausstattung Decke und Kissen"), std::string::npos) << text;
     EXPECT_NE(text.find("Rechnungsbetrag 6503.80"), std::string::npos) << text;
+    EXPECT_NE(text.find("(12720.33 DM)"), std::string::npos) << text;  // the total in the other currency
+    EXPECT_NE(text.find("Rechnung Nr. 1042"), std::string::npos) << text;
 }
 
 }  // namespace
