@@ -84,7 +84,6 @@ TEST_F(CaseSheetTest, LetterheadOnEachCopysFirstPageAndUnderThePreviewButNotInMo
     QImage img(40, 60, QImage::Format_RGB32);
     img.fill(Qt::blue);
     ASSERT_TRUE(img.save("kopf.bmp", "BMP"));
-    setParameter("Bl_bp", "cBriefKopf", "kopf");  // no extension: ".BMP" is added
     setParameter("Bl_bp", "cAnz", "2");
     gra::PrinterSystem::setRecordingDefault(true);
     for (bool modeB : {false, true}) {
@@ -99,6 +98,8 @@ TEST_F(CaseSheetTest, LetterheadOnEachCopysFirstPageAndUnderThePreviewButNotInMo
         rec.install();
         xbp::ScriptedUser s;
         s.key(xbp::altKey('D'));
+        // the letterhead named in the editor, without extension (".BMP" is added)
+        s.key(xbp::xbeK_TAB).type("\x19" "kopf").key(xbp::xbeK_TAB);
         s.key(xbp::xbeK_F10);
         quit(s);
         EXPECT_EQ(runProgram(s), "quit");
