@@ -59,8 +59,11 @@ void XbpTabPage::applyState() {
     if (!w) return;
     int tx = 0, tw = 0;
     tabRect(tx, tw);
-    if (minimized_) w->setMask(QRegion(tx, 0, tw, tabHeight + 1));
-    else w->clearMask();
+    // The page in front covers the pages behind it except their tabs: its own tab row shows
+    // only its tab.
+    const QRegion tab(tx, 0, tw, tabHeight + 1);
+    if (minimized_) w->setMask(tab);
+    else w->setMask(tab.united(QRegion(0, tabHeight, w->width(), std::max(0, w->height() - tabHeight))));
     for (const auto& c : childList())
         if (QWidget* cw = c->widget()) cw->setVisible(!minimized_ && c->visibleFlag());
     if (!minimized_) w->raise();

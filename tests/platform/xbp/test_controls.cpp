@@ -1,6 +1,7 @@
 // The controls: single- and multi-line edits, spin button, scroll bar, list box, tab pages,
 // pop-up menu, clipboard, bitmaps, and creating parts from expressions.
 #include <QImage>
+#include <QRegion>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -284,6 +285,13 @@ TEST_F(Controls, TabPagesHideTheChildrenOfMinimizedPages) {
     drain();
     EXPECT_FALSE(p1->minimized());
     EXPECT_TRUE(field->isVisible());
+    // The page in front leaves the tabs of the pages behind it visible (widget coordinates:
+    // the tab row is on top).
+    const QRegion front = p1->widget()->mask();
+    EXPECT_TRUE(front.contains(QPoint(40, 5)));
+    EXPECT_TRUE(front.contains(QPoint(200, 150)));
+    EXPECT_FALSE(front.contains(QPoint(120, 5)));
+    EXPECT_TRUE(p2->widget()->mask().contains(QPoint(120, 5)));
 }
 
 // ---- menu -----------------------------------------------------------------------------------
