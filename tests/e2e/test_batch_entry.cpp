@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "e2e_fixture.h"
+#include "platform/macro/stdlib.h"
 #include "station.h"
 #include "platform/xbp/xbpbrowse.h"
 
@@ -131,6 +132,35 @@ TEST_F(BatchEntryTest, InNetworkOperationTheUsersAreWarnedAndAnOrderBeingEditedI
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
     EXPECT_EQ(countWhere("auftr", "AUFTRNR", 1041), lines);
+}
+
+// KALDREX.EXE: once the batch entry was open, articles carry the price of vk_preis1, also in
+// the invoice editor (opened there with Alt+Y as well).
+TEST_F(BatchEntryTest, KaldrexTakesTheThirdPriceAfterTheBatchEntry) {
+    withTable("art", [](rdd::WorkArea& a) {
+        for (a.goTop(); !a.eof(); a.skip(1))
+            if (trimmed(a.fieldGet(1)) == "1010") a.fieldPut(a.fieldPos("VK_PREIS1"), Value(999.0));
+    });
+    macro::setAppName("kaldrex");
+    xbp::ScriptedUser s;
+    s.key(xbp::altKey('S')).type("1043").key(13);
+    press(s, "Stapel-Eingabe");
+    s.key(27).answer(7);
+    s.key(xbp::altKey('Y'));
+    s.check([] { EXPECT_EQ(topTitle(), "Noch keine Rechnung"); });
+    s.answer(7);
+    s.check([] { EXPECT_EQ(topTitle().rfind("Rechnung zu Auftrag   1043", 0), 0u); });
+    s.type("1010").key(13);
+    s.check([] {
+        Value v = vars::get("oSle");
+        auto sle = v.isObject() ? std::dynamic_pointer_cast<xbp::XbpSLE>(v.obj()) : nullptr;
+        EXPECT_EQ(sle ? sle->editBuffer() : "", "  999.00");
+    });
+    s.key(27).key(27).answer(7);
+    quit(s);
+    const std::string how = runProgram(s);
+    macro::setAppName("zev_rodod");
+    EXPECT_EQ(how, "quit");
 }
 
 }  // namespace

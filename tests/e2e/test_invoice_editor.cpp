@@ -184,6 +184,7 @@ TEST_F(InvoiceEditorTest, AnUnknownNumberOpensThePickerAtTheNearestArticle) {
 
 TEST_F(InvoiceEditorTest, InsertAndRemoveKeepTheSumsAndNoLeavesEverythingAsItWas) {
     const auto before = orderLines(1042);
+    const double stock = artField("1020", "BESTAND"), sold = artField("1020", "UMSATZEU");
     xbp::ScriptedUser s;
     openEditor(s);
     s.key(xbp::xbeK_CTRL_DEL);
@@ -209,6 +210,33 @@ TEST_F(InvoiceEditorTest, InsertAndRemoveKeepTheSumsAndNoLeavesEverythingAsItWas
     EXPECT_EQ(runProgram(s), "quit");
     EXPECT_EQ(orderLines(1042), before);
     EXPECT_EQ(caseField(1042, "RECHBTR0EU").n(), 6468.80);
+    EXPECT_EQ(artField("1020", "BESTAND"), stock);
+    EXPECT_EQ(artField("1020", "UMSATZEU"), sold);
+}
+
+TEST_F(InvoiceEditorTest, EscWithYesAndTheCloseButtonSaveALineWithoutKindIsRefused) {
+    xbp::ScriptedUser s;
+    openEmptyOrder(s);
+    s.check([] { grid()->setColPos(2); });
+    s.type("Trauerkaffee").key(9).key(25).type("80").key(13).key(27);  // first line: no kind of its own
+    s.key(27).answer(6);
+    s.check([] {
+        EXPECT_NE(topText().find("Zeile 1 hat einen Betrag, | aber keine Art (EL/FL)!"), std::string::npos) << topText();
+    });
+    s.key(13);
+    s.check([] { EXPECT_EQ(topTitle().rfind("Rechnung zu Auftrag", 0), 0u); });
+    s.key(xbp::xbeK_UP).key(xbp::xbeK_HOME).type("1").key(9).key(13).key(27);  // free own service: kind 1
+    s.check([] { EXPECT_EQ(rowText(1, "KENNZ"), "1"); });
+    s.key(27).answer(6);
+    s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()); });
+    s.key(xbp::altKey('X'));  // the close button saves without a question
+    s.key(xbp::xbeK_DOWN).type("1520").key(13).key(27);
+    s.closeWindow([] { return xbp::modalTop(); });
+    s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_EQ(caseField(1043, "RECHBTR0EU").n(), 115.0);
+    EXPECT_EQ(countWhere("auftr", "AUFTRNR", 1043), 2);
 }
 
 TEST_F(InvoiceEditorTest, ASaveAboveTheLimitOrWithAnAmountThatWouldBeLostIsRefused) {
