@@ -141,6 +141,7 @@ TEST_F(BatchEntryTest, KaldrexTakesTheThirdPriceAfterTheBatchEntry) {
         for (a.goTop(); !a.eof(); a.skip(1))
             if (trimmed(a.fieldGet(1)) == "1010") a.fieldPut(a.fieldPos("VK_PREIS1"), Value(999.0));
     });
+    const std::string exe = macro::appName();
     macro::setAppName("kaldrex");
     xbp::ScriptedUser s;
     s.key(xbp::altKey('S')).type("1043").key(13);
@@ -159,7 +160,7 @@ TEST_F(BatchEntryTest, KaldrexTakesTheThirdPriceAfterTheBatchEntry) {
     s.key(27).key(27).answer(7);
     quit(s);
     const std::string how = runProgram(s);
-    macro::setAppName("zev_rodod");
+    macro::setAppName(exe);
     EXPECT_EQ(how, "quit");
 }
 

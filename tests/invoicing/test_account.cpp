@@ -24,9 +24,10 @@ protected:
         vv.setOrder(1);
     }
     void TearDown() override {
-        macro::setAppName("zev_rodod");
+        macro::setAppName(exe_);
         InvoicingTest::TearDown();
     }
+    const std::string exe_ = macro::appName();
     static void line(const char* rn, const char* kennz, double amount, double order = 77) {
         rdd::WorkArea& a = rdd::workspace().area(3);
         a.append();

@@ -23,7 +23,7 @@ protected:
         lines.setOrder(1);
     }
     void TearDown() override {
-        macro::setAppName("zev_rodod");
+        macro::setAppName(exe_);
         InvoicingTest::TearDown();
     }
     static void totals(double t0, double t1, double t2, double t3) {
@@ -56,6 +56,7 @@ protected:
         return out;
     }
     // rn and zeile of the last stored line of order 77.
+    const std::string exe_ = macro::appName();
     static std::string lastLine() {
         rdd::WorkArea& a = rdd::workspace().area(3);
         std::string out;
