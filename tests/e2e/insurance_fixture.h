@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "e2e_fixture.h"
+#include "sheet_print_fixture.h"
 #include "platform/base/picture.h"
 #include "platform/xbp/xbpbrowse.h"
 
 namespace zev::e2e {
 
-class InsuranceTest : public E2eTest {
+// The printer list is empty, so the system printer is the PDF printer in the working directory.
+class InsuranceTest : public SheetPrintTest {
 public:
     using E2eTest::topText;
     using E2eTest::topTitle;
