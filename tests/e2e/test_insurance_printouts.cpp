@@ -44,13 +44,15 @@ class Printouts : public InsuranceTest {
 protected:
     void SetUp() override {
         InsuranceTest::SetUp();
+        appName_ = macro::appName();
         std::ofstream(dir() + "/ports.txt") << "LPT1\tfile\tlpt1.prn\n";
         setSetting("F10", Value("LPT1"));
     }
     void TearDown() override {
-        macro::setAppName("zev_rodod");
+        macro::setAppName(appName_);  // the installation variant is the program's for the next test
         InsuranceTest::TearDown();
     }
+    std::string appName_;
     std::string printFile() {
         std::ifstream in(dir() + "/lpt1.prn", std::ios::binary);
         std::ostringstream s;
