@@ -325,6 +325,10 @@ void BPreview(const Value& aBlattG, const Value& oDlg1, const Value& cCP, const 
     d.editor->Vorschau = Value(ObjectPtr(d.control));
     d.editor->CREATE(areaValue, owner, pos, size, Value(), Value(), Value(rowHeight));
     for (const Value& c : d.editor->editControls.arr()->items) d.window->addEditControl(c);
+    // A tab activation puts the focus on a page's first label (or the page): keys typed
+    // there still reach the window's shortcuts.
+    for (const Value& label : d.editor->TextZeile.arr()->items) d.window->addKeyControl(label);
+    for (size_t k = 2; k <= d.editor->BEArea.size(); ++k) d.window->addKeyControl(d.editor->BEArea.at(k));
     d.pageParam = std::static_pointer_cast<XbpTabPage>(partOf(d.editor->BEArea.at(2)));
     d.pageData = std::static_pointer_cast<XbpTabPage>(partOf(d.editor->BEArea.at(3)));
     d.pageParam2 = std::static_pointer_cast<XbpTabPage>(partOf(d.editor->BEArea.at(4)));

@@ -198,6 +198,9 @@ void XbpPreview::create(const Value& parent, const Value& owner, const Value& po
 
 void XbpPreview::destroy() {
     XbpStatic::destroy();
+    // The page segments end with the control, so a long session does not collect them.
+    for (const auto& ps : {oPresSpace_, oPresSpaceP_})
+        if (ps) ps->segDestroyAll();
     aViewPort_ = Value();
     aPageSize_ = Value();
     oFont_ = Value();

@@ -136,6 +136,30 @@ TEST_F(DialogTest, PageKeysWalkTheTabsAndCancelKeepsTheDialogOpen) {
                                               "Da~ten-1", "~Parameter"}));
 }
 
+TEST_F(DialogTest, TabShortcutsBringTheirPagesToTheFront) {
+    ScriptedUser s;
+    s.key(0x50000 + 'T').check([] { EXPECT_EQ(front(), "Da~ten-1"); })
+        .key(0x50000 + 'M').check([] { EXPECT_EQ(front(), "Para~meter-2"); })
+        .key(0x50000 + 'P').check([] { EXPECT_EQ(front(), "~Parameter"); })
+        .key(xbeK_ESC);
+    EXPECT_FALSE(run(s));
+}
+
+TEST_F(DialogTest, WithoutThePreviewSwitchTheDialogStillEditsAndEnds) {
+    vars::assign("lVor", Value(false));
+    ScriptedUser s;
+    s.check([] {
+         EXPECT_TRUE(control()->childList().empty());
+         EXPECT_EQ(control()->numPages(), 0);
+     })
+        .key(589931)  // consumed, nothing to zoom
+        .key(0x50000 + 'A')
+        .check([&] { EXPECT_TRUE(recorder.ofKind(gra::RecordedItem::StartDoc).empty()); })
+        .key(xbeK_F10);
+    EXPECT_TRUE(run(s));
+    EXPECT_TRUE(renders.empty());
+}
+
 TEST_F(DialogTest, ASheetWithoutParametersGetsTheCopiesField) {
     aParam = Value::array();
     ScriptedUser s;
