@@ -57,6 +57,10 @@ protected:
         registerEverything();
         setErrorHandler(nullptr);
         resetSettings();
+        // The date format the executable sets before MAIN (the start-up's index of the
+        // appointments is built with it).
+        setDateFormat("dd.mm.yyyy");
+        setCentury(true);
         xbp::resetEventState();
         xbp::setDesktopSize({800, 600});
         rdd::workspace().closeAll();

@@ -10,6 +10,8 @@
 //   hold <file>               opens the table exclusively and keeps it open (a work copy
 //                             being edited on this workstation)
 //   release                   closes it again
+//   lockrec <table> <recno>   opens a table shared and locks one of its records
+//   unlockrec                 releases that lock
 //   quit
 #include <chrono>
 #include <cstdio>
@@ -37,6 +39,29 @@ void say(const std::string& line) {
     std::cout << line << std::endl;
 }
 
+// Record locks in a table other than the cases (area 21).
+bool tableCommand(const std::string& line) {
+    std::istringstream in(line);
+    std::string cmd, table;
+    in >> cmd >> table;
+    rdd::Workspace& ws = rdd::workspace();
+    if (cmd == "lockrec") {
+        uint32_t recno = 0;
+        in >> recno;
+        ws.select(21);
+        if (!ws.current().used() && !ws.use(false, table, "locked", true)) return say("error open"), true;
+        ws.current().goTo(recno);
+        say(ws.current().lockRecord(recno) ? "ok" : "error lock");
+    } else if (cmd == "unlockrec") {
+        ws.area(21).unlock();
+        say("ok");
+    } else {
+        return false;
+    }
+    ws.select(1);
+    return true;
+}
+
 void command(const std::string& line) {
     if (line.rfind("hold ", 0) == 0) {
         rdd::workspace().select(40);
@@ -48,6 +73,7 @@ void command(const std::string& line) {
         rdd::workspace().area(40).close();
         return say("ok");
     }
+    if (tableCommand(line)) return;
     std::istringstream in(line);
     std::string cmd;
     double order = 0;
