@@ -48,6 +48,8 @@ public:
     void close(const Value& mp1, const Value& mp2) override;
 
 protected:
+    // The console is sized by its character grid; the frame comes on top of it.
+    bool sizeIncludesFrame() const override { return false; }
     QWidget* makeWidget(QWidget* parentWidget) override;
     void afterCreate() override;
     void beforeDestroy() override;

@@ -148,12 +148,12 @@ int XbpDialog::clientHeight() const {
 
 void XbpDialog::afterCreate() {
     drawingArea_ = XbpPart::make<XbpIWindow>();
-    drawingArea_->create(Value(self()), Value(self()), pointValue({0, 0}), sizeValue(currentSize()),
+    drawingArea_->create(Value(self()), Value(self()), pointValue({0, 0}), sizeValue(clientSize()),
                          Value(), Value(true));
 }
 
 void XbpDialog::sizeChanged() {
-    if (drawingArea_ && drawingArea_->isCreated()) drawingArea_->setSize(currentSize());
+    if (drawingArea_ && drawingArea_->isCreated()) drawingArea_->setSize(clientSize());
 }
 
 void XbpDialog::beforeDestroy() { modalRemove(this); }

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/rt/block.h"
 #include "platform/rt/error.h"
@@ -273,6 +274,7 @@ bool XbpPart::show() {
     if (!w) return false;
     w->show();
     if (w->isWindow()) {
+        fitToFrame();
         raiseWindow(w);
         if (!modalTop() || modalTop().get() == this) w->activateWindow();
     }
@@ -454,12 +456,61 @@ int XbpPart::clientHeight() const {
     return c ? c->height() : size_.h;
 }
 
+namespace {
+
+bool decoratedWindow(const QWidget* w) {
+    return w && w->isWindow() && w->windowType() != Qt::Popup && !(w->windowFlags() & Qt::FramelessWindowHint);
+}
+
+// The frame of the window decorated last: a window placed before the window manager has
+// decorated it gets the same.
+XbpFrame& lastFrame() {
+    static XbpFrame f;
+    return f;
+}
+
+}  // namespace
+
+XbpFrame XbpPart::frame() const {
+    QWidget* w = widget();
+    if (!decoratedWindow(w)) return {};
+    if (QWindow* h = w->windowHandle(); h && h->isVisible()) {
+        const QMargins m = h->frameMargins();
+        if (!m.isNull()) lastFrame() = {m.left(), m.top(), m.right(), m.bottom()};
+    }
+    return lastFrame();
+}
+
+bool XbpPart::fitToFrame() {
+    if (frame() == frameApplied_) return false;
+    applyGeometry();
+    sizeChanged();
+    relayoutChildren();
+    return true;
+}
+
+XbpSize XbpPart::clientSize() const {
+    QWidget* w = widget();
+    return w ? XbpSize{w->width(), w->height()} : size_;
+}
+
 void XbpPart::applyGeometry() {
     QWidget* w = widget();
     if (!w) return;
     XbpPtr p = parent();
     int ph = p ? p->clientHeight() : desktopSize().h;
-    w->setGeometry(pos_.x, ph - pos_.y - size_.h, size_.w, size_.h);
+    if (!w->isWindow() || w->windowType() == Qt::Popup) {
+        w->setGeometry(pos_.x, ph - pos_.y - size_.h, size_.w, size_.h);
+        return;
+    }
+    // A window's position is that of its frame, so its title bar stays on the screen; its
+    // size is the frame's too, unless it is sized by its content.
+    const XbpFrame f = frame();
+    frameApplied_ = f;
+    const XbpFrame inner = sizeIncludesFrame() ? f : XbpFrame{};
+    w->resize(std::max(1, size_.w - inner.width()), std::max(1, size_.h - inner.height()));
+    const int outerHeight = sizeIncludesFrame() ? size_.h : size_.h + f.height();
+    w->move(pos_.x, ph - pos_.y - outerHeight);
 }
 
 bool XbpPart::setPos(XbpPoint p) {
@@ -494,9 +545,13 @@ void XbpPart::relayoutChildren() {
 void XbpPart::nativeGeometryChanged() {
     QWidget* w = widget();
     if (!w || !w->isWindow()) return;
+    // The window manager has decorated the window meanwhile: the frame keeps the size the
+    // program gave it and the content becomes smaller.
+    if (fitToFrame()) return;
     // Only the size follows the window manager; the position stays the program's (window
     // managers and platforms shift frames by their decorations).
-    XbpSize ns{w->width(), w->height()};
+    const XbpFrame inner = sizeIncludesFrame() ? frameApplied_ : XbpFrame{};
+    XbpSize ns{w->width() + inner.width(), w->height() + inner.height()};
     if (!(ns == size_)) {
         XbpSize old = size_;
         size_ = ns;

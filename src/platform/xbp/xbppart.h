@@ -39,6 +39,13 @@ struct XbpSize {
     int h = 0;
     bool operator==(const XbpSize&) const = default;
 };
+// The frame the window system draws around a top-level window, in pixels per side.
+struct XbpFrame {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const XbpFrame&) const = default;
+    int width() const { return left + right; }
+    int height() const { return top + bottom; }
+};
 
 // Presentation-parameter codes.
 enum PresParamCode : int {
@@ -233,6 +240,11 @@ public:
     void relayoutChildren();
     // Called by the event layer when Qt resized/moved a top-level window itself.
     void nativeGeometryChanged();
+    // A top-level window's frame: the window system's once it has decorated the window,
+    // before that the frame it drew last (all zero for other parts and frameless windows).
+    XbpFrame frame() const;
+    // The size of the window's content: its size without the frame.
+    XbpSize clientSize() const;
 
     // Members and methods common to all parts, for subclasses' descriptors.
     static void describeCommon(ClassDesc& d);
@@ -249,6 +261,9 @@ protected:
     // Called when the part's size changed (by code or by the window manager), before the
     // children are laid out again; a dialog fits its drawing area here.
     virtual void sizeChanged() {}
+    // A top-level window's size is that of its frame (true) or of its content (false: the
+    // text console, whose content is its character grid).
+    virtual bool sizeIncludesFrame() const { return true; }
     // For parts without a widget of their own (the desktop).
     void markCreated() { created_ = true; }
     void storeSize(XbpSize s) { size_ = s; }
@@ -265,6 +280,8 @@ private:
     void attachToParent();
     void detachFromParent();
     void applyGeometry();
+    // Lays a window out again when its frame differs from the one it was laid out for.
+    bool fitToFrame();
     void setWidget(QWidget* w);
     void mouseDefault(int nEvent, const Value& pos);
 
@@ -276,6 +293,7 @@ private:
     Value slots_[static_cast<int>(Slot::Count)];
     XbpPoint pos_;
     XbpSize size_;
+    XbpFrame frameApplied_;
     bool created_ = false;
     bool destroyed_ = false;
     bool enabled_ = true;

@@ -65,8 +65,10 @@ protected:
 
 TEST_F(AppForms, BrowseIsDockedAtTheTopInPercentOfTheParent) {
     auto b = browse();
-    EXPECT_EQ(b->currentSize(), (XbpSize{475, 400}));
-    EXPECT_EQ(b->currentPos(), (XbpPoint{12, 0}));
+    const XbpSize area = dlg->drawingArea()->currentSize();
+    const int width = area.w * 95 / 100;
+    EXPECT_EQ(b->currentSize(), (XbpSize{width, area.h}));
+    EXPECT_EQ(b->currentPos(), (XbpPoint{(area.w - width) / 2, 0}));
     EXPECT_EQ(b->colCount(), 2);
     EXPECT_EQ(b->getColumn(1)->headingText(), "Name");
     EXPECT_EQ(b->getColumn(1)->colorFG(), 3);

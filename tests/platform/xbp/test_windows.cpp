@@ -24,29 +24,42 @@ class Windows : public XbpTest {};
 
 // ---- geometry -----------------------------------------------------------------------------
 
+// A window's geometry is that of its frame: the title bar stands where the program put the
+// window, and the drawing area fills what the frame leaves.
 TEST_F(Windows, PositionsCountFromTheLowerLeftOfTheParent) {
     auto d = makeDialog({100, 100}, {400, 300});
-    EXPECT_EQ(d->widget()->geometry(), QRect(100, 600 - 100 - 300, 400, 300));
+    const XbpFrame f = d->frame();
+    ASSERT_GT(f.top, 0) << "the platform draws a frame";
+    EXPECT_EQ(d->widget()->frameGeometry(), QRect(100, 600 - 100 - 300, 400, 300));
+    EXPECT_EQ(d->currentSize(), (XbpSize{400, 300}));
     auto da = d->drawingArea();
-    EXPECT_EQ(da->currentSize(), (XbpSize{400, 300}));
-    EXPECT_EQ(da->widget()->geometry(), QRect(0, 0, 400, 300));  // fills the frame
+    const XbpSize inner{400 - f.width(), 300 - f.height()};
+    EXPECT_EQ(da->currentSize(), inner);
+    EXPECT_EQ(da->widget()->geometry(), QRect(0, 0, inner.w, inner.h));  // fills the frame
     auto s = makeChild<XbpStatic>(da, {10, 20}, {50, 30});
-    EXPECT_EQ(s->widget()->geometry(), QRect(10, 300 - 20 - 30, 50, 30));
+    EXPECT_EQ(s->widget()->geometry(), QRect(10, inner.h - 20 - 30, 50, 30));
     EXPECT_EQ(s->currentPos(), (XbpPoint{10, 20}));
+    // A window made hidden and shown later is placed by its frame as well.
+    auto later = makeDialog({5, 30}, {790, 570}, false);
+    later->show();
+    drain();
+    EXPECT_EQ(later->widget()->frameGeometry(), QRect(5, 0, 790, 570));
 }
 
 TEST_F(Windows, ChildrenKeepTheirDistanceFromTheBottomWhenTheParentGrows) {
     auto d = makeDialog({100, 100}, {400, 300});
+    const XbpFrame f = d->frame();
     auto s = makeChild<XbpStatic>(d->drawingArea(), {10, 20}, {50, 30});
     d->setSize({400, 400});
-    EXPECT_EQ(d->drawingArea()->currentSize(), (XbpSize{400, 400}));
-    EXPECT_EQ(d->drawingArea()->widget()->geometry(), QRect(0, 0, 400, 400));
-    EXPECT_EQ(s->widget()->geometry(), QRect(10, 400 - 20 - 30, 50, 30));
+    const int innerH = 400 - f.height();
+    EXPECT_EQ(d->drawingArea()->currentSize(), (XbpSize{400 - f.width(), innerH}));
+    EXPECT_EQ(d->drawingArea()->widget()->geometry(), QRect(0, 0, 400 - f.width(), innerH));
+    EXPECT_EQ(s->widget()->geometry(), QRect(10, innerH - 20 - 30, 50, 30));
     EXPECT_EQ(s->currentPos(), (XbpPoint{10, 20}));
     // A window manager resize: sizes follow, a resize event tells old and new size.
     d->widget()->resize(500, 350);
     drain();
-    EXPECT_EQ(d->currentSize(), (XbpSize{500, 350}));
+    EXPECT_EQ(d->currentSize(), (XbpSize{500 + f.width(), 350 + f.height()}));
     EXPECT_EQ(s->widget()->geometry(), QRect(10, 350 - 20 - 30, 50, 30));
 }
 
@@ -248,9 +261,10 @@ TEST_F(Windows, ScreenshotShowsThePartsWhereTheProgramPutThem) {
     std::string png = dir.filePath("shot.png").toStdString();
     ASSERT_TRUE(screenshot(d, png));
     QImage img(QString::fromStdString(png));
-    ASSERT_EQ(img.size(), QSize(300, 200));
+    const XbpSize inner = d->clientSize();
+    ASSERT_EQ(img.size(), QSize(inner.w, inner.h));
     // Inside the field near the lower left: the focus colour 7, 10 px from the bottom.
-    EXPECT_EQ(img.pixelColor(60, 200 - 10 - 4), windowColor(7));
+    EXPECT_EQ(img.pixelColor(60, inner.h - 10 - 4), windowColor(7));
     EXPECT_NE(img.pixelColor(60, 40), windowColor(7));
 }
 
