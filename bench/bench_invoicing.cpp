@@ -3,7 +3,7 @@
 // lines), the case the program starts on holding 20 invoice lines. Reported, in
 // milliseconds: opening the invoice editor until it waits for input, Ctrl+Ins on a work copy
 // of about 99 rows, saving the order (bookings and totals), posting 50 batch lines into 50
-// orders, and computing an order's account.
+// orders, and a record move of the order control screen with its account.
 //
 //   bench_invoicing [directory] [cases]   defaults: bench_invoicing_data 50000
 #include <unistd.h>
@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
     rdd::workspace().closeAll();
     setLastCase(order);
 
-    Clock::time_point t0, tOpen, tInsBefore, tInsAfter, tSaved, tPost0, tPosted;
+    Clock::time_point t0, tOpen, tInsBefore, tInsAfter, tSaved, tPost0, tPosted, tControl, tMoved;
+    const int moves = 200;
     size_t rows = 0;
     double accountMs = 0;
     xbp::ScriptedUser s;
@@ -142,6 +143,11 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 100; ++i) invoicing::KontrRech(strN(10001 + 13 * i, 6, 0));
         accountMs = ms(a0, Clock::now()) / 100;
     });
+    s.key(xbp::altKey('O'));
+    s.check([&] { tControl = Clock::now(); });
+    for (int i = 0; i < moves; ++i) s.key(xbp::xbeK_PGDN);
+    s.check([&] { tMoved = Clock::now(); });
+    s.key(27);
     s.key(27).answer(6);
     s.install();
     try {
@@ -156,5 +162,6 @@ int main(int argc, char** argv) {
     std::printf("saving the order (bookings and totals): %.1f ms\n", ms(tInsAfter, tSaved));
     std::printf("posting 50 batch lines into 50 orders: %.1f ms\n", ms(tPost0, tPosted));
     std::printf("order account (KontrRech): %.2f ms\n", accountMs);
+    std::printf("order control record move with its account: %.2f ms each\n", ms(tControl, tMoved) / moves);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "invoicing/invoicing.h"
 #include "invoicing/line_rewrite.h"
 #include "invoicing/order_account.h"
+#include "invoicing/order_control.h"
 #include "invoicing/running_sums.h"
 #include "platform/rt/functions.h"
 #include "platform/rt/vars.h"
@@ -63,6 +64,8 @@ void registerBatch() {
 void registerAccount() {
     app("KontrRech", [](Args& a) { return Value(KontrRech(str(a, 0))); });
     app("KontrDruck", [](Args& a) { return Value(KontrDruck(str(a, 0))); });
+    app("AuftrKontrolle", [](Args& a) { return Value(AuftrKontrolle(str(a, 0), a[1])); });
+    registerKontFF();
 }
 
 void registerGrid() {

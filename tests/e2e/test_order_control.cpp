@@ -1,0 +1,115 @@
+// The order control screen: read-only case fields, the notes and the account memo, the
+// account following the case record, its printout with what was typed into the memo.
+#include "invoicing/order_account.h"
+#include "sheet_print_fixture.h"
+
+namespace zev::e2e {
+namespace {
+
+class OrderControlTest : public SheetPrintTest {
+protected:
+    static xbp::XbpPtr accountMemo() {
+        std::vector<xbp::XbpPtr> memos;
+        std::function<void(const xbp::XbpPtr&)> walk = [&](const xbp::XbpPtr& p) {
+            for (const auto& c : p->childList()) {
+                if (c->isDerivedFrom("XbpMLE")) memos.push_back(c);
+                walk(c);
+            }
+        };
+        if (xbp::XbpPtr t = xbp::modalTop()) walk(t);
+        return memos.size() >= 2 ? memos[1] : nullptr;
+    }
+    static std::string memoText() {
+        auto m = std::dynamic_pointer_cast<xbp::XbpMLE>(accountMemo());
+        std::string s = m ? m->editBuffer() : "<none>", out;
+        for (char c : s)
+            if (c != '\r') out += c;
+        return out;
+    }
+    static std::string account(const char* order) {
+        std::string s = invoicing::KontrRech(order), out;
+        for (char c : s)
+            if (c != '\r') out += c;
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        return out;
+    }
+    // A button of the order control screen.
+    static void pressHere(xbp::ScriptedUser& s, const std::string& caption) {
+        s.click([caption] { return button(caption, xbp::modalTop()); });
+    }
+    static void open(xbp::ScriptedUser& s) {
+        press(s, "Auftrags-Kontrolle");
+        s.check([] { EXPECT_EQ(topTitle(), "A U F T R A G S  -  K O N T R O L L E"); });
+    }
+};
+
+TEST_F(OrderControlTest, ShowsTheAccountReadOnlyFieldsAndFollowsTheCase) {
+    xbp::ScriptedUser s;
+    open(s);
+    s.check([] {
+        EXPECT_EQ(memoText(), account("  1042"));
+        EXPECT_NE(memoText().find("unsere Rechnung"), std::string::npos);
+        xbp::SetAppFocus(control("NAME", xbp::modalTop()));
+    });
+    s.type("XY");
+    s.check([] { EXPECT_EQ(shown("NAME", xbp::modalTop()), "Hinrichs"); });
+    pressHere(s, "nächster >"_cp);
+    s.check([] {
+        EXPECT_EQ(caseNumber(), 1043.0);
+        EXPECT_EQ(memoText(), account("  1043"));
+    });
+    pressHere(s, "< voriger");
+    s.check([] { EXPECT_EQ(memoText(), account("  1042")); });
+    s.key(27);
+    s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_EQ(trimmed(caseField(1042, "NAME")), "Hinrichs");
+}
+
+TEST_F(OrderControlTest, TextTypedIntoTheAccountIsPrintedEnterMakesANewLine) {
+    xbp::ScriptedUser s;
+    open(s);
+    s.check([] { xbp::SetAppFocus(accountMemo()); });
+    s.type("Bitte zahlen").key(13).type("Danke");
+    s.check([] { EXPECT_EQ(xbp::focusPart(), accountMemo()); });
+    pressHere(s, "Konto drucken");
+    s.key(xbp::xbeK_F10);
+    s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    ASSERT_EQ(pdfs().size(), 1u);
+    const std::string text = pdfText(pdfs()[0]);
+    EXPECT_NE(text.find("Bitte zahlen"), std::string::npos) << text;
+    EXPECT_NE(text.find("Kontrollübersicht für Auftrag 1042"), std::string::npos) << text;
+}
+
+TEST_F(OrderControlTest, WiderDesktopsShowTheWideAccount) {
+    xbp::ScriptedUser s;
+    s.check([] { xbp::setDesktopSize({1024, 768}); });
+    open(s);
+    s.check([] {
+        EXPECT_EQ(memoText(), account("  1042"));
+        EXPECT_NE(memoText().find("Pol-EUR"), std::string::npos);
+    });
+    s.key(xbp::xbeK_F10);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+}
+
+TEST_F(OrderControlTest, AMaskWithoutASecondMemoSaysSoAndTheScreenDoesNotOpen) {
+    withTable("s_kont", [](rdd::WorkArea& a) {
+        for (a.goTop(); !a.eof(); a.skip(1))
+            if (a.fieldGet(a.fieldPos("FIELD_POS")).n() == 210) a.deleteRecord();
+    });
+    xbp::ScriptedUser s;
+    press(s, "Auftrags-Kontrolle");
+    s.check([] { EXPECT_NE(topText().find("Die Maske s_kont hat kein | Textfeld für das Konto!"_cp), std::string::npos) << topText(); });
+    s.key(13);
+    s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+}
+
+}  // namespace
+}  // namespace zev::e2e
