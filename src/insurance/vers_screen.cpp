@@ -15,7 +15,9 @@
 #include "platform/xbp/dialogs.h"
 #include "platform/xbp/events.h"
 #include "platform/xbp/keys.h"
+#include "platform/xbp/xbpbrowse.h"
 #include "platform/xbp/xbpstatic.h"
+#include "platform/rdd/notifier.h"
 #include "start/focus_hilite.h"
 #include "start/modal_dialog.h"
 #include "start/modal_fen.h"
@@ -50,6 +52,37 @@ bool changedByUser(const XbpPtr& field) {
     if (masks::truthy(field->get("changed"))) return true;
     auto get = std::dynamic_pointer_cast<editctl::XbpGet>(field);
     return get && get->engine() && get->engine()->changed();
+}
+
+// The rows a browse of the form reads to show itself move the work copy's pointer; they
+// tell nobody, or the window would re-read every field for every row shown. A move the user
+// makes in a browse is told once, after the browse has handled the event.
+void quietRowReads(const Value& browses) {
+    if (!browses.isArray()) return;
+    for (const Value& b : browses.arr()->items) {
+        auto browse = std::dynamic_pointer_cast<XbpBrowse>(partOf(b));
+        if (!browse) continue;
+        for (Value* block : {&browse->skipBlock, &browse->goTopBlock, &browse->goBottomBlock, &browse->goPosBlock}) {
+            if (!block->isBlock()) continue;
+            const Value original = *block;
+            *block = makeBlock([original](Args& a) {
+                rdd::Notifier& n = rdd::workspace().area(kWorkCopyArea).notifier();
+                n.suspend();
+                struct Resume {
+                    rdd::Notifier& n;
+                    ~Resume() { n.resume(); }
+                } resume{n};
+                return evalBlock(original, a);
+            });
+        }
+    }
+}
+
+bool isFormBrowse(const Value& browses, const XbpPtr& part) {
+    if (!part || !browses.isArray()) return false;
+    for (const Value& b : browses.arr()->items)
+        if (partOf(b) == part) return true;
+    return false;
 }
 
 double nVSum() { return masks::numArg(vars::get("nVSum")); }
@@ -118,6 +151,7 @@ void VersScreen::build() {
     a.nA = kWorkCopyArea;
     form_ = VersFF::build(a);
     vars::assign("oEdit", Value(ObjectPtr(form_)));
+    quietRowReads(form_->BrowseFeld);
     for (size_t i : {1u, 2u})
         if (masks::count(form_->SingleZeile) >= i) masks::sendTo(form_->SingleZeile.at(i), "disable");
     for (const Value& c : form_->editControls.arr()->items) dlg_->addEditControl(c);
@@ -248,7 +282,10 @@ void VersScreen::loop() {
         } else if (nEvent == xbeP_Keyboard) {
             keptBack = onKey(masks::intArg(mp1), target);
         }
-        if (!keptBack && target && !target->isDestroyed()) target->handleEvent(nEvent, mp1, mp2);
+        if (!keptBack && target && !target->isDestroyed()) {
+            target->handleEvent(nEvent, mp1, mp2);
+            if (form_ && isFormBrowse(form_->BrowseFeld, target)) rdd::workspace().area(kWorkCopyArea).skip(0);
+        }
     } while (nEvent != xbeP_Close);
 }
 

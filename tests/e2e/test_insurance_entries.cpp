@@ -2,6 +2,7 @@
 // saving in every way, leaving without saving, the limit of the sum, the write-back into vv
 // and the totals of the case.
 #include "insurance_fixture.h"
+#include "masks/dialogff.h"
 
 namespace zev::e2e {
 namespace {
@@ -14,7 +15,7 @@ TEST_F(Entries, WindowShowsTitleSumAndFocusAndF10SavesTheTotals) {
     openInsurance(s);
     s.check([this] {
         EXPECT_EQ(topTitle(), kTitle1042);
-        EXPECT_EQ(sumShown(), "1200.25");
+        EXPECT_EQ(sumShown(), "1.200,25");  // through the display's picture
         EXPECT_EQ(xbp::focusPart(), entry("VERSKZ"));
         EXPECT_EQ(copy().lastRec(), 10u);
         EXPECT_TRUE(workCopyExists());
@@ -54,12 +55,37 @@ TEST_F(Entries, TheSumDisplayFollowsAChangedAmountAtOnce) {
     EXPECT_DOUBLE_EQ(caseField(1042, "VERS_SUMEU").n(), 0.0);  // left without saving
 }
 
+// Moving in the browse of the rows: the form shows the row under the cursor, the sum stays.
+TEST_F(Entries, TheFormFollowsTheBrowseOfTheRows) {
+    addEntries(1042, {{"2", "SKTOL", 500.0}});
+    xbp::ScriptedUser s;
+    openInsurance(s);
+    s.check([] {
+        auto form = std::dynamic_pointer_cast<masks::DialogFF>(vars::get("oEdit").obj());
+        ASSERT_TRUE(form);
+        xbp::SetAppFocus(xbp::partOf(form->BrowseFeld.at(1)));
+    });
+    s.key(xbp::xbeK_DOWN);
+    s.check([] {
+        EXPECT_EQ(copy().recNo(), 2u);
+        EXPECT_EQ(shownIn("NAME1"), "Kasse SKTOL");
+        std::string sum = sumShown();
+        std::replace(sum.begin(), sum.end(), ',', '.');  // the display's picture or Str(), as last shown
+        EXPECT_EQ(sum, "500.00");
+    });
+    s.key(xbp::xbeK_UP);
+    s.check([] { EXPECT_EQ(shownIn("NAME1"), "Hanseatische Vorsorge"); });
+    s.key(27).answer(7);
+    quit(s);
+    runProgram(s);
+}
+
 TEST_F(Entries, DmLeadingStoresTheSumInDmAndItsEuroTwin) {
     setSetting("DMEU", Value("D"));
     addEntries(1042, {{"2", "SKTOL", 500.0}});
     xbp::ScriptedUser s;
     openInsurance(s);
-    s.check([] { EXPECT_EQ(sumShown(), "977.92"); });
+    s.check([] { EXPECT_EQ(sumShown(), "977,92"); });
     s.key(xbp::xbeK_F10);
     quit(s);
     runProgram(s);
@@ -121,7 +147,7 @@ TEST_F(Entries, RemovingShowsTheNewSumAtOnce) {
     xbp::ScriptedUser s;
     openInsurance(s);
     s.check([] {
-        EXPECT_EQ(sumShown(), "1200.00");
+        EXPECT_EQ(sumShown(), "1.200,00");
         copy().goTo(2);
         copy().skip(0);
     });

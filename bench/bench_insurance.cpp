@@ -1,0 +1,182 @@
+// Insurance benchmark on a large installation: the working directory of install/default with
+// the sample cases copied under new order numbers, two insurance entries each (100,000 for
+// 50,000 cases), 10,000 insurers, and the case the program starts on holding 10 entries.
+// Reported, in milliseconds: opening the insurance screen until it waits for input, saving
+// it, and a lookup by a part of the name over all insurers until the list shows.
+//
+//   bench_insurance [directory] [cases] [insurers]   defaults: bench_insurance_data 50000 10000
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/base/numbers.h"
+#include "platform/rdd/text_tables.h"
+#include "platform/rdd/workspace.h"
+#include "platform/rt/error.h"
+#include "platform/rt/vars.h"
+#include "platform/xbp/xbpbuttons.h"
+#include "platform/xbp/xbpstatic.h"
+#include "platform/xbp/events.h"
+#include "platform/xbp/keys.h"
+#include "platform/xbp/scripted.h"
+#include "platform/xbp/xbpdialog.h"
+#include "register_all.h"
+#include "start/start_functions.h"
+#include "start/startup.h"
+
+using namespace zev;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+using Record = std::vector<Value>;
+
+rdd::WorkArea& openAlone(const std::string& table) {
+    rdd::workspace().select(1);
+    rdd::workspace().use(false, table, table, false);
+    return rdd::workspace().current();
+}
+
+Record readRecord(rdd::WorkArea& a) {
+    Record r;
+    for (int i = 1; i <= a.fieldCount(); ++i) r.push_back(a.fieldGet(i));
+    return r;
+}
+
+// Copies the sample cases under 10001.. with two entries each; the case `ten` gets ten.
+void enlargeCases(int copies, double ten) {
+    std::vector<Record> cases;
+    rdd::WorkArea& best = openAlone("best");
+    for (best.goTop(); !best.eof(); best.skip(1)) cases.push_back(readRecord(best));
+    const int nrBest = best.fieldPos("AUFTRNR");
+    for (int i = 0; i < copies; ++i) {
+        Record r = cases[static_cast<size_t>(i) % cases.size()];
+        r[nrBest - 1] = Value::num(10001 + i, 6, 0);
+        best.append();
+        best.gather(r);
+    }
+    best.close();
+    rdd::WorkArea& vv = openAlone("vv");
+    std::vector<Record> entries;
+    for (vv.goTop(); !vv.eof(); vv.skip(1)) entries.push_back(readRecord(vv));
+    const int nrVv = vv.fieldPos("AUFTRNR"), bb = vv.fieldPos("BB");
+    for (int i = 0; i < copies; ++i) {
+        const double order = 10001 + i;
+        const int n = order == ten ? 10 : 2;
+        for (int k = 0; k < n; ++k) {
+            Record r = entries[static_cast<size_t>(2 * i + k) % entries.size()];
+            r[nrVv - 1] = Value::num(order, 6, 0);
+            r[bb - 1] = Value(std::to_string(k + 1));
+            vv.append();
+            vv.gather(r);
+        }
+    }
+    vv.close();
+}
+
+void enlargeInsurers(int count) {
+    rdd::WorkArea& vers = openAlone("vers");
+    std::vector<Record> samples;
+    for (vers.goTop(); !vers.eof(); vers.skip(1)) samples.push_back(readRecord(vers));
+    const int code = vers.fieldPos("VERSKZ"), name = vers.fieldPos("NAME1");
+    for (int i = static_cast<int>(samples.size()); i < count; ++i) {
+        Record r = samples[static_cast<size_t>(i) % samples.size()];
+        r[code - 1] = Value("V" + strZero(i, 4, 0));
+        r[name - 1] = Value("Versicherungsverein " + std::to_string(i) + (i % 2 ? " Nord" : " Tolde"));
+        vers.append();
+        vers.gather(r);
+    }
+    vers.close();
+}
+
+void setLastCase(double nr) {
+    rdd::WorkArea& a = openAlone("mwstdat");
+    a.goTop();
+    a.fieldPut(a.fieldPos("PUBAUF"), Value(strN(nr, 6, 0)));
+    a.close();
+}
+
+xbp::XbpPtr findButton(const xbp::XbpPtr& in, const std::string& caption) {
+    if (!in) return nullptr;
+    for (const auto& c : in->childList()) {
+        if (auto b = std::dynamic_pointer_cast<xbp::XbpButtonBase>(c))
+            if (b->caption().isChar() && xbp::stripTilde(b->caption().str()) == caption) return c;
+        if (auto f = findButton(c, caption)) return f;
+    }
+    return nullptr;
+}
+
+void press(xbp::ScriptedUser& s, const std::string& caption) {
+    s.click([caption] { return findButton(xbp::modalTop(), caption); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string dir = argc > 1 ? argv[1] : "bench_insurance_data";
+    const int cases = argc > 2 ? std::atoi(argv[2]) : 50000;
+    const int insurers = argc > 3 ? std::atoi(argv[3]) : 10000;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+    rdd::makeTablesFromText(std::string(ZEV_SOURCE_DIR) + "/install/default", dir);
+    if (::chdir(dir.c_str()) != 0) return 1;
+    zev::registerEverything();
+    setErrorHandler(nullptr);
+    xbp::setDesktopSize({800, 600});
+    const double order = 10001 + cases / 2;
+    enlargeCases(cases, order);
+    enlargeInsurers(insurers);
+    rdd::workspace().closeAll();
+    setLastCase(order);
+
+    Clock::time_point t0, tOpen, t1, tOpen2, tSave0, tSaved, tLook0, tList;
+    uint32_t rows = 0, entries = 0, register_ = 0;
+    xbp::ScriptedUser s;
+    s.check([&] {
+        entries = rdd::workspace().area(2).lastRec();
+        register_ = rdd::workspace().area(5).lastRec();
+        t0 = Clock::now();
+    });
+    press(s, "Versicherungen");
+    s.check([&] {
+        tOpen = Clock::now();
+        rows = rdd::workspace().area(12).lastRec();
+        tSave0 = Clock::now();
+    });
+    s.key(xbp::xbeK_F10);
+    s.check([&] { tSaved = Clock::now(); });
+    s.check([&] { t1 = Clock::now(); });
+    press(s, "Versicherungen");
+    s.check([&] { tOpen2 = Clock::now(); });
+    press(s, "Neu");
+    s.key(xbp::xbeK_TAB).type("Tolde");
+    s.check([&] { tLook0 = Clock::now(); });
+    s.key(xbp::xbeK_ENTER);
+    s.check([&] { tList = Clock::now(); });
+    s.key(27);
+    s.key(27).answer(7);
+    s.key(27).answer(6);
+    s.install();
+    try {
+        MAIN();
+    } catch (const QuitProgram&) {
+    } catch (const xbp::ScriptExhausted&) {
+        std::printf("the script ran out\n");
+    }
+    xbp::ScriptedUser::uninstall();
+    start::closeAllTables();
+    std::printf("cases: %d, insurance entries: %u, insurers: %u; order %.0f with %u rows\n", cases, entries,
+                register_, order, rows);
+    std::printf("opening the insurance screen: %.1f ms\n", ms(t0, tOpen));
+    std::printf("opening it again: %.1f ms\n", ms(t1, tOpen2));
+    std::printf("saving it: %.1f ms\n", ms(tSave0, tSaved));
+    std::printf("lookup by a part of the name over all insurers, until the list shows: %.1f ms\n", ms(tLook0, tList));
+    return 0;
+}
