@@ -59,6 +59,7 @@ void declarePrintVariables(PrivateFrame& f, int oldArea) {
         vars::assign(n, Value(0));
     f.declare("nF", vars::get("xFaktor"));
     for (int i = 11; i <= 30; ++i) f.declare("i" + std::to_string(i), Value("0"));
+    f.declare("nSeitNr", Value(1));  // the page of the copy, for the sheet's page-count rows
     f.declare("nISum", Value(0));
     f.declare("cISum", Value("0"));
     f.declare("cNt", Value("0"));
@@ -214,9 +215,16 @@ void printRow(const Value& row, const Value& textV, Value feld, double r, double
         printIn(ffont, dtoc(feld.d()));
 }
 
+// A page break inside a copy; the page number counts on, so that the sheet's page-count
+// expressions work here too.
+void nextPage() {
+    NeueSeite();
+    vars::assign("nSeitNr", Value(numVar("nSeitNr") + 1));
+}
+
 // A turned page: the user turns the paper over and says when it is done.
 void turnPage() {
-    NeueSeite();
+    nextPage();
     while (xbp::ConfirmBox(xbp::partOf(vars::get("oCB")), "fertig?", "Formular umdrehen!", xbp::XBPMB_YESNO,
                            xbp::XBPMB_QUESTION) != xbp::XBPMB_RET_YES) {
     }
@@ -227,6 +235,7 @@ void printCopy(const std::string& cCP, double nt) {
     const bool ansi = toAnsi(cCP);
     const Value aRep = vars::get("aRep");
     devices().setPrc(0, 0);
+    vars::assign("nSeitNr", Value(1));
     for (const Value& row : vars::get("aBlatt").arr()->items) {
         const Value text = converted(rowGet(row, kText), ansi);
         const Value feld = converted(rowGet(row, kFeld), ansi);
@@ -239,7 +248,7 @@ void printCopy(const std::string& cCP, double nt) {
         const std::string seite = rowStr(row, kSeite);
         const std::string page = upper(seite);
         if (page.starts_with("S")) turnPage();
-        else if (page.starts_with("B")) NeueSeite();
+        else if (page.starts_with("B")) nextPage();
         else if (page == "R" || page == "V") aRep.arr()->items.push_back(row);
         if (seite.starts_with("R") || seite.starts_with("V")) {
             const std::string na = rowStr(row, kNa);
@@ -252,7 +261,7 @@ void printCopy(const std::string& cCP, double nt) {
         if (page == "R" || page == "V") continue;  // template rows are only collected
         if (seite.starts_with("2") && !textVar("cZweiseitjn").starts_with("2")) continue;
         if (upper(rowStr(row, kNa)).starts_with("Z")) {
-            NeueSeite();
+            nextPage();
             continue;
         }
         computeTotals();
