@@ -123,12 +123,13 @@ registers::RegisterMember makeMember(std::string cAuf) {
     };
     m.onKey = [](registers::RegisterRun& run, int key, const XbpPtr& target) {
         const masks::DialogFF& form = *run.form();
+        // Alt+G prints wherever the focus is, in the memos too.
+        if (key == altKey('G'))
+            Functions::call("BlattDRG", {Value("Bl_v"), Value(), Value(ObjectPtr(run.window()))});
         if (key != xbeK_ESC && key != xbeK_F10 && target && (target == memo(form, 1) || target == memo(form, 2))) {
             target->keyboard(key);
             return true;
         }
-        if (key == altKey('G'))
-            Functions::call("BlattDRG", {Value("Bl_v"), Value(), Value(ObjectPtr(run.window()))});
         return false;
     };
     return m;

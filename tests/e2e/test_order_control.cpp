@@ -84,6 +84,20 @@ TEST_F(OrderControlTest, TextTypedIntoTheAccountIsPrintedEnterMakesANewLine) {
     EXPECT_NE(text.find("Kontrollübersicht für Auftrag 1042"), std::string::npos) << text;
 }
 
+TEST_F(OrderControlTest, AltGPrintsTheInsuranceFormWhereverTheFocusIs) {
+    xbp::ScriptedUser s;
+    open(s);
+    s.check([] { xbp::SetAppFocus(accountMemo()); });
+    s.key(xbp::altKey('G'));
+    s.check([] { EXPECT_EQ(topTitle(), "Vorschau-Dialog"); });
+    s.key(xbp::xbeK_F10);
+    s.check([] { EXPECT_EQ(topTitle(), "A U F T R A G S  -  K O N T R O L L E"); });
+    s.key(27);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_EQ(pdfs().size(), 1u);
+}
+
 TEST_F(OrderControlTest, WiderDesktopsShowTheWideAccount) {
     xbp::ScriptedUser s;
     s.check([] { xbp::setDesktopSize({1024, 768}); });
