@@ -1,9 +1,11 @@
 #include "insurance/insurance.h"
+#include "insurance/insurer_register.h"
 #include "insurance/printouts.h"
 #include "insurance/vers_eingabe.h"
 #include "insurance/vers_rows.h"
 #include "insurance/versff.h"
 #include "platform/rt/functions.h"
+#include "registers/register_ff.h"
 
 namespace zev::insurance {
 
@@ -21,6 +23,14 @@ void registerEntries() {
     app("VersSuch", [](Args& a) { return Value(VersSuch(a[0], str(a, 1))); });
     app("VersNeu", [](Args& a) { return Value(VersNeu(a[0])); });
     app("VersEntf", [](Args& a) { return Value(VersEntf(a[0])); });
+}
+
+void registerInsurers() {
+    registers::registerMaskClass("AdressFF", "cAdrBM");
+    app("AdressEingabe", [](Args& a) { return Value(AdressEingabe(a[0])); });
+    app("AdressNeu", [](Args& a) { return Value(AdressNeu(a[0])); });
+    app("AdressEntf", [](Args& a) { return Value(AdressEntf(a[0])); });
+    app("AdressSuch", [](Args& a) { return Value(AdressSuch(a[0], str(a, 1))); });
 }
 
 void registerPrintouts() {
@@ -47,6 +57,7 @@ void registerFunctions() {
     registerVersFF();
     registerEntries();
     registerPrintouts();
+    registerInsurers();
 }
 
 }  // namespace zev::insurance
