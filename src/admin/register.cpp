@@ -1,0 +1,43 @@
+#include "admin/admin.h"
+#include "admin/layout_drawing.h"
+#include "admin/row_rewrite.h"
+#include "platform/gra/gra_api.h"
+#include "platform/rt/functions.h"
+
+namespace zev::admin {
+
+namespace {
+
+void app(const char* name, NativeFn fn) { Functions::add(name, std::move(fn), FunctionKind::Application); }
+
+double num(const Args& a, size_t i, double dflt = 0) { return a[i].isNum() ? a[i].n() : dflt; }
+bool flag(const Args& a, size_t i) { return a[i].isLogical() && a[i].l(); }
+
+void registerDrawing() {
+    app("Zeichnen", [](Args& a) {
+        auto ps = gra::presSpaceOf(a[0]);
+        if (!ps) return Value(true);
+        return Value(Zeichnen(*ps, static_cast<int>(num(a, 1)), num(a, 2, 0), num(a, 3, 999)));
+    });
+    app("Zeichnen2", [](Args& a) {
+        auto ps = gra::presSpaceOf(a[0]);
+        if (!ps) return Value(true);
+        return Value(Zeichnen2(*ps, static_cast<int>(num(a, 1))));
+    });
+}
+
+void registerRewrite() {
+    app("FESatzEinfg", [](Args& a) { return Value(FESatzEinfg(flag(a, 0))); });
+    app("FVSatzEinfg", [](Args& a) { return Value(FVSatzEinfg(flag(a, 0))); });
+    app("FESatzLese", [](Args&) { return FESatzLese(); });
+    app("FVSatzLese", [](Args&) { return FVSatzLese(); });
+}
+
+}  // namespace
+
+void registerFunctions() {
+    registerDrawing();
+    registerRewrite();
+}
+
+}  // namespace zev::admin
