@@ -1,4 +1,6 @@
 #include "admin/admin.h"
+#include "admin/admin_ff.h"
+#include "admin/files_eingabe.h"
 #include "admin/layout_drawing.h"
 #include "admin/row_rewrite.h"
 #include "platform/gra/gra_api.h"
@@ -33,11 +35,21 @@ void registerRewrite() {
     app("FVSatzLese", [](Args&) { return FVSatzLese(); });
 }
 
+std::string str(const Args& a, size_t i) { return a[i].isChar() ? a[i].str() : std::string(); }
+
+void registerEditor() {
+    app("FilesEingabe", [](Args& a) { return Value(FilesEingabe(a[0], str(a, 1), a[2])); });
+    app("FilesNeu", [](Args& a) { return Value(FilesNeu(a[0])); });
+    app("FilesEntf", [](Args& a) { return Value(FilesEntf(a[0])); });
+}
+
 }  // namespace
 
 void registerFunctions() {
+    registerMaskClasses();
     registerDrawing();
     registerRewrite();
+    registerEditor();
 }
 
 }  // namespace zev::admin
