@@ -8,6 +8,7 @@
 #include "platform/xbp/scripted.h"
 #include "platform/xbp/dialogs.h"
 #include "sheets/char_sheet_print.h"
+#include "sheets/classic_groups.h"
 
 namespace zev::sheets::test {
 
@@ -221,6 +222,48 @@ TEST_F(CharSheetTest, MissingSheetOrPrinterTableIsReported) {
     EXPECT_TRUE(user.done());
     EXPECT_FALSE(std::ifstream("drucker1.prn").good());
     EXPECT_EQ(ws().currentArea(), 13);
+}
+
+}  // namespace zev::sheets::test
+
+namespace zev::sheets::test {
+
+// The classic group printer alone: placement from the printer counters, an absolute column 0,
+// an empty value that takes no place, a font slot beyond the seven, sums, VAT and invoices.
+TEST_F(CharSheetTest, ClassicGroupPlacesFromTheCountersAndSums) {
+    vars::declarePublic("aSchrift", Value::array({Value("N"), Value("1"), Value("2"), Value("B"), Value("I"),
+                                                  Value("L"), Value("U")}));
+    vars::declarePublic("cDRnorm", Value("N"));
+    vars::declarePublic("nPoffX", Value(0));
+    vars::declarePublic("nPoffY", Value(0));
+    vars::assign("nPpZ", Value(50));
+    vars::assign("nPpS", Value(30));
+    PrivateFrame frame;
+    frame.declare("lFremd", Value(false));
+    frame.declare("nMSum", Value(0));
+    auto row = [](const char* seite, const char* feld, int ffont, double zeile, double spalte) {
+        return Value::array(sheetRow(seite, "1", "", "", 0, "13", feld, ffont, zeile, spalte));
+    };
+    const Value aRep = Value::array({row("r", "text", 1, -1, 5), row("r", "betrageu*0", 2, 0, 0),
+                                     row("R", "betrageu", 9, 0, 0)});
+    const std::string cp = "O";
+    dev::Devices& d = dev::Devices::instance();
+    d.setPrinterEcho(true);
+    d.setConsole(false);
+    ASSERT_TRUE(d.setPrintTarget("gruppe.prn"));
+    EXPECT_DOUBLE_EQ(RepDruck1(aRep, "1", "13", cp, 0, "R"), 178.5);
+    EXPECT_TRUE(vars::get("lFremd").l());
+    EXPECT_DOUBLE_EQ(vars::get("nMSum").n(), 28.5);
+    EXPECT_EQ(ws().currentArea(), 13);
+    EXPECT_EQ(area(13).recNo(), 1u);
+    EXPECT_DOUBLE_EQ(RepDruck1(aRep, "1", "13", cp, 1, "R"), 10);  // supplementary invoice 1
+    EXPECT_FALSE(vars::get("lFremd").l());
+    d.setPrintTarget("");
+    EXPECT_EQ(readFile("gruppe.prn"),
+              esc("*p50Y") + esc("*p150X") + in("N", "Sarg") + esc("*p50Y") + esc("*p270X") + esc("*p50Y") +
+                  esc("*p0X") + esc("*p100Y") + esc("*p150X") + in("N", "Blumen") + esc("*p100Y") + esc("*p330X") +
+                  esc("*p100Y") + esc("*p0X") + esc("*p150Y") + esc("*p150X") + in("N", "Nachrechnung") +
+                  esc("*p150Y") + esc("*p510X") + esc("*p150Y") + esc("*p0X"));
 }
 
 }  // namespace zev::sheets::test
