@@ -124,12 +124,7 @@ Value SCManager::selfValue() {
 SCManager& SCManager::InitShortCuts(const XbpPtr& oXbp) {
     if (!oXbp) return *this;
     const std::vector<XbpPtr> kids = oXbp->childList();
-    if (!aShortCuts_.isArray()) {
-        const Value dialog = selfValue();
-        aShortCuts_ = Value::array();
-        AddShortCut(Value(xbeK_ESC), dialog, postCloseTo(dialog));
-        AddShortCut(Value(xbeK_ENTER), dialog, postCloseTo(dialog));
-    }
+    startList();
     for (size_t i = 0; i < kids.size(); ++i) {
         registerChild(kids, i);
         if (!kids[i]->childList().empty()) InitShortCuts(kids[i]);
@@ -163,8 +158,17 @@ void SCManager::registerChild(const std::vector<XbpPtr>& kids, size_t i) {
     if (!key.isNil()) AddShortCut(key, target, action);
 }
 
+// The list always begins with Esc and Enter, which close the window, whoever adds first.
+void SCManager::startList() {
+    if (aShortCuts_.isArray()) return;
+    const Value dialog = selfValue();
+    aShortCuts_ = Value::array();
+    for (int key : {xbeK_ESC, xbeK_ENTER})
+        aShortCuts_.arr()->items.push_back(Value::array({Value(key), dialog, postCloseTo(dialog)}));
+}
+
 bool SCManager::AddShortCut(const Value& nKey, const Value& oXbp, const Value& bBlock) {
-    if (!aShortCuts_.isArray()) aShortCuts_ = Value::array();
+    startList();
     aShortCuts_.arr()->items.push_back(Value::array({nKey, oXbp, bBlock}));
     return true;
 }

@@ -42,6 +42,7 @@ protected:
 private:
     // The object this manager is part of (the dialog).
     Value selfValue();
+    void startList();
     void registerChild(const std::vector<xbp::XbpPtr>& kids, size_t i);
 
     Value aShortCuts_;

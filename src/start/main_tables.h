@@ -34,7 +34,7 @@ struct StartArea {
 // best (1), vv (2), auftr (3), vers (5), art (6), lzu (7), in opening order.
 const std::vector<StartArea>& startAreas();
 
-// "R_*.dbf", "Auf5*.dbf", "V_*.dbf", "Se8*.*", in the order they are cleaned.
+// "R_*.dbf", "Auf5*.dbf", "V_*.dbf", "Se8*", in the order they are cleaned.
 const std::vector<std::string>& workCopyPatterns();
 
 }  // namespace zev::start

@@ -186,6 +186,18 @@ TEST_F(Shortcuts, TabPagesGetTheFocusAndATabActivate) {
     EXPECT_EQ(focusPart(), pages[0]);
 }
 
+// A shortcut added before the list was set up starts the list as InitShortCuts does: Esc and
+// Enter still close the window, and a later InitShortCuts adds no second pair.
+TEST_F(Shortcuts, AddingFirstStartsTheListWithEscAndEnter) {
+    button("~OK");
+    EXPECT_TRUE(sdlg->AddShortCut(Value(xbeK_F10), obj(sdlg), makeBlock([](Args&) { return Value(); })));
+    EXPECT_EQ(sdlg->GetShortCut(xbeK_ESC).obj(), sdlg);
+    EXPECT_EQ(sdlg->GetShortCut(xbeK_ENTER).obj(), sdlg);
+    EXPECT_EQ(sdlg->shortCuts().size(), 3u);
+    sdlg->InitShortCuts(sdlg);
+    EXPECT_EQ(sdlg->shortCuts().size(), 4u);
+}
+
 TEST_F(Shortcuts, RepeatedInitAppendsBehindTheFirstEntries) {
     button("~OK");
     sdlg->InitShortCuts(sdlg);

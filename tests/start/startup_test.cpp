@@ -80,7 +80,7 @@ TEST_F(StartupTest, MaintenanceErasesLeftoverWorkCopiesNobodyHolds) {
     makeSettingsTable();
     makeMainTables();
     for (const char* f : {"R_100.dbf", "r_7.DBF", "Auf5123.dbf", "V_100.dbf", "Se8123.dbf",
-                          "se8X123.ntx", "SE8abc.txt", "R_100.txt", "xR_1.dbf", "V100.dbf"})
+                          "se8X123.ntx", "SE8abc.txt", "se8123", "R_100.txt", "xR_1.dbf", "V100.dbf"})
         touch(f);
     makeTable("R_200", {{"AUFTRNR", 'N', 6, 0}});
     Peer peer(dir.path());
@@ -90,7 +90,7 @@ TEST_F(StartupTest, MaintenanceErasesLeftoverWorkCopiesNobodyHolds) {
     INEUx();
 
     for (const char* gone : {"R_100.dbf", "r_7.DBF", "Auf5123.dbf", "V_100.dbf", "Se8123.dbf",
-                             "se8X123.ntx", "SE8abc.txt"})
+                             "se8X123.ntx", "SE8abc.txt", "se8123"})
         EXPECT_FALSE(fs::exists(gone)) << gone;
     for (const char* kept : {"R_100.txt", "xR_1.dbf", "V100.dbf", "R_200.dbf", "best.dbf"})
         EXPECT_TRUE(fs::exists(kept)) << kept;

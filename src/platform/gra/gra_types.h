@@ -13,7 +13,8 @@ class QImage;
 
 namespace zev::gra {
 
-// Page units: 0.1 mm (the unit the Parts use) or device pixels (the default).
+// Page units: 0.1 mm (the unit of every sheet and printout of the program) or device pixels
+// (the default).
 enum Unit : int { GRA_PU_PIXEL = 1, GRA_PU_LOMETRIC = 12 };
 
 // Draw modes of a presentation space.
