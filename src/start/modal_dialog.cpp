@@ -131,7 +131,9 @@ private:
         w.seek(Value(cString_), true);
         double v = val(cString_);
         rdd::WorkArea& best = rdd::workspace().area(1);
-        for (;;) {
+        // The end of the table ends the list: its empty record (number 0) would fit a range
+        // that starts at 0, and skipping no longer moves there.
+        while (!w.eof()) {
             double nr = fieldOf(best, "auftrnr").n();
             if (!(nr >= v && nr < v + 30)) break;
             lines.push_back(pickLine());

@@ -162,6 +162,26 @@ TEST_F(PromptTest, FromAnOrderNumberListsTheThirtyNumbersAscending) {
     EXPECT_FALSE(best().notifier().suspended());
 }
 
+// From 0 every number up to the table's end lies in the range: the list stops at the end of
+// the table instead of taking the empty record there again and again.
+TEST_F(PromptTest, FromZeroStopsAtTheEndOfTheTable) {
+    best().zap();
+    for (int n = 1; n <= 12; ++n) {
+        best().append();
+        best().fieldPut(1, Value(n));
+        best().fieldPut(2, Value("Vor" + std::to_string(n)));
+        best().fieldPut(3, Value("Nach"));
+    }
+    best().goTop();
+    std::vector<std::string> lines;
+    user.check([&] { lines = listLines(); }).key(xbeK_ESC);
+    user.install();
+    Modaldialog("     0", Value("Muster auswählen:"), {}, 333, 500);
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines.front(), "     1 - Vor1 Nach");
+    EXPECT_EQ(lines.back(), "    12 - Vor12 Nach");
+}
+
 TEST_F(PromptTest, OtherNarrowWidthListsTheNewestRecordsFirst) {
     std::vector<std::string> lines;
     user.check([&] { lines = listLines(); }).key(xbeK_ESC);
