@@ -69,6 +69,19 @@ TEST_F(AddressTest, CodeWMeansAtHomeWithoutAList) {
     EXPECT_EQ(trimmed(caseField(1042, "GESTIN")), "zu Hause");
 }
 
+// A typed place is no code: the list stays closed and the place stays as typed.
+TEST_F(AddressTest, AShortPlaceNameOpensNoList) {
+    xbp::ScriptedUser s;
+    typePlaceOfDeath(s, "Tolde");
+    s.check([] {
+        EXPECT_EQ(xbp::modalTop(), caseWindow());
+        EXPECT_EQ(shown("GESTIN"), "Tolde");
+    });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_EQ(trimmed(caseField(1042, "GESTIN")), "Tolde");
+}
+
 TEST_F(AddressTest, ACodeOpensTheListAtTheCodeAndTakesTheEntry) {
     xbp::ScriptedUser s;
     typePlaceOfDeath(s, "KKHT");
