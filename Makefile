@@ -3,7 +3,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 WORK    ?= $(BUILD)/work
 
-.PHONY: deps configure build test run clean
+.PHONY: deps configure build program test run clean
 
 deps:
 	@tools/install-deps.sh
@@ -14,10 +14,14 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# Only the program (with its variant links) and the support tool, with a progress line.
+program: configure
+	@tools/build-quiet.sh $(BUILD) $(JOBS) zev_rodod zevtool
+
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-run: build
+run: program
 	@tools/run.sh $(BUILD) $(WORK)
 
 clean:
