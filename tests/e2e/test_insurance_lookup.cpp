@@ -1,6 +1,11 @@
 // The insurer lookup of the insurance screen as a table of cases: what is typed into the code
 // or the name field of a row, what the user does in the list and the replace question, and
 // what the rows of the work copy hold afterwards. Order 1005 starts with empty rows.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
 #include "insurance_fixture.h"
 
 namespace zev::e2e {
@@ -146,6 +151,67 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {{1, "SKTOL", "1", "Sterbekasse Tolde", "1 Vers.-Karte", "1 Krankenschein-Heft", "B"}}}),
     [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace zev::e2e
+
+namespace zev::e2e {
+namespace {
+
+// The taken-over mark goes into kennzab, else into ausw1, else nowhere: vv made anew with the
+// one or the other field, or neither.
+class Mark : public InsuranceTest, public ::testing::WithParamInterface<std::pair<const char*, const char*>> {
+protected:
+    void remakeEntries(const std::string& markField) {
+        std::ifstream in(std::string(ZEV_SOURCE_DIR) + "/install/default/vv.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string s = text.str();
+        const std::string kennzab = "\tKENNZAB:C:1:0";
+        s.replace(s.find(kennzab), kennzab.size(), markField.empty() ? "" : "\t" + markField + ":C:1:0");
+        if (markField.empty()) {  // the column's values go with the field
+            std::string out;
+            std::istringstream lines(s);
+            bool first = true;
+            for (std::string line; std::getline(lines, line); first = false) {
+                if (!first && !line.empty() && line[0] != '#') {
+                    size_t tab = 0;
+                    for (int i = 0; i < 7 && tab != std::string::npos; ++i) tab = line.find('\t', tab + 1);
+                    if (tab != std::string::npos) line.erase(tab, line.find('\t', tab + 1) - tab);
+                }
+                out += line + "\n";
+            }
+            s = out;
+        }
+        const std::string folder = dir() + "/vvtext";
+        ::mkdir(folder.c_str(), 0755);
+        std::ofstream(folder + "/vv.txt") << s;
+        rdd::makeTablesFromText(folder, dir());
+    }
+};
+
+TEST_P(Mark, TheMarkGoesIntoTheFieldTheTableHas) {
+    const auto [field, expected] = GetParam();
+    remakeEntries(field);
+    startOn(1005);
+    xbp::ScriptedUser s;
+    openInsurance(s);
+    typeInto(s, "VERSKZ", "SKTOL", 13);
+    s.answer(6);
+    s.check([field = std::string(field), expected = std::string(expected)] {
+        EXPECT_EQ(Lookup::field("NAME1"), "Sterbekasse Tolde");
+        for (const char* f : {"KENNZAB", "AUSW1"})
+            if (copy().fieldPos(f) > 0) EXPECT_EQ(Lookup::field(f), f == field ? expected : "") << f;
+        EXPECT_EQ(copy().fieldPos("KENNZAB") > 0 || copy().fieldPos("AUSW1") > 0, !field.empty());
+    });
+    s.key(27).answer(7);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+}
+
+INSTANTIATE_TEST_SUITE_P(Insurance, Mark,
+                         ::testing::Values(std::pair{"KENNZAB", "B"}, std::pair{"AUSW1", "B"}, std::pair{"", ""}),
+                         [](const auto& i) { return std::string(*i.param.first ? i.param.first : "Neither"); });
 
 }  // namespace
 }  // namespace zev::e2e
