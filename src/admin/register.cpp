@@ -1,6 +1,8 @@
 #include "admin/admin.h"
 #include "admin/admin_ff.h"
 #include "admin/files_eingabe.h"
+#include "admin/files_such.h"
+#include "admin/form_directory.h"
 #include "admin/layout_drawing.h"
 #include "admin/row_rewrite.h"
 #include "platform/gra/gra_api.h"
@@ -41,6 +43,27 @@ void registerEditor() {
     app("FilesEingabe", [](Args& a) { return Value(FilesEingabe(a[0], str(a, 1), a[2])); });
     app("FilesNeu", [](Args& a) { return Value(FilesNeu(a[0])); });
     app("FilesEntf", [](Args& a) { return Value(FilesEntf(a[0])); });
+    app("FilesSuch", [](Args& a) { return Value(FilesSuch(a[0], str(a, 1))); });
+    app("FormSuch", [](Args& a) { return Value(FormSuch(a[0], str(a, 1))); });
+}
+
+void registerFormDirectory() {
+    app("FormularVerwaltung", [](Args& a) { return Value(FormularVerwaltung(a[0])); });
+    app("FormNeu", [](Args& a) { return Value(FormNeu(a[0])); });
+    app("FormEntf", [](Args& a) { return Value(FormEntf(a[0])); });
+    app("Inhalt", [](Args& a) { return Inhalt(str(a, 0)); });
+    app("ZeichenSatz", [](Args& a) {
+        ZeichenSatz(a[0], a[1], a[2], a[3], static_cast<int>(num(a, 4)));
+        return Value();
+    });
+    app("FVParam", [](Args& a) {
+        FVParam(a[0]);
+        return Value();
+    });
+    app("FVParam2", [](Args& a) {
+        FVParam2(a[0]);
+        return Value();
+    });
 }
 
 }  // namespace
@@ -50,6 +73,7 @@ void registerFunctions() {
     registerDrawing();
     registerRewrite();
     registerEditor();
+    registerFormDirectory();
 }
 
 }  // namespace zev::admin

@@ -16,7 +16,7 @@ void notDefinitionTable(const std::string& name) {
 
 void fileNotFound(const std::string& name) { xbp::MsgBox("Datei " + name + ".dbf nicht gefunden."); }
 
-static void heldElsewhere(const std::string& name) {
+void heldElsewhere(const std::string& name) {
     xbp::MsgBox("Die Datei " + name + " wird gerade an einem anderen Arbeitsplatz benutzt.");
 }
 

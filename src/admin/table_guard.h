@@ -18,6 +18,8 @@ bool openExclusive(const std::string& table, const std::string& alias);
 bool tableFree(const std::string& table);
 // The work copy s_temp is free; otherwise the message that the editor runs elsewhere.
 bool workCopyFree();
+// "Die Datei <name> wird gerade an einem anderen Arbeitsplatz benutzt."
+void heldElsewhere(const std::string& name);
 // "<name> ist keine Masken- oder Blatttabelle."
 void notDefinitionTable(const std::string& name);
 // "Datei <name>.dbf nicht gefunden."

@@ -1,0 +1,161 @@
+// The form directory started from the case window's button: the printer font slots of a
+// one-record printer table, the font dialog, the settings and printer-table forms, the
+// switch of its table with Inhalt and the definition file pick.
+#include "e2e_fixture.h"
+#include "platform/xbp/appbrowse.h"
+#include "platform/xbp/xbplistbox.h"
+
+namespace zev::e2e {
+namespace {
+
+class FormDirectory : public E2eTest {
+protected:
+    static rdd::WorkArea& printer() { return rdd::workspace().area(22); }
+    static rdd::WorkArea& forms() { return rdd::workspace().area(17); }
+    static std::shared_ptr<xbp::XbpListbox> fontList() {
+        std::function<xbp::XbpPtr(const xbp::XbpPtr&)> walk = [&](const xbp::XbpPtr& p) -> xbp::XbpPtr {
+            for (const auto& c : p->childList()) {
+                if (std::dynamic_pointer_cast<xbp::XbpListbox>(c)) return c;
+                if (auto f = walk(c)) return f;
+            }
+            return nullptr;
+        };
+        xbp::XbpPtr top = xbp::modalTop();
+        return std::dynamic_pointer_cast<xbp::XbpListbox>(top ? walk(top) : nullptr);
+    }
+    static std::string slot(int field) { return trimmed(printer().fieldGet(field)); }
+    static void pressIn(xbp::ScriptedUser& s, const std::string& caption) {
+        s.click([caption] {
+            auto b = button(caption, xbp::modalTop());
+            if (!b) throw std::runtime_error("no button " + caption);
+            return b;
+        });
+    }
+    static std::string title() { return "F O R M U L A R - Verwaltung und P A R A M E T E R - Einstellung"; }
+};
+
+TEST_F(FormDirectory, FontSlotsOfAOneRecordPrinterTable) {
+    withTable("drubef", [](rdd::WorkArea& a) {
+        a.goTo(2);
+        a.deleteRecord();
+        a.pack();
+    });
+    xbp::ScriptedUser s;
+    press(s, "Formularverwaltung");
+    s.check([] {
+        EXPECT_EQ(topTitle(), title());
+        EXPECT_EQ(printer().lastRec(), 2u);
+        EXPECT_EQ(printer().recNo(), 2u);
+        auto lb = fontList();
+        ASSERT_TRUE(lb);
+        ASSERT_EQ(lb->numItems(), 7);
+        for (int i = 1; i <= 7; ++i) EXPECT_EQ(trimmed(Value(lb->getItem(i))), "");
+        lb->mark(4);
+        xbp::SetAppFocus(lb);
+    });
+    s.key(13);  // the slot is selected: its font dialog
+    s.check([] { EXPECT_EQ(topTitle(), "Schriftart"); });
+    s.answer(1);
+    s.check([] {
+        EXPECT_EQ(printer().fieldGet(7).str().substr(0, 8), " 8.Arial");
+        EXPECT_EQ(printer().fieldGet(12).str().substr(0, 8), " 8.Arial");
+        auto lb = fontList();
+        EXPECT_EQ(trimmed(Value(lb->getItem(4))), " 8.Arial");
+        EXPECT_EQ(lb->marked(), 4);
+        lb->mark(1);
+        xbp::SetAppFocus(lb);
+    });
+    s.key(13);
+    s.answer(2);  // cancelled: nothing written
+    s.check([] { EXPECT_EQ(slot(3), ""); });
+    // The printer form edits record 1 and comes back to the last record.
+    pressIn(s, "Drucker");
+    s.check([] {
+        EXPECT_EQ(printer().recNo(), 1u);
+        EXPECT_TRUE(vars::get("appParam2").isObject());
+    });
+    s.key(27);
+    s.check([] {
+        EXPECT_EQ(printer().recNo(), 2u);
+        EXPECT_EQ(topTitle(), title());
+    });
+    // The settings form in the window; closing it leaves the directory open.
+    pressIn(s, "Parameter");
+    s.check([] { EXPECT_TRUE(rdd::workspace().area(23).used()); });
+    s.closeWindow([] { return xbp::modalTop(); });
+    s.check([] {
+        EXPECT_FALSE(rdd::workspace().area(23).used());
+        EXPECT_EQ(topTitle(), title());
+    });
+    s.key(27);
+    s.check([] {
+        EXPECT_FALSE(printer().used());
+        EXPECT_FALSE(forms().used());
+    });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_TRUE(s.done());
+    withTable("drubef", [](rdd::WorkArea& a) {
+        ASSERT_EQ(a.lastRec(), 2u);
+        a.goTo(2);
+        EXPECT_EQ(trimmed(a.fieldGet(7)), " 8.Arial");
+        EXPECT_EQ(trimmed(a.fieldGet(12)), " 8.Arial");
+    });
+}
+
+TEST_F(FormDirectory, InhaltAndThePickRebindTheForm) {
+    xbp::ScriptedUser s;
+    press(s, "Formularverwaltung");
+    s.check([] {
+        EXPECT_EQ(trimmed(forms().fieldGet(forms().fieldPos("NAME"))), "Bl_b");
+        EXPECT_FALSE(forms().notifier().clients().empty());
+    });
+    pressIn(s, "Inhalt");
+    s.check([] {
+        EXPECT_EQ(forms().alias(), "SD");
+        EXPECT_GT(forms().fieldPos("FELD"), 0);
+        EXPECT_EQ(vars::get("cDatei").str(), "Bl_b");
+        EXPECT_FALSE(forms().notifier().clients().empty());
+    });
+    pressIn(s, "Inhalt");  // no name field in this table: a message, nothing changes
+    s.answer(1);
+    s.check([] { EXPECT_GT(forms().fieldPos("FELD"), 0); });
+    pressIn(s, "Verzeichnis");
+    s.check([] { EXPECT_GT(forms().fieldPos("NAME"), 0); });
+    // The pick: Esc keeps the directory and its record, Enter opens the row's table.
+    s.check([] { forms().goTo(3); });
+    pressIn(s, "Suchen");
+    s.check([] { EXPECT_EQ(topTitle(), "Dateien suchen"); });
+    s.key(27);
+    s.check([] {
+        EXPECT_GT(forms().fieldPos("NAME"), 0);
+        EXPECT_EQ(forms().recNo(), 3u);
+    });
+    pressIn(s, "Suchen");
+    s.key(13);
+    s.check([] {
+        EXPECT_EQ(forms().alias(), "SD");
+        EXPECT_GT(forms().fieldPos("FIELD_POS"), 0);
+        EXPECT_EQ(upper(forms().orderKey(1)), "STR(FIELD_POS,3,0)");
+    });
+    pressIn(s, "Verzeichnis");
+    s.key(27);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_TRUE(s.done());
+}
+
+TEST_F(FormDirectory, WithoutTheDirectoryNothingOpens) {
+    ::unlink("BL_DIR.dbf");
+    xbp::ScriptedUser s;
+    press(s, "Formularverwaltung");
+    s.check([] { EXPECT_NE(topText().find("Formularverzeichnis BL_DIR.DBF nicht gefunden."), std::string::npos); });
+    s.answer(1);
+    s.check([] { EXPECT_FALSE(printer().used()); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_TRUE(s.done());
+}
+
+}  // namespace
+}  // namespace zev::e2e
