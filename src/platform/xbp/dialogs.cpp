@@ -45,6 +45,16 @@ int textWidth(const std::string& s) {
     return fm.horizontalAdvance(QString::fromStdU16String(toUtf16(s)));
 }
 
+// The room a title needs in the title bar: the text in a bold face (as window managers draw
+// titles) and the window buttons beside it.
+int titleWidth(const std::string& s) {
+    QFont f = defaultFont();
+    f.setBold(true);
+    if (f.pixelSize() > 0) f.setPixelSize(f.pixelSize() * 6 / 5);
+    else f.setPointSizeF(f.pointSizeF() * 1.2);
+    return QFontMetrics(f).horizontalAdvance(QString::fromStdU16String(toUtf16(s))) + 90;
+}
+
 Value obj(const XbpPtr& p) { return Value(ObjectPtr(p)); }
 
 // One modal box: a dialog with lines of text (and an optional icon glyph) over a row of
@@ -60,15 +70,21 @@ public:
         for (auto& b : buttons_) btnW = std::max(btnW, textWidth(stripTilde(b.caption)) + 24);
         int textW = 0;
         for (auto& l : lines) textW = std::max(textW, textWidth(l));
-        int w = std::max({textW + glyphW + 3 * pad, int(buttons_.size()) * (btnW + pad) + pad, 240});
+        const std::string shownTitle = title.empty() ? "Hinweis"_cp : title;
+        // The box is as wide as its title and its longest line; w and h are its content.
+        int w = std::max({textW + glyphW + 3 * pad, int(buttons_.size()) * (btnW + pad) + pad, 240,
+                          titleWidth(shownTitle)});
         int h = pad + int(lines.size()) * lineH + pad + btnH + 2 * pad;
         XbpSize desk = desktopSize();
         dlg_ = XbpPart::make<XbpDialog>();
-        dlg_->title = Value(title.empty() ? "Hinweis"_cp : title);
+        dlg_->title = Value(shownTitle);
         dlg_->minButton = dlg_->maxButton = false;
-        dlg_->init(obj(AppDesktop()), owner ? obj(owner) : Value(),
-                   pointValue({(desk.w - w) / 2, (desk.h - h) / 2}), sizeValue({w, h}), Value(), Value(false));
+        dlg_->init(obj(AppDesktop()), owner ? obj(owner) : Value(), pointValue({0, 0}), sizeValue({w, h}),
+                   Value(), Value(false));
         dlg_->create();
+        const XbpFrame f = dlg_->frame();
+        const XbpSize outer{w + f.width(), h + f.height()};
+        dlg_->setPosAndSize({(desk.w - outer.w) / 2, (desk.h - outer.h) / 2}, outer);
         auto da = dlg_->drawingArea();
         if (colors.second != 0) da->setColorBG(Value(colors.second));
         if (colors.first != 0) da->setColorFG(Value(colors.first));

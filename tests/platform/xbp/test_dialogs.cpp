@@ -1,4 +1,5 @@
 // Standard dialogs answered by the scripted user, also from inside a screen's own loop.
+#include <QFontMetrics>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -52,6 +53,31 @@ TEST_F(Dialogs, ConfirmBoxAnswersByKeys) {
         EXPECT_EQ(confirm(c.buttons, c.style), c.expected) << c.what;
         EXPECT_TRUE(u.done()) << c.what;
         ScriptedUser::uninstall();
+    }
+}
+
+// A box is at least as wide as its title and its longest line, and its content keeps the
+// room it was laid out for inside the frame.
+TEST_F(Dialogs, BoxIsAsWideAsItsTitleAndItsLines) {
+    const std::string title = "Gesamt-Auftrag 104711 mit allen Rechnungen und Versicherungen löschen?"_cp;
+    const std::string line = "Datensatz 4711 ist z.Zt. gesperrt! Bitte später noch einmal versuchen."_cp;
+    for (const auto& [t, text] : {std::pair{title, std::string("Sicher?")}, std::pair{std::string("Frage"), line}}) {
+        int contentWidth = 0, titleSpace = 0, textSpace = 0;
+        ScriptedUser u;
+        u.check([&, t = t, text = text] {
+             auto box = std::dynamic_pointer_cast<XbpDialog>(modalTop());
+             ASSERT_TRUE(box);
+             contentWidth = box->drawingArea()->currentSize().w;
+             QFont bold = box->widget()->font();
+             bold.setBold(true);
+             titleSpace = QFontMetrics(bold).horizontalAdvance(QString::fromStdU16String(toUtf16(t)));
+             textSpace = QFontMetrics(box->widget()->font()).horizontalAdvance(QString::fromStdU16String(toUtf16(text)));
+         }).key(xbeK_ESC);
+        u.install();
+        ConfirmBox(nullptr, text, t, XBPMB_YESNO, XBPMB_QUESTION);
+        ScriptedUser::uninstall();
+        EXPECT_GE(contentWidth, titleSpace + 60) << t;
+        EXPECT_GE(contentWidth, textSpace) << text;
     }
 }
 
