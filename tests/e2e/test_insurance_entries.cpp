@@ -80,6 +80,23 @@ TEST_F(Entries, TheFormFollowsTheBrowseOfTheRows) {
     runProgram(s);
 }
 
+// Enter on a push button runs its program once.
+TEST_F(Entries, EnterOnAButtonRunsItsProgramOnce) {
+    xbp::ScriptedUser s;
+    openInsurance(s);
+    s.check([] { xbp::SetAppFocus(button("Löschen"_cp, top())); });
+    s.key(13);
+    s.check([] { EXPECT_EQ(topTitle(), "Versicherung löschen"_cp); });
+    s.answer(6);
+    s.check([] {
+        EXPECT_EQ(topTitle(), kTitle1042);
+        EXPECT_EQ(rowText("VERSKZ"), "----");
+    });
+    s.key(27).answer(7);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+}
+
 TEST_F(Entries, DmLeadingStoresTheSumInDmAndItsEuroTwin) {
     setSetting("DMEU", Value("D"));
     addEntries(1042, {{"2", "SKTOL", 500.0}});
