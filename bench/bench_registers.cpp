@@ -155,7 +155,10 @@ int main(int argc, char** argv) {
         s.click([caption] { return buttonOf(xbp::modalTop(), caption); });
     };
     auto searchShown = [] { return topTitle() == "Artikel suchen" || topTitle() == "Termine suchen"; };
+    Timer articlesOpen;
+    articlesOpen.start(s);
     press("Artikel");
+    articlesOpen.stop(s);
     for (int r = 0; r < rounds; ++r) {
         s.check([] { xbp::SetAppFocus(quick(0)); });
         s.key(xbp::xbeK_HOME).key(xbp::xbeK_CTRL_Y).type("Eiche");
@@ -200,6 +203,7 @@ int main(int argc, char** argv) {
     xbp::ScriptedUser::uninstall();
     start::closeAllTables();
 
+    std::printf("article register open: %.1f ms\n", articlesOpen.median());
     std::printf("article description search until the list shows: median %.1f ms, worst %.1f ms\n", text.median(),
                 text.worst());
     std::printf("article number search: median %.1f ms, worst %.1f ms\n", number.median(), number.worst());

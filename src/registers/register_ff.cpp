@@ -83,6 +83,10 @@ void RegisterFF::CREATE(const masks::MaskArgs& a) {
 void RegisterFF::notify(int nEvent, const Value& mp1, const Value&) {
     if (nEvent != rdd::kDbNotification || masks::intArg(mp1) != rdd::kNotifyMoved) return;
     if (browseHasFocus() || masks::count(BrowseFeld) == 0 || VArea <= 0) return;
+    // A browse of the form that is reading its rows moves the pointer itself: that move is
+    // its own, and refreshing it there would start the reading again.
+    for (const Value& b : BrowseFeld.arr()->items)
+        if (auto browse = std::dynamic_pointer_cast<xbp::XbpBrowse>(xbp::partOf(b)); browse && !browse->stable()) return;
     refreshBrowses(*this, VArea);
 }
 
