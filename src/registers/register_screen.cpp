@@ -98,6 +98,36 @@ Value uniquenessBlock(const std::weak_ptr<masks::OVDialog>& window, int width) {
     });
 }
 
+// Runs the focus changes still queued (Enter in a quick-search field moves the focus on
+// before the search runs), so that a field taking and losing the focus stores its value into
+// the record it shows, not into the one the search moves to.
+void settleFocus() {
+    for (;;) {
+        Value mp1, mp2;
+        XbpPtr target;
+        int ev = 0;
+        for (int e : {xbeP_KillInputFocus, xbeP_SetInputFocus})
+            if (xbp::detail::peekEvent(e, mp1)) {
+                ev = e;
+                break;
+            }
+        if (ev == 0) return;
+        xbp::detail::waitEvent(ev, 0, xbp::detail::WaitKind::Timed, mp1, mp2, target);
+        if (target) target->handleEvent(ev, mp1, mp2);
+    }
+}
+
+// A form field that took the focus on the way (Enter moved it on from a quick-search field)
+// gives it back to that quick-search field before the record moves (see settleFocus).
+void leaveFormField(const XbpPtr& quick, const Value& formControls) {
+    settleFocus();
+    XbpPtr f = focusPart();
+    if (f && quick && f != quick && !quick->isDestroyed() && masks::containsObject(formControls, f)) {
+        SetAppFocus(quick);
+        settleFocus();
+    }
+}
+
 void setBlockMember(const XbpPtr& c, const char* member, const Value& block) {
     if (c && c->hasMember(member)) c->set(member, block);
 }
@@ -432,10 +462,12 @@ bool registerSearch(const RegisterMember& m, const Value& oDlg1, const std::stri
     const bool textSearch = startsWith(name, upperName(s.textName));
     const bool seekSearch = !textSearch && startsWith(name, upperName(s.seekName));
     const int oldArea = ws.currentArea();
+    RegisterRun* run = currentRegister();
+    if ((textSearch || seekSearch) && run && run->form())
+        leaveFormField(run->quickField(textSearch ? 0 : 1), run->form()->editControls);
     const XbpPtr focus = focusPart();
     const uint32_t rec = ws.current().recNo();
     const int area = m.area > 0 ? m.area : oldArea;
-    RegisterRun* run = currentRegister();
 
     // The search text, taken before anything moves.
     std::string text;

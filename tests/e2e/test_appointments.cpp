@@ -66,6 +66,30 @@ TEST_P(AppointmentsTest, OpensItsTableOnlyWhileItRunsAndListsByTheDateText) {
     EXPECT_EQ(runProgram(s), "quit");
 }
 
+// The date search seeks the date's text: the next greater text is not the next later date.
+TEST_P(AppointmentsTest, DateSearchLandsOnTheDateOrTheNextGreaterDateText) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"15122026", "15.12.2026"},  // there
+        {"16122026", "17.12.2026"},  // missing: the next text
+        {"09012027", "09.12.2026"},  // the next text is an earlier date
+    };
+    xbp::ScriptedUser s;
+    open(s);
+    for (const auto& [typed, lands] : cases) {
+        s.click([] { return quick(1); });
+        retype(s, typed);
+        s.key(13);
+        s.check([this, lands] {
+            ASSERT_EQ(topTitle(), m().searchTitle);
+            EXPECT_EQ(dateText(area()), lands);
+        });
+        s.key(13);
+        s.check([this, lands] { EXPECT_EQ(dateText(area()), lands); });
+    }
+    leave(s);
+    EXPECT_EQ(runProgram(s), "quit");
+}
+
 TEST_P(AppointmentsTest, TextSearchTakesTheTextFieldAloneAndABlankWhenEmpty) {
     xbp::ScriptedUser s;
     open(s);
