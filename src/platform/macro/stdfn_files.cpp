@@ -12,6 +12,7 @@
 #include "platform/macro/stdfn.h"
 #include "platform/macro/stdlib.h"
 #include "platform/rt/object.h"
+#include "platform/rt/read_only.h"
 
 namespace zev::macro {
 
@@ -138,6 +139,7 @@ std::string workingFileName(std::string_view name) {
 }
 
 int eraseWorkingFile(std::string_view name, const std::function<bool(const std::string&)>& held) {
+    requireChangesAllowed("FErase", std::string(name));
     const std::string file = workingFileName(name);
     std::error_code ec;
     if (file.empty() || !fs::is_regular_file(file, ec)) return -1;
@@ -153,6 +155,7 @@ void registerFileFunctions() {
         return Value(name.empty() ? std::string() : readFile(name));
     });
     def("MemoWrit", [](Args& a) {
+        requireChangesAllowed("MemoWrit");
         std::string name = a[0].isChar() ? workingFileName(a[0].str()) : std::string();
         return Value(!name.empty() && writeFile(name, a[1].isChar() ? a[1].str() : std::string()));
     });

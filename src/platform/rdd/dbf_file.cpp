@@ -8,6 +8,7 @@
 #include "platform/rdd/file_names.h"
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/rdd_error.h"
+#include "platform/rt/read_only.h"
 #include "platform/rt/error.h"
 
 namespace zev::rdd {
@@ -55,6 +56,7 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::string& path, OpenMode mode) {
 }
 
 void DbfFile::create(const std::string& path, const DbfStructure& structure) {
+    requireChangesAllowed("create", path);
     DbfStructure s = structure;
     s.setRecordCount(0);
     if (s.hasMemo()) createEmptyMemo(memoPathFor(path));
@@ -119,6 +121,7 @@ void DbfFile::flushWindow() {
 }
 
 void DbfFile::writeRecord(uint32_t recno, const char* src) {
+    requireChangesAllowed("write", path());
     const uint32_t len = s_.recordLen();
     if (mode_.shared) {
         file_.writeAll(s_.headerLen() + uint64_t(recno - 1) * len, src, len);
@@ -136,6 +139,7 @@ void DbfFile::writeRecord(uint32_t recno, const char* src) {
 }
 
 uint32_t DbfFile::appendRecord(const char* src, bool lockNew) {
+    requireChangesAllowed("append", path());
     const uint32_t len = s_.recordLen();
     if (!mode_.shared) {
         uint32_t recno = s_.recordCount() + 1;
@@ -256,6 +260,7 @@ void DbfFile::replaceWith(FileHandle&& fresh, uint32_t count) {
 }
 
 uint32_t DbfFile::pack(const std::function<void(uint32_t)>& kept) {
+    requireChangesAllowed("pack", path());
     if (mode_.shared) fail(EG_SHARED, 1023, "Exklusiver Zugriff erforderlich", path(), 0, "pack");
     flush();
     FileHandle tmp = FileHandle::createTemp(path());
@@ -297,6 +302,7 @@ uint32_t DbfFile::packByReading(FileHandle& out, const std::function<void(uint32
 }
 
 void DbfFile::zap() {
+    requireChangesAllowed("zap", path());
     if (mode_.shared) fail(EG_SHARED, 1023, "Exklusiver Zugriff erforderlich", path(), 0, "zap");
     flush();
     replaceWith(FileHandle::createTemp(path()), 0);

@@ -1,6 +1,7 @@
 #include "platform/base/cp850.h"
 #include "platform/rdd/dbf_structure.h"
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -56,6 +57,39 @@ void checkDefinition(DbfField& f, const std::string& fileName) {
     case 'L': f.len = 1; f.dec = 0; break;
     case 'M': f.len = 10; f.dec = 0; break;
     default: badField(std::string("Typ ") + f.type, f.name, fileName);
+    }
+}
+
+// A descriptor read from a file: the length must be the one its type is stored in, so no
+// field read or write can leave the record.
+void checkStoredField(const DbfField& f, const std::string& fileName) {
+    auto wrong = [&](const std::string& what) {
+        corrupt("Feld "_cp + f.name + ": " + what, fileName);
+    };
+    const std::string len = std::to_string(f.len);
+    switch (f.type) {
+    case 'C':
+        if (f.len < 1) wrong("Länge 0"_cp);
+        break;
+    case 'N':
+        if (f.len < 1 || f.len > 20) wrong("Länge "_cp + len + " für Zahl"_cp);
+        if (f.dec > 0 && f.dec + 2 > f.len)
+            wrong(std::to_string(f.dec) + " Dezimalen bei Länge "_cp + len);
+        break;
+    case 'D':
+        if (f.len != 8) wrong("Länge "_cp + len + " für Datum (8)"_cp);
+        break;
+    case 'L':
+        if (f.len != 1) wrong("Länge "_cp + len + " für logisches Feld (1)"_cp);
+        break;
+    case 'M':
+        if (f.len != 10) wrong("Länge "_cp + len + " für Memo (10)"_cp);
+        break;
+    default: {
+        char t[8];
+        std::snprintf(t, sizeof t, "0x%02X", static_cast<uint8_t>(f.type));
+        corrupt("Feld " + f.name + " hat unbekannten Typ " + t, fileName);
+    }
     }
 }
 
@@ -131,9 +165,8 @@ void DbfStructure::parseFields(std::string_view header, const std::string& fileN
             f.dec = 0;
         }
         if (f.type == 'F') f.type = 'N';
-        if (std::string("CNDLM").find(f.type) == std::string::npos || f.type == 0)
-            corrupt("Feld " + f.name + " hat unbekannten Typ", fileName);
-        if (f.name.empty() || f.len == 0) corrupt("Felddefinition " + std::to_string(i + 1), fileName);
+        if (f.name.empty()) corrupt("Felddefinition " + std::to_string(i + 1) + " ohne Namen", fileName);
+        checkStoredField(f, fileName);
         fields_.push_back(std::move(f));
     }
     if (fields_.empty()) corrupt("keine Felder", fileName);

@@ -48,10 +48,11 @@ double decodeNumber(const char* bytes, size_t len) {
 }
 
 uint32_t memoBlock(const char* bytes) {
-    uint32_t b = 0;
+    uint64_t b = 0;
     for (int i = 0; i < 10; ++i)
-        if (bytes[i] >= '0' && bytes[i] <= '9') b = b * 10 + static_cast<uint32_t>(bytes[i] - '0');
-    return b;
+        if (bytes[i] >= '0' && bytes[i] <= '9') b = b * 10 + static_cast<uint64_t>(bytes[i] - '0');
+    // Ten digits can exceed 32 bits: such a number is no block of any memo file.
+    return b > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(b);
 }
 
 Value decodeField(const DbfField& f, const char* bytes, const MemoFile* memo) {

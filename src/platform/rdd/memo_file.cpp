@@ -7,6 +7,7 @@
 #include "platform/rdd/dbf_structure.h"
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/rdd_error.h"
+#include "platform/rt/read_only.h"
 #include "platform/rt/error.h"
 
 namespace zev::rdd {
@@ -15,6 +16,9 @@ using namespace zev::literals;
 
 namespace {
 constexpr int kLockWaitMs = 10000;
+// How far the next-free pointer may lie beyond the file's end (a writer that padded or
+// reserved blocks); anything further is damage.
+constexpr uint64_t kSlackBlocks = 64;
 
 // The stored form: the text with 0x1A (the end mark, never part of a memo) turned into a blank,
 // followed by the two end bytes.
@@ -66,8 +70,12 @@ uint32_t MemoFile::blocksUsedAt(uint32_t block) const {
 }
 
 uint32_t MemoFile::write(const std::string& text, uint32_t oldBlock) {
+    requireChangesAllowed("memo", path());
     if (text.empty()) return 0;
-    if (oldBlock != 0 && blocksFor(text.size()) <= blocksUsedAt(oldBlock)) {
+    // Only a memo inside the file is overwritten in place; a block number beyond its end
+    // (damaged record) would grow a huge sparse file.
+    const uint64_t endBlock = (file_.size() + kBlock - 1) / kBlock;
+    if (oldBlock != 0 && oldBlock < endBlock && blocksFor(text.size()) <= blocksUsedAt(oldBlock)) {
         std::string s = storedForm(text);
         file_.writeAll(uint64_t(oldBlock) * kBlock, s.data(), s.size());
         return oldBlock;
@@ -86,15 +94,24 @@ uint32_t MemoFile::append(const std::string& text) {
     } unlock{this};
     uint8_t head[4];
     file_.readExact(0, head, 4);
-    uint32_t block = getU32(head);
-    // A damaged next-free pointer must never make new text overwrite existing memos.
-    uint64_t endBlock = (file_.size() + kBlock - 1) / kBlock;
-    if (block == 0 || block < endBlock) block = static_cast<uint32_t>(std::max<uint64_t>(endBlock, 1));
+    uint64_t block = getU32(head);
+    // A damaged next-free pointer must never make new text overwrite existing memos, nor
+    // grow the file far beyond its end; block numbers must fit the 32-bit pointer.
+    const uint64_t endBlock = (file_.size() + kBlock - 1) / kBlock;
+    if (block > endBlock + kSlackBlocks)
+        fail(EG_CORRUPTION, 1012,
+             "Memodatei beschädigt: nächster freier Block "_cp + std::to_string(block) +
+                 " liegt hinter dem Dateiende (Block "_cp + std::to_string(endBlock) + ")",
+             file_.path(), 0, "memo");
+    if (block == 0 || block < endBlock) block = std::max<uint64_t>(endBlock, 1);
+    const uint64_t next = block + blocksFor(text.size());
+    if (next > 0xFFFFFFFFull)
+        fail(EG_LIMIT, 1012, "Memodatei ist voll (Blocknummer zu groß)"_cp, file_.path(), 0, "memo");
     std::string s = storedForm(text);
     file_.writeAll(uint64_t(block) * kBlock, s.data(), s.size());
-    putU32(head, block + blocksFor(text.size()));
+    putU32(head, static_cast<uint32_t>(next));
     file_.writeAll(0, head, 4);
-    return block;
+    return static_cast<uint32_t>(block);
 }
 
 }  // namespace zev::rdd

@@ -6,6 +6,7 @@
 
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/ntx_page.h"
+#include "platform/rt/read_only.h"
 
 namespace zev::rdd {
 
@@ -179,6 +180,7 @@ std::vector<NtxBuilder::SortItem> NtxBuilder::sorted() const {
 }
 
 void NtxBuilder::write(const std::string& path, const NtxHeader& header) {
+    requireChangesAllowed("index", path);
     std::vector<SortItem> items = sorted();
     if (header.unique) {
         auto same = [&](const SortItem& x, const SortItem& y) {

@@ -6,6 +6,7 @@
 
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/rdd_error.h"
+#include "platform/rt/read_only.h"
 #include "platform/rt/error.h"
 
 namespace zev::rdd {
@@ -52,7 +53,10 @@ void NtxFile::checkDepth(size_t depth) const {
 
 void NtxFile::lock() {
     if (lockDepth_++ > 0) return;
-    if (pages_.size() > kCachePages && dirty_.empty()) pages_.clear();
+    if (pages_.size() > kCachePages && dirty_.empty()) {
+        pages_.clear();
+        parentOf_.clear();
+    }
     if (!shared_) return;
     if (!file_.lock(lockoff::kBase, 1, true, kIndexLockMs)) {
         --lockDepth_;
@@ -90,7 +94,23 @@ void NtxFile::readHeaderFixed(bool compare) {
     h_.root = root;
     h_.freePage = freePage;
     pages_.clear();
+    treeChanged();
+}
+
+void NtxFile::treeChanged() {
     ++stamp_;
+    parentOf_.clear();
+}
+
+uint32_t NtxFile::childOf(uint32_t off, int i) {
+    uint32_t child = page(off).child(i);
+    if (child == 0) return 0;
+    if (child == h_.root) corrupt("Seite " + std::to_string(off) + " verweist auf die Wurzel");
+    const uint64_t from = (uint64_t(off) << 16) | static_cast<uint16_t>(i);
+    auto [it, fresh] = parentOf_.try_emplace(child, from);
+    if (!fresh && it->second != from)
+        corrupt("Seite " + std::to_string(child) + " mehrfach verwiesen");
+    return child;
 }
 
 void NtxFile::writeDirty() {
@@ -146,10 +166,9 @@ int NtxFile::lowerIndex(const NtxPage& p, std::string_view key, bool after) cons
 bool NtxFile::descend(NtxCursor& c, uint32_t off, bool rightmost) {
     for (;;) {
         checkDepth(c.path.size());
-        const NtxPage& p = page(off);
-        int i = rightmost ? p.count() : 0;
+        int i = rightmost ? page(off).count() : 0;
         c.path.emplace_back(off, i);
-        uint32_t child = p.child(i);
+        uint32_t child = childOf(off, i);
         if (child == 0) break;
         off = child;
     }
@@ -191,7 +210,7 @@ bool NtxFile::last(NtxCursor& c) {
 bool NtxFile::next(NtxCursor& c) {
     if (c.path.empty()) return false;
     auto& [off, i] = c.path.back();
-    uint32_t child = page(off).child(i + 1);
+    uint32_t child = childOf(off, i + 1);
     ++i;
     if (child != 0) return descend(c, child, false);
     return climbForward(c);
@@ -200,7 +219,7 @@ bool NtxFile::next(NtxCursor& c) {
 bool NtxFile::prev(NtxCursor& c) {
     if (c.path.empty()) return false;
     auto& [off, i] = c.path.back();
-    uint32_t child = page(off).child(i);
+    uint32_t child = childOf(off, i);
     if (child != 0) return descend(c, child, true);
     --i;
     return climbBackward(c);
@@ -212,10 +231,9 @@ void NtxFile::descend(NtxCursor& c, Pick pick) {
     uint32_t off = h_.root;
     for (;;) {
         checkDepth(c.path.size());
-        const NtxPage& p = page(off);
-        int i = pick(p);
+        int i = pick(page(off));
         c.path.emplace_back(off, i);
-        uint32_t child = p.child(i);
+        uint32_t child = childOf(off, i);
         if (child == 0) break;
         off = child;
     }
@@ -267,12 +285,13 @@ std::string_view NtxFile::key(const NtxCursor& c) {
 }
 
 void NtxFile::insert(std::string_view key, uint32_t recno) {
+    requireChangesAllowed("index", path());
     if (key.size() != h_.keySize) corrupt("Schlüssellänge"_cp);
     NtxCursor c;
     if (h_.unique && seek(c, key) && this->key(c) == key) return;
     descend(c, [&](const NtxPage& p) { return lowerIndex(p, key, true); });
     insertAt(c, c.path.size() - 1, c.path.back().second, 0, recno, std::string(key));
-    ++stamp_;
+    treeChanged();
 }
 
 void NtxFile::insertAt(NtxCursor& c, size_t level, int i, uint32_t child, uint32_t recno,
@@ -312,10 +331,11 @@ void NtxFile::insertAt(NtxCursor& c, size_t level, int i, uint32_t child, uint32
 }
 
 bool NtxFile::remove(std::string_view key, uint32_t recno) {
+    requireChangesAllowed("index", path());
     NtxCursor c;
     if (!find(c, key, recno)) return false;
     removeAtCursor(c);
-    ++stamp_;
+    treeChanged();
     return true;
 }
 
@@ -401,7 +421,7 @@ bool NtxFile::setPosition(NtxCursor& c, double fraction) {
         int j = std::min(n, static_cast<int>(fraction * (n + 1)));
         fraction = std::clamp(fraction * (n + 1) - j, 0.0, 1.0);
         c.path.emplace_back(off, j);
-        uint32_t child = p.child(j);
+        uint32_t child = childOf(off, j);
         if (child == 0) {
             if (j >= n && n > 0) c.path.back().second = n - 1;
             break;
@@ -431,7 +451,7 @@ void NtxFile::collect(uint32_t off, int depth, int& leafDepth,
         leafDepth = depth;
     }
     for (int i = 0; i <= n; ++i) {
-        uint32_t child = page(off).child(i);
+        uint32_t child = childOf(off, i);
         if ((child == 0) != leaf) corrupt("Seite " + std::to_string(off) + " gemischt");
         if (child) collect(child, depth + 1, leafDepth, out);
         if (i < n) out.emplace_back(std::string(page(off).keyView(i)), page(off).recno(i));

@@ -70,6 +70,11 @@ private:
     NtxPage& page(uint32_t off);
     NtxPage& newPage();
     void markDirty(uint32_t off) { dirty_.insert(off); }
+    // Child pointer i of the page at `off`, checked: in a tree every page hangs below exactly
+    // one (page, pointer), so a page reached from a second place is damage (cross-linked
+    // pages could make a walk endless).
+    uint32_t childOf(uint32_t off, int i);
+    void treeChanged();
     void readHeaderFixed(bool compare);
     void writeDirty();
     bool seekPair(NtxCursor& c, std::string_view key, uint32_t recno);
@@ -100,6 +105,7 @@ private:
     uint64_t fileSize_ = 0;
     std::unordered_map<uint32_t, NtxPage> pages_;
     std::unordered_set<uint32_t> dirty_;
+    std::unordered_map<uint32_t, uint64_t> parentOf_;  // child page -> (parent page << 16 | pointer)
 };
 
 }  // namespace zev::rdd

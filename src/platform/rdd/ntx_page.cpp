@@ -16,6 +16,11 @@ bool NtxPage::valid() const {
         uint32_t o = offsetOf(i);
         if (o < start || o + itemSize_ > kNtxPage) return false;
     }
+    // A leaf has no child pointers, a branch page one for every entry and one after them:
+    // a zero pointer in a branch page would hide a subtree.
+    const bool leaf = child(0) == 0;
+    for (int i = 1; i <= n; ++i)
+        if ((child(i) == 0) != leaf) return false;
     return true;
 }
 

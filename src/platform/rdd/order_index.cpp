@@ -6,6 +6,7 @@
 #include "platform/rdd/ntx_key.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rt/error.h"
+#include "platform/rt/read_only.h"
 
 namespace zev::rdd {
 
@@ -44,6 +45,7 @@ OrderIndex::KeySpec OrderIndex::probe(const std::string& expression, const std::
     Value v;
     try {
         s.expr = macro::compile(expression);
+        ReadOnlyEvaluation readOnly;
         v = eval(s.expr).deref();
     } catch (const RtError& e) {
         badKey(expression, fileName, e.info().text());
@@ -79,7 +81,11 @@ void OrderIndex::KeySpec::fitFormula(const std::string& expression, const DbfStr
 }
 
 std::string OrderIndex::KeySpec::keyOf(const char* record, const Evaluator& eval) const {
-    if (!formula) return encodeKey(eval(expr), type, size, dec);
+    if (!formula) {
+        // A key expression is stored in the index file: it may read, never change anything.
+        ReadOnlyEvaluation readOnly;
+        return encodeKey(eval(expr), type, size, dec);
+    }
     std::string text;
     formula->evaluate(record, text);
     switch (type) {

@@ -8,6 +8,7 @@
 #include "platform/rdd/index_lock.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rt/block.h"
+#include "platform/rt/read_only.h"
 #include "platform/rt/error.h"
 #include "platform/rt/hooks.h"
 #include "platform/rt/object.h"
@@ -30,6 +31,7 @@ void WorkArea::requireTable(const char* operation) const {
 
 void WorkArea::requireWritable(const char* operation) const {
     requireTable(operation);
+    requireChangesAllowed(operation, table_->path());
     if (table_->readOnly())
         fail(EG_READONLY, 1025, "Tabelle ist schreibgeschützt geöffnet"_cp, table_->path(), 0, operation);
 }

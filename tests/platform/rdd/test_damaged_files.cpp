@@ -1,0 +1,226 @@
+// Damaged and crafted files: field descriptors, memo block pointers and index pages that a
+// damaged disk or a hostile file could hold. Each ends in a clear error naming the file (and
+// the field), never in a read or write outside a buffer, a grown file or a hidden subtree.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine_fixture.h"
+#include "platform/base/cp850.h"
+#include "platform/rdd/dbf_structure.h"
+#include "platform/rt/error.h"
+
+namespace zev::rdd {
+namespace {
+
+using test::EngineTest;
+using namespace zev::literals;
+
+// Field layout of the sample table: NAME C10 at 1, BORN D8 at 11, AMT N8.2 at 19, OK L1 at 27,
+// NOTES M10 at 28; record length 38.
+constexpr size_t kDesc = 32;
+enum Field { kName, kBorn, kAmt, kOk, kNotes };
+
+std::string patched(std::string bytes, size_t off, std::initializer_list<uint8_t> with) {
+    for (uint8_t b : with) bytes[off++] = static_cast<char>(b);
+    return bytes;
+}
+
+uint32_t u32(const std::string& b, size_t off) { return getU32(reinterpret_cast<const uint8_t*>(b.data() + off)); }
+uint16_t u16(const std::string& b, size_t off) { return getU16(reinterpret_cast<const uint8_t*>(b.data() + off)); }
+void setU32(std::string& b, size_t off, uint32_t v) { putU32(reinterpret_cast<uint8_t*>(b.data() + off), v); }
+
+class DamagedFiles : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        makeTable("t",
+                  {{"NAME", 'C', 10, 0}, {"BORN", 'D', 8, 0}, {"AMT", 'N', 8, 2}, {"OK", 'L', 1, 0}, {"NOTES", 'M', 10, 0}},
+                  {{Value("Meier"), Value::date(2450000), Value(1.5), Value(true), Value("Notiz")}});
+    }
+    std::string file(const std::string& name) { return dir().file(name); }
+    // Runs fn and returns the error it raised; fails the test when none was raised.
+    static ErrorInfo errorOf(const std::function<void()>& fn) {
+        try {
+            fn();
+        } catch (const RtError& e) {
+            return e.info();
+        }
+        ADD_FAILURE() << "no error raised";
+        return {};
+    }
+};
+
+// Descriptor byte offset of a field's length (16) or decimals (17).
+size_t lenAt(Field f) { return 32 + kDesc * f + 16; }
+size_t decAt(Field f) { return 32 + kDesc * f + 17; }
+
+TEST_F(DamagedFiles, DescriptorsThatDoNotFitTheirTypeAreRefused) {
+    // Each damage keeps the record length consistent, so only the field check can notice it.
+    struct Case {
+        const char* what;
+        std::function<std::string(const std::string&)> damage;
+        const char* field;
+    };
+    const std::vector<Case> cases = {
+        {"date shorter than 8", [](const std::string& b) { return patched(patched(b, lenAt(kBorn), {4}), lenAt(kName), {14}); }, "BORN"},
+        {"date longer than 8", [](const std::string& b) { return patched(patched(b, lenAt(kBorn), {12}), lenAt(kName), {6}); }, "BORN"},
+        {"memo shorter than 10", [](const std::string& b) { return patched(patched(b, lenAt(kNotes), {2}), lenAt(kName), {18}); }, "NOTES"},
+        {"logical of 3 bytes", [](const std::string& b) { return patched(patched(b, lenAt(kOk), {3}), lenAt(kName), {8}); }, "OK"},
+        {"number with more decimals than digits", [](const std::string& b) { return patched(b, decAt(kAmt), {9}); }, "AMT"},
+        {"number of 40 digits", [](const std::string& b) {
+             std::string w = patched(patched(b, lenAt(kAmt), {40}), 10, {38 + 32});
+             return w.insert(u16(w, 8) + 38, 32, ' ');
+         }, "AMT"},
+        {"unknown type", [](const std::string& b) { return patched(b, 32 + kDesc * kOk + 11, {'X'}); }, "OK"},
+    };
+    const std::string good = test::readFile(file("t.dbf"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::writeFile(file("t.dbf"), c.damage(good));
+        ErrorInfo e = errorOf([&] { ws().use(false, "t"); });
+        EXPECT_EQ(e.genCode, EG_CORRUPTION);
+        EXPECT_NE(e.description.find(c.field), std::string::npos) << e.description;
+        EXPECT_NE(e.fileName.find("t.dbf"), std::string::npos);
+        EXPECT_FALSE(area().used());
+    }
+    test::writeFile(file("t.dbf"), good);
+    ASSERT_TRUE(ws().use(false, "t"));
+    EXPECT_EQ(ev("BORN").d(), 2450000);
+}
+
+TEST_F(DamagedFiles, MemoPointersBeyondTheFileAreRefusedAndNeverWrap) {
+    const std::string goodDbt = test::readFile(file("t.dbt"));
+    const std::string goodDbf = test::readFile(file("t.dbf"));
+    const size_t memoField = u16(goodDbf, 8) + 28;  // record 1, NOTES
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+    };
+    const std::vector<Case> cases = {
+        {"next free block near 2^32", [&] {
+             std::string b = goodDbt;
+             setU32(b, 0, 0xFFFFFFF0u);
+             test::writeFile(file("t.dbt"), b);
+         }},
+        {"next free block far beyond the end", [&] {
+             std::string b = goodDbt;
+             setU32(b, 0, 5000000u);
+             test::writeFile(file("t.dbt"), b);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::writeFile(file("t.dbt"), goodDbt);
+        test::writeFile(file("t.dbf"), goodDbf);
+        c.damage();
+        const std::string before = test::readFile(file("t.dbt"));
+        ASSERT_TRUE(ws().use(false, "t"));
+        ErrorInfo e = errorOf([&] { ev("FIELD->NOTES := Replicate('x', 2000)"); });
+        EXPECT_EQ(e.genCode, EG_CORRUPTION) << e.description;
+        EXPECT_NE(e.fileName.find("t.dbt"), std::string::npos);
+        area().close();
+        EXPECT_EQ(test::readFile(file("t.dbt")), before) << "memo file changed";
+        EXPECT_EQ(test::readFile(file("t.dbf")).substr(memoField, 10), goodDbf.substr(memoField, 10));
+    }
+    // A block number in the record that lies far beyond the memo file (or does not fit in
+    // 32 bits) is no place to write: the new text is appended at the file's end.
+    for (const char* block : {"4000000000", "9999999999"}) {
+        SCOPED_TRACE(block);
+        test::writeFile(file("t.dbt"), goodDbt);
+        std::string dbf = goodDbf;
+        dbf.replace(memoField, 10, block);
+        test::writeFile(file("t.dbf"), dbf);
+        ASSERT_TRUE(ws().use(false, "t"));
+        EXPECT_EQ(ev("NOTES").str(), "");
+        ev("FIELD->NOTES := 'neu'");
+        area().close();
+        EXPECT_LE(test::readFile(file("t.dbt")).size(), goodDbt.size() + 1024);
+        ASSERT_TRUE(ws().use(false, "t"));
+        EXPECT_EQ(ev("NOTES").str(), "neu");
+        area().close();
+    }
+}
+
+// An index over 200 names: a root page above several leaves.
+class DamagedIndex : public DamagedFiles {
+protected:
+    void SetUp() override {
+        DamagedFiles::SetUp();
+        ASSERT_TRUE(ws().use(false, "t"));
+        for (int i = 0; i < 199; ++i) {
+            area().append();
+            ev("FIELD->NAME := 'N' + StrZero(" + std::to_string(i) + ", 4)");
+        }
+        area().createIndex("tn", "NAME");
+        area().close();
+        good_ = test::readFile(file("tn.ntx"));
+        root_ = u32(good_, 4);
+        ASSERT_GT(u16(good_, root_), 1) << "root must be a branch page with several children";
+    }
+    // Byte offset of the child pointer of entry i of the page at `page`.
+    size_t childAt(const std::string& b, uint32_t page, int i) const { return page + u16(b, page + 2 + 2 * i); }
+    // Walks the whole index; returns the number of records visited.
+    int walk() {
+        ws().use(false, "t");
+        area().orderListAdd("tn");
+        int n = 0;
+        for (area().goTop(); !area().eof() && n < 10000; area().skip(1)) ++n;
+        return n;
+    }
+    std::string good_;
+    uint32_t root_ = 0;
+};
+
+TEST_F(DamagedIndex, CrossLinkedAndZeroChildPointersAreReported) {
+    ASSERT_EQ(walk(), 200);
+    area().close();
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+    };
+    const std::vector<Case> cases = {
+        {"two pointers to one child", [&](std::string& b) { setU32(b, childAt(b, root_, 1), u32(b, childAt(b, root_, 0))); }},
+        {"zero pointer inside a branch page", [&](std::string& b) { setU32(b, childAt(b, root_, 1), 0); }},
+        {"pointer back to the root", [&](std::string& b) {
+             uint32_t leaf = u32(b, childAt(b, root_, 0));
+             setU32(b, childAt(b, leaf, 0), root_);
+         }},
+        {"pointer beyond the file", [&](std::string& b) { setU32(b, childAt(b, root_, 1), 1024u * 4096u); }},
+        {"pointer into the header page", [&](std::string& b) { setU32(b, childAt(b, root_, 1), 512u); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string b = good_;
+        c.damage(b);
+        test::writeFile(file("tn.ntx"), b);
+        ErrorInfo e = errorOf([&] { walk(); });
+        EXPECT_NE(e.description.find("Indexdatei beschädigt"_cp), std::string::npos) << e.description;
+        EXPECT_NE(e.fileName.find("tn.ntx"), std::string::npos);
+        ws().closeAll();
+    }
+}
+
+TEST_F(DamagedIndex, StoredKeyExpressionCannotChangeTables) {
+    for (const char* key : {"IIF(DbZap()==NIL,NAME,NAME)", "IIF(FErase('keep.txt')==0,NAME,NAME)",
+                            "IIF((FIELD->NAME:='X')=='X',NAME,NAME)"}) {
+        SCOPED_TRACE(key);
+        std::string b = good_;
+        std::string k(key);
+        k.resize(255, '\0');
+        b.replace(22, 255, k);
+        test::writeFile(file("tn.ntx"), b);
+        test::writeFile(file("keep.txt"), "x");
+        ASSERT_TRUE(ws().use(false, "t"));
+        EXPECT_THROW(area().orderListAdd("tn"), RtError);
+        area().orderListClear();
+        area().goTop();
+        EXPECT_EQ(area().lastRec(), 200u);
+        EXPECT_EQ(ev("NAME").str(), "Meier     ");
+        EXPECT_TRUE(test::fileExists(file("keep.txt")));
+        area().close();
+    }
+}
+
+}  // namespace
+}  // namespace zev::rdd
