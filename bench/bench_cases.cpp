@@ -6,6 +6,7 @@
 // case with the mask's push button (all fields read again), in milliseconds.
 //
 //   bench_cases [directory] [cases] [moves]   defaults: bench_cases_data 50000 500
+#include <filesystem>
 #include <unistd.h>
 
 #include <chrono>
@@ -109,7 +110,9 @@ int main(int argc, char** argv) {
     const int moves = argc > 3 ? std::atoi(argv[3]) : 500;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
-    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::filesystem::create_directories(dir, ec);
     rdd::makeTablesFromText(std::string(ZEV_SOURCE_DIR) + "/install/default", dir);
     if (::chdir(dir.c_str()) != 0) return 1;
     zev::registerEverything();

@@ -4,6 +4,7 @@
 // cases). The screen is built as the screens do it: dialog, mask, adoption, show.
 //
 //   bench_masks [directory] [runs]   default: a temporary directory, 10 runs
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -206,6 +207,7 @@ int main(int argc, char** argv) {
                 "best %.1f ms (%d runs)\n",
                 first, times[times.size() / 2], times.front(), runs);
     ws.closeAll();
-    if (scratch) std::system(("rm -rf '" + dir + "'").c_str());
+    std::error_code ec;
+    if (scratch) std::filesystem::remove_all(dir, ec);
     return 0;
 }

@@ -7,7 +7,9 @@
 //   bench_rdd [directory] [scale] [again]   scale 1.0 = the sizes above (default); "again"
 //                                            reuses the generated files and times only the
 //                                            maintenance (for profiling)
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -147,6 +150,17 @@ void generate(const TableSpec& spec, std::mt19937& rng) {
     }
 }
 
+// Runs a program with an argument list (no shell) and waits for it.
+void runProgram(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+}
+
 uint64_t fileSize(const std::string& p) {
     struct stat st {};
     return ::stat(p.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
@@ -158,7 +172,11 @@ int main(int argc, char** argv) {
     std::string dir = argc > 1 ? argv[1] : "bench_rdd_data";
     double scale = argc > 2 ? std::atof(argv[2]) : 1.0;
     bool again = argc > 3 && std::string(argv[3]) == "again";
-    if (!again) std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/copy'").c_str());
+    if (!again) {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        std::filesystem::create_directories(dir + "/copy", ec);
+    }
     if (::chdir(dir.c_str()) != 0) return 1;
     installTableEngine();
     macro::registerStandardFunctions();
@@ -175,25 +193,31 @@ int main(int argc, char** argv) {
 
     // The I/O floor: cp of the same table files (best of three), and cp with the copies
     // forced to disk, as the maintenance forces its new files to disk before renaming them.
-    std::string files;
+    std::vector<std::string> files, copies;
     for (const auto& spec : tables) {
-        files += " " + spec.name + ".dbf";
-        if (fileSize(spec.name + ".dbt")) files += " " + spec.name + ".dbt";
+        files.push_back(spec.name + ".dbf");
+        if (fileSize(spec.name + ".dbt")) files.push_back(spec.name + ".dbt");
     }
+    for (const auto& f : files) copies.push_back("copy/" + f);
+    std::vector<std::string> cp{"cp"}, syncCopies{"sync"};
+    cp.insert(cp.end(), files.begin(), files.end());
+    cp.push_back("copy/");
+    syncCopies.insert(syncCopies.end(), copies.begin(), copies.end());
     double cpTime = 1e9;
     for (int i = 0; i < 3; ++i) {
-        std::system("sync");
+        runProgram({"sync"});
         t0 = Clock::now();
-        std::system(("cp" + files + " copy/").c_str());
+        runProgram(cp);
         cpTime = std::min(cpTime, since(t0));
     }
-    std::system("sync");
+    runProgram({"sync"});
     t0 = Clock::now();
-    std::system(("cp" + files + " copy/ && sync copy/*").c_str());
+    runProgram(cp);
+    runProgram(syncCopies);
     double cpSyncTime = since(t0);
 
     // Start-up maintenance: every table opened exclusively in area 1, packed, re-indexed.
-    std::system("sync");
+    runProgram({"sync"});
     settings().exclusive = true;
     t0 = Clock::now();
     double openTime = 0, packTime = 0, indexTime = 0;

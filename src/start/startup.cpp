@@ -56,6 +56,9 @@ CaseWindowFn& caseWindow() {
 
 void eraseLeftovers() {
     std::string prefix = text(vars::get("cDatver"));
+    // Hidden copies of pack, copy and index builds that a killed program left behind.
+    size_t sep = prefix.find_last_of("/\\");
+    rdd::removeLeftoverCopies(sep == std::string::npos ? "." : prefix.substr(0, sep + 1));
     for (const std::string& pattern : workCopyPatterns())
         for (const std::string& file : erasableWorkCopies(prefix, pattern)) {
             std::error_code ec;

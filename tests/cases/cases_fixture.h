@@ -3,6 +3,7 @@
 // and small tables made in code.
 #pragma once
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -26,7 +27,10 @@ public:
         char tmpl[] = "/tmp/zev_cases_XXXXXX";
         path_ = ::mkdtemp(tmpl);
     }
-    ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
     const std::string& path() const { return path_; }
 
 private:

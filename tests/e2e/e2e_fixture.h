@@ -4,6 +4,7 @@
 // read the tables after the program has ended.
 #pragma once
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -73,7 +74,8 @@ protected:
         vars::releaseAll();
         xbp::resetEventState();
         [[maybe_unused]] int rc = ::chdir(old_.c_str());
-        if (!::testing::Test::HasFailure()) std::system(("rm -rf '" + dir_ + "'").c_str());
+        std::error_code ec;
+        if (!::testing::Test::HasFailure()) std::filesystem::remove_all(dir_, ec);
         else std::fprintf(stderr, "working directory kept: %s\n", dir_.c_str());
     }
 

@@ -125,7 +125,10 @@ TEST_F(NewOrderTest, ACopyTakesTheCaseWithItsRowsAndZeroTotals) {
     EXPECT_DOUBLE_EQ(caseField(1001, "RECHSUMEU").n(), total);
     EXPECT_EQ(trimmed(caseField(4712, "ANSP_NAME")), trimmed(caseField(1001, "ANSP_NAME")));
     // the temporary tables are gone
-    EXPECT_EQ(std::system(("ls '" + dir() + "' | grep -qi -e '^ver2' -e '^auf3'").c_str()) == 0, false);
+    for (const auto& e : std::filesystem::directory_iterator(dir())) {
+        std::string name = upperName(e.path().filename().string());
+        EXPECT_TRUE(name.rfind("VER2", 0) != 0 && name.rfind("AUF3", 0) != 0) << name;
+    }
 }
 
 TEST_F(NewOrderTest, NothingIsCreatedForZeroTextOrAnEmptyAnswer) {

@@ -3,6 +3,7 @@
 // small tables written in the text form of the data tool (install/default/FORMAT.md).
 #pragma once
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -162,7 +163,8 @@ protected:
         vars::releaseAll();
         xbp::resetEventState();
         [[maybe_unused]] int rc = ::chdir(old_.c_str());
-        std::system(("rm -rf '" + dir_ + "'").c_str());
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
     }
 
     const std::string& dir() const { return dir_; }
@@ -175,7 +177,8 @@ protected:
             std::ofstream(src + "/" + name + ".txt") << text;
         }
         rdd::makeTablesFromText(src, dir_);
-        std::system(("rm -rf '" + src + "'").c_str());
+        std::error_code ec;
+        std::filesystem::remove_all(src, ec);
     }
     void makeMask(const std::string& name, const std::vector<Row>& rows) {
         std::string text = std::string(kMaskStructure) + "\n";

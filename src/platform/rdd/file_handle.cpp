@@ -6,7 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cctype>
+#include <filesystem>
+#include <string_view>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -30,8 +34,9 @@ mode_t currentUmask() {
 FileHandle::~FileHandle() { close(); }
 
 FileHandle::FileHandle(FileHandle&& o) noexcept
-    : fd_(o.fd_), path_(std::move(o.path_)), writable_(o.writable_) {
+    : fd_(o.fd_), path_(std::move(o.path_)), writable_(o.writable_), temporary_(o.temporary_) {
     o.fd_ = -1;
+    o.temporary_ = false;
 }
 
 FileHandle& FileHandle::operator=(FileHandle&& o) noexcept {
@@ -40,12 +45,17 @@ FileHandle& FileHandle::operator=(FileHandle&& o) noexcept {
         fd_ = o.fd_;
         path_ = std::move(o.path_);
         writable_ = o.writable_;
+        temporary_ = o.temporary_;
         o.fd_ = -1;
+        o.temporary_ = false;
     }
     return *this;
 }
 
 void FileHandle::close() {
+    // Erased before the descriptor (and its share lock) goes, so no one sees it unheld.
+    if (temporary_ && fd_ >= 0) ::unlink(path_.c_str());
+    temporary_ = false;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }
@@ -76,7 +86,10 @@ FileHandle FileHandle::createTemp(const std::string& path) {
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) failErrno(EG_CREATE, 1004, "Datei kann nicht angelegt werden", path, errno);
     ::fchmod(fd, 0666 & ~currentUmask());
-    return FileHandle(fd, tmpl, true);
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    FileHandle f(fd, tmpl, true);
+    f.temporary_ = true;
+    return f;
 }
 
 void FileHandle::readExact(uint64_t off, void* buf, size_t n) const {
@@ -135,6 +148,7 @@ void FileHandle::renameTo(const std::string& newPath) {
     if (::rename(path_.c_str(), newPath.c_str()) != 0)
         failErrno(EG_WRITE, 1011, "Datei kann nicht ersetzt werden", newPath, errno);
     path_ = newPath;
+    temporary_ = false;
 }
 
 namespace {
@@ -197,6 +211,46 @@ bool isFileHeld(const std::string& path) {
     bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
     ::close(fd);
     return held;
+}
+
+namespace {
+bool isAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+bool tableExtension(std::string_view ext) {
+    std::string e(ext);
+    for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return e == ".dbf" || e == ".dbt" || e == ".ntx";
+}
+
+// ".<name>.<ext>.XXXXXX" (createTemp) or ".<name>-<pid>-<n>.<ext>" (a copy being built).
+bool isWorkingCopyName(std::string_view n) {
+    if (n.size() < 6 || n[0] != '.') return false;
+    if (n.size() > 12 && n[n.size() - 7] == '.' &&
+        std::all_of(n.end() - 6, n.end(), isAlnum) && tableExtension(n.substr(n.size() - 11, 4)))
+        return n.size() > 12;
+    if (!tableExtension(n.substr(n.size() - 4))) return false;
+    std::string_view stem = n.substr(1, n.size() - 5);
+    size_t b = stem.rfind('-');
+    if (b == std::string_view::npos || b == 0) return false;
+    size_t a = stem.rfind('-', b - 1);
+    return a != std::string_view::npos && a > 0 && isDigits(stem.substr(a + 1, b - a - 1)) &&
+           isDigits(stem.substr(b + 1));
+}
+}  // namespace
+
+int removeLeftoverCopies(const std::string& dir) {
+    namespace fs = std::filesystem;
+    int erased = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir.empty() ? "." : dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (!isWorkingCopyName(name) || !e.is_regular_file(ec)) continue;
+        if (isFileHeld(e.path().string())) continue;
+        if (fs::remove(e.path(), ec)) ++erased;
+    }
+    return erased;
 }
 
 }  // namespace zev::rdd

@@ -22,7 +22,9 @@ public:
     static FileHandle open(const std::string& path, bool writable);
     // Creates (or truncates) a file for writing.
     static FileHandle create(const std::string& path);
-    // Creates a fresh temporary file beside `path` ("<dir>/.<name>.XXXXXX").
+    // Creates a fresh temporary file beside `path` ("<dir>/.<name>.XXXXXX"), held with an
+    // exclusive share lock so no start-up clean-up erases it while it is written. Until it
+    // is renamed into place, closing the handle (also on an error) erases the file.
     static FileHandle createTemp(const std::string& path);
 
     bool isOpen() const { return fd_ >= 0; }
@@ -60,6 +62,7 @@ private:
     int fd_ = -1;
     std::string path_;
     bool writable_ = false;
+    bool temporary_ = false;  // erased on close until renamed
 };
 
 // Forces the directory entry of `path` (after a rename) to disk.
@@ -67,5 +70,10 @@ void syncDirectoryOf(const std::string& path);
 
 // True when some process holds the file open (a share lock conflicts); used before erasing.
 bool isFileHeld(const std::string& path);
+
+// Erases the hidden copies in `dir` that pack, zap, copy and index builds write before the
+// rename and that a killed process left behind; a copy some process still holds stays.
+// Returns the number erased.
+int removeLeftoverCopies(const std::string& dir);
 
 }  // namespace zev::rdd

@@ -84,6 +84,15 @@ std::string siblingFile(std::string_view path, std::string_view ext) {
     return targetFile(dir + file, ext);
 }
 
+std::string bareName(std::string_view name, const std::string& operation) {
+    std::string s(name);
+    if (auto cut = s.find_last_of("/\\:"); cut != std::string::npos) s.erase(0, cut + 1);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    if (s.empty() || s == "." || s == "..")
+        fail(EG_ARG, 1001, "Kein gültiger Dateiname", std::string(name), 0, operation);
+    return s;
+}
+
 std::string baseName(std::string_view path) {
     auto [dir, file] = split(normalise(path));
     if (auto dot = file.rfind('.'); dot != std::string::npos) file.resize(dot);

@@ -26,6 +26,11 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b);
 // case of the directory entry that exists, if any.
 std::string siblingFile(std::string_view path, std::string_view ext);
 
+// The file name without any directory ("../x", "/a/x", "c:\\x" -> "x"): tables, memos,
+// indexes and copies that expressions create live in the working directory. An empty name
+// (or "." / "..") is an error naming `operation`.
+std::string bareName(std::string_view name, const std::string& operation);
+
 // Base name without directory and extension ("x/Best.DBF" -> "Best").
 std::string baseName(std::string_view path);
 

@@ -35,6 +35,9 @@ MemoFile MemoFile::open(const std::string& path, bool shared, bool readOnly) {
     MemoFile m;
     m.file_ = FileHandle::open(path, !readOnly);
     m.shared_ = shared;
+    // Marks the memo file as in use (the start-up clean-up and FErase keep held files); the
+    // table's own share lock decides who may open it.
+    m.file_.tryShareLock(false);
     if (m.file_.size() < 4)
         fail(EG_CORRUPTION, 1012, "Memodatei beschädigt: Dateikopf unvollständig"_cp, path);
     return m;

@@ -124,7 +124,7 @@ void registerFieldFunctions() {
                 f.dec = static_cast<uint8_t>(row.at(4).n());
                 fields.push_back(f);
             }
-        std::string path = targetFile(text(a, 0), ".dbf");
+        std::string path = targetFile(bareName(text(a, 0), "DbCreate"), ".dbf");
         DbfFile::create(path, DbfStructure::make(fields, path));
         return Value();
     });
@@ -238,11 +238,11 @@ void registerOrderFunctions() {
     def("DbSetIndex", add);
     def("OrdListAdd", add);
     def("DbCreateIndex", [](Args& a) {
-        cur().createIndex(trimmed(text(a, 0)), text(a, 1), flag(a, 3, false));
+        cur().createIndex(bareName(trimmed(text(a, 0)), "DbCreateIndex"), text(a, 1), flag(a, 3, false));
         return Value();
     });
     def("OrdCreate", [](Args& a) {
-        cur().createIndex(trimmed(text(a, 0)), text(a, 2), flag(a, 4, false));
+        cur().createIndex(bareName(trimmed(text(a, 0)), "OrdCreate"), text(a, 2), flag(a, 4, false));
         return Value();
     });
     auto reindex = [](Args&) {
@@ -318,13 +318,13 @@ void registerMaintenanceFunctions() {
     def("__DbZap", zap);
     def("DbZap", zap);
     auto copyStruct = [](Args& a) {
-        cur().copyStructure(trimmed(text(a, 0)), names(a[1]));
+        cur().copyStructure(bareName(trimmed(text(a, 0)), "DbCopyStruct"), names(a[1]));
         return Value();
     };
     def("__DbCopyStruct", copyStruct);
     def("DbCopyStruct", copyStruct);
     auto copy = [](Args& a) {
-        cur().copyTo(trimmed(text(a, 0)), scopeFrom(a, 2), names(a[1]));
+        cur().copyTo(bareName(trimmed(text(a, 0)), "DbCopyTo"), scopeFrom(a, 2), names(a[1]));
         return Value();
     };
     def("__DbCopy", copy);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -373,7 +374,8 @@ void makeTablesFromText(const std::string& folder, const std::string& workdir) {
             if (::rename((scratch + "/" + f).c_str(), (workdir + "/" + f).c_str()) != 0)
                 throw TextTableError(workdir + "/" + f + ": kann nicht geschrieben werden");
     } catch (...) {
-        std::system(("rm -rf '" + scratch + "'").c_str());
+        std::error_code ec;
+        std::filesystem::remove_all(scratch, ec);
         throw;
     }
     ::rmdir(scratch.c_str());

@@ -1,6 +1,7 @@
 // Helpers for the table engine tests: a temporary directory per test, raw file access.
 #pragma once
 
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +19,10 @@ public:
         char tmpl[] = "/tmp/zev_rdd_XXXXXX";
         path_ = ::mkdtemp(tmpl);
     }
-    ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 

@@ -224,3 +224,39 @@ TEST_F(DamagedIndex, StoredKeyExpressionCannotChangeTables) {
 
 }  // namespace
 }  // namespace zev::rdd
+
+namespace zev::rdd {
+namespace {
+
+// Table functions create tables, memos, indexes and copies by bare name in the working
+// directory, whatever directory the name carries.
+TEST_F(DamagedFiles, CreatedFilesStayInTheWorkingDirectory) {
+    ASSERT_EQ(::mkdir("work", 0777), 0);
+    ASSERT_EQ(::chdir("work"), 0);
+    const std::string outside = dir().path();
+    makeTable("quelle", {{"NAME", 'C', 10, 0}, {"NOTES", 'M', 10, 0}}, {{Value("Meier"), Value("Notiz")}});
+    ASSERT_TRUE(ws().use(false, "quelle"));
+    const std::vector<std::pair<std::string, std::string>> calls = {
+        {"DbCreate('../neu1', {{'A', 'C', 5, 0}})", "neu1.dbf"},
+        {"DbCreate('" + outside + "/neu2', {{'A', 'M', 10, 0}})", "neu2.dbf"},
+        {"DbCopyTo('../kopie1')", "kopie1.dbf"},
+        {"__DbCopy('" + outside + "/kopie2')", "kopie2.dbt"},
+        {"DbCopyStruct('..\\\\leer1')", "leer1.dbf"},
+        {"__DbCopyStruct('" + outside + "/leer2')", "leer2.dbf"},
+        {"DbCreateIndex('../index1', 'NAME')", "index1.ntx"},
+        {"OrdCreate('" + outside + "/index2', , 'NAME')", "index2.ntx"},
+    };
+    for (const auto& [call, file] : calls) {
+        SCOPED_TRACE(call);
+        ev(call);
+        EXPECT_TRUE(test::fileExists(file)) << "created in the working directory";
+        EXPECT_FALSE(test::fileExists(outside + "/" + file)) << "nothing outside";
+    }
+    EXPECT_EQ(ev("Select()").n(), 1);
+    ws().closeAll();
+    ASSERT_TRUE(ws().use(false, "kopie2"));
+    EXPECT_EQ(ev("NOTES").str(), "Notiz");
+}
+
+}  // namespace
+}  // namespace zev::rdd

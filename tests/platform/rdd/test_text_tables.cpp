@@ -1,6 +1,7 @@
 // The data tool's text form: mkdata builds tables (and indexes) from text, dump writes them
 // back; the round trip keeps every value; bad input names file, line and field and leaves
 // the working directory untouched.
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -108,6 +109,18 @@ TEST_P(TextErrors, NameFileLineAndFieldAndWriteNothing) {
         EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
     }
     EXPECT_EQ(test::run("ls -A work"), "") << "nothing written, no scratch folder left";
+}
+
+// The scratch folder goes with the file system's own functions: a quote in the target name
+// is just a character.
+TEST_F(EngineTest, TargetNameWithQuotesRunsNothing) {
+    ::mkdir("text", 0777);
+    test::writeFile("text/t.txt", "A:C:5:0\n#index xa NOSUCHFN(a)\nx\n");  // fails while building
+    const std::string target = "w'; touch geknackt; '";
+    EXPECT_THROW(makeTablesFromText("text", target), TextTableError);
+    EXPECT_FALSE(test::fileExists("geknackt"));
+    EXPECT_FALSE(test::fileExists(target + "/geknackt"));
+    EXPECT_TRUE(std::filesystem::is_empty(target)) << "scratch folder removed";
 }
 
 INSTANTIATE_TEST_SUITE_P(
