@@ -1,5 +1,7 @@
 #include "platform/base/dates.h"
 
+#include <cmath>
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -87,8 +89,17 @@ DayNum makeDate(int y, int m, int d) {
     return d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
 }
 
+bool addDays(DayNum day, double days, DayNum& out) {
+    if (!std::isfinite(days)) return false;
+    const double r = static_cast<double>(day) + std::trunc(days);
+    const double low = day == 0 ? 0 : kFirstDay;
+    if (r < low || r > kLastDay) return false;
+    out = static_cast<DayNum>(r);
+    return true;
+}
+
 void splitDate(DayNum day, int& y, int& m, int& d) {
-    if (day <= 0) {
+    if (day <= 0 || day > kLastDay) {
         y = m = d = 0;
         return;
     }

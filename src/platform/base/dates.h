@@ -12,6 +12,12 @@ using DayNum = int32_t;
 
 // The day number of a Gregorian date (years 1..9999); 0 when the date is impossible.
 DayNum makeDate(int y, int m, int d);
+// The calendar's range: 1 January of year 1 and 31 December 9999.
+constexpr DayNum kFirstDay = 1721426;
+constexpr DayNum kLastDay = 5373484;
+// Date arithmetic (date + days): false when the result leaves the calendar's range (the
+// empty date counts from day 0, as it always has).
+bool addDays(DayNum day, double days, DayNum& out);
 // Year, month and day of a date; all 0 for the empty date.
 void splitDate(DayNum day, int& y, int& m, int& d);
 // Sunday 1 .. Saturday 7; 0 for the empty date.

@@ -2,6 +2,7 @@
 #include "platform/base/cp850.h"
 #include "platform/macro/errors.h"
 #include "platform/macro/nodes.h"
+#include "platform/rt/stack_guard.h"
 #include "platform/rt/hooks.h"
 #include "platform/rt/object.h"
 #include "platform/rt/vars.h"
@@ -143,6 +144,7 @@ public:
         : n_(nParams), body_(std::move(body)), captured_(std::move(captured)), src_(std::move(src)), b_(b), e_(e) {}
 
     Value eval(Args& args) override {
+        checkStackReserve("EVAL");
         EnvPtr env = captured_;
         if (n_ > 0) {
             env = std::make_shared<Env>();

@@ -3,6 +3,7 @@
 
 #include "platform/macro/errors.h"
 #include "platform/macro/nodes.h"
+#include "platform/rt/stack_guard.h"
 #include "platform/rt/functions.h"
 #include "platform/rt/object.h"
 
@@ -46,6 +47,7 @@ CallNode::CallNode(SourcePtr s, size_t b, size_t e, std::string name, NodeList a
 }
 
 Value CallNode::eval() const {
+    checkStackReserve(name_.c_str());
     if (!fn_) {
         fn_ = Functions::find(upper_);
         if (!fn_) noFunction(name_, text());
@@ -57,6 +59,7 @@ Value CallNode::eval() const {
 void CallNode::children(const std::function<void(const Node&)>& f) const { each(args_, f); }
 
 Value MacroCallNode::eval() const {
+    checkStackReserve("&");
     std::string name;
     macro_->nameText(name);
     const NativeFn* fn = Functions::find(name);
@@ -118,6 +121,7 @@ Place MemberNode::place() const {
 }
 
 Value MethodNode::eval() const {
+    checkStackReserve(":");
     Value v = obj_->eval();
     if (v.isBlock() && upperName(name_) == "EVAL") {
         Args a = evalArgs(args_);

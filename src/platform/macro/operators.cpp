@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "platform/base/cp850.h"
+#include "platform/base/dates.h"
 #include "platform/base/settings.h"
 #include "platform/macro/errors.h"
 
@@ -12,18 +14,32 @@ namespace zev::macro {
 namespace {
 
 using T = Value::Type;
+using namespace zev::literals;
 
 Value num(double n, int dec) { return Value::numComputed(n + 0.0, dec); }
 
 int decimalsSetting() { return settings().decimals; }
 
+// date + days; a result outside the calendar is a numeric overflow, never a wrapped number.
+Value shiftedDate(DayNum day, double days, int subCode, const char* op, std::vector<Value> args,
+                  std::string_view expr) {
+    DayNum out;
+    if (addDays(day, days, out)) return Value::date(out);
+    try {
+        throwError(EG_NUMOVERFLOW, subCode, "Datum außerhalb des Kalenders"_cp, op, std::move(args));
+    } catch (RtError& e) {
+        attachExpression(e, expr);
+        throw;
+    }
+}
+
 Value addValues(const Value& a, const Value& b, std::string_view expr) {
     T ta = a.type(), tb = b.type();
     if (ta == T::Num && tb == T::Num) return num(a.n() + b.n(), std::max(a.dec(), b.dec()));
     if (ta == T::Char && tb == T::Char) return Value(a.str() + b.str());
-    if (ta == T::Date && tb == T::Num) return Value::date(a.d() + static_cast<int32_t>(std::trunc(b.n())));
-    if (ta == T::Num && tb == T::Date) return Value::date(b.d() + static_cast<int32_t>(std::trunc(a.n())));
-    if (ta == T::Date && tb == T::Date) return Value::date(a.d() + b.d());
+    if (ta == T::Date && tb == T::Num) return shiftedDate(a.d(), b.n(), 1081, "+", {a, b}, expr);
+    if (ta == T::Num && tb == T::Date) return shiftedDate(b.d(), a.n(), 1081, "+", {a, b}, expr);
+    if (ta == T::Date && tb == T::Date) return shiftedDate(a.d(), b.d(), 1081, "+", {a, b}, expr);
     argError(1081, "+", {a, b}, expr);
 }
 
@@ -41,7 +57,7 @@ Value subValues(const Value& a, const Value& b, std::string_view expr) {
     T ta = a.type(), tb = b.type();
     if (ta == T::Num && tb == T::Num) return num(a.n() - b.n(), std::max(a.dec(), b.dec()));
     if (ta == T::Char && tb == T::Char) return Value(joinMovingBlanks(a.str(), b.str()));
-    if (ta == T::Date && tb == T::Num) return Value::date(a.d() - static_cast<int32_t>(std::trunc(b.n())));
+    if (ta == T::Date && tb == T::Num) return shiftedDate(a.d(), -b.n(), 1082, "-", {a, b}, expr);
     if (ta == T::Date && tb == T::Date) return num(static_cast<double>(a.d()) - b.d(), 0);
     argError(1082, "-", {a, b}, expr);
 }
@@ -145,7 +161,7 @@ Value negate(const Value& av, std::string_view expr) {
 Value increment(const Value& av, bool up, std::string_view expr) {
     const Value& a = av.deref();
     if (a.type() == T::Num) return num(a.n() + (up ? 1 : -1), a.dec());
-    if (a.type() == T::Date) return Value::date(a.d() + (up ? 1 : -1));
+    if (a.type() == T::Date) return shiftedDate(a.d(), up ? 1 : -1, up ? 1086 : 1087, up ? "++" : "--", {a}, expr);
     argError(up ? 1086 : 1087, up ? "++" : "--", {a}, expr);
 }
 

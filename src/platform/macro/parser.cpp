@@ -62,7 +62,10 @@ private:
         return make<ListNode>(b, std::move(items));
     }
 
-    NodePtr expr() { return assignment(); }
+    NodePtr expr() {
+        Deeper d(*this);
+        return assignment();
+    }
 
     static bool compoundOp(Tok k, ArithOp& op) {
         switch (k) {
@@ -103,7 +106,9 @@ private:
     NodePtr orExpr() {
         size_t b = cur().pos;
         NodePtr l = andExpr();
+        Chain chain(*this);
         while (accept(Tok::Or)) {
+            chain.grow();
             NodePtr r = andExpr();
             l = make<LogicNode>(b, false, l, r);
         }
@@ -113,7 +118,9 @@ private:
     NodePtr andExpr() {
         size_t b = cur().pos;
         NodePtr l = notExpr();
+        Chain chain(*this);
         while (accept(Tok::And)) {
+            chain.grow();
             NodePtr r = notExpr();
             l = make<LogicNode>(b, true, l, r);
         }
@@ -122,6 +129,7 @@ private:
 
     NodePtr notExpr() {
         size_t b = cur().pos;
+        Deeper d(*this);
         if (accept(Tok::Not)) {
             NodePtr x = notExpr();
             return make<UnaryNode>(b, UnaryNode::Op::Not, x);
@@ -147,7 +155,9 @@ private:
         size_t b = cur().pos;
         NodePtr l = addExpr();
         RelOp op;
+        Chain chain(*this);
         while (relOp(cur().kind, op)) {
+            chain.grow();
             take();
             NodePtr r = addExpr();
             l = make<RelNode>(b, op, l, r);
@@ -158,7 +168,9 @@ private:
     NodePtr addExpr() {
         size_t b = cur().pos;
         NodePtr l = mulExpr();
+        Chain chain(*this);
         while (is(Tok::Plus) || is(Tok::Minus)) {
+            chain.grow();
             ArithOp op = take().kind == Tok::Plus ? ArithOp::Add : ArithOp::Sub;
             NodePtr r = mulExpr();
             l = make<ArithNode>(b, op, l, r);
@@ -169,7 +181,9 @@ private:
     NodePtr mulExpr() {
         size_t b = cur().pos;
         NodePtr l = powExpr();
+        Chain chain(*this);
         while (is(Tok::Star) || is(Tok::Slash) || is(Tok::Percent)) {
+            chain.grow();
             Tok k = take().kind;
             ArithOp op = k == Tok::Star ? ArithOp::Mul : (k == Tok::Slash ? ArithOp::Div : ArithOp::Mod);
             NodePtr r = powExpr();
@@ -194,7 +208,9 @@ private:
     NodePtr powExpr() {
         size_t b = cur().pos;
         NodePtr l = unary();
+        Chain chain(*this);
         while (accept(Tok::Power)) {
+            chain.grow();
             NodePtr r = unary();
             l = make<ArithNode>(b, ArithOp::Pow, l, r);
         }
@@ -203,6 +219,7 @@ private:
 
     NodePtr unary() {
         size_t b = cur().pos;
+        Deeper d(*this);
         if (is(Tok::Minus) || is(Tok::Plus)) {
             bool neg = take().kind == Tok::Minus;
             NodePtr x = unary();
@@ -224,7 +241,9 @@ private:
     NodePtr postfix() {
         size_t b = cur().pos;
         NodePtr x = primary();
+        Chain chain(*this);
         while (true) {
+            chain.grow();
             if (accept(Tok::LBracket)) {
                 NodeList indexes;
                 do indexes.push_back(expr());
@@ -443,6 +462,43 @@ private:
     SourcePtr src_;
     std::vector<Token> toks_;
     size_t pos_ = 0;
+
+    // Nesting (parentheses, calls, signs) and the height of the tree being built (a chain
+    // a+b+c+... grows it by one per term) are limited, so neither parsing, evaluating nor
+    // freeing an expression can overflow the stack.
+    static constexpr int kMaxNesting = 400;
+    static constexpr int kMaxHeight = 2000;
+    int nesting_ = 0;
+    int height_ = 0;
+    [[noreturn]] void tooComplex() {
+        throwError(EG_COMPLEXITY, 1261, "Ausdruck zu komplex (zu tief geschachtelt)"_cp, "COMPILE", {},
+                   {});
+    }
+    struct Deeper {
+        Parser& p;
+        explicit Deeper(Parser& parser) : p(parser) {
+            if (++p.nesting_ > kMaxNesting || ++p.height_ > kMaxHeight) {
+                --p.nesting_;
+                --p.height_;
+                p.tooComplex();
+            }
+        }
+        ~Deeper() {
+            --p.nesting_;
+            --p.height_;
+        }
+    };
+    // One more term of a left-associative chain: the tree is one level higher.
+    struct Chain {
+        Parser& p;
+        int terms = 0;
+        explicit Chain(Parser& parser) : p(parser) {}
+        void grow() {
+            ++terms;
+            if (++p.height_ > kMaxHeight) p.tooComplex();
+        }
+        ~Chain() { p.height_ -= terms; }
+    };
     std::vector<std::vector<std::string>> scopes_;  // parameters of the enclosing blocks
 };
 

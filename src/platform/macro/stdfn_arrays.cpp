@@ -13,10 +13,6 @@ namespace {
 
 using namespace zev::literals;
 
-// Arrays the functions build are kept below this many elements; a larger request is an
-// error rather than an exhausted memory.
-constexpr long long kMaxElements = 1LL << 24;
-
 size_t elementCount(long long n, const char* fn) {
     if (n > kMaxElements) throwError(EG_LIMIT, 1234, "Array zu groß"_cp, fn);
     return static_cast<size_t>(n < 0 ? 0 : n);
@@ -42,7 +38,20 @@ Range range(size_t size, const Args& a, size_t startArg) {
     return r;
 }
 
+// Array(n1, n2, ...): the elements of all dimensions together keep to the limit.
+void checkArrayTotal(const Args& a) {
+    long long total = 1, all = 0;
+    for (size_t i = 0; i < a.count(); ++i) {
+        long long n = a[i].isNum() ? toCount(a[i].n()) : 0;
+        if (n <= 0) break;
+        total *= n;
+        all += total;
+        if (all > kMaxElements) throwError(EG_LIMIT, 1234, "Array zu groß"_cp, "ARRAY");
+    }
+}
+
 Value newArray(const Args& a, size_t dim) {
+    if (dim == 0) checkArrayTotal(a);
     std::vector<Value> v(elementCount(a[dim].isNum() ? toCount(a[dim].n()) : 0, "ARRAY"));
     if (dim + 1 < a.count())
         for (Value& x : v) x = newArray(a, dim + 1);

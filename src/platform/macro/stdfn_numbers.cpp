@@ -26,6 +26,8 @@ Value formatNumber(const Args& a, const char* fn, Formatter fixed, bool zeroFill
         if (a.passed(i) && !a[i].isNum()) argError(1099, fn, {a[0], a[1], a[2]});
     bool hasWidth = a.passed(1) && a[1].n() >= 0;
     bool hasDec = a.passed(2) && a[2].n() >= 0;
+    if (hasWidth) checkLength(static_cast<size_t>(toCount(a[1].n())), fn);
+    if (hasDec) checkLength(static_cast<size_t>(toCount(a[2].n())), fn);
     int dec = hasDec ? static_cast<int>(toCount(a[2].n())) : (hasWidth ? 0 : n.dec());
     if (hasWidth) return Value(fixed(n.n(), static_cast<int>(toCount(a[1].n())), dec));
     int width = integerWidth(n) + (dec > 0 ? dec + 1 : 0);

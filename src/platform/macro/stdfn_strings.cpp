@@ -12,13 +12,6 @@ namespace zev::macro::stdfn {
 
 namespace {
 
-// Strings the functions build are kept below this length; a larger request is an error
-// rather than an exhausted memory.
-constexpr size_t kMaxBuiltLength = 64u << 20;
-
-void checkLength(size_t n, const char* fn) {
-    if (n > kMaxBuiltLength) throwError(EG_STROVERFLOW, 1233, "Zeichenkette zu lang", fn);
-}
 
 std::string rtrim(std::string_view s) {
     size_t e = s.size();
@@ -174,6 +167,10 @@ void defString(const char* name, const char* upperFn, int subCode, StrFn f) {
 }
 
 }  // namespace
+
+void checkLength(size_t n, const char* fn) {
+    if (n > kMaxBuiltLength) throwError(EG_STROVERFLOW, 1233, "Zeichenkette zu lang", fn);
+}
 
 void registerStringFunctions() {
     def("SubStr", [](Args& a) { return subStr(a); });

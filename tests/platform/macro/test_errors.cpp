@@ -101,5 +101,51 @@ TEST_F(Errors, MacroExpandingToItselfStops) {
     EXPECT_EQ(errorOf("&cLoop").genCode, EG_SYNTAX);
 }
 
+// Runaway expressions end in a run-time error the handler reports, never in a stack
+// overflow; ordinary depths still work.
+TEST_F(Errors, DeepRecursionAndNestingAreRunTimeErrors) {
+    ev("bRec := {|n| IIF(n > 0, Eval(bRec, n - 1) + 1, 0)}");
+    EXPECT_EQ(ev("Eval(bRec, 200)").n(), 200);
+    EXPECT_NE(errorOf("Eval(bRec, 100000)").genCode, 0) << "block calling itself";
+
+    auto nested = [](int n) { return std::string(n, '(') + "1" + std::string(n, ')'); };
+    EXPECT_EQ(ev(nested(100)).n(), 1);
+    EXPECT_NE(errorOf(nested(5000)).genCode, 0) << "nested parentheses";
+    EXPECT_NE(errorOf("-" + std::string(20000, '-') + "1").genCode, 0) << "nested signs";
+
+    auto chain = [](int n) {
+        std::string s = "1";
+        for (int i = 1; i < n; ++i) s += "+1";
+        return s;
+    };
+    EXPECT_EQ(ev(chain(500)).n(), 500);
+    EXPECT_NE(errorOf(chain(50000)).genCode, 0) << "chained terms";
+    EXPECT_NE(errorOf("'a'" + std::string(50000, '$') ).genCode, 0) << "malformed chain";
+}
+
+// Dates stay in the calendar: a result beyond it is an error, not a garbled date.
+TEST_F(Errors, DatesOutsideTheCalendarAreErrors) {
+    for (const char* e : {"Date() + 1500000000", "Date() + 2000000000", "Date() - 1e12", "Date() + 1e300",
+                          "CMonth(Date() + 1500000000)", "DToC(Date() + 2000000000)", "SToD('99991231') + 1",
+                          "1e10 + Date()", "d := SToD('99991231'), ++d"}) {
+        ErrorInfo err = errorOf(e);
+        EXPECT_NE(err.genCode, 0) << e;
+    }
+    EXPECT_EQ(ev("DToS(SToD('99991230') + 1)").str(), "99991231");
+    EXPECT_EQ(ev("DToS(SToD('20240101') + 366)").str(), "20250101");
+    EXPECT_EQ(ev("CMonth(SToD('20240315') - 31)").str(), "Februar");
+}
+
+// Str() and Array() keep to the limits of the other builders of strings and arrays.
+TEST_F(Errors, StrAndArrayHaveSizeLimits) {
+    EXPECT_EQ(errorOf("Str(1, 1000000000)").genCode, EG_STROVERFLOW);
+    EXPECT_EQ(errorOf("StrZero(1, 1000000000)").genCode, EG_STROVERFLOW);
+    EXPECT_EQ(errorOf("Str(1, 10, 1000000000)").genCode, EG_STROVERFLOW);
+    EXPECT_EQ(errorOf("Array(10000, 10000)").genCode, EG_LIMIT);
+    EXPECT_EQ(errorOf("Array(300, 300, 300)").genCode, EG_LIMIT);
+    EXPECT_EQ(ev("Len(Str(1, 20))").n(), 20);
+    EXPECT_EQ(ev("Len(Array(100, 100)[100])").n(), 100);
+}
+
 }  // namespace
 }  // namespace zev::test
