@@ -131,6 +131,13 @@ uint64_t FileHandle::size() const {
     return static_cast<uint64_t>(st.st_size);
 }
 
+void FileHandle::stat(uint64_t& size, int64_t& mtimeNs) const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) failErrno(EG_READ, 1010, "Lesefehler", path_, errno);
+    size = static_cast<uint64_t>(st.st_size);
+    mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 void FileHandle::truncate(uint64_t n) {
     if (::ftruncate(fd_, static_cast<off_t>(n)) != 0)
         failErrno(EG_WRITE, 1011, "Schreibfehler", path_, errno);

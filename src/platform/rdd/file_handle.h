@@ -39,6 +39,8 @@ public:
     size_t readSome(uint64_t off, void* buf, size_t n) const;
     void writeAll(uint64_t off, const void* buf, size_t n);
     uint64_t size() const;
+    // Size and modification time (nanoseconds) in one call.
+    void stat(uint64_t& size, int64_t& mtimeNs) const;
     void truncate(uint64_t n);
     void sync();
     // Starts writing a range to disk without waiting, so a later sync() has less to wait for.

@@ -28,7 +28,7 @@ std::unique_ptr<NtxFile> NtxFile::open(const std::string& path, bool shared, boo
     f->file_ = FileHandle::open(path, !readOnly);
     f->shared_ = shared;
     f->readOnly_ = readOnly;
-    f->fileSize_ = f->file_.size();
+    f->file_.stat(f->fileSize_, f->mtimeNs_);
     uint8_t head[kNtxPage] = {};
     f->file_.readSome(0, head, sizeof head);
     f->h_ = NtxHeader::parse(head, f->fileSize_, path);
@@ -87,8 +87,13 @@ void NtxFile::readHeaderFixed(bool compare) {
     file_.readExact(0, b, sizeof b);
     uint16_t version = getU16(b + 2);
     uint32_t root = getU32(b + 4), freePage = getU32(b + 8);
-    fileSize_ = file_.size();
-    if (compare && version == h_.version && root == h_.root && freePage == h_.freePage) return;
+    int64_t mtime = 0;
+    uint64_t size = 0;
+    file_.stat(size, mtime);
+    const bool same = size == fileSize_ && mtime == mtimeNs_;
+    fileSize_ = size;
+    mtimeNs_ = mtime;
+    if (compare && same && version == h_.version && root == h_.root && freePage == h_.freePage) return;
     if (root < kNtxPage || root % kNtxPage != 0 || root + kNtxPage > fileSize_) corrupt("Wurzelseite");
     h_.version = version;
     h_.root = root;
@@ -113,17 +118,50 @@ uint32_t NtxFile::childOf(uint32_t off, int i) {
     return child;
 }
 
+void NtxFile::markDirty(uint32_t off, int depth) {
+    auto [it, fresh] = dirty_.try_emplace(off, depth);
+    if (!fresh) it->second = std::max(it->second, depth);
+}
+
+// Pages new to the file first (nothing on disk points at them yet), then the changed pages
+// from the deepest up, so a parent never points at a page not yet written; the header last.
 void NtxFile::writeDirty() {
-    std::vector<uint32_t> offs(dirty_.begin(), dirty_.end());
-    std::sort(offs.begin(), offs.end());
-    for (uint32_t off : offs) file_.writeAll(off, pages_.at(off).data(), kNtxPage);
+    std::vector<std::pair<uint32_t, int>> order(dirty_.begin(), dirty_.end());
+    auto isNew = [&](uint32_t off) { return off >= fileSize_; };
+    std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+        if (isNew(a.first) != isNew(b.first)) return isNew(a.first);
+        if (!isNew(a.first) && a.second != b.second) return a.second > b.second;
+        return a.first < b.first;
+    });
+    try {
+        for (const auto& [off, depth] : order) file_.writeAll(off, pages_.at(off).data(), kNtxPage);
+        h_.version = static_cast<uint16_t>(h_.version + 1);
+        uint8_t b[12];
+        h_.serializeFixed(b);
+        file_.writeAll(0, b, sizeof b);
+    } catch (...) {
+        forgetUnwritten();
+        throw;
+    }
     dirty_.clear();
-    h_.version = static_cast<uint16_t>(h_.version + 1);
-    uint8_t b[12];
-    h_.serializeFixed(b);
-    file_.writeAll(0, b, sizeof b);
     headerDirty_ = false;
     fileSize_ = std::max<uint64_t>(fileSize_, nextFree_);
+    file_.stat(fileSize_, mtimeNs_);
+}
+
+// After a failed write the cached tree no longer matches the file: everything is read again.
+void NtxFile::forgetUnwritten() {
+    dirty_.clear();
+    headerDirty_ = false;
+    pages_.clear();
+    nextFree_ = 0;
+    mtimeNs_ = -1;
+    treeChanged();
+    try {
+        readHeaderFixed(false);
+    } catch (...) {
+        // the next lock() reports it
+    }
 }
 
 NtxPage& NtxFile::page(uint32_t off) {
@@ -145,7 +183,7 @@ NtxPage& NtxFile::newPage() {
     uint32_t off = static_cast<uint32_t>(end);
     NtxPage p(h_);
     p.init();
-    markDirty(off);
+    markDirty(off, -1);  // new: written before any page that points at it
     return pages_.insert_or_assign(off, p).first->second;
 }
 
@@ -299,7 +337,7 @@ void NtxFile::insertAt(NtxCursor& c, size_t level, int i, uint32_t child, uint32
     for (;;) {
         uint32_t off = c.path[level].first;
         NtxPage& p = page(off);
-        markDirty(off);
+        markDirty(off, static_cast<int>(level));
         if (p.count() < h_.maxItems) {
             p.insertAt(i, child, recno, key.data());
             return;
@@ -353,11 +391,11 @@ void NtxFile::removeAtCursor(NtxCursor& c) {
         uint32_t predRec = leaf.recno(li);
         // The descent left the interior level's index at the pointer it followed (= i).
         page(off).setEntry(i, predRec, predKey.data());
-        markDirty(off);
+        markDirty(off, static_cast<int>(level) - 1);
     }
     auto [leafOff, li] = c.path.back();
     page(leafOff).removeAt(li);
-    markDirty(leafOff);
+    markDirty(leafOff, static_cast<int>(c.path.size()) - 1);
     rebalance(c, c.path.size() - 1);
 }
 
@@ -376,8 +414,8 @@ void NtxFile::rebalance(NtxCursor& c, size_t level) {
         uint32_t rightChild = right.back().child;
         right.pop_back();
         for (auto& it : right) all.push_back(std::move(it));
-        markDirty(parentOff);
-        markDirty(leftOff);
+        markDirty(parentOff, static_cast<int>(level) - 1);
+        markDirty(leftOff, static_cast<int>(level));
         if (all.size() <= h_.maxItems) {
             page(leftOff).assign(all, 0, all.size(), rightChild);
             parent.removeAt(sep);
@@ -389,7 +427,7 @@ void NtxFile::rebalance(NtxCursor& c, size_t level) {
         page(leftOff).assign(all, 0, k, all[k].child);
         parent.setEntry(sep, all[k].recno, all[k].key.data());
         page(rightOff).assign(all, k + 1, all.size(), rightChild);
-        markDirty(rightOff);
+        markDirty(rightOff, static_cast<int>(level));
         break;
     }
     const NtxPage& root = page(h_.root);

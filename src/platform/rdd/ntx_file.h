@@ -4,7 +4,10 @@
 // Every operation runs between lock() and unlock(). In shared mode lock() takes the index
 // lock and compares the header's counter, root and free list with the cached ones: when
 // another process changed the file all cached pages are dropped. unlock() writes the changed
-// pages, then the header with the counter advanced. stamp() changes whenever this object's
+// pages (new pages first, then the changed ones from the leaves up), then the header with
+// the counter advanced; a killed writer never leaves a page pointing at one not written.
+// Besides the counter, root and free list, lock() compares the file's size and modification
+// time, so a counter that came round to the same value never hides another's change. stamp() changes whenever this object's
 // view of the tree changes, which tells a cursor that it has to find its entry again.
 #pragma once
 
@@ -69,7 +72,9 @@ private:
     NtxFile() = default;
     NtxPage& page(uint32_t off);
     NtxPage& newPage();
-    void markDirty(uint32_t off) { dirty_.insert(off); }
+    // Marks a page for writing; `depth` is its distance from the root (new pages above the
+    // root get -1), so children are written before their parents.
+    void markDirty(uint32_t off, int depth);
     // Child pointer i of the page at `off`, checked: in a tree every page hangs below exactly
     // one (page, pointer), so a page reached from a second place is damage (cross-linked
     // pages could make a walk endless).
@@ -77,6 +82,7 @@ private:
     void treeChanged();
     void readHeaderFixed(bool compare);
     void writeDirty();
+    void forgetUnwritten();
     bool seekPair(NtxCursor& c, std::string_view key, uint32_t recno);
     int lowerIndex(const NtxPage& p, std::string_view key, bool after) const;
     // Walks from the root to a leaf, taking on each page the position `pick` gives; the path
@@ -104,7 +110,8 @@ private:
     uint64_t nextFree_ = 0;  // where the next new page goes
     uint64_t fileSize_ = 0;
     std::unordered_map<uint32_t, NtxPage> pages_;
-    std::unordered_set<uint32_t> dirty_;
+    std::unordered_map<uint32_t, int> dirty_;  // page -> depth
+    int64_t mtimeNs_ = 0;  // the file's modification time when this object last saw it
     std::unordered_map<uint32_t, uint64_t> parentOf_;  // child page -> (parent page << 16 | pointer)
 };
 

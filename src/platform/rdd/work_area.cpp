@@ -204,7 +204,10 @@ void WorkArea::goCold() {
     appended_ = false;
     std::vector<std::string> old = std::move(oldKeys_);
     oldKeys_.clear();
+    // The record reaches the file before its index entries, so no entry ever names a record
+    // (or a key) that is not there yet.
     table_->writeRecord(recno_, record_.data());
+    if (!bulk_) table_->flush();
     for (size_t i = 0; i < orders_.size(); ++i) {
         OrderIndex& o = *orders_[i];
         std::string key = o.recordKey(record_.data(), evaluator());
@@ -214,7 +217,6 @@ void WorkArea::goCold() {
         o.file().insert(key, recno_);
         lock.release();
     }
-    if (!bulk_) table_->flush();
 }
 
 // ---- appending, deleting -------------------------------------------------------------------

@@ -22,7 +22,7 @@ constexpr size_t kDesc = 32;
 enum Field { kName, kBorn, kAmt, kOk, kNotes };
 
 std::string patched(std::string bytes, size_t off, std::initializer_list<uint8_t> with) {
-    for (uint8_t b : with) bytes[off++] = static_cast<char>(b);
+    for (uint8_t b : with) bytes.at(off++) = static_cast<char>(b);
     return bytes;
 }
 
