@@ -3,7 +3,15 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 WORK    ?= $(BUILD)/work
 
-.PHONY: deps configure build program test run clean
+# `make asan`: a separate build with AddressSanitizer and UndefinedBehaviorSanitizer in
+# build-asan, running the table engine (with the fuzz test), expression and base tests there
+# (ASAN_TESTS=. runs the whole suite). `make leaks` runs the end-to-end tests there with
+# LeakSanitizer.
+ASAN_BUILD ?= build-asan
+ASAN_TESTS ?= ^test_(base|rt|macro|rdd|rdd_fuzz)$$
+SANITIZE   := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+
+.PHONY: deps configure build program test run clean asan asan-build leaks
 
 deps:
 	@tools/install-deps.sh
@@ -24,5 +32,22 @@ test: build
 run: program
 	@tools/run.sh $(BUILD) $(WORK)
 
+asan-build: deps
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS="$(SANITIZE)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE)" \
+	  -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE)" >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS) $(if $(ASAN_TARGETS),--target $(ASAN_TARGETS))
+
+asan: ASAN_TARGETS ?= test_base test_rt test_macro test_rdd test_rdd_fuzz
+asan: asan-build
+	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -R '$(ASAN_TESTS)'
+
+leaks: ASAN_TARGETS ?= test_e2e
+leaks: asan-build
+	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -R '^test_e2e$$'
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD)
