@@ -34,6 +34,9 @@ public:
     Value GetShortCut(int nKey) const;
     // The list (NIL before the first InitShortCuts).
     const Value& shortCuts() const { return aShortCuts_; }
+    // Empties the list (its entries name the window's own controls, which would keep the
+    // window alive); called when the window is destroyed.
+    void ReleaseShortCuts() { aShortCuts_ = Value(); }
 
 protected:
     // The key derived from the caption of o, or NIL.

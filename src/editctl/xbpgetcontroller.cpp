@@ -45,31 +45,39 @@ XbpGetController& XbpGetController::create(const XbpPtr& oWindow) {
 }
 
 // The replacement handler of each slot passes the callback's arguments on to the method of
-// the same name. The handlers hold the controller: it lives as long as they are hooked.
+// the same name. The handlers refer to the controller weakly (it holds them); what a window
+// part gets hooked holds the controller, so it lives as long as its window's parts are
+// hooked, and goes with them when the window is destroyed.
 void XbpGetController::makeHandlers() {
-    auto me = std::static_pointer_cast<XbpGetController>(self());
+    std::weak_ptr<XbpGetController> weak = std::static_pointer_cast<XbpGetController>(self());
+    auto handler = [weak](auto method) {
+        return makeBlock([weak, method](Args& a) {
+            if (auto me = weak.lock()) return method(*me, a);
+            return Value();
+        });
+    };
     aNewCB_.clear();
-    aNewCB_.push_back(makeBlock([me](Args&) {
-        me->close();
+    aNewCB_.push_back(handler([](XbpGetController& me, Args&) {
+        me.close();
         return Value();
     }));
-    aNewCB_.push_back(makeBlock([me](Args&) {
-        me->setInputFocus();
+    aNewCB_.push_back(handler([](XbpGetController& me, Args&) {
+        me.setInputFocus();
         return Value();
     }));
-    aNewCB_.push_back(makeBlock([me](Args&) {
-        me->setDisplayFocus();
+    aNewCB_.push_back(handler([](XbpGetController& me, Args&) {
+        me.setDisplayFocus();
         return Value();
     }));
-    aNewCB_.push_back(makeBlock([me](Args&) {
-        me->killDisplayFocus();
+    aNewCB_.push_back(handler([](XbpGetController& me, Args&) {
+        me.killDisplayFocus();
         return Value();
     }));
-    aNewCB_.push_back(makeBlock([me](Args& a) {
-        return Value(me->keyboard(a[0].isNum() ? static_cast<int>(a[0].n()) : 0, a[1], partOf(a[2])));
+    aNewCB_.push_back(handler([](XbpGetController& me, Args& a) {
+        return Value(me.keyboard(a[0].isNum() ? static_cast<int>(a[0].n()) : 0, a[1], partOf(a[2])));
     }));
-    aNewCB_.push_back(makeBlock([me](Args& a) {
-        me->tabActivate(a[0], a[1], partOf(a[2]));
+    aNewCB_.push_back(handler([](XbpGetController& me, Args& a) {
+        me.tabActivate(a[0], a[1], partOf(a[2]));
         return Value();
     }));
 }
@@ -134,8 +142,15 @@ XbpGetController& XbpGetController::addFocusControl(const XbpPtr& oXbp) {
 
 XbpGetController& XbpGetController::saveCallBack(const XbpPtr& oXbp, int nSlot, const Value& bNew) {
     aCallback_.push_back({nSlot, oXbp, oXbp->slot(slotOf(nSlot))});
-    oXbp->setSlot(slotOf(nSlot), bNew);
+    oXbp->setSlot(slotOf(nSlot), hooked(bNew));
     return *this;
+}
+
+// The block a part is given: the handler, holding the controller alive while it is hooked.
+Value XbpGetController::hooked(const Value& handler) {
+    if (!handler.isBlock()) return handler;
+    auto me = self();
+    return makeBlock([me, handler](Args& a) { return evalBlock(handler, a); });
 }
 
 Value XbpGetController::getCallback(const XbpPtr& oXbp, int nSlot) const {

@@ -104,6 +104,7 @@ private:
 
     static xbp::Slot slotOf(int nSlot);
     void makeHandlers();
+    Value hooked(const Value& handler);
     // Position (1-based) of a control in the focus list / get list; 0 when absent.
     int focusPos(const xbp::XbpPtr& o) const;
     int getListPos(const xbp::XbpPtr& o) const;

@@ -163,6 +163,8 @@ void OVDialog::destroy() {
     appendMode_ = false;
     editControls_ = emptyArray();
     appendControls_ = emptyArray();
+    keyControls_ = emptyArray();
+    ReleaseShortCuts();
     newTitle = defaultTitleBlock();
 }
 

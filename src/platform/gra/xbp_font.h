@@ -27,13 +27,15 @@ public:
     double nominalPointSize() const;
     // The installed family that draws it ("Liberation Mono" for Courier New).
     std::string familyName() const;
-    std::shared_ptr<XbpPresSpace> presSpace() const { return ps_; }
+    // The space the font was made for (weakly held: the space holds its font; nullptr once
+    // the space is gone).
+    std::shared_ptr<XbpPresSpace> presSpace() const { return ps_.lock(); }
 
     const ClassDesc& classDesc() const override;
     static const ClassDesc& fontDesc();
 
 private:
-    std::shared_ptr<XbpPresSpace> ps_;
+    std::weak_ptr<XbpPresSpace> ps_;
     FontRef ref_ = defaultFont();
 
 public:

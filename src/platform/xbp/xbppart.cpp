@@ -184,6 +184,16 @@ void XbpPart::destroy() {
     }
     q_->widget = nullptr;
     created_ = false;
+    releaseLinks();
+}
+
+// A destroyed part lets go of what may point back at it or its window: the callback blocks
+// (a controller's handlers hold the controller), the cargo (a drawing area's cargo is its
+// dialog) and a controller link. Otherwise such cycles would keep every closed window alive.
+void XbpPart::releaseLinks() {
+    for (Value& s : slots_) s = Value();
+    cargo = Value();
+    if (hasMember("controller")) set("controller", Value());
 }
 
 void XbpPart::attachToParent() {

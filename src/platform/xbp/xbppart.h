@@ -258,6 +258,7 @@ protected:
     virtual void applyPresParam();
     // Called before the widget is deleted.
     virtual void beforeDestroy() {}
+    void releaseLinks();
     // Called when the part's size changed (by code or by the window manager), before the
     // children are laid out again; a dialog fits its drawing area here.
     virtual void sizeChanged() {}
