@@ -88,7 +88,11 @@ Value OVDialog::defaultTitleBlock() {
 
 void OVDialog::init(const Value& parent, const Value& owner, const Value& pos, const Value& size,
                     const Value& presParam, const Value& visible) {
-    const Value par = parent.isNil() ? Value(ObjectPtr(xbp::AppDesktop())) : parent;
+    // Without a parent the dialog belongs to the application's main window (the desktop only
+    // while there is none).
+    xbp::XbpPtr mainWindow = xbp::appWindow();
+    if (!mainWindow) mainWindow = xbp::AppDesktop();
+    const Value par = parent.isNil() ? Value(ObjectPtr(mainWindow)) : parent;
     const std::string font = dialogFontFor(xbp::desktopSize().w);
     vars::assign("cFont", Value(font));
     const Value pp = presParam.isArray() ? presParam : emptyArray();

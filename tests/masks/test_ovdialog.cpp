@@ -85,6 +85,14 @@ TEST_F(OVDialogTest, WithoutPositionTheDialogIsAHundredSquareCentredInItsParent)
     EXPECT_FALSE(d->isDestroyed());
 }
 
+TEST_F(OVDialogTest, WithoutParentTheDialogBelongsToTheMainWindow) {
+    auto main = makeDialog();
+    xbp::SetAppWindow(main);
+    auto d = xbp::XbpPart::make<OVDialog>();
+    d->init(Value(), Value(), xbp::pointValue({10, 10}), xbp::sizeValue({200, 100}));
+    EXPECT_EQ(d->parent(), main);
+}
+
 TEST_F(OVDialogTest, ChangedFieldsAreWrittenBeforeAMoveAndAllReadAfterIt) {
     makeCustomers();
     rdd::WorkArea& wa = openCustomers();
