@@ -4,6 +4,7 @@
 #include <QSizeF>
 
 #include "e2e_fixture.h"
+#include "station.h"
 #include "platform/gra/recorder.h"
 #include "platform/rt/functions.h"
 #include "platform/xbp/xbplistbox.h"
@@ -197,11 +198,22 @@ TEST_F(DefinitionEditor, SheetCopiedInRecordOrderOnAnEmptyA4CanvasInsertedRowsDr
     EXPECT_EQ(after, sheet);
 }
 
-TEST_F(DefinitionEditor, RefusedWhileTheWorkCopyIsHeld) {
-    // Another editor holds the work copy (opened exclusively, as a running editor has it).
-    withTable("s_art", [](rdd::WorkArea& a) { a.copyTo("s_temp"); });
-    rdd::workspace().area(40).use("s_temp", "HELD", false, false);
+TEST_F(DefinitionEditor, SecondEditorOnAnotherWorkstationIsRefused) {
+    // Network operation: the other workstation shares the main tables.
+    withTable("mwstdat", [](rdd::WorkArea& a) {
+        a.goTop();
+        a.fieldPut(a.fieldPos("LOC_OR_NET"), Value("N"));
+        a.commit();
+    });
+    std::unique_ptr<Station> other;
     xbp::ScriptedUser s;
+    s.check([&] {
+        // The other workstation runs the editor: it holds the work copy.
+        withTable("s_art", [](rdd::WorkArea& a) { a.copyTo("s_temp"); });
+        other = std::make_unique<Station>();
+        ASSERT_EQ(other->read(), "ready");
+        ASSERT_EQ(other->ask("hold s_temp"), "ok");
+    });
     press(s, "Masken");
     chooseInFileDialog(s, "s_art.dbf", "S_");
     s.check([] {
@@ -211,6 +223,26 @@ TEST_F(DefinitionEditor, RefusedWhileTheWorkCopyIsHeld) {
     });
     s.answer(1);
     s.check([] { EXPECT_FALSE(work().used()); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_TRUE(s.done());
+    // Nothing was copied over the held work copy.
+    EXPECT_EQ(other->ask("release"), "ok");
+    withTable("s_temp", [](rdd::WorkArea& a) { EXPECT_GT(a.lastRec(), 0u); });
+}
+
+TEST_F(DefinitionEditor, ATableWithoutTheMaskFieldsIsRefusedBeforeAnyCopy) {
+    xbp::ScriptedUser s;
+    press(s, "Formulare");
+    chooseInFileDialog(s, "BL_DIR.dbf", "BL_");  // the form directory is no sheet
+    s.check([] {
+        EXPECT_NE(topText().find("BL_DIR ist keine Masken- oder Blatttabelle."), std::string::npos) << topText();
+    });
+    s.answer(1);
+    s.check([] {
+        EXPECT_FALSE(work().used());
+        EXPECT_FALSE(fileExists("s_temp.dbf"));
+    });
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
     EXPECT_TRUE(s.done());

@@ -2,6 +2,7 @@
 // one-record printer table, the font dialog, the settings and printer-table forms, the
 // switch of its table with Inhalt and the definition file pick.
 #include "e2e_fixture.h"
+#include "station.h"
 #include "platform/xbp/appbrowse.h"
 #include "platform/xbp/xbplistbox.h"
 
@@ -152,6 +153,36 @@ TEST_F(FormDirectory, WithoutTheDirectoryNothingOpens) {
     s.check([] { EXPECT_NE(topText().find("Formularverzeichnis BL_DIR.DBF nicht gefunden."), std::string::npos); });
     s.answer(1);
     s.check([] { EXPECT_FALSE(printer().used()); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_TRUE(s.done());
+}
+
+TEST_F(FormDirectory, DirectoryHeldByAnotherWorkstation) {
+    // Network operation: the other workstation shares the main tables.
+    withTable("mwstdat", [](rdd::WorkArea& a) {
+        a.goTop();
+        a.fieldPut(a.fieldPos("LOC_OR_NET"), Value("N"));
+        a.commit();
+    });
+    std::unique_ptr<Station> other;
+    xbp::ScriptedUser s;
+    s.check([&] {
+        other = std::make_unique<Station>();
+        ASSERT_EQ(other->read(), "ready");
+        ASSERT_EQ(other->ask("hold BL_DIR"), "ok");
+    });
+    press(s, "Formularverwaltung");
+    s.check([] {
+        EXPECT_NE(topText().find("Die Datei BL_DIR wird gerade an einem anderen Arbeitsplatz benutzt."),
+                  std::string::npos)
+            << topText();
+    });
+    s.answer(1);
+    s.check([] {
+        EXPECT_FALSE(printer().used());
+        EXPECT_FALSE(forms().used());
+    });
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
     EXPECT_TRUE(s.done());

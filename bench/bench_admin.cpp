@@ -1,0 +1,120 @@
+// Definition-table editor benchmark: a working directory made from install/default with a
+// mask table of 500 rows; the editor runs with a scripted user on the offscreen platform.
+// Reported in milliseconds (median of the rounds): opening the editor until it waits for
+// input (copy in position order, window, form, canvas), one row insertion by rewrite
+// (FESatzEinfg on the 500-row work copy) and one full layout drawing (Zeichnen).
+//
+//   bench_admin [directory] [rows] [rounds]
+//   defaults: bench_admin_data 500 5
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "admin/layout_drawing.h"
+#include "admin/row_rewrite.h"
+#include "platform/base/settings.h"
+#include "platform/gra/gra_api.h"
+#include "platform/rdd/text_tables.h"
+#include "platform/rdd/workspace.h"
+#include "platform/rt/error.h"
+#include "platform/rt/functions.h"
+#include "platform/rt/vars.h"
+#include "platform/xbp/events.h"
+#include "platform/xbp/scripted.h"
+#include "register_all.h"
+
+using namespace zev;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// s_big: the rows of s_art repeated with new positions up to `rows` rows, areas among them.
+void makeBigMask(int rows) {
+    rdd::Workspace& ws = rdd::workspace();
+    ws.select(1);
+    ws.use(false, "s_art", "ART", false);
+    ws.current().copyStructure("s_big");
+    std::vector<std::vector<Value>> model;
+    rdd::WorkArea& a = ws.current();
+    for (a.goTop(); !a.eof(); a.skip(1)) {
+        std::vector<Value> r;
+        for (int i = 1; i <= a.fieldCount(); ++i) r.push_back(a.fieldGet(i));
+        if (r[0].n() < 300) model.push_back(r);
+    }
+    a.close();
+    ws.use(false, "s_big", "BIG", false);
+    rdd::WorkArea& b = ws.current();
+    for (int i = 0; i < rows; ++i) {
+        std::vector<Value> r = model[static_cast<size_t>(i) % model.size()];
+        r[0] = Value::num(1 + (i * 499) / rows, 3, 0);
+        b.append();
+        b.gather(r);
+    }
+    b.close();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string dir = argc > 1 ? argv[1] : "bench_admin_data";
+    const int rows = argc > 2 ? std::atoi(argv[2]) : 500;
+    const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
+    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+    rdd::makeTablesFromText(std::string(ZEV_SOURCE_DIR) + "/install/default", dir);
+    if (::chdir(dir.c_str()) != 0) return 1;
+    xbp::ensureApp();
+    registerEverything();
+    setErrorHandler(nullptr);
+    resetSettings();
+    settings().deleted = true;
+    xbp::setDesktopSize({800, 600});
+    makeBigMask(rows);
+
+    std::vector<double> open, insert, draw;
+    for (int round = 0; round < rounds; ++round) {
+        xbp::ScriptedUser s;
+        Clock::time_point t0;
+        s.check([&] { open.push_back(ms(t0, Clock::now())); });
+        s.check([&] {
+            rdd::workspace().area(16).goTo(static_cast<uint32_t>(rows / 2));
+            const auto t = Clock::now();
+            admin::FESatzEinfg(false);
+            insert.push_back(ms(t, Clock::now()));
+            auto ps = gra::presSpaceOf(vars::get("oPS"));
+            if (!ps) return;
+            for (int i = 0; i < 5; ++i) {
+                const auto d = Clock::now();
+                admin::Zeichnen(*ps, 16, 1, 499);
+                draw.push_back(ms(d, Clock::now()));
+            }
+        });
+        s.key(27);
+        s.install();
+        t0 = Clock::now();
+        Args args{Value(), Value("s_files"), Value("s_big")};
+        try {
+            Functions::call("FilesEingabe", args);
+        } catch (const xbp::ScriptExhausted&) {
+            std::printf("the editor did not end\n");
+        }
+        xbp::ScriptedUser::uninstall();
+        rdd::workspace().closeAll();
+    }
+    std::printf("mask table of %d rows, %d rounds (median, ms)\n", rows, rounds);
+    std::printf("  opening the editor until it waits for input: %8.1f\n", median(open));
+    std::printf("  one row insertion (FESatzEinfg):             %8.1f\n", median(insert));
+    std::printf("  one full layout drawing (Zeichnen):          %8.1f\n", median(draw));
+    return 0;
+}
