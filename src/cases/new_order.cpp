@@ -93,6 +93,7 @@ std::optional<Accepted> ask(const Value& oDlg1, int nXsize, int nYsize) {
             case PromptVerdict::Accept: return a;
             case PromptVerdict::TooLong: title = tooLongTitle(); break;
             case PromptVerdict::Taken: title = takenTitle(); break;
+            case PromptVerdict::NoNumber: title = newOrderTitle(); break;
         }
         entry = "      ";
     }

@@ -23,8 +23,8 @@ OrderAnswer readOrderAnswer(const std::string& answer) {
 PromptVerdict judgeOrderAnswer(const OrderAnswer& a, bool numberExists) {
     if (a.number >= 1000000) return PromptVerdict::TooLong;
     if (numberExists && a.number > 0) return PromptVerdict::Taken;
-    // A copy needs a number of its own: "B" alone (number 0) is refused like a taken one.
-    if (a.action == OrderAction::Copy && a.number <= 0) return PromptVerdict::Taken;
+    // A copy needs a number of its own: "B" alone (number 0) is asked again, as at first.
+    if (a.action == OrderAction::Copy && a.number <= 0) return PromptVerdict::NoNumber;
     return PromptVerdict::Accept;
 }
 

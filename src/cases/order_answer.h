@@ -21,7 +21,7 @@ struct OrderAnswer {
 OrderAnswer readOrderAnswer(const std::string& answer);
 
 // What the prompt does with an answer, given whether a case with its number exists.
-enum class PromptVerdict { Accept, TooLong, Taken };
+enum class PromptVerdict { Accept, TooLong, Taken, NoNumber };
 PromptVerdict judgeOrderAnswer(const OrderAnswer& a, bool numberExists);
 
 // The prompt titles.

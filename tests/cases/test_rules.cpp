@@ -41,8 +41,8 @@ TEST(OrderAnswer, PromptRefusesLongTakenAndNumberlessCopies) {
     EXPECT_EQ(judgeOrderAnswer(readOrderAnswer("1234567"), false), PromptVerdict::TooLong);
     EXPECT_EQ(judgeOrderAnswer(readOrderAnswer("815"), true), PromptVerdict::Taken);
     EXPECT_EQ(judgeOrderAnswer(readOrderAnswer("B 815"), true), PromptVerdict::Taken);
-    EXPECT_EQ(judgeOrderAnswer(readOrderAnswer("B"), true), PromptVerdict::Taken);
-    EXPECT_EQ(judgeOrderAnswer(readOrderAnswer("B x"), false), PromptVerdict::Taken);
+    EXPECT_EQ(judgeOrderAnswer(readOrderAnswer("B"), true), PromptVerdict::NoNumber);  // nothing taken
+    EXPECT_EQ(judgeOrderAnswer(readOrderAnswer("B x"), false), PromptVerdict::NoNumber);
     EXPECT_EQ(judgeOrderAnswer(readOrderAnswer("0"), true), PromptVerdict::Accept);  // creates nothing
     EXPECT_EQ(judgeOrderAnswer(readOrderAnswer("4711"), false), PromptVerdict::Accept);
     EXPECT_EQ(judgeOrderAnswer(readOrderAnswer("B 4711"), false), PromptVerdict::Accept);

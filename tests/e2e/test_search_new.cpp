@@ -76,9 +76,9 @@ TEST_F(NewOrderTest, ANewEmptyCaseWithItsDefaults) {
     s.check([] { EXPECT_EQ(topTitle(), "Zu lang! Neue Auftrag-Nr. :"); });
     s.type("1001").key(13);
     s.check([] { EXPECT_EQ(topTitle(), "Schon belegt! Neue Auftrag-Nr. :"); });
-    s.type("B").key(13);  // a copy needs a number of its own
+    s.type("B").key(13);  // a copy needs a number of its own: asked again, nothing is taken
     s.check([] {
-        EXPECT_EQ(topTitle(), "Schon belegt! Neue Auftrag-Nr. :");
+        EXPECT_EQ(topTitle(), "Neue Auftrag-Nr. eingeben :");
         EXPECT_EQ(caseNumber(), 1042);
     });
     s.type("4711").key(13);
