@@ -54,7 +54,7 @@ TEST_F(StartupTest, DecPublicReadsTheSettingsTableAndFixesTheFirmLine) {
     DecPublic();
     EXPECT_EQ(text("cLon"), "N");
     EXPECT_EQ(text("b_g"), "betrag");
-    EXPECT_EQ(text("cFirma"), start::kFirmLine);
+    EXPECT_EQ(text("cFirma"), "Vuvaderungen Z.E.V.  -  Brackwelde");
     EXPECT_EQ(vars::get("upfehl").n(), 0);
     EXPECT_EQ(vars::get("vara").valType(), 'L');  // the settings open overwrote the text
     EXPECT_FALSE(area(1).used());                 // the settings table is closed again
@@ -211,7 +211,7 @@ void expectMainState(bool network) {
     EXPECT_EQ(s.epoch, y - 99);
     EXPECT_EQ(s.dateFormat, "dd.mm.yyyy");
     EXPECT_TRUE(s.century);
-    EXPECT_EQ(vars::get("cFirma").str(), start::kFirmLine);
+    EXPECT_EQ(vars::get("cFirma").str(), "Vuvaderungen Z.E.V.  -  Brackwelde");
 }
 
 }  // namespace
@@ -230,7 +230,7 @@ TEST_F(StartupTest, MainHandsTheCaseWindowItsTablesAndSettings) {
         });
         MAIN();
         setBestp({});
-        EXPECT_EQ(title, start::kMainTitle);
+        EXPECT_EQ(title, "Vuvaderungs-Verwaltungs-Sorgan  -  Vuvaderungen Z.E.V.  -  Brackwelde");
     }
 }
 
