@@ -45,17 +45,12 @@ bool takeLine(rdd::WorkArea& a, const std::string& cNa, double nt) {
     return true;
 }
 
-}  // namespace
-
-void forEachGroupRecord(const std::string& cNa, const std::string& cArea, double nt, const std::string& cRAV,
-                        const std::function<void()>& perRecord) {
+// Walks the records of the case `cAuf` in the work area `cArea` as described for
+// forEachGroupRecord, running `perRecord` for each; touches no sheet variable.
+void walkCaseRecords(const std::string& cArea, double order, const std::string& cAuf,
+                     const std::function<void(rdd::WorkArea&)>& perRecord) {
     rdd::Workspace& ws = rdd::workspace();
     const int selected = ws.currentArea();
-    vars::assign("lFremd", Value(false));
-    vars::assign("nMSum", Value(0));
-    const std::string cAuf = currentOrderText();
-    vars::assign("cAuf", Value(cAuf));
-    const double order = val(cAuf);
     const int areaNo = groupArea(cArea);
     if (areaNo == 0) return;
     ws.select(areaNo);
@@ -71,12 +66,38 @@ void forEachGroupRecord(const std::string& cNa, const std::string& cArea, double
             if (workCopy) continue;  // blank lines and lines of other orders are passed over
             break;
         }
-        if (cRAV == "R" && !takeLine(a, cNa, nt)) continue;
-        perRecord();
+        perRecord(a);
         ws.select(areaNo);
     }
     a.goTo(recno);
     ws.select(selected);
+}
+
+}  // namespace
+
+void forEachGroupRecord(const std::string& cNa, const std::string& cArea, double nt, const std::string& cRAV,
+                        const std::function<void()>& perRecord) {
+    vars::assign("lFremd", Value(false));
+    vars::assign("nMSum", Value(0));
+    const std::string cAuf = currentOrderText();
+    vars::assign("cAuf", Value(cAuf));
+    walkCaseRecords(cArea, val(cAuf), cAuf, [&](rdd::WorkArea& a) {
+        if (cRAV == "R" && !takeLine(a, cNa, nt)) return;
+        perRecord();
+    });
+}
+
+double MwstAnteil(const std::string& cArea, double nt, const std::string& cSchl, double nSatz) {
+    const std::string cAuf = currentOrderText();
+    const Value b_g = vars::get("b_g");
+    const std::string amountField = b_g.isChar() ? trimBoth(b_g.str()) : std::string("betrag");
+    double share = 0;
+    walkCaseRecords(cArea, val(cAuf), cAuf, [&](rdd::WorkArea& a) {
+        if (val(textField(a, "rn")) != nt || cSchl.empty() || !textField(a, "mwst_schl").starts_with(cSchl)) return;
+        const double amount = numField(a, amountField);
+        share += amount / (100 + nSatz) * nSatz;
+    });
+    return roundHalfAway(share, 2);
 }
 
 }  // namespace zev::sheets

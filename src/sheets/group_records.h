@@ -19,4 +19,10 @@ namespace zev::sheets {
 void forEachGroupRecord(const std::string& cNa, const std::string& cArea, double nt, const std::string& cRAV,
                         const std::function<void()>& perRecord);
 
+// The VAT contained in the lines of invoice `nt` of the case in the work area `cArea` (walked
+// as above, both kinds) whose VAT key begins with `cSchl`, at the rate `nSatz` in percent:
+// the sum of amount / (100 + nSatz) x nSatz, amount the field named by b_g, rounded to 2
+// decimals. Sets no sheet variable, so a sheet row may call it at any point of the layout.
+double MwstAnteil(const std::string& cArea, double nt, const std::string& cSchl, double nSatz);
+
 }  // namespace zev::sheets

@@ -1,6 +1,8 @@
+#include "platform/base/numbers.h"
 #include "platform/gra/gra_api.h"
 #include "platform/rt/functions.h"
 #include "sheets/char_register.h"
+#include "sheets/group_records.h"
 #include "sheets/line_groups.h"
 #include "sheets/list_sections.h"
 #include "sheets/print_job.h"
@@ -127,6 +129,12 @@ void registerGroups() {
         writeBack(c, a[3]);
         if (c.segmentMode()) a.set(7, Value(c.segment));
         return Value();
+    });
+    // The VAT of one rate contained in the lines of an invoice, for the sheets' VAT sentences.
+    app("MwstAnteil", [](Args& a) {
+        auto num = [&](size_t i) { return a[i].isNum() ? a[i].n() : a[i].isChar() ? val(a[i].str()) : 0.0; };
+        std::string area = a[0].isNum() ? std::to_string(static_cast<int>(a[0].n())) : trimBoth(str(a, 0));
+        return Value(MwstAnteil(area, num(1), trimBoth(str(a, 2)), num(3)));
     });
 }
 

@@ -125,7 +125,7 @@ TEST_F(CharSheetPrintTest, ListModeWritesBlattdrTxt) {
     for (const std::string& line : {"\r\n     Karin Hinrichs\r\n"s, "\r\n     Kirchstraße 15\r\n"_cp,
                                     " Nr. \r   1042\r"s,
                                     "Datum:  <Datum>\r\n"s, "  Sterbefall:  Else Hinrichs\r, gest. am  01.12.2026\r\n"s,
-                                    "     bezeich\r\n"s, "     &(cZwi + ' in H"s, "    Rechnungsbetrag \r"s,
+                                    "     bezeich\r\n"s, "     &(IIF(MwstAnteil('13',nt,'2',zschl_halb)<>0,cZwi+' von '"s, "    Rechnungsbetrag \r"s,
                                     " &nGS\r"s})
         EXPECT_NE(list.find(line), std::string::npos) << line;
     EXPECT_EQ(list.find('\x1B'), std::string::npos);

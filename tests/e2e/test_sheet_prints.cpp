@@ -50,7 +50,8 @@ TEST_F(SheetPrints, InvoicePrintsEveryLineTheOutsideHeadingTheVatAndReturnsTheTo
     for (const char* line : kOutsideLines) EXPECT_TRUE(has(text, line)) << line << "\n" << text;
     for (const char* part : {"Karin Hinrichs", "Rechnung Nr. 1042", "Sterbefall: Else Hinrichs",
                              "Erdbestattungssarg Eiche 1650.00", "Summe eigene Leistungen 3165.00",
-                             "Im Rechnungsbetrag ist die gesetzliche Mehrwertsteuer in Höhe von 505.34 EUR enthalten.",
+                             "Im Rechnungsbetrag ist die gesetzliche Mehrwertsteuer von 19 % in Höhe von 643.09 EUR enthalten.",
+                             "Im Rechnungsbetrag ist die gesetzliche Mehrwertsteuer von 7 % in Höhe von 14.07 EUR enthalten.",
                              "In Ihrem Namen und für Ihre Rechnung vorgelegt:", "Freier Trauerredner 350.00",
                              "Summe vorgelegte Beträge 3303.80", "Rechnungsbetrag 6468.80",
                              "Zahlbar innerhalb von 14 Tagen ohne Abzug.", "Seiten: 1"})
