@@ -85,6 +85,28 @@ protected:
     }
 };
 
+// With the case table at its end the invoice editor and the order control open nothing.
+TEST_F(InvoiceEditorTest, WithoutACaseTheEditorAndTheOrderControlSayNoOrderIsSelected) {
+    for (const char* caption : {"Rechnung", "Auftrags-Kontrolle"}) {
+        SCOPED_TRACE(caption);
+        xbp::ScriptedUser s;
+        s.check([] {
+            cases().goBottom();
+            cases().skip(1);
+            ASSERT_TRUE(cases().eof());
+        });
+        press(s, caption);
+        s.check([] { EXPECT_NE(topText().find("Kein Auftrag ausgewählt!"_cp), std::string::npos) << topText(); });
+        s.key(13);
+        s.check([] {
+            EXPECT_EQ(xbp::modalTop(), caseWindow());
+            EXPECT_FALSE(rdd::workspace().area(13).used());
+        });
+        quit(s);
+        EXPECT_EQ(runProgram(s), "quit");
+    }
+}
+
 TEST_F(InvoiceEditorTest, OpensOnTheCaseWithTitleSumsAndGridAndSavesUnchanged) {
     const auto before = orderLines(1042);
     const double stock = artField("1020", "BESTAND"), sold = artField("1020", "UMSATZEU");

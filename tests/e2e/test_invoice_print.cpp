@@ -32,5 +32,32 @@ TEST_F(InvoicePrintTest, AltDPrintsTheUnsavedLinesOfTheWorkCopy) {
     EXPECT_NE(text.find("Mehrwertsteuer von 7 % in Höhe von 14.07 EUR enthalten."), std::string::npos) << text;
 }
 
+// Ctrl+D and the "~Druck" button of the editor open the same preview; F10 prints the work copy.
+TEST_F(InvoicePrintTest, CtrlDAndThePrintButtonOpenThePreviewOfTheUnsavedLines) {
+    const std::vector<std::function<void(xbp::ScriptedUser&)>> ways = {
+        [](xbp::ScriptedUser& s) { s.key(xbp::xbeK_CTRL_D); },
+        [](xbp::ScriptedUser& s) { s.click([] { return modalButton("Druck"); }); },
+    };
+    for (size_t way = 0; way < ways.size(); ++way) {
+        SCOPED_TRACE(way);
+        for (const std::string& f : pdfs()) std::remove(f.c_str());
+        xbp::ScriptedUser s;
+        s.key(xbp::altKey('X'));
+        s.key(xbp::xbeK_DOWN).key(xbp::xbeK_DOWN).key(xbp::xbeK_CTRL_INS).type("1520").key(13);  // unsaved
+        s.key(27);
+        ways[way](s);
+        s.check([] { EXPECT_EQ(topTitle(), "Vorschau-Dialog"); });
+        s.key(xbp::xbeK_F10);
+        s.check([] { EXPECT_EQ(topTitle().rfind("Rechnung zu Auftrag", 0), 0u); });
+        s.key(27).answer(7);
+        quit(s);
+        EXPECT_EQ(runProgram(s), "quit");
+        ASSERT_EQ(pdfs().size(), 1u);
+        const std::string text = pdfText(pdfs()[0]);
+        EXPECT_NE(text.find("Kondolenzbuch 35.00"), std::string::npos) << text;
+        EXPECT_NE(text.find("Rechnungsbetrag 6503.80"), std::string::npos) << text;
+    }
+}
+
 }  // namespace
 }  // namespace zev::e2e
