@@ -6,15 +6,28 @@
 // case with the mask's push button (all fields read again), in milliseconds.
 //
 //   bench_cases [directory] [cases] [moves]   defaults: bench_cases_data 50000 500
-#include <filesystem>
+//
+// A second mode times the program as a user meets it on the default data: from the process
+// start (loading, Qt, registration, settings, start-up maintenance) to the shown case
+// window, then the next case, best of three fresh processes each on a fresh working
+// directory made from install/default:
+//
+//   bench_cases start [directory] [runs]        defaults: bench_cases_start 3
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <QApplication>
 
 #include "cases/case_window.h"
 #include "cases/cases.h"
@@ -25,6 +38,7 @@
 #include "platform/dev/devices.h"
 #include "platform/gra/gra_api.h"
 #include "platform/macro/macro.h"
+#include "platform/macro/stdlib.h"
 #include "platform/rdd/text_tables.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
@@ -102,9 +116,90 @@ void setLastCase(double nr) {
     a.close();
 }
 
+int64_t monotonicNs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return a + " " + b + " " + c;
+}
+
+// The child process: starts the program in the current directory and writes the moments
+// (monotonic clock) the case window waits for input and the next case is shown.
+int startChild(int argc, char** argv, const std::string& out) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    macro::setAppName("zev_rodod");
+    zev::registerEverything();
+    setErrorHandler(nullptr);
+    xbp::setDesktopSize({800, 600});
+    int64_t shown = 0, next = 0;
+    xbp::ScriptedUser s;
+    s.check([&] { shown = monotonicNs(); });
+    s.key(xbp::xbeK_PGDN);
+    s.check([&] {
+        next = monotonicNs();
+        std::ofstream(out) << shown << " " << next << "\n";
+        std::fflush(nullptr);
+        ::_exit(0);  // the figures are taken; no tear-down
+    });
+    s.install();
+    start::startTableEngine();
+    AppSys();
+    MAIN();
+    return 1;
+}
+
+// Spawns `runs` fresh processes of this program on fresh copies of the default data.
+int startBench(const char* self, const std::string& dir, int runs) {
+    namespace fs = std::filesystem;
+    std::printf("load average at start: %s\n", loadAverage().c_str());
+    double best = 1e9, bestNext = 1e9;
+    std::vector<double> all;
+    for (int i = 0; i < runs; ++i) {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+        fs::create_directories(dir, ec);
+        rdd::makeTablesFromText(std::string(ZEV_SOURCE_DIR) + "/install/default", dir);
+        const std::string out = fs::absolute(dir + ".times").string();
+        fs::remove(out, ec);
+        std::string child = "child", outArg = out, dirArg = dir;
+        char* argv[] = {const_cast<char*>(self), child.data(), dirArg.data(), outArg.data(), nullptr};
+        pid_t pid;
+        const int64_t t0 = monotonicNs();
+        if (::posix_spawn(&pid, self, nullptr, nullptr, argv, environ) != 0) return 1;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        int64_t shown = 0, next = 0;
+        std::ifstream(out) >> shown >> next;
+        if (!shown) {
+            std::printf("run %d: the case window was not shown\n", i + 1);
+            return 1;
+        }
+        all.push_back((shown - t0) / 1e6);
+        best = std::min(best, (shown - t0) / 1e6);
+        bestNext = std::min(bestNext, (next - shown) / 1e6);
+    }
+    std::printf("process start to the shown case window (default data): %.0f ms best of %d (runs:", best, runs);
+    for (double t : all) std::printf(" %.0f", t);
+    std::printf(")\nnext case: %.1f ms\nload average at the end: %s\n", bestNext, loadAverage().c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "start")
+        return startBench(argv[0], argc > 2 ? argv[2] : "bench_cases_start", argc > 3 ? std::atoi(argv[3]) : 3);
+    if (argc > 3 && std::string(argv[1]) == "child") {
+        if (::chdir(argv[2]) != 0) return 1;
+        return startChild(argc, argv, argv[3]);
+    }
     const std::string dir = argc > 1 ? argv[1] : "bench_cases_data";
     const int cases = argc > 2 ? std::atoi(argv[2]) : 50000;
     const int moves = argc > 3 ? std::atoi(argv[3]) : 500;

@@ -1,70 +1,114 @@
-// Times the run-time expression engine on an index-key expression: compiling the text and
-// evaluating it a million times against a work area with the fields auftrnr N(6,0),
-// kennz C(1) and zeile C(2).
+// Times the run-time expression engine on an index-key expression: compiling the text, and
+// evaluating it on a real work area of the invoice-line table at a large installation's size
+// (1,000,000 lines with auftrnr N(6,0), kennz C(1), zeile C(2) among their fields), through
+// the table engine's field access as an index build or a filter does. Every figure is the
+// best of three in this run.
+//
+//   bench_macro [directory] [lines]   defaults: bench_macro_data 1000000
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 
 #include "platform/macro/expr.h"
 #include "platform/macro/macro.h"
-#include "platform/rt/hooks.h"
+#include "platform/rdd/dbf_file.h"
+#include "platform/rdd/workspace.h"
+
+using namespace zev;
 
 namespace {
 
-class OrderLineArea : public zev::TableHooks {
-public:
-    int currentArea() override { return 1; }
-    int areaOf(const zev::Value&) override { return 1; }
-    bool fieldGet(std::string_view name, zev::Value& out) override {
-        if (name == "AUFTRNR") out = auftrnr;
-        else if (name == "KENNZ") out = kennz;
-        else if (name == "ZEILE") out = zeile;
-        else return false;
-        return true;
-    }
-    char fieldType(std::string_view name) override {
-        return name == "AUFTRNR" ? 'N' : (name == "KENNZ" || name == "ZEILE") ? 'C' : 0;
-    }
+using Clock = std::chrono::steady_clock;
+double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-    zev::Value auftrnr = zev::Value::num(4711, 6, 0);
-    zev::Value kennz = zev::Value("R");
-    zev::Value zeile = zev::Value(" 1");
-};
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return a + " " + b + " " + c;
+}
 
-double secondsSince(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+// The invoice-line table: rising order numbers, a few lines each.
+void generate(uint32_t lines) {
+    std::vector<rdd::DbfField> fields = {{"AUFTRNR", 'N', 6, 0},  {"RN", 'C', 1, 0},       {"KENNZ", 'C', 1, 0},
+                                         {"ZEILE", 'C', 2, 0},    {"ZUGR_Z_ST", 'C', 6, 0}, {"MWST_SCHL", 'C', 1, 0},
+                                         {"BEZEICH", 'C', 40, 0}, {"BEZEICH2", 'C', 45, 0}, {"BETRAG", 'N', 10, 2},
+                                         {"BETRAGEU", 'N', 10, 2}};
+    rdd::DbfStructure s = rdd::DbfStructure::make(fields, "auftr.dbf");
+    rdd::DbfFile::create("auftr.dbf", s);
+    auto t = rdd::DbfFile::open("auftr.dbf", {});
+    std::mt19937 rng(7);
+    std::string rec = s.blankRecord();
+    for (uint32_t r = 1; r <= lines; ++r) {
+        char b[128];
+        std::snprintf(b, sizeof b, " %6u%u%u%-2u%-6s%u%-40s%-45s%10.2f%10.2f", 1 + r / 20, 1 + rng() % 2, 1 + rng() % 2,
+                      1 + rng() % 40, "", 1 + rng() % 2, "Sarg Eiche", "", (rng() % 100000) / 100.0,
+                      (rng() % 100000) / 100.0);
+        rec.assign(b, s.recordLen());
+        t->appendRecord(rec.data(), false);
+    }
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    const std::string dir = argc > 1 ? argv[1] : "bench_macro_data";
+    const uint32_t lines = argc > 2 ? static_cast<uint32_t>(std::atol(argv[2])) : 1000000;
     const std::string key = "str(auftrnr,6,0)+kennz+zeile";
     const int compiles = 100000;
     const int evaluations = 1000000;
 
-    OrderLineArea area;
-    zev::setTableHooks(&area);
-    zev::macro::registerStandardFunctions();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir, ec);
+    if (::chdir(dir.c_str()) != 0) return 1;
+    rdd::installTableEngine();
+    macro::registerStandardFunctions();
+    std::printf("load average at start: %s\n", loadAverage().c_str());
+    generate(lines);
+    rdd::workspace().select(1);
+    rdd::workspace().use(false, "auftr");
+    rdd::WorkArea& a = rdd::workspace().current();
 
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < compiles; ++i) zev::macro::parse(key);
-    double compileSeconds = secondsSince(t0);
-
-    zev::macro::ExprPtr e = zev::macro::compile(key);
-    size_t total = 0;
-    t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < evaluations; ++i) {
-        area.auftrnr = zev::Value::num(i % 1000000, 6, 0);
-        total += zev::macro::eval(e).str().size();
+    double compileSeconds = 1e9, sameSeconds = 1e9, passSeconds = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        auto t0 = Clock::now();
+        for (int i = 0; i < compiles; ++i) macro::parse(key);
+        compileSeconds = std::min(compileSeconds, since(t0));
     }
-    double evalSeconds = secondsSince(t0);
-
-    std::printf("expression:      %s -> \"%s\"\n", key.c_str(), zev::macro::eval(e).str().c_str());
-    std::printf("compile:         %.2f us per compile (%d compiles, no cache)\n",
-                compileSeconds / compiles * 1e6, compiles);
-    std::printf("evaluate:        %d evaluations in %.3f s = %.0f evaluations per second\n", evaluations,
-                evalSeconds, evaluations / evalSeconds);
+    macro::ExprPtr e = macro::compile(key);
+    size_t total = 0;
+    a.goTo(lines / 2);
+    for (int run = 0; run < 3; ++run) {
+        auto t0 = Clock::now();
+        for (int i = 0; i < evaluations; ++i) total += macro::eval(e).str().size();
+        sameSeconds = std::min(sameSeconds, since(t0));
+    }
+    uint32_t passed = 0;
+    for (int run = 0; run < 3; ++run) {
+        passed = 0;
+        auto t0 = Clock::now();
+        for (a.goTop(); !a.eof(); a.skip(1), ++passed) total += macro::eval(e).str().size();
+        passSeconds = std::min(passSeconds, since(t0));
+    }
+    a.goTo(lines / 2);
+    std::printf("expression:      %s -> \"%s\" (record %u of %u)\n", key.c_str(), macro::eval(e).str().c_str(),
+                lines / 2, lines);
+    std::printf("compile:         %.2f us per compile (%d compiles, no cache)\n", compileSeconds / compiles * 1e6,
+                compiles);
+    std::printf("evaluate:        %.0f evaluations per second on one record (%.0f ns each)\n",
+                evaluations / sameSeconds, sameSeconds / evaluations * 1e9);
+    std::printf("skip + evaluate: %.0f records per second over all %u records\n", passed / passSeconds, passed);
+    std::printf("load average at the end: %s\n", loadAverage().c_str());
     std::printf("(checksum %zu)\n", total);
-    zev::setTableHooks(nullptr);
-    return total == static_cast<size_t>(evaluations) * 9 ? 0 : 1;
+    rdd::workspace().closeAll();
+    return total == (3 * size_t(evaluations) + 3 * size_t(passed)) * 9 ? 0 : 1;
 }

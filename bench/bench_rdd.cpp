@@ -1,12 +1,14 @@
 // Table engine benchmark: generates the main tables at a large installation's size (50,000
-// cases, 1,000,000 invoice lines, 100,000 insurance entries and the small tables), runs the
-// start-up maintenance on them (open exclusive, pack, build every index file from its key
-// expression) and compares its time with `cp` of the same files, the I/O floor. Then seeks
-// and skips per second on the largest index.
+// cases, 1,000,000 invoice lines, 100,000 insurance entries and the small tables) twice, once
+// without deleted records and once with about 1 % deleted, runs the start-up maintenance on
+// each (open exclusive, pack, build every index file from its key expression) and compares
+// its time with `cp` of the same files (page cache) and `cp` followed by `sync` of the copies
+// (the maintenance forces each new file to disk before its rename). Every figure is the best
+// of three in this run; the maintenance runs each time on a fresh copy of the generated set.
+// Then seeks and skips per second on the largest index.
 //
 //   bench_rdd [directory] [scale] [again]   scale 1.0 = the sizes above (default); "again"
-//                                            reuses the generated files and times only the
-//                                            maintenance (for profiling)
+//                                            reuses the generated files
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -166,83 +169,160 @@ uint64_t fileSize(const std::string& p) {
     return ::stat(p.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
+
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return a + " " + b + " " + c;
+}
+
+// Clears every deletion flag of a table file in place.
+void undelete(const std::string& path) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char h[12];
+    f.read(reinterpret_cast<char*>(h), 12);
+    uint32_t count = h[4] | h[5] << 8 | h[6] << 16 | uint32_t(h[7]) << 24;
+    uint32_t headLen = h[8] | h[9] << 8, recLen = h[10] | h[11] << 8;
+    std::vector<char> rec(recLen);
+    for (uint32_t r = 0; r < count; ++r) {
+        uint64_t pos = headLen + uint64_t(r) * recLen;
+        f.seekg(pos);
+        f.read(rec.data(), 1);
+        if (rec[0] == '*') {
+            f.seekp(pos);
+            f.put(' ');
+        }
+    }
+}
+
+struct Timing {
+    double open = 1e9, pack = 1e9, index = 1e9, total = 1e9;
+};
+
+// The start-up maintenance of one working directory: each table opened exclusively in
+// area 1, packed and its index files built in one pass, as the program's start does.
+Timing maintain(const std::vector<TableSpec>& tables) {
+    Timing t{0, 0, 0, 0};
+    auto t0 = Clock::now();
+    for (const auto& spec : tables) {
+        auto s = Clock::now();
+        workspace().select(1);
+        workspace().use(false, spec.name);
+        t.open += since(s);
+        s = Clock::now();
+        workspace().current().packAndIndex(spec.indexes);
+        t.index += since(s);
+    }
+    workspace().closeAll();
+    t.total = since(t0);
+    return t;
+}
+
+struct SetResult {
+    double cp = 1e9, cpSync = 1e9;
+    Timing best;
+    std::vector<double> runs;
+};
+
+// Times cp, cp + sync and the maintenance (best of three each) on the set in `set`/orig.
+SetResult measure(const std::string& set, const std::vector<TableSpec>& tables) {
+    namespace fs = std::filesystem;
+    SetResult r;
+    std::vector<std::string> files;
+    for (const auto& spec : tables) {
+        files.push_back(spec.name + ".dbf");
+        if (fileSize(set + "/orig/" + spec.name + ".dbt")) files.push_back(spec.name + ".dbt");
+    }
+    auto copyInto = [&](const std::string& to, bool withSync) {
+        std::error_code ec;
+        fs::remove_all(to, ec);
+        fs::create_directories(to, ec);
+        std::vector<std::string> cp{"cp"}, sync{"sync"};
+        for (const auto& f : files) {
+            cp.push_back(set + "/orig/" + f);
+            sync.push_back(to + "/" + f);
+        }
+        cp.push_back(to + "/");
+        runProgram({"sync"});
+        auto t0 = Clock::now();
+        runProgram(cp);
+        if (withSync) runProgram(sync);
+        return since(t0);
+    };
+    for (int i = 0; i < 3; ++i) r.cp = std::min(r.cp, copyInto(set + "/copy", false));
+    for (int i = 0; i < 3; ++i) r.cpSync = std::min(r.cpSync, copyInto(set + "/copy", true));
+    const std::string home = fs::current_path();
+    for (int i = 0; i < 3; ++i) {
+        copyInto(set + "/run", true);
+        runProgram({"sync"});
+        if (::chdir((set + "/run").c_str()) != 0) break;
+        Timing t = maintain(tables);
+        if (::chdir(home.c_str()) != 0) break;
+        r.runs.push_back(t.total);
+        if (t.total < r.best.total) r.best = t;
+    }
+    return r;
+}
+
+void report(const char* title, const SetResult& r) {
+    std::printf("%s\n", title);
+    std::printf("  cp of the same files (page cache):    %.3f s\n", r.cp);
+    std::printf("  cp and sync of the copies:            %.3f s\n", r.cpSync);
+    std::printf("  start-up maintenance:                 %.3f s (runs:", r.best.total);
+    for (double t : r.runs) std::printf(" %.3f", t);
+    std::printf(")\n    open %.3f s, pack and index builds %.3f s\n", r.best.open, r.best.index);
+    std::printf("  ratio to cp: %.2f (aim <= 8)   ratio to cp + sync: %.2f (aim <= 2)\n", r.best.total / r.cp,
+                r.best.total / r.cpSync);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
     std::string dir = argc > 1 ? argv[1] : "bench_rdd_data";
     double scale = argc > 2 ? std::atof(argv[2]) : 1.0;
     bool again = argc > 3 && std::string(argv[3]) == "again";
+    std::error_code ec;
     if (!again) {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-        std::filesystem::create_directories(dir + "/copy", ec);
+        fs::remove_all(dir, ec);
+        fs::create_directories(dir + "/deleted/orig", ec);
+        fs::create_directories(dir + "/clean/orig", ec);
     }
     if (::chdir(dir.c_str()) != 0) return 1;
     installTableEngine();
     macro::registerStandardFunctions();
+    settings().exclusive = true;
+    std::printf("load average at start: %s\n", loadAverage().c_str());
 
     std::mt19937 rng(42);
     auto tables = specs(scale);
     auto t0 = Clock::now();
     uint64_t bytes = 0;
     for (const auto& spec : tables) {
-        if (!again) generate(spec, rng);
-        bytes += fileSize(spec.name + ".dbf") + fileSize(spec.name + ".dbt");
+        if (!again) {
+            if (::chdir("deleted/orig") != 0) return 1;
+            generate(spec, rng);
+            if (::chdir("../..") != 0) return 1;
+            for (const char* ext : {".dbf", ".dbt"})
+                if (fs::exists("deleted/orig/" + spec.name + ext))
+                    fs::copy_file("deleted/orig/" + spec.name + ext, "clean/orig/" + spec.name + ext,
+                                  fs::copy_options::overwrite_existing);
+            undelete("clean/orig/" + spec.name + ".dbf");
+        }
+        bytes += fileSize("deleted/orig/" + spec.name + ".dbf") + fileSize("deleted/orig/" + spec.name + ".dbt");
     }
-    std::printf("generated %.1f MB in %.2f s\n", bytes / 1e6, since(t0));
+    std::printf("generated 2 x %.1f MB in %.2f s\n", bytes / 1e6, since(t0));
 
-    // The I/O floor: cp of the same table files (best of three), and cp with the copies
-    // forced to disk, as the maintenance forces its new files to disk before renaming them.
-    std::vector<std::string> files, copies;
-    for (const auto& spec : tables) {
-        files.push_back(spec.name + ".dbf");
-        if (fileSize(spec.name + ".dbt")) files.push_back(spec.name + ".dbt");
-    }
-    for (const auto& f : files) copies.push_back("copy/" + f);
-    std::vector<std::string> cp{"cp"}, syncCopies{"sync"};
-    cp.insert(cp.end(), files.begin(), files.end());
-    cp.push_back("copy/");
-    syncCopies.insert(syncCopies.end(), copies.begin(), copies.end());
-    double cpTime = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        runProgram({"sync"});
-        t0 = Clock::now();
-        runProgram(cp);
-        cpTime = std::min(cpTime, since(t0));
-    }
-    runProgram({"sync"});
-    t0 = Clock::now();
-    runProgram(cp);
-    runProgram(syncCopies);
-    double cpSyncTime = since(t0);
+    SetResult clean = measure("clean", tables);
+    std::printf("load average: %s\n", loadAverage().c_str());
+    report("data set without deleted records:", clean);
+    SetResult deleted = measure("deleted", tables);
+    std::printf("load average: %s\n", loadAverage().c_str());
+    report("data set with about 1 % deleted records:", deleted);
 
-    // Start-up maintenance: every table opened exclusively in area 1, packed, re-indexed.
-    runProgram({"sync"});
-    settings().exclusive = true;
-    t0 = Clock::now();
-    double openTime = 0, packTime = 0, indexTime = 0;
-    for (const auto& spec : tables) {
-        auto t = Clock::now();
-        workspace().select(1);
-        workspace().use(false, spec.name);
-        openTime += since(t);
-        t = Clock::now();
-        workspace().current().pack();
-        packTime += since(t);
-        t = Clock::now();
-        for (const auto& [file, key] : spec.indexes) workspace().current().createIndex(file, key);
-        indexTime += since(t);
-    }
-    double maintTime = since(t0);
-    std::printf("  open %.2f s, pack %.2f s, index builds %.2f s\n", openTime, packTime, indexTime);
-    std::printf("start-up maintenance (open, pack, %s): %.2f s\n", "11 index files", maintTime);
-    std::printf("cp of the same files (I/O floor):       %.2f s   ratio %.2f (aim: at most 3)\n", cpTime,
-                maintTime / cpTime);
-    std::printf("cp and sync of the same files:          %.2f s   ratio %.2f\n", cpSyncTime,
-                maintTime / cpSyncTime);
-    if (again) return 0;
-
-    // Seeks and skips on the largest index.
+    // Seeks and skips on the largest index of the maintained set.
+    if (::chdir("deleted/run") != 0) return 1;
     workspace().select(1);
     workspace().use(false, "auftr");
     WorkArea& a = workspace().current();
@@ -252,16 +332,22 @@ int main(int argc, char** argv) {
         a.goTo(1 + rng() % a.lastRec());
         keys.push_back(macro::eval("str(auftrnr,6,0) + kennz + zeile").str());
     }
-    t0 = Clock::now();
+    double seekTime = 1e9, skipTime = 1e9;
     size_t found = 0;
-    for (const auto& k : keys) found += a.seek(Value(k), false);
-    double seekTime = since(t0);
-    std::printf("seeks: %.0f per second (%zu of %zu found)\n", keys.size() / seekTime, found, keys.size());
-    t0 = Clock::now();
     uint32_t skips = 0;
-    for (a.goTop(); !a.eof(); a.skip(1)) ++skips;
-    double skipTime = since(t0);
+    for (int i = 0; i < 3; ++i) {
+        t0 = Clock::now();
+        found = 0;
+        for (const auto& k : keys) found += a.seek(Value(k), false);
+        seekTime = std::min(seekTime, since(t0));
+        t0 = Clock::now();
+        skips = 0;
+        for (a.goTop(); !a.eof(); a.skip(1)) ++skips;
+        skipTime = std::min(skipTime, since(t0));
+    }
+    std::printf("seeks: %.0f per second (%zu of %zu found)\n", keys.size() / seekTime, found, keys.size());
     std::printf("skips: %.0f per second (%u records in index order)\n", skips / skipTime, skips);
+    std::printf("load average at the end: %s\n", loadAverage().c_str());
     workspace().closeAll();
     return 0;
 }

@@ -69,8 +69,9 @@ void eraseLeftovers() {
 void packAndIndex(const MainTable& t) {
     DBaufmachen(t.name, {}, "S");
     rdd::WorkArea& a = rdd::workspace().current();
-    a.pack();
-    for (const IndexDef& ix : t.indexes) a.createIndex(ix.file, ix.key);
+    std::vector<std::pair<std::string, std::string>> indexes;
+    for (const IndexDef& ix : t.indexes) indexes.emplace_back(ix.file, ix.key);
+    a.packAndIndex(indexes);
 }
 
 void globalSettings() {

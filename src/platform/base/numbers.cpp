@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/base/settings.h"
 
@@ -93,9 +94,31 @@ std::string plainText(double v, int dec, bool dropZero) {
     return s;
 }
 
+// Whole numbers below 10^15 (order numbers, counters, amounts without cents) are exact in a
+// double and print as their integer: written straight into the padded result. Empty when
+// the number is not such a whole number or does not fit, so the general path decides.
+std::string fittedWhole(double v, int width, int dec) {
+    if (!(std::fabs(v) < 1e15) || v != std::trunc(v) || width > 64) return {};
+    const long long n = static_cast<long long>(v);
+    char digits[24];
+    const auto res = std::to_chars(digits, digits + sizeof digits, n);
+    const int len = static_cast<int>(res.ptr - digits);
+    const int total = len + (dec > 0 ? dec + 1 : 0);
+    if (total > width) return {};
+    std::string s(static_cast<size_t>(width), ' ');
+    char* out = s.data() + (width - total);
+    std::memcpy(out, digits, static_cast<size_t>(len));
+    if (dec > 0) {
+        out[len] = '.';
+        std::memset(out + len + 1, '0', static_cast<size_t>(dec));
+    }
+    return s;
+}
+
 // Str() that reports "does not fit" as an empty result.
 std::string fitted(double v, int width, int dec) {
     if (!std::isfinite(v)) return {};
+    if (std::string s = fittedWhole(v, width, dec); !s.empty()) return s;
     std::string s = plainText(v, dec, false);
     if (static_cast<int>(s.size()) > width) s = plainText(v, dec, true);
     if (static_cast<int>(s.size()) > width) return {};

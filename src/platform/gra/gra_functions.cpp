@@ -21,8 +21,10 @@ std::shared_ptr<const QImage> loadImageFile(const std::string& cp850Name) {
 }
 
 void installBitmapResources() {
-    for (int id = kFirstBitmapResource; id <= kLastBitmapResource; ++id)
-        if (auto img = bitmapResource(id)) xbp::registerBitmapResource(id, *img);
+    xbp::setBitmapResourceProvider([](int id) {
+        auto img = id >= kFirstBitmapResource && id <= kLastBitmapResource ? bitmapResource(id) : nullptr;
+        return img ? *img : QImage();
+    });
 }
 
 void drawBitmap(XbpPresSpace& ps, std::shared_ptr<const QImage> image, const std::string& file,

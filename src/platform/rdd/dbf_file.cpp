@@ -259,23 +259,34 @@ void DbfFile::replaceWith(FileHandle&& fresh, uint32_t count) {
     headerDirty_ = false;
 }
 
-uint32_t DbfFile::pack(const std::function<void(uint32_t)>& kept) {
+uint32_t DbfFile::pack(const std::function<void(uint32_t, const char*)>& kept) {
     requireChangesAllowed("pack", path());
     if (mode_.shared) fail(EG_SHARED, 1023, "Exklusiver Zugriff erforderlich", path(), 0, "pack");
     flush();
-    FileHandle tmp = FileHandle::createTemp(path());
+    std::optional<FileHandle> tmp;  // made at the first deleted record
     uint32_t count = packByReading(tmp, kept);
-    if (count == recordCount()) {
-        // Nothing was deleted: the table stays as it is; the copy is dropped unsynced.
-        ::unlink(tmp.path().c_str());
-        return count;
-    }
-    replaceWith(std::move(tmp), count);
+    if (!tmp) return count;  // nothing deleted: the table stays as it is
+    replaceWith(std::move(*tmp), count);
     return count;
 }
 
-// Each chunk is read, its live records moved together in place, and written on.
-uint32_t DbfFile::packByReading(FileHandle& out, const std::function<void(uint32_t)>& kept) {
+// Copies the first `count` records unchanged into the new file (all live).
+void DbfFile::copyRecords(FileHandle& out, uint32_t count) {
+    const uint64_t end = s_.headerLen() + uint64_t(count) * s_.recordLen();
+    std::vector<char> buf(kScanBytes);
+    for (uint64_t pos = s_.headerLen(); pos < end;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), end - pos));
+        file_.readExact(pos, buf.data(), n);
+        out.writeAll(pos, buf.data(), n);
+        out.startWriteback(pos, n);
+        pos += n;
+    }
+}
+
+// Each chunk is read, its live records moved together in place and, once a deleted record
+// was met, written on into the new file.
+uint32_t DbfFile::packByReading(std::optional<FileHandle>& out,
+                                const std::function<void(uint32_t, const char*)>& kept) {
     const uint32_t len = s_.recordLen();
     const uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, kScanBytes / len));
     std::vector<char> buf(size_t(per) * len);
@@ -287,14 +298,22 @@ uint32_t DbfFile::packByReading(FileHandle& out, const std::function<void(uint32
         size_t used = 0;
         for (uint32_t i = 0; i < n; ++i) {
             const char* rec = buf.data() + size_t(i) * len;
-            if (rec[0] == '*') continue;
-            if (kept) kept(r + i);
-            if (used != size_t(i) * len) std::memmove(buf.data() + used, rec, len);
-            used += len;
+            if (rec[0] == '*') {
+                if (!out) {
+                    out.emplace(FileHandle::createTemp(path()));
+                    copyRecords(*out, r - 1);  // the chunks before this one were all live
+                }
+                continue;
+            }
             ++count;
+            if (used != size_t(i) * len) std::memmove(buf.data() + used, rec, len);
+            if (kept) kept(count, buf.data() + used);
+            used += len;
         }
-        out.writeAll(pos, buf.data(), used);
-        if (count != r + n - 1) out.startWriteback(pos, used);  // only a copy that will be kept
+        if (out) {
+            out->writeAll(pos, buf.data(), used);
+            out->startWriteback(pos, used);
+        }
         pos += used;
         r += n;
     }

@@ -69,9 +69,10 @@ public:
     void scan(uint32_t first, uint32_t last,
               const std::function<void(uint32_t, const char*)>& fn);
 
-    // Exclusive only: removes deleted records (new file renamed over the old one). `kept`
-    // is told each kept record's old number in order. Returns the new record count.
-    uint32_t pack(const std::function<void(uint32_t oldRecno)>& kept = {});
+    // Exclusive only: removes deleted records (new file synced, then renamed over the old
+    // one). `kept` sees each kept record in order with its new number and its bytes. A table
+    // without deleted records is left as it is (no copy written). Returns the record count.
+    uint32_t pack(const std::function<void(uint32_t newRecno, const char* record)>& kept = {});
     // Exclusive only: removes every record; the memo file is emptied too.
     void zap();
 
@@ -82,7 +83,9 @@ private:
     void writeHeaderCount();
     void replaceWith(FileHandle&& fresh, uint32_t count);
     void writeEofMark();
-    uint32_t packByReading(FileHandle& out, const std::function<void(uint32_t)>& kept);
+    uint32_t packByReading(std::optional<FileHandle>& out,
+                           const std::function<void(uint32_t, const char*)>& kept);
+    void copyRecords(FileHandle& out, uint32_t count);
 
     FileHandle file_;
     DbfStructure s_;

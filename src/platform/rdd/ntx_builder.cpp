@@ -160,10 +160,11 @@ void NtxBuilder::add(std::string_view key, uint32_t recno) {
 }
 
 std::vector<NtxBuilder::SortItem> NtxBuilder::sorted() const {
-    std::vector<SortItem> items(recnos_.size());
-    for (uint32_t i = 0; i < items.size(); ++i) {
+    std::vector<SortItem> items;
+    items.reserve(recnos_.size());  // filled once, not zeroed first
+    for (uint32_t i = 0; i < recnos_.size(); ++i) {
         const char* k = keys_.data() + size_t(i) * keySize_;
-        items[i] = {prefixOf(k, keySize_, 0), prefixOf(k, keySize_, 8), i, recnos_[i]};
+        items.push_back({prefixOf(k, keySize_, 0), prefixOf(k, keySize_, 8), i, recnos_[i]});
     }
     const size_t rest = keySize_ > 16 ? keySize_ - 16u : 0;
     parallelSort(items, [&](const SortItem& x, const SortItem& y) {
@@ -180,6 +181,13 @@ std::vector<NtxBuilder::SortItem> NtxBuilder::sorted() const {
 }
 
 void NtxBuilder::write(const std::string& path, const NtxHeader& header) {
+    FileHandle tmp = writeTemp(path, header);
+    tmp.sync();
+    tmp.renameTo(path);
+    syncDirectoryOf(path);
+}
+
+FileHandle NtxBuilder::writeTemp(const std::string& path, const NtxHeader& header) {
     requireChangesAllowed("index", path);
     std::vector<SortItem> items = sorted();
     if (header.unique) {
@@ -201,9 +209,7 @@ void NtxBuilder::write(const std::string& path, const NtxHeader& header) {
     out.flush();
     std::string head = h.serialize();
     tmp.writeAll(0, head.data(), head.size());
-    tmp.sync();
-    tmp.renameTo(path);
-    syncDirectoryOf(path);
+    return tmp;
 }
 
 }  // namespace zev::rdd

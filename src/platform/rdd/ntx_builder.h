@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rdd/file_handle.h"
 #include "platform/rdd/ntx_header.h"
 
 namespace zev::rdd {
@@ -24,6 +25,9 @@ public:
     // turn; a unique index keeps the first of equal keys) and writes
     // the index file. The header's sizes must match the builder's key size.
     void write(const std::string& path, const NtxHeader& header);
+    // The same file written under a temporary name beside `path`, not yet synced: the caller
+    // syncs it before renaming it into place (several builds sync together).
+    FileHandle writeTemp(const std::string& path, const NtxHeader& header);
 
 private:
     struct SortItem;

@@ -98,11 +98,16 @@ int WorkArea::fieldCount() const { return table_ ? static_cast<int>(table_->stru
 
 int WorkArea::fieldPos(std::string_view name) const {
     if (!table_) return 0;
-    std::string key(name);
-    while (!key.empty() && key.back() == ' ') key.pop_back();
-    for (char& c : key)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    auto it = fieldIndex_.find(key);
+    // Called for every field name an expression reads: no allocation. Field names have at
+    // most ten characters, so a longer name is no field.
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    char key[16];
+    if (name.size() > sizeof key) return 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        key[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    }
+    auto it = fieldIndex_.find(std::string_view(key, name.size()));
     return it == fieldIndex_.end() ? 0 : it->second;
 }
 

@@ -114,6 +114,10 @@ public:
 
     // ---- maintenance
     void pack();
+    // The start-up maintenance of an exclusive table: pack() and then createIndex() for each
+    // (file, key) in turn, with the same files as a result, but the table is read once for
+    // all of them and the new index files are synced together before their renames.
+    void packAndIndex(const std::vector<std::pair<std::string, std::string>>& indexes);
     void zap();
     // New empty table with this structure (or the named fields only).
     void copyStructure(const std::string& file, const std::vector<std::string>& fields = {});
@@ -165,7 +169,11 @@ private:
 
     int number_;
     std::string alias_;
-    std::unordered_map<std::string, int> fieldIndex_;  // upper-case name -> position
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> fieldIndex_;  // upper-case name -> position
     std::unique_ptr<DbfFile> table_;
     std::vector<std::unique_ptr<OrderIndex>> orders_;
     int order_ = 0;

@@ -4,12 +4,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <exception>
+#include <set>
+#include <thread>
 
 #include "platform/base/numbers.h"
 #include "platform/base/settings.h"
 #include "platform/base/cp850.h"
 #include "platform/rdd/field_codec.h"
 #include "platform/rdd/file_names.h"
+#include "platform/rdd/ntx_builder.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rdd/work_area.h"
 #include "platform/rdd/workspace.h"
@@ -91,6 +95,90 @@ void WorkArea::pack() {
     releaseRecordLocks();
     table_->pack();
     rebuildOrders();
+    topOrBottom(true);
+    moveDone();
+}
+
+void WorkArea::packAndIndex(const std::vector<std::pair<std::string, std::string>>& indexes) {
+    requireTable("__DbPack");
+    requireExclusive(*table_, "__DbPack");
+    auto ordinary = [&] {
+        pack();
+        for (const auto& [file, key] : indexes) createIndex(file, key);
+    };
+    std::set<std::string> paths;
+    for (const auto& ix : indexes) paths.insert(targetFile(ix.first, ".ntx"));
+    // Open orders, a filter or a file named twice: the ordinary calls give the result.
+    if (!orders_.empty() || !filter_.isNil() || paths.size() != indexes.size()) return ordinary();
+    goCold();
+
+    struct Build {
+        std::string path, key;
+        OrderIndex::KeySpec spec;
+        NtxBuilder builder{1};
+    };
+    std::vector<Build> builds(indexes.size());
+    auto eval = evaluator();
+    size_t at = 0;
+    auto named = [&](const RtError& e) {
+        if (!e.info().fileName.empty()) throw;
+        fail(e.info().genCode, e.info().subCode, e.info().description, builds[at].path, 0, builds[at].key);
+    };
+    for (at = 0; at < indexes.size(); ++at) {
+        Build& b = builds[at];
+        b.key = indexes[at].second;
+        b.path = targetFile(indexes[at].first, ".ntx");
+        try {
+            b.spec = OrderIndex::probe(b.key, b.path, eval);
+        } catch (const RtError& e) {
+            named(e);
+        }
+        b.spec.fitFormula(b.key, table_->structure());
+        // A key the engine computes from the record bytes has the same type and size on
+        // every record; another key's size may depend on the record createIndex probes it
+        // on (the top of the order built before it), so such keys take the ordinary way.
+        if (!b.spec.formula) return ordinary();
+        b.builder = NtxBuilder(b.spec.size);
+        b.builder.reserve(lastRec());
+    }
+
+    moveStart();
+    releaseRecordLocks();
+    try {
+        table_->pack([&](uint32_t recno, const char* r) {
+            for (at = 0; at < builds.size(); ++at) builds[at].builder.add(builds[at].spec.keyOf(r, eval), recno);
+        });
+    } catch (const RtError& e) {
+        goPhantom(false);
+        named(e);
+    }
+
+    // Every new index file is written, then all are synced together, then renamed in turn;
+    // the directory is synced once.
+    std::vector<FileHandle> written;
+    for (Build& b : builds) {
+        written.push_back(b.builder.writeTemp(b.path, NtxHeader::make(b.spec.size, b.spec.dec, b.key, false)));
+        b.builder = NtxBuilder(1);  // its memory is not needed any more
+    }
+    std::vector<std::exception_ptr> failed(written.size());
+    std::vector<std::thread> syncs;
+    for (size_t i = 0; i < written.size(); ++i)
+        syncs.emplace_back([&, i] {
+            try {
+                written[i].sync();
+            } catch (...) {
+                failed[i] = std::current_exception();
+            }
+        });
+    for (std::thread& t : syncs) t.join();
+    for (const auto& e : failed)
+        if (e) std::rethrow_exception(e);
+    for (size_t i = 0; i < builds.size(); ++i) written[i].renameTo(builds[i].path);
+    if (!builds.empty()) syncDirectoryOf(builds.front().path);
+    written.clear();
+
+    for (const Build& b : builds) orders_.push_back(openOrder(b.path));
+    order_ = orderCount();
     topOrBottom(true);
     moveDone();
 }

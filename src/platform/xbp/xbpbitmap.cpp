@@ -28,14 +28,25 @@ BitmapDrawHook& drawHook() {
 
 void setBitmapDrawHook(BitmapDrawHook hook) { drawHook() = std::move(hook); }
 
-void registerBitmapResource(int id, const QImage& image) {
-    if (image.isNull()) resources().erase(id);
-    else resources()[id] = image;
+BitmapResourceProvider& provider() {
+    static BitmapResourceProvider p;
+    return p;
 }
+
+void registerBitmapResource(int id, const QImage& image) {
+    // A removed resource stays removed, also when a provider could paint it.
+    resources()[id] = image;
+}
+
+void setBitmapResourceProvider(BitmapResourceProvider p) { provider() = std::move(p); }
 
 QImage bitmapResource(int id) {
     auto it = resources().find(id);
-    return it == resources().end() ? QImage() : it->second;
+    if (it != resources().end()) return it->second;
+    if (!provider()) return QImage();
+    QImage img = provider()(id);
+    if (!img.isNull()) resources()[id] = img;
+    return img;
 }
 
 std::string resolveFileNoCase(const std::string& fileName) {

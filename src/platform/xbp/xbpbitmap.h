@@ -25,6 +25,10 @@ void setBitmapDrawHook(BitmapDrawHook hook);
 
 // A null image removes the resource.
 void registerBitmapResource(int id, const QImage& image);
+// Pictures not registered one by one are asked of the provider on first use and kept
+// (painting all of them ahead would cost every start its time); an empty one removes it.
+using BitmapResourceProvider = std::function<QImage(int id)>;
+void setBitmapResourceProvider(BitmapResourceProvider provider);
 // The registered picture, a null image when there is none.
 QImage bitmapResource(int id);
 

@@ -46,6 +46,22 @@ TEST_F(Bitmaps, ResourcesHaveTheirSizesAndAreQuietTextures) {
     EXPECT_FALSE(bitmapResource(1020));
 }
 
+// The window layer gets the textures on first use, the same pictures; a resource removed
+// there stays removed.
+TEST_F(Bitmaps, WindowLayerPaintsResourcesOnFirstUse) {
+    installBitmapResources();
+    for (int id : {1001, 1012, 1019}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(xbp::bitmapResource(id), *bitmapResource(id));
+    }
+    EXPECT_TRUE(xbp::bitmapResource(1020).isNull());
+    xbp::registerBitmapResource(1013, QImage());
+    EXPECT_TRUE(xbp::bitmapResource(1013).isNull());
+    installBitmapResources();
+    xbp::registerBitmapResource(1013, *bitmapResource(1013));
+    EXPECT_EQ(xbp::bitmapResource(1013), *bitmapResource(1013));
+}
+
 TEST_F(Bitmaps, LoadsBmpJpgPngAndGif) {
     QImage src(6, 4, QImage::Format_RGB32);
     src.fill(Qt::red);

@@ -1,5 +1,6 @@
 // DBF/DBT file layer: layout written, foreign layouts read, damaged files refused with the
 // file named, record buffering, pack and zap by rename, share modes, name resolution.
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -256,13 +257,24 @@ TEST(DbfFile, PackKeepsLiveRecordsInOrderAndReplacesTheFile) {
         std::string r = record(s, i % 3 == 0 ? '*' : ' ', "R" + std::to_string(i), std::to_string(i));
         t->appendRecord(r.data(), false);
     }
-    std::vector<uint32_t> kept;
-    EXPECT_EQ(t->pack([&](uint32_t old) { kept.push_back(old); }), 7u);
-    EXPECT_EQ(kept, (std::vector<uint32_t>{1, 2, 4, 5, 7, 8, 10}));
+    std::vector<std::pair<uint32_t, std::string>> kept;
+    EXPECT_EQ(t->pack([&](uint32_t recno, const char* rec) {
+        std::string name(rec + 1, 3);
+        kept.emplace_back(recno, name.substr(0, name.find(' ')));
+    }), 7u);
+    EXPECT_EQ(kept, (std::vector<std::pair<uint32_t, std::string>>{
+                        {1, "R1"}, {2, "R2"}, {3, "R4"}, {4, "R5"}, {5, "R7"}, {6, "R8"}, {7, "R10"}}));
     EXPECT_EQ(readRec(*t, 3).substr(1, 2), "R4");
     std::string r = record(s, ' ', "NEU", "1");
     EXPECT_EQ(t->appendRecord(r.data(), false), 8u) << "the packed file stays usable";
-    EXPECT_EQ(t->pack(), 8u) << "nothing deleted: the table stays as it is";
+    t->flush();
+    struct stat before {}, after {};
+    ::stat(path.c_str(), &before);
+    uint32_t seen = 0;
+    EXPECT_EQ(t->pack([&](uint32_t, const char*) { ++seen; }), 8u) << "nothing deleted: the table stays as it is";
+    ::stat(path.c_str(), &after);
+    EXPECT_EQ(seen, 8u);
+    EXPECT_EQ(before.st_ino, after.st_ino) << "a table without deleted records is not rewritten";
     t.reset();
     EXPECT_EQ(test::run("ls -A '" + d.path() + "'"), "p.dbf\np.dbt\n") << "no temporary file left";
     auto again = DbfFile::open(path, {});

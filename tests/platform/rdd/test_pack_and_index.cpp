@@ -1,0 +1,118 @@
+// The start-up maintenance in one pass (packAndIndex) against packing and then building each
+// index file through the ordinary calls: the same table, memo and index bytes, with and
+// without deleted records, for keys the engine computes from the record bytes and keys that
+// need the expression evaluator.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine_fixture.h"
+
+namespace zev::rdd {
+namespace {
+
+using test::EngineTest;
+
+using IndexList = std::vector<std::pair<std::string, std::string>>;
+
+// Keys computed from the record bytes (the one pass), and a list with keys only the
+// evaluator gives, whose size may depend on the record they are probed on.
+const IndexList kFormulaKeys = {
+    {"xkey", "str(nr,6,0) + kennz + zeile"}, {"xname", "Upper( name )"}, {"xdat", "dtoc(datum)"}, {"xnr", "nr"},
+};
+const IndexList kEvaluatorKeys = {
+    {"xnr", "nr"}, {"xeval", "trim(name) + kennz"}, {"xrec", "left(name, 3) + str(recno(), 6)"},
+};
+
+class PackAndIndex : public EngineTest, public testing::WithParamInterface<std::tuple<bool, bool>> {
+protected:
+    // 3000 records (several index levels); every seventh deleted when the parameter says so.
+    void makeSet(const std::string& dir, bool withDeleted) {
+        std::filesystem::create_directory(dir);
+        const std::string path = dir + "/auftr.dbf";
+        DbfStructure s = DbfStructure::make({{"NR", 'N', 6, 0}, {"KENNZ", 'C', 1, 0}, {"ZEILE", 'C', 2, 0},
+                                             {"NAME", 'C', 20, 0}, {"DATUM", 'D', 8, 0}, {"NOTIZ", 'M', 10, 0}},
+                                            path);
+        DbfFile::create(path, s);
+        auto t = DbfFile::open(path, {});
+        const char* names[] = {"Meyer", "schmidt", "Weber", "Bauer", "Klein", "Wolf"};
+        for (int r = 1; r <= 3000; ++r) {
+            char b[128];
+            std::string memo;
+            if (r % 11 == 0) memo = std::to_string(t->memo()->write("Notiz " + std::to_string(r), 0));
+            std::snprintf(b, sizeof b, "%c%6d%d%-2d%-20s%04d%02d%02d%10s", withDeleted && r % 7 == 3 ? '*' : ' ',
+                          (r * 37) % 500, r % 3, r % 40, (std::string(names[r % 6]) + " " + std::to_string(r % 90)).c_str(),
+                          1950 + r % 60, 1 + r % 12, 1 + r % 28, memo.c_str());
+            t->appendRecord(b, false);
+        }
+    }
+};
+
+TEST_P(PackAndIndex, WritesTheSameFilesAsPackThenEachIndex) {
+    const auto [withDeleted, formulas] = GetParam();
+    const IndexList& kIndexes = formulas ? kFormulaKeys : kEvaluatorKeys;
+    makeSet("ordinary", withDeleted);
+    makeSet("onepass", withDeleted);
+    settings().exclusive = true;
+    struct State {
+        uint32_t count, recno;
+        int orders, order;
+    };
+    State states[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(::chdir(i == 0 ? "ordinary" : "onepass"), 0);
+        ws().select(1);
+        ASSERT_TRUE(ws().use(false, "auftr"));
+        if (i == 0) {
+            area().pack();
+            for (const auto& [file, key] : kIndexes) area().createIndex(file, key);
+        } else {
+            area().packAndIndex(kIndexes);
+        }
+        states[i] = {area().lastRec(), area().recNo(), area().orderCount(), area().setOrder(0)};
+        ws().closeAll();
+        ASSERT_EQ(::chdir(".."), 0);
+    }
+    EXPECT_EQ(states[0].count, withDeleted ? 3000u - 429u : 3000u);
+    EXPECT_EQ(states[1].count, states[0].count);
+    EXPECT_EQ(states[1].recno, states[0].recno);
+    EXPECT_EQ(states[1].orders, states[0].orders);
+    EXPECT_EQ(states[1].order, states[0].order);
+    std::vector<std::string> files = {"auftr.dbf", "auftr.dbt"};
+    for (const auto& ix : kIndexes) files.push_back(ix.first + ".ntx");
+    for (const std::string& f : files) {
+        SCOPED_TRACE(f);
+        const std::string a = test::readFile("ordinary/" + f);
+        ASSERT_FALSE(a.empty());
+        EXPECT_TRUE(a == test::readFile("onepass/" + f)) << "the files differ";
+    }
+    // Nothing but the finished files is left behind.
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("onepass")) ++entries;
+    EXPECT_EQ(entries, files.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, PackAndIndex, testing::Combine(testing::Bool(), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<bool, bool>>& i) {
+                             return std::string(std::get<0>(i.param) ? "WithDeleted" : "WithoutDeleted") +
+                                    (std::get<1>(i.param) ? "FormulaKeys" : "EvaluatorKeys");
+                         });
+
+// The new index files are in use at once: seeks find the packed records.
+TEST_F(EngineTest, PackAndIndexLeavesTheIndexesOpenOnThePackedTable) {
+    makeTable("t", {{"K", 'C', 3, 0}},
+              {{Value("C")}, {Value("A")}, {Value("B")}});
+    settings().exclusive = true;
+    ws().use(false, "t");
+    area().goTo(1);
+    area().deleteRecord();
+    area().packAndIndex({{"tk", "k"}});
+    EXPECT_EQ(area().lastRec(), 2u);
+    EXPECT_EQ(area().orderCount(), 1);
+    EXPECT_EQ(area().recNo(), 1u) << "top in key order: A, now record 1";
+    EXPECT_TRUE(area().seek(Value("B"), false));
+    EXPECT_EQ(area().recNo(), 2u);
+}
+
+}  // namespace
+}  // namespace zev::rdd
