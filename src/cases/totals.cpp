@@ -139,15 +139,17 @@ void SummenSetzen() {
     const uint32_t caseRec = ws.area(cases::kCases).recNo();
     const cases::TotalFields f = cases::leadingTotalFields();
 
+    // Re-opening moves to the top: the windows over best must see none of these moves.
+    rdd::Notifier& watchers = ws.area(cases::kCases).notifier();
+    watchers.suspend();
     rdd::WorkArea& best = reopenCases("E", {"xauftrnr"});
-    best.notifier().suspend();
     passOver(cases::kInsurance, [&](rdd::WorkArea& vv) { cases::sumInsurance(vv, best, f); });
     passOver(cases::kInvoices, [&](rdd::WorkArea& auftr) { cases::sumInvoices(auftr, best, f); });
 
     best.commit();
     reopenCases("S", {"xauftrnr", "xname", "xanspnam", "xstrasse"});
     best.goTo(caseRec);
-    best.notifier().resume();
+    watchers.resume();
     ws.select(oldArea);
 }
 

@@ -1,6 +1,7 @@
 // The case window from start to exit: opening on the stored case, the exit question with No
 // and Yes, the stored order number and the restart on it.
 #include "e2e_fixture.h"
+#include "cases/totals.h"
 #include "platform/macro/stdlib.h"
 
 namespace zev::e2e {
@@ -24,6 +25,20 @@ TEST_F(CaseWindowTest, OpensOnTheStoredCaseWithTheExactTitle) {
         EXPECT_EQ(vars::get("nXmod").n(), 350);
         EXPECT_EQ(vars::get("nYmod").n(), 250);
         EXPECT_EQ(vars::get("nFontR").str(), "8.Arial");
+    });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+}
+
+// Rebuilding the totals re-opens the case table; the window must neither see the moves of
+// that pass nor stand on another case afterwards.
+TEST_F(CaseWindowTest, RebuildingTheTotalsLeavesTheWindowOnItsCase) {
+    xbp::ScriptedUser s;
+    s.check([] {
+        SummenSetzen();
+        EXPECT_EQ(caseNumber(), 1042);
+        EXPECT_EQ(shown("NAME"), "Hinrichs");
+        EXPECT_EQ(shown("AUFTRNR"), "1042");
     });
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
