@@ -1,5 +1,8 @@
 #include "masks/mask_builder.h"
 
+#include <filesystem>
+#include <set>
+
 #include "masks/bitview.h"
 #include "masks/data_links.h"
 #include "masks/mask_table.h"
@@ -16,6 +19,7 @@
 #include "platform/rt/error.h"
 #include "platform/rt/hooks.h"
 #include "platform/rt/vars.h"
+#include "platform/xbp/dialogs.h"
 #include "platform/xbp/events.h"
 #include "start/focus_hilite.h"
 
@@ -66,6 +70,7 @@ void MaskBuilder::run() {
 }
 
 void MaskBuilder::build(const MaskRow& r) {
+    if (!rowFieldExists(r)) return;
     switch (r.code()) {
         case RowCode::Area: area(r); break;
         case RowCode::Browse: browse(r); break;
@@ -83,6 +88,24 @@ void MaskBuilder::build(const MaskRow& r) {
 }
 
 // ---- helpers -----------------------------------------------------------------------------
+
+// An entry field or memo row must name a field of its table ("&" names are resolved later);
+// a typo would build a dead field, so the row is skipped and the mask's author told once.
+bool MaskBuilder::rowFieldExists(const MaskRow& r) const {
+    if (r.code() != RowCode::Get && r.code() != RowCode::Memo) return true;
+    if (r.fieldName.starts_with("&")) return true;
+    const int nA = static_cast<int>(a_.nA);
+    if (nA < 1 || nA > rdd::Workspace::kAreas || !rdd::workspace().area(nA).used()) return true;
+    if (fieldPos(r.fieldName) > 0) return true;
+    static std::set<std::string> told;
+    std::error_code ec;
+    const std::string pos = std::to_string(static_cast<long long>(r.fieldPos));
+    const std::string key = (std::filesystem::current_path(ec) / a_.cFF).string() + "#" + pos;
+    if (told.insert(key).second)
+        xbp::MsgBox("Maske " + a_.cFF + ", Zeile " + pos + ": Feld " + r.fieldName +
+                    " gibt es nicht in " + lower(rdd::workspace().area(nA).alias()) + ".");
+    return false;
+}
 
 Value MaskBuilder::currentArea() const {
     // A mask used without a mask class has no parent in BEArea: the parent is the area then.

@@ -17,6 +17,7 @@ public:
 
 private:
     void build(const MaskRow& r);
+    bool rowFieldExists(const MaskRow& r) const;
     void area(const MaskRow& r);
     void styleParent(const MaskRow& r);
     void areaImage(const xbp::XbpPtr& area, const MaskRow& r);

@@ -16,6 +16,7 @@
 #include "masks/mstatic.h"
 #include "platform/rt/block.h"
 #include "platform/rt/error.h"
+#include "platform/xbp/dialogs.h"
 #include "platform/xbp/xbpdialog.h"
 #include "start/currency_names.h"
 
@@ -300,6 +301,35 @@ TEST_F(DialogFFTest, AmpersandFieldNamesComeFromGlobalVariables) {
         EXPECT_EQ(g->cargo.str(), dm ? "BETRAG" : "BETRAGEU");
         EXPECT_DOUBLE_EQ(g->value.n(), dm ? 100 : 51.13);
         EXPECT_EQ(g->picture().str(), "9,999,999.99");
+    }
+}
+
+// A mistyped field name is told to the mask's author once and its row is left out; the
+// rest of the mask is built.
+TEST_F(DialogFFTest, AnEntryRowNamingNoFieldIsToldOnceAndSkipped) {
+    makeCustomers();
+    openCustomers();
+    makeMask("s_tipp", {getRow(1, "C", "NAME", 1, 1, "Name:", 20), getRow(2, "C", "NAMME", 2, 2, "Name:", 20),
+                        getRow(3, "M", "NOTIZ", 3, 3, "Notiz:", 10), getRow(4, "M", "NOTITZ", 4, 4, "Notiz:", 10)});
+    std::vector<DialogFFPtr> built;
+    std::vector<std::string> shown;
+    xbp::ScriptedUser s;
+    s.check([&] { built.push_back(buildMask(makeDialog(), "s_tipp", 0, 299)); })
+        .check([&] { shown.push_back(openMessageText()); })
+        .answer(xbp::XBPMB_RET_OK)
+        .check([&] { shown.push_back(openMessageText()); })
+        .answer(xbp::XBPMB_RET_OK)
+        .check([&] { built.push_back(buildMask(makeDialog(), "s_tipp", 0, 299)); });
+    runScript(s);
+    EXPECT_TRUE(s.done());
+    EXPECT_EQ(shown, (std::vector<std::string>{"Maske s_tipp, Zeile 2: Feld NAMME gibt es nicht in kunden.",
+                                               "Maske s_tipp, Zeile 4: Feld NOTITZ gibt es nicht in kunden."}));
+    ASSERT_EQ(built.size(), 2u);  // the second build of the same mask asks nothing
+    for (const auto& m : built) {
+        ASSERT_TRUE(m);
+        EXPECT_EQ(count(m->SingleZeile), 1u);
+        EXPECT_EQ(count(m->MultiZeile), 1u);
+        EXPECT_EQ(partAt(m->SingleZeile, 1)->cargo.str(), "NAME");
     }
 }
 
