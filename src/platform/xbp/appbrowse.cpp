@@ -8,6 +8,7 @@
 #include "platform/base/cp850.h"
 #include "platform/base/dates.h"
 #include "platform/base/numbers.h"
+#include "platform/base/picture.h"
 #include "platform/rdd/notifier.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/block.h"
@@ -150,6 +151,22 @@ void AppBrowse::fieldDef(const std::string& field, const Value& readBlock, bool 
     if (shown_) addDefColumn(defs_.back());
 }
 
+namespace {
+
+// The widest text a field of fixed form can show: a date in the current date format, a
+// number with all its digits. Character fields show what their column width allows.
+std::string widestFieldText(const rdd::DbfField& f) {
+    switch (f.type) {
+        case 'D': return transformD(makeDate(2000, 12, 28), "");
+        case 'N':
+        case 'F': return std::string(f.len, '8');
+        case 'L': return "T";
+        default: return {};
+    }
+}
+
+}  // namespace
+
 void AppBrowse::addDefColumn(const FieldDef& d) {
     rdd::WorkArea& a = areaOf(area_);
     int pos = a.used() ? a.fieldPos(d.field) : 0;
@@ -176,6 +193,11 @@ void AppBrowse::addDefColumn(const FieldDef& d) {
             if (code == XBP_PP_FIELDDEF_HEADING && pair.at(2).isChar()) heading = pair.at(2).str();
             if (code == XBP_PP_FGCLR) color = intArg(pair.at(2), 0);
         }
+    // A column is never narrower than its heading nor than the widest text its field shows.
+    auto textWidth = [&fm](const std::string& text) {
+        return fm.horizontalAdvance(QString::fromStdU16String(toUtf16(text))) + 10;
+    };
+    px = std::max({px, textWidth(heading), pos > 0 ? textWidth(widestFieldText(*a.field(pos))) : 0});
     XbpColumnPtr c = addColumn(block, px, heading);
     if (color != 0) c->setColorFG(Value(color));
 }

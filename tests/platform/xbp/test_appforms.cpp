@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include "platform/base/cp850.h"
+#include "platform/base/dates.h"
+#include <QFontMetrics>
 #include "platform/rdd/dbf_file.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/functions.h"
@@ -94,6 +96,43 @@ TEST_F(AppForms, KeysMoveTheRecordAndEnterSelects) {
     for (auto& e : drain()) selected = selected || (e.nEvent == xbeP_ItemSelected && e.target == b);
     EXPECT_TRUE(selected);
     EXPECT_EQ(area().recNo(), 3u);
+}
+
+// A pick list gives narrow character widths; headings, dates and numbers still show whole.
+TEST_F(AppForms, ColumnsAreAsWideAsTheirHeadingAndTheirValues) {
+    auto& ws = rdd::workspace();
+    rdd::DbfFile::create("faelle.dbf", rdd::DbfStructure::make({{"AUFTRNR", 'C', 6, 0}, {"GESTORBEN", 'D', 8, 0},
+                                                                 {"SUMME", 'N', 12, 2}},
+                                                                "faelle.dbf"));
+    ws.select(2);
+    ASSERT_TRUE(ws.use(false, "faelle", "", false));
+    area().append();
+    area().gather({Value("   123"), Value::date(makeDate(2020, 10, 20)), Value::num(98765.43, 12, 2)});
+    area().append();
+    area().gather({Value("   124"), Value::date(makeDate(2026, 12, 28)), Value::num(1.5, 12, 2)});
+    area().goTop();
+    auto b = XbpPart::make<AppBrowse>();
+    b->setup(dlg->drawingArea(), "TOP", 95, 100, Value());
+    const struct { const char* field; int chars; const char* heading; } cols[] = {
+        {"AUFTRNR", 4, "Auftraggeber"}, {"GESTORBEN", 6, "Datum"}, {"SUMME", 3, "Betrag"}};
+    for (const auto& c : cols)
+        b->fieldDef(c.field, Value(), false, c.chars, Value::array({Value::array({Value(50), Value(c.heading)})}));
+    b->display();
+    drain();
+    ASSERT_EQ(b->colCount(), 3);
+    for (int i = 1; i <= 3; ++i) {
+        auto col = b->getColumn(i);
+        const QFontMetrics fm(col->qfont());
+        auto width = [&fm](const std::string& t) { return fm.horizontalAdvance(QString::fromStdU16String(toUtf16(t))); };
+        SCOPED_TRACE(cols[i - 1].field);
+        EXPECT_GE(col->width(), width(col->headingText()));
+        for (int row = 1; row <= 2; ++row) {
+            ASSERT_FALSE(col->cell(row).empty);
+            EXPECT_GE(col->width(), width(col->cell(row).text)) << col->cell(row).text;
+        }
+    }
+    EXPECT_EQ(b->getColumn(2)->cell(1).text.size(), std::string(dtoc(makeDate(2020, 10, 20))).size());
+    b->destroy();
 }
 
 TEST_F(AppForms, BrowseWithoutFieldDefsShowsAllFields) {
