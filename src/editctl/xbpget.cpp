@@ -260,7 +260,10 @@ bool XbpGet::postValidate() {
         Value r = evalBlock(postBlock, {Value(self())});
         if (!(r.isLogical() && r.l())) return false;
     }
-    GetData(false);
+    // Only a changed value is written: passing through a blank number must not store 0.
+    if (engineHasFocus()) get_->assign();
+    recomputeChanged();
+    if (changed) GetData(false);
     return true;
 }
 

@@ -75,6 +75,21 @@ TEST_F(Value_, LeavingWritesAtOnceAndKeepsTheChangedFlag) {
     EXPECT_TRUE(toneLog().empty());
 }
 
+// Passing through fields without typing writes nothing, not even a blank number as 0,00.
+TEST_F(Value_, PassingThroughWithoutTypingWritesNothing) {
+    bound[1]->value = Value::num(0, 9, 2);
+    number()->SetData();
+    startController(1);
+    settle();
+    keys({xbeK_TAB, xbeK_TAB, xbeK_TAB, xbeK_SH_TAB, xbeK_SH_TAB, xbeK_SH_TAB});
+    EXPECT_TRUE(text()->hasInputFocus());
+    for (size_t i = 0; i < bound.size(); ++i) EXPECT_TRUE(bound[i]->writes.empty()) << "field " << i + 1;
+    // Typing the value that was there already is no change either; another value is written.
+    keys({xbeK_TAB, '0', xbeK_TAB, xbeK_SH_TAB, '5', xbeK_TAB});
+    ASSERT_EQ(bound[1]->writes.size(), 1u);
+    EXPECT_EQ(bound[1]->value.n(), 5.0);
+}
+
 struct BadDateCase {
     const char* name;
     std::vector<int> keys;
