@@ -55,6 +55,41 @@ TEST_F(Entries, TheSumDisplayFollowsAChangedAmountAtOnce) {
     EXPECT_DOUBLE_EQ(caseField(1042, "VERS_SUMEU").n(), 0.0);  // left without saving
 }
 
+// A number typed digit by digit into an amount field stands as typed: the browse of the rows
+// repaints on every key, and were its row reads told to the window, each would re-read the
+// field and put the caret back to the start ("1234,50" became "4321,50"). The paid amount
+// is then saved into vv and the totals of the case.
+struct TypedAmount {
+    const char* name;
+    const char* field;  // "&..." names the field a currency variable holds
+};
+
+class TypedAmounts : public InsuranceTest, public ::testing::WithParamInterface<TypedAmount> {};
+
+TEST_P(TypedAmounts, SeveralDigitsAreKeptInTheirOrder) {
+    const std::string field = GetParam().field;
+    xbp::ScriptedUser s;
+    openInsurance(s);
+    typeInto(s, field, "1234,50");
+    s.check([field] {
+        const std::string name = trim(vars::get(field.substr(1)).str());
+        EXPECT_DOUBLE_EQ(copy().fieldGet(copy().fieldPos(name)).n(), 1234.50);
+    });
+    s.key(xbp::xbeK_F10);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    if (field != paidField()) return;
+    const auto e = entries(1042);
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_DOUBLE_EQ(e[0].paid, 1234.50);
+    EXPECT_DOUBLE_EQ(caseField(1042, "VERS_SUMEU").n(), 1234.50);
+    EXPECT_NEAR(caseField(1042, "TOTALEU").n(), caseField(1042, "RECHSUMEU").n() - 1234.50, 0.001);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, TypedAmounts,
+                         ::testing::Values(TypedAmount{"Paid", "&b_b_g"}, TypedAmount{"Police", "&p_b_g"}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 // Moving in the browse of the rows: the form shows the row under the cursor, the sum stays.
 TEST_F(Entries, TheFormFollowsTheBrowseOfTheRows) {
     addEntries(1042, {{"2", "SKTOL", 500.0}});
