@@ -16,6 +16,7 @@
 #include "platform/rt/vars.h"
 #include "platform/xbp/events.h"
 #include "start/modal_dialog.h"
+#include "start/modal_fen.h"
 #include "start/table_routines.h"
 
 namespace zev {
@@ -25,19 +26,39 @@ using namespace zev::literals;
 namespace cases {
 
 constexpr int64_t kNewNumberOffset = rdd::lockoff::kBase - 1;
+constexpr int kNewNumberWaitMs = 500;
 
 struct NewNumberLock::Impl {
     rdd::FileHandle file;
+    bool held = false;
 };
 
-NewNumberLock::NewNumberLock(const std::string& tablePath) : impl_(std::make_unique<Impl>()) {
+NewNumberLock::NewNumberLock() : impl_(std::make_unique<Impl>()) {}
+
+NewNumberLock::NewNumberLock(const std::string& tablePath) : NewNumberLock() {
     impl_->file = rdd::FileHandle::open(tablePath, true);
-    // Another workstation holds it only for the moments of its check and append.
-    while (!impl_->file.lock(kNewNumberOffset, 1, true, 5000)) {
+    while (!tryLock(5000)) {
     }
 }
 
-NewNumberLock::~NewNumberLock() { impl_->file.unlock(kNewNumberOffset, 1); }
+std::unique_ptr<NewNumberLock> NewNumberLock::withNotice(const std::string& tablePath, const Value& oDlg1) {
+    std::unique_ptr<NewNumberLock> lock(new NewNumberLock());
+    lock->impl_->file = rdd::FileHandle::open(tablePath, true);
+    // Another workstation holds it only for the moments of its check and append: a short
+    // wait passes those silently, a longer hold is shown.
+    while (!lock->tryLock(kNewNumberWaitMs))
+        if (ModalFen(Value(), Value(), oDlg1) == "ESC") return nullptr;
+    return lock;
+}
+
+bool NewNumberLock::tryLock(int waitMs) {
+    impl_->held = impl_->file.lock(kNewNumberOffset, 1, true, waitMs);
+    return impl_->held;
+}
+
+NewNumberLock::~NewNumberLock() {
+    if (impl_->held) impl_->file.unlock(kNewNumberOffset, 1);
+}
 
 namespace {
 
@@ -86,8 +107,10 @@ std::optional<Accepted> ask(const Value& oDlg1, int nXsize, int nYsize) {
         const std::string answer = Modaldialog(entry, Value(title), oDlg1, nXsize, nYsize);
         if (answer.empty()) return std::nullopt;
         Accepted a{readOrderAnswer(answer), nullptr};
-        if (a.answer.action != OrderAction::None)
-            a.lock = std::make_unique<NewNumberLock>(area(kCases).table()->path());
+        if (a.answer.action != OrderAction::None) {
+            a.lock = NewNumberLock::withNotice(area(kCases).table()->path(), oDlg1);
+            if (!a.lock) return std::nullopt;  // given up at the lock notice
+        }
         const bool exists = a.answer.number < 1000000 && a.answer.number > 0 && caseExists(a.answer.number);
         switch (judgeOrderAnswer(a.answer, exists)) {
             case PromptVerdict::Accept: return a;

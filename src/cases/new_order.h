@@ -21,12 +21,18 @@ namespace cases {
 // offsets, taken through a descriptor of its own and held for the object's life.
 class NewNumberLock {
 public:
+    // Waits until the lock is granted.
     explicit NewNumberLock(const std::string& tablePath);
+    // Waits behind the LockNotice (owned by oDlg1) after each refused attempt: OK tries
+    // again, Esc gives up (nullptr).
+    static std::unique_ptr<NewNumberLock> withNotice(const std::string& tablePath, const Value& oDlg1);
     ~NewNumberLock();
     NewNumberLock(const NewNumberLock&) = delete;
     NewNumberLock& operator=(const NewNumberLock&) = delete;
 
 private:
+    NewNumberLock();
+    bool tryLock(int waitMs);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

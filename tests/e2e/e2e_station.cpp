@@ -4,21 +4,20 @@
 //   lock <order>              locks the case's record (as an editor holding it)
 //   put <order> <field> <text> writes a text field of the case under its record lock
 //   unlock                    releases the record locks
-//   create <order> <holdms>   creates a case under the new-number lock, holding the lock
-//                             <holdms> milliseconds after the append ("locked" is answered
-//                             as soon as the lock is held)
+//   create <order>            creates the case (unless it exists) under the new-number lock
+//                             and keeps holding that lock
+//   endcreate                 releases the new-number lock
 //   hold <file>               opens the table exclusively and keeps it open (a work copy
 //                             being edited on this workstation)
 //   release                   closes it again
 //   lockrec <table> <recno>   opens a table shared and locks one of its records
 //   unlockrec                 releases that lock
 //   quit
-#include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "cases/new_order.h"
 #include "platform/base/numbers.h"
@@ -32,6 +31,8 @@ using namespace zev;
 namespace {
 
 rdd::WorkArea& best() { return rdd::workspace().area(1); }
+
+std::unique_ptr<cases::NewNumberLock> newNumberLock;
 
 bool seekCase(double n) { return best().seek(Value(strN(n, 6, 0)), false); }
 
@@ -92,16 +93,15 @@ void command(const std::string& line) {
         best().unlock();
         say("ok");
     } else if (cmd == "create") {
-        int holdMs = 0;
-        in >> holdMs;
-        cases::NewNumberLock lock(best().table()->path());
-        say("locked");
+        if (!newNumberLock) newNumberLock = std::make_unique<cases::NewNumberLock>(best().table()->path());
         if (!seekCase(order)) {
             best().append();
             best().fieldPut(best().fieldPos("AUFTRNR"), Value(order));
             best().commit();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+        say("ok");
+    } else if (cmd == "endcreate") {
+        newNumberLock.reset();
         say("ok");
     } else {
         say("error " + cmd);
@@ -130,6 +130,7 @@ int main() {
             say("error " + e.info().text());
         }
     }
+    newNumberLock.reset();
     rdd::workspace().closeAll();
     return 0;
 }

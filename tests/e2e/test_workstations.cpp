@@ -76,27 +76,40 @@ TEST_F(WorkstationTest, ARecordMoveWaitsBehindTheLockNotice) {
     EXPECT_EQ(trimmed(caseField(1042, "ANSP_TELP")), "0421-555");
 }
 
+// The other workstation holds the new-number lock (it has just created 4711): the asking
+// waits behind the lock notice; Esc there creates nothing, OK after the release tries again
+// and then finds 4711 taken.
 TEST_F(WorkstationTest, TwoWorkstationsCannotCreateTheSameNewNumber) {
     xbp::ScriptedUser s;
     startStation(s);
-    // The other workstation holds the new-number lock for 1.5 s while it creates 4711.
-    s.check([this] {
-        station_->send("create 4711 1500");
-        ASSERT_EQ(station_->read(), "locked");
+    s.check([this] { ASSERT_EQ(station_->ask("create 4711"), "ok"); });
+    press(s, "Neu / Kopie");
+    s.type("4712").key(13);
+    s.check([] {
+        EXPECT_EQ(topTitle(), "A C H T U N G !");
+        EXPECT_NE(topText().find("ist z.Zt. gesperrt!"), std::string::npos) << topText();
+    });
+    s.key(27);  // gives up
+    s.check([] {
+        EXPECT_EQ(xbp::modalTop(), caseWindow());
+        EXPECT_EQ(caseNumber(), 1042);
     });
     press(s, "Neu / Kopie");
-    s.type("4711").key(13);  // waits for the lock, then finds 4711 taken
+    s.type("4711").key(13);
     s.check([this] {
-        EXPECT_EQ(topTitle(), "Schon belegt! Neue Auftrag-Nr. :");
-        EXPECT_EQ(station_->read(), "ok");
+        EXPECT_NE(topText().find("ist z.Zt. gesperrt!"), std::string::npos) << topText();
+        EXPECT_EQ(station_->ask("endcreate"), "ok");
     });
-    s.type("4712").key(13);
-    s.check([] { EXPECT_EQ(caseNumber(), 4712); });
+    s.key(13);  // OK: the lock is granted now, and 4711 is found taken
+    s.check([] { EXPECT_EQ(topTitle(), "Schon belegt! Neue Auftrag-Nr. :"); });
+    s.type("4713").key(13);
+    s.check([] { EXPECT_EQ(caseNumber(), 4713); });
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
     station_.reset();
     EXPECT_EQ(countWhere("best", "AUFTRNR", 4711), 1);
-    EXPECT_EQ(countWhere("best", "AUFTRNR", 4712), 1);
+    EXPECT_EQ(countWhere("best", "AUFTRNR", 4712), 0);
+    EXPECT_EQ(countWhere("best", "AUFTRNR", 4713), 1);
 }
 
 TEST_F(WorkstationTest, ACopyWorksOnSharedTables) {
