@@ -2,7 +2,9 @@
 // the case window's button, its controls by bound field, the entries of an order in vv.
 #pragma once
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,36 @@ public:
     // The window's close control.
     static void closeInsurance(xbp::ScriptedUser& s) {
         s.closeWindow([] { return xbp::XbpPtr(top()); });
+    }
+    // Makes a default table anew with one column redefined as `header` (a field definition
+    // of the text form) or, when `header` is empty, without that column and its values.
+    void remakeTable(const std::string& table, const std::string& field, const std::string& header) {
+        std::ifstream in(std::string(ZEV_SOURCE_DIR) + "/install/default/" + table + ".txt");
+        std::string out;
+        long column = -1;
+        for (std::string line; std::getline(in, line); out += line + "\n") {
+            if (line.empty() || line[0] == '#') continue;
+            if (column >= 0 && !header.empty()) continue;  // redefined: the values stay
+            const bool deleted = line.starts_with("*\t");
+            std::vector<std::string> cells;
+            std::istringstream split(deleted ? line.substr(2) : line);
+            for (std::string c; std::getline(split, c, '\t');) cells.push_back(c);
+            if (column < 0) {
+                const auto it = std::find_if(cells.begin(), cells.end(),
+                                             [&](const std::string& c) { return c.starts_with(field + ":"); });
+                if (it == cells.end()) throw std::runtime_error(table + " has no field " + field);
+                column = it - cells.begin();
+            }
+            if (!header.empty()) cells[column] = header;
+            else if (column < static_cast<long>(cells.size())) cells.erase(cells.begin() + column);
+            line = deleted ? "*\t" : "";
+            for (size_t i = 0; i < cells.size(); ++i) line += (i ? "\t" : "") + cells[i];
+        }
+        const std::string folder = dir() + "/remade";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/" + table + ".txt") << out;
+        rdd::makeTablesFromText(folder, dir());
+        std::filesystem::remove_all(folder);
     }
     bool workCopyExists(const std::string& name = "v_1042.dbf") const {
         return ::access((dir() + "/" + name).c_str(), F_OK) == 0;

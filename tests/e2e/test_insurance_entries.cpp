@@ -365,6 +365,33 @@ TEST_F(Rows, NewTakesTheFirstEmptyRowAgainWhileNothingIsEntered) {
     EXPECT_TRUE(entries(1005).empty());
 }
 
+// Line numbers have two places: a row past the 99th keeps an empty number, from the lookup
+// and at saving. A cut "10" would repeat row 10's number and, being a number, stop the
+// numbering of the unnumbered rows.
+TEST_F(Rows, RowsPastTheNinetyNinthKeepAnEmptyNumber) {
+    addEntries(1005, std::vector<NewEntry>(100, {"", "SKTOL", 1}));
+    xbp::ScriptedUser s;
+    openInsurance(s);
+    pressIn(s, "Neu");
+    typeInto(s, "VERSKZ", "HANSE", 13);  // the exact code: no list, the question for the typed code
+    s.answer(6);
+    s.check([] {
+        EXPECT_EQ(copy().recNo(), 101u);
+        EXPECT_EQ(rowText("NAME1"), "Hanseatische Vorsorge");
+        EXPECT_EQ(rowText("BB"), "");
+    });
+    s.key(xbp::xbeK_F10);
+    quit(s);
+    runProgram(s);
+    const auto e = entries(1005);
+    ASSERT_EQ(e.size(), 101u);
+    EXPECT_EQ(e[0].bb, "1");
+    EXPECT_EQ(e[98].bb, "99");
+    EXPECT_EQ(e[99].bb, "");
+    EXPECT_EQ(e[100].bb, "");
+    EXPECT_EQ(e[100].code, "HANSE");
+}
+
 // The stored sum is the sum of the saved entries; a typed filler row with a code is saved as
 // an entry of the order, an amount alone in a filler row is dropped and not counted.
 TEST_F(Rows, TheStoredSumIsTheSumOfTheSavedEntries) {

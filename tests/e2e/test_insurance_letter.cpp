@@ -98,6 +98,30 @@ TEST_F(Letter, ToAThirdPartyWithoutTextBlockForTwoLayouts) {
     }
 }
 
+// A settings table that cannot be read while the program runs gives the layout of five zero
+// digits; the letter is written all the same.
+TEST_F(Letter, AnUnreadableSettingsTableGivesFiveZeroDigits) {
+    setSetting("F12", Value("20111"));
+    const std::string table = dir() + "/mwstdat.dbf", kept = dir() + "/mwstdat.kept";
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "missing");
+        xbp::ScriptedUser s;
+        openInsurance(s);
+        s.check([&] {  // the program has read its settings at the start; now the table goes
+            ASSERT_EQ(std::rename(table.c_str(), kept.c_str()), 0);
+            if (damaged) writeFile("mwstdat.dbf", "keine Tabelle");
+        });
+        pressIn(s, "Brief");
+        s.key(27);  // no text block
+        s.check([&] { ASSERT_EQ(std::rename(kept.c_str(), table.c_str()), 0); });
+        s.key(27).answer(7);
+        quit(s);
+        runProgram(s);
+        const int zeros[5] = {0, 0, 0, 0, 0};
+        EXPECT_EQ(readFile("auftadr.txt"), insurerHead(zeros).bytes);
+    }
+}
+
 TEST_F(Letter, ATextBlockIsWrappedAt65AndCopiedUnconverted) {
     setSetting("F12", Value("00000"));
     const std::string longLine =

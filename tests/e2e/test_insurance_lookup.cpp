@@ -1,11 +1,6 @@
 // The insurer lookup of the insurance screen as a table of cases: what is typed into the code
 // or the name field of a row, what the user does in the list and the replace question, and
 // what the rows of the work copy hold afterwards. Order 1005 starts with empty rows.
-#include <sys/stat.h>
-
-#include <fstream>
-#include <sstream>
-
 #include "insurance_fixture.h"
 
 namespace zev::e2e {
@@ -163,30 +158,7 @@ namespace {
 class Mark : public InsuranceTest, public ::testing::WithParamInterface<std::pair<const char*, const char*>> {
 protected:
     void remakeEntries(const std::string& markField) {
-        std::ifstream in(std::string(ZEV_SOURCE_DIR) + "/install/default/vv.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string s = text.str();
-        const std::string kennzab = "\tKENNZAB:C:1:0";
-        s.replace(s.find(kennzab), kennzab.size(), markField.empty() ? "" : "\t" + markField + ":C:1:0");
-        if (markField.empty()) {  // the column's values go with the field
-            std::string out;
-            std::istringstream lines(s);
-            bool first = true;
-            for (std::string line; std::getline(lines, line); first = false) {
-                if (!first && !line.empty() && line[0] != '#') {
-                    size_t tab = 0;
-                    for (int i = 0; i < 7 && tab != std::string::npos; ++i) tab = line.find('\t', tab + 1);
-                    if (tab != std::string::npos) line.erase(tab, line.find('\t', tab + 1) - tab);
-                }
-                out += line + "\n";
-            }
-            s = out;
-        }
-        const std::string folder = dir() + "/vvtext";
-        ::mkdir(folder.c_str(), 0755);
-        std::ofstream(folder + "/vv.txt") << s;
-        rdd::makeTablesFromText(folder, dir());
+        remakeTable("vv", "KENNZAB", markField.empty() ? "" : markField + ":C:1:0");
     }
 };
 
@@ -212,6 +184,48 @@ TEST_P(Mark, TheMarkGoesIntoTheFieldTheTableHas) {
 INSTANTIATE_TEST_SUITE_P(Insurance, Mark,
                          ::testing::Values(std::pair{"KENNZAB", "B"}, std::pair{"AUSW1", "B"}, std::pair{"", ""}),
                          [](const auto& i) { return std::string(*i.param.first ? i.param.first : "Neither"); });
+
+}  // namespace
+}  // namespace zev::e2e
+
+namespace zev::e2e {
+namespace {
+
+// The enclosure lines follow the insurer's group: gruppe, else etgruppe; a register with
+// neither counts every insurer as one of the other groups. BKKSW is a health insurer.
+struct GroupCase {
+    const char* name;
+    const char* header;  // GRUPPE redefined as this, or left out when empty
+    const char* anl3;
+    const char* anl4;
+};
+
+class Groups : public InsuranceTest, public ::testing::WithParamInterface<GroupCase> {};
+
+TEST_P(Groups, TheEnclosuresFollowTheGroupField) {
+    const GroupCase& c = GetParam();
+    remakeTable("vers", "GRUPPE", c.header);
+    startOn(1005);
+    xbp::ScriptedUser s;
+    openInsurance(s);
+    typeInto(s, "VERSKZ", "BKKSW", 13);
+    s.answer(6);
+    s.check([&c] {
+        EXPECT_EQ(Lookup::field("NAME1"), "BKK Sägewerke Tolde"_cp);
+        EXPECT_EQ(Lookup::field("ANL3"), c.anl3);
+        EXPECT_EQ(Lookup::field("ANL4"), c.anl4);
+    });
+    s.key(27).answer(7);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+}
+
+INSTANTIATE_TEST_SUITE_P(Insurance, Groups,
+                         ::testing::Values(GroupCase{"Gruppe", "GRUPPE:C:2:0", "1 Rechnung", "1 Krankenschein-Heft"},
+                                           GroupCase{"Etgruppe", "ETGRUPPE:C:2:0", "1 Rechnung",
+                                                     "1 Krankenschein-Heft"},
+                                           GroupCase{"Neither", "", "1 Vers.-Karte", ""}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace zev::e2e
