@@ -31,6 +31,7 @@
 #include "platform/xbp/events.h"
 #include "platform/xbp/keys.h"
 #include "platform/xbp/scripted.h"
+#include "platform/xbp/xbpbrowse.h"
 #include "platform/xbp/xbpbuttons.h"
 #include "platform/xbp/xbpclipboard.h"
 #include "platform/xbp/xbpdialog.h"
@@ -174,6 +175,25 @@ protected:
         return text;
     }
 
+    // The first browse in the topmost modal window (the grid of an editor), or none.
+    static xbp::XbpBrowsePtr modalGrid() {
+        std::function<xbp::XbpBrowsePtr(const xbp::XbpPtr&)> walk = [&](const xbp::XbpPtr& p) -> xbp::XbpBrowsePtr {
+            for (const auto& c : p->childList()) {
+                if (auto b = std::dynamic_pointer_cast<xbp::XbpBrowse>(c)) return b;
+                if (auto f = walk(c)) return f;
+            }
+            return nullptr;
+        };
+        xbp::XbpPtr top = xbp::modalTop();
+        return top ? walk(top) : nullptr;
+    }
+    // The text shown by the entry field that the variable `var` holds.
+    static std::string shownVar(const char* var) {
+        Value v = vars::get(var);
+        auto sle = v.isObject() ? std::dynamic_pointer_cast<xbp::XbpSLE>(v.obj()) : nullptr;
+        return sle ? sle->editBuffer() : "<none>";
+    }
+
     // ---- the tables after (or before) a run ---------------------------------------------
     // Opens a table alone in work area 30 (exclusive), runs fn on it, closes it.
     template <class Fn>
@@ -206,6 +226,21 @@ protected:
                     out = a.fieldGet(a.fieldPos(field));
                     return;
                 }
+        });
+        return out;
+    }
+    // The stored invoice lines of an order in record order (deleted ones hidden), each as
+    // "record:" + rn + kennz + zeile + ":" + description + ":" + EUR amount.
+    std::vector<std::string> orderLines(double order) {
+        std::vector<std::string> out;
+        settings().deleted = true;
+        withTable("auftr", [&](rdd::WorkArea& a) {
+            for (a.goTop(); !a.eof(); a.skip(1))
+                if (a.fieldGet(a.fieldPos("AUFTRNR")).n() == order)
+                    out.push_back(std::to_string(a.recNo()) + ":" + a.fieldGet(a.fieldPos("RN")).str() +
+                                  a.fieldGet(a.fieldPos("KENNZ")).str() + a.fieldGet(a.fieldPos("ZEILE")).str() + ":" +
+                                  trimmed(a.fieldGet(a.fieldPos("BEZEICH"))) + ":" +
+                                  numberText(a.fieldGet(a.fieldPos("BETRAGEU")).n(), 2));
         });
         return out;
     }

@@ -5,39 +5,16 @@
 #include "e2e_fixture.h"
 #include "platform/macro/stdlib.h"
 #include "station.h"
-#include "platform/xbp/xbpbrowse.h"
 
 namespace zev::e2e {
 namespace {
 
 class BatchEntryTest : public E2eTest {
 protected:
-    static xbp::XbpBrowsePtr grid() {
-        std::function<xbp::XbpBrowsePtr(const xbp::XbpPtr&)> walk = [&](const xbp::XbpPtr& p) -> xbp::XbpBrowsePtr {
-            for (const auto& c : p->childList()) {
-                if (auto b = std::dynamic_pointer_cast<xbp::XbpBrowse>(c)) return b;
-                if (auto f = walk(c)) return f;
-            }
-            return nullptr;
-        };
-        xbp::XbpPtr top = xbp::modalTop();
-        return top ? walk(top) : nullptr;
-    }
-    static std::string fieldShown(const char* var) {
-        Value v = vars::get(var);
-        auto sle = v.isObject() ? std::dynamic_pointer_cast<xbp::XbpSLE>(v.obj()) : nullptr;
-        return sle ? sle->editBuffer() : "<none>";
-    }
+    // The last n stored lines of an order, without their record numbers.
     std::vector<std::string> lastLines(double order, size_t n) {
         std::vector<std::string> out;
-        settings().deleted = true;
-        withTable("auftr", [&](rdd::WorkArea& a) {
-            for (a.goTop(); !a.eof(); a.skip(1))
-                if (a.fieldGet(a.fieldPos("AUFTRNR")).n() == order)
-                    out.push_back(a.fieldGet(a.fieldPos("RN")).str() + a.fieldGet(a.fieldPos("KENNZ")).str() +
-                                  a.fieldGet(a.fieldPos("ZEILE")).str() + ":" + trimmed(a.fieldGet(a.fieldPos("BEZEICH"))) +
-                                  ":" + numberText(a.fieldGet(a.fieldPos("BETRAGEU")).n(), 2));
-        });
+        for (const std::string& l : orderLines(order)) out.push_back(l.substr(l.find(':') + 1));
         return std::vector<std::string>(out.end() - std::min(n, out.size()), out.end());
     }
 };
@@ -48,11 +25,11 @@ TEST_F(BatchEntryTest, LinesOfSeveralOrdersArePostedIntoTheirOrdersAndUnknownOrd
     press(s, "Stapel-Eingabe");
     s.check([] {
         EXPECT_EQ(topTitle(), "Stapel-Eingabe von Rechnungspositionen");
-        EXPECT_EQ(fieldShown("oSle"), "1042");
-        EXPECT_EQ(fieldShown("oSleR"), "R");
+        EXPECT_EQ(shownVar("oSle"), "1042");
+        EXPECT_EQ(shownVar("oSleR"), "R");
         EXPECT_EQ(rdd::workspace().area(14).lastRec(), 50u);
-        ASSERT_EQ(grid()->colCount(), 7);
-        grid()->setColPos(2);
+        ASSERT_EQ(modalGrid()->colCount(), 7);
+        modalGrid()->setColPos(2);
     });
     s.type("1010").key(13);  // the line takes the order of the order field
     s.check([] {
@@ -92,7 +69,7 @@ TEST_F(BatchEntryTest, EscWithNoPostsNothingAndErasesTheWorkCopy) {
     const int lines = countWhere("auftr", "AUFTRNR", 1042);
     xbp::ScriptedUser s;
     press(s, "Stapel-Eingabe");
-    s.check([] { grid()->setColPos(2); });
+    s.check([] { modalGrid()->setColPos(2); });
     s.type("1010").key(13).key(27).key(27);
     s.check([] { EXPECT_EQ(topTitle(), "Programm Stapeleingabe beenden."); });
     s.answer(7);

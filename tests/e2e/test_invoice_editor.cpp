@@ -4,7 +4,6 @@
 #include "editctl/xbpgetcolumn.h"
 #include "e2e_fixture.h"
 #include "station.h"
-#include "platform/xbp/xbpbrowse.h"
 
 #include <fstream>
 
@@ -15,22 +14,6 @@ namespace {
 
 class InvoiceEditorTest : public E2eTest {
 protected:
-    static xbp::XbpBrowsePtr grid() {
-        std::function<xbp::XbpBrowsePtr(const xbp::XbpPtr&)> walk = [&](const xbp::XbpPtr& p) -> xbp::XbpBrowsePtr {
-            for (const auto& c : p->childList()) {
-                if (auto b = std::dynamic_pointer_cast<xbp::XbpBrowse>(c)) return b;
-                if (auto f = walk(c)) return f;
-            }
-            return nullptr;
-        };
-        xbp::XbpPtr top = xbp::modalTop();
-        return top ? walk(top) : nullptr;
-    }
-    static std::string sumShown(const char* var) {
-        Value v = vars::get(var);
-        auto sle = v.isObject() ? std::dynamic_pointer_cast<xbp::XbpSLE>(v.obj()) : nullptr;
-        return sle ? sle->editBuffer() : "<none>";
-    }
     static rdd::WorkArea& copy() { return rdd::workspace().area(13); }
     // A field of row n of the work copy (the record pointer is kept for the grid).
     static Value row(uint32_t n, const char* f) {
@@ -52,7 +35,7 @@ protected:
     }
     // Starts editing column `col` of the current row with the text typed.
     static void typeCell(xbp::ScriptedUser& s, int col, const std::string& text, int finish = 13) {
-        s.check([col] { grid()->setColPos(col); });
+        s.check([col] { modalGrid()->setColPos(col); });
         s.type(text).key(finish);
     }
     double artField(const std::string& number, const std::string& field) {
@@ -69,19 +52,6 @@ protected:
         s.key(xbp::altKey('X'));
         s.check([] { EXPECT_EQ(topTitle(), "Noch keine Rechnung"); });
         s.answer(sampleAnswer);
-    }
-    std::vector<std::string> orderLines(double order) {
-        std::vector<std::string> out;
-        settings().deleted = true;
-        withTable("auftr", [&](rdd::WorkArea& a) {
-            for (a.goTop(); !a.eof(); a.skip(1))
-                if (a.fieldGet(a.fieldPos("AUFTRNR")).n() == order)
-                    out.push_back(std::to_string(a.recNo()) + ":" + a.fieldGet(a.fieldPos("RN")).str() +
-                                  a.fieldGet(a.fieldPos("KENNZ")).str() + a.fieldGet(a.fieldPos("ZEILE")).str() + ":" +
-                                  trimmed(a.fieldGet(a.fieldPos("BEZEICH"))) + ":" +
-                                  numberText(a.fieldGet(a.fieldPos("BETRAGEU")).n(), 2));
-        });
-        return out;
     }
 };
 
@@ -114,12 +84,12 @@ TEST_F(InvoiceEditorTest, OpensOnTheCaseWithTitleSumsAndGridAndSavesUnchanged) {
     openEditor(s);
     s.check([] {
         EXPECT_EQ(topTitle(), "Rechnung zu Auftrag   1042 / Verstorbener: Hinrichs, Else / Auftraggeber: Hinrichs, Karin");
-        EXPECT_EQ(sumShown("oSle0"), " 6468.80");
-        EXPECT_EQ(sumShown("oSle1"), " 3165.00");
-        EXPECT_EQ(sumShown("oSle2"), " 3303.80");
-        EXPECT_EQ(sumShown("oSle3"), "    0.00");
-        EXPECT_EQ(sumShown("oSle"), " 6468.80");
-        auto g = grid();
+        EXPECT_EQ(shownVar("oSle0"), " 6468.80");
+        EXPECT_EQ(shownVar("oSle1"), " 3165.00");
+        EXPECT_EQ(shownVar("oSle2"), " 3303.80");
+        EXPECT_EQ(shownVar("oSle3"), "    0.00");
+        EXPECT_EQ(shownVar("oSle"), " 6468.80");
+        auto g = modalGrid();
         ASSERT_TRUE(g);
         ASSERT_EQ(g->colCount(), 6);
         EXPECT_EQ(copy().lastRec(), 50u);
@@ -141,7 +111,7 @@ TEST_F(InvoiceEditorTest, LinesFromArticlesFreeLinesAndAmountsAreSavedWithBookin
     openEmptyOrder(s);
     s.check([] {
         EXPECT_EQ(copy().lastRec(), 50u);
-        EXPECT_EQ(sumShown("oSle"), "    0.00");
+        EXPECT_EQ(shownVar("oSle"), "    0.00");
     });
     s.type("1010").key(13);  // found: the line is filled from the article
     s.check([] {
@@ -150,10 +120,10 @@ TEST_F(InvoiceEditorTest, LinesFromArticlesFreeLinesAndAmountsAreSavedWithBookin
         EXPECT_EQ(rowNum(1, "BETRAG"), 1740.69);
         EXPECT_EQ(rowText(1, "KENNZ"), "1");
         EXPECT_EQ(rowNum(1, "AUFTRNR"), 1043.0);
-        EXPECT_EQ(sumShown("oSle0"), "  890.00");
-        EXPECT_EQ(sumShown("oSle1"), "  890.00");
-        EXPECT_EQ(sumShown("oSle"), "  890.00");
-        EXPECT_EQ(grid()->rowPos(), 2);
+        EXPECT_EQ(shownVar("oSle0"), "  890.00");
+        EXPECT_EQ(shownVar("oSle1"), "  890.00");
+        EXPECT_EQ(shownVar("oSle"), "  890.00");
+        EXPECT_EQ(modalGrid()->rowPos(), 2);
     });
     // Article number 2 is a free outside service: no lookup; the description gives the kind.
     s.type("2").key(9).type("Blumen Meyer").key(9).key(25).type("100").key(13);
@@ -163,8 +133,8 @@ TEST_F(InvoiceEditorTest, LinesFromArticlesFreeLinesAndAmountsAreSavedWithBookin
         EXPECT_EQ(row(2, "RN").str(), " ");
         EXPECT_EQ(rowNum(2, "BETRAGEU"), 100.0);
         EXPECT_EQ(rowNum(2, "BETRAG"), 195.58);  // the twin follows the typed amount
-        EXPECT_EQ(sumShown("oSle2"), "  100.00");
-        EXPECT_EQ(sumShown("oSle"), "  990.00");
+        EXPECT_EQ(shownVar("oSle2"), "  100.00");
+        EXPECT_EQ(shownVar("oSle"), "  990.00");
     });
     s.key(27).key(xbp::xbeK_F10);
     s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()); });
@@ -192,11 +162,11 @@ TEST_F(InvoiceEditorTest, AnUnknownNumberOpensThePickerAtTheNearestArticle) {
         EXPECT_EQ(rowText(1, "ZUGR_Z_ST"), "");
         EXPECT_EQ(rowText(1, "BEZEICH"), "");
     });
-    s.check([] { grid()->up(); });
+    s.check([] { modalGrid()->up(); });
     s.type("1015").key(xbp::xbeK_F4).key(xbp::xbeK_DOWN).key(13);  // the next one: 1030
     s.check([] {
         EXPECT_EQ(rowText(1, "ZUGR_Z_ST"), "1030");
-        EXPECT_EQ(sumShown("oSle1"), "  590.00");
+        EXPECT_EQ(shownVar("oSle1"), "  590.00");
     });
     s.key(27).key(27).answer(7);
     quit(s);
@@ -211,8 +181,8 @@ TEST_F(InvoiceEditorTest, InsertAndRemoveKeepTheSumsAndNoLeavesEverythingAsItWas
     openEditor(s);
     s.key(xbp::xbeK_CTRL_DEL);
     s.check([] {
-        EXPECT_EQ(sumShown("oSle0"), " 4818.80");
-        EXPECT_EQ(sumShown("oSle1"), " 1515.00");
+        EXPECT_EQ(shownVar("oSle0"), " 4818.80");
+        EXPECT_EQ(shownVar("oSle1"), " 1515.00");
         EXPECT_EQ(copy().lastRec(), 50u);
         EXPECT_EQ(rowText(1, "BEZEICH"), "Sargausstattung Decke und Kissen");
         EXPECT_EQ(row(1, "ZEILE").str(), " 1");
@@ -220,7 +190,7 @@ TEST_F(InvoiceEditorTest, InsertAndRemoveKeepTheSumsAndNoLeavesEverythingAsItWas
     s.key(xbp::xbeK_CTRL_INS);
     s.check([] {
         EXPECT_EQ(copy().lastRec(), 52u);
-        EXPECT_EQ(sumShown("oSle"), " 4818.80");
+        EXPECT_EQ(shownVar("oSle"), " 4818.80");
         EXPECT_EQ(rowText(2, "BEZEICH"), "Sargausstattung Decke und Kissen");
     });
     s.key(27);
@@ -239,7 +209,7 @@ TEST_F(InvoiceEditorTest, InsertAndRemoveKeepTheSumsAndNoLeavesEverythingAsItWas
 TEST_F(InvoiceEditorTest, EscWithYesAndTheCloseButtonSaveALineWithoutKindIsRefused) {
     xbp::ScriptedUser s;
     openEmptyOrder(s);
-    s.check([] { grid()->setColPos(2); });
+    s.check([] { modalGrid()->setColPos(2); });
     s.type("Trauerkaffee").key(9).key(25).type("80").key(13).key(27);  // first line: no kind of its own
     s.key(27).answer(6);
     s.check([] {
@@ -269,14 +239,14 @@ TEST_F(InvoiceEditorTest, ASaveAboveTheLimitOrWithAnAmountThatWouldBeLostIsRefus
     s.type("2").key(9).type("Kerze").key(9).key(25).type("0.02").key(13);
     s.key(27).key(xbp::xbeK_F10);
     s.check([] {
-        EXPECT_EQ(sumShown("oSle"), "********");
+        EXPECT_EQ(shownVar("oSle"), "********");
         EXPECT_EQ(topTitle(), "A C H T U N G !");
         EXPECT_NE(topText().find("99.999 EUR"), std::string::npos);
     });
     s.key(13);
     s.check([] { EXPECT_EQ(topTitle().substr(0, 9), "Rechnung "); });
     s.key(xbp::xbeK_UP).type("0.01").key(13).key(27);
-    s.check([] { EXPECT_EQ(sumShown("oSle"), "99999.99"); });
+    s.check([] { EXPECT_EQ(shownVar("oSle"), "99999.99"); });
     // A line with an amount but neither description nor order number would be lost.
     s.key(xbp::xbeK_DOWN).type("-5").key(13).key(27).key(xbp::xbeK_UP);
     s.key(xbp::xbeK_F10);
@@ -354,12 +324,12 @@ TEST_F(InvoiceEditorTest, SavingRenumbersAcrossInvoicesReusesRecordsAndDeletesTh
     s.key(xbp::xbeK_CTRL_DEL).key(xbp::xbeK_CTRL_DEL).key(xbp::xbeK_CTRL_DEL);
     s.check([] {
         xbp::SetAppFocus(xbp::partOf(vars::get("oSleR")));
-        for (int i = 0; i < 13; ++i) grid()->down();
+        for (int i = 0; i < 13; ++i) modalGrid()->down();
     });
     s.key(25).type("1");
-    s.check([] { xbp::SetAppFocus(grid()); });
+    s.check([] { xbp::SetAppFocus(modalGrid()); });
     s.type("1520").key(13).key(27);
-    s.check([] { EXPECT_EQ(sumShown("oSle3"), "   35.00"); });
+    s.check([] { EXPECT_EQ(shownVar("oSle3"), "   35.00"); });
     s.key(xbp::xbeK_F10);
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
@@ -387,7 +357,7 @@ TEST_P(InvoiceGeometry, WindowAndGridScaleWithTheDesktop) {
         auto dlg = xbp::modalTop();
         EXPECT_EQ(dlg->currentPos(), (xbp::XbpPoint{10, int(30 * nV)}));
         EXPECT_EQ(dlg->currentSize(), (xbp::XbpSize{int(770 * nV), int(500 * nV)}));
-        auto g = grid();
+        auto g = modalGrid();
         EXPECT_EQ(g->currentPos(), (xbp::XbpPoint{5, int(5 * nV)}));
         EXPECT_EQ(g->currentSize(), (xbp::XbpSize{int(760 * nV), int(420 * nV)}));
         std::vector<std::string> heads, foots;
@@ -415,17 +385,17 @@ TEST_F(InvoiceEditorTest, TheSelectorTakesOnlyInvoiceNumbersAndGivesThemToNewLin
     });
     s.key(25).type("5");
     s.check([] {
-        EXPECT_EQ(sumShown("oSleR"), " ");
+        EXPECT_EQ(shownVar("oSleR"), " ");
         ASSERT_EQ(toneLog().size(), 1u);
         EXPECT_EQ(toneLog()[0].frequency, 1000.0);
     });
     s.type("2");
-    s.check([] { xbp::SetAppFocus(grid()); });
+    s.check([] { xbp::SetAppFocus(modalGrid()); });
     s.type("1010").key(13);
     s.check([] {
         EXPECT_EQ(row(1, "RN").str(), "2");
-        EXPECT_EQ(sumShown("oSle3"), "  890.00");
-        EXPECT_EQ(sumShown("oSle0"), "    0.00");
+        EXPECT_EQ(shownVar("oSle3"), "  890.00");
+        EXPECT_EQ(shownVar("oSle0"), "    0.00");
     });
     s.key(27).key(27).answer(7);
     quit(s);
@@ -435,7 +405,7 @@ TEST_F(InvoiceEditorTest, TheSelectorTakesOnlyInvoiceNumbersAndGivesThemToNewLin
 TEST_F(InvoiceEditorTest, TextSearchMatchesExactCaseAndAnEmptyPickChangesNothing) {
     xbp::ScriptedUser s;
     openEmptyOrder(s);
-    s.check([] { grid()->setColPos(2); });
+    s.check([] { modalGrid()->setColPos(2); });
     s.type("SARG").key(xbp::xbeK_F4);  // no description in capitals: the list is empty
     s.key(13);
     s.check([] { EXPECT_EQ(rowText(1, "ZUGR_Z_ST"), ""); });
@@ -471,7 +441,7 @@ TEST_F(InvoiceEditorTest, SeriesKeysOfferTheSeriesArticlesInTurn) {
         EXPECT_EQ(rowText(1, "ZUGR_Z_ST"), "");
         EXPECT_EQ(rowText(2, "ZUGR_Z_ST"), "1010");
         EXPECT_EQ(rowText(3, "ZUGR_Z_ST"), "1210");
-        EXPECT_EQ(sumShown("oSle"), " 1035.00");
+        EXPECT_EQ(shownVar("oSle"), " 1035.00");
     });
     s.key(27).key(27).answer(7);
     quit(s);
@@ -482,9 +452,9 @@ TEST_F(InvoiceEditorTest, WithDmLeadingTheDmAmountLeadsAndTheEuroTotalIsItsTwin)
     settingsField("DMEU", "D");
     xbp::ScriptedUser s;
     openEmptyOrder(s);
-    s.check([] { EXPECT_EQ(grid()->getColumn(3)->headingText(), "Betrag/DM "); });
+    s.check([] { EXPECT_EQ(modalGrid()->getColumn(3)->headingText(), "Betrag/DM "); });
     s.type("1010").key(13);
-    s.check([] { EXPECT_EQ(sumShown("oSle"), " 1740.69"); });
+    s.check([] { EXPECT_EQ(shownVar("oSle"), " 1740.69"); });
     s.key(27).key(xbp::xbeK_F10);
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
@@ -507,7 +477,7 @@ TEST_F(InvoiceEditorTest, WithTwoDescriptionLinesEachDescriptionIsALine) {
         EXPECT_EQ(rowText(2, "KENNZ"), "1");
         EXPECT_EQ(rowNum(2, "BETRAGEU"), 0.0);
         EXPECT_EQ(rowText(3, "BEZEICH"), "Erdbestattungssarg Eiche");
-        EXPECT_EQ(sumShown("oSle1"), " 4055.00");
+        EXPECT_EQ(shownVar("oSle1"), " 4055.00");
     });
     s.key(xbp::xbeK_F10);
     quit(s);
