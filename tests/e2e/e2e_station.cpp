@@ -11,7 +11,10 @@
 //                             being edited on this workstation)
 //   release                   closes it again
 //   lockrec <table> <recno>   opens a table shared and locks one of its records
-//   unlockrec                 releases that lock
+//   lockfile <table>          opens a table shared and locks the whole file
+//   putrec <table> <recno> <field> <text>
+//                             writes a text field of a record and keeps its lock
+//   unlockrec                 releases those locks
 //   quit
 #include <cstdio>
 #include <iostream>
@@ -40,19 +43,33 @@ void say(const std::string& line) {
     std::cout << line << std::endl;
 }
 
-// Record locks in a table other than the cases (area 21).
+// Record and file locks in a table other than the cases (area 21).
 bool tableCommand(const std::string& line) {
     std::istringstream in(line);
     std::string cmd, table;
     in >> cmd >> table;
     rdd::Workspace& ws = rdd::workspace();
-    if (cmd == "lockrec") {
+    auto open = [&] {
+        ws.select(21);
+        return ws.current().used() || ws.use(false, table, "locked", true);
+    };
+    if (cmd == "lockrec" || cmd == "putrec") {
         uint32_t recno = 0;
         in >> recno;
-        ws.select(21);
-        if (!ws.current().used() && !ws.use(false, table, "locked", true)) return say("error open"), true;
+        if (!open()) return say("error open"), true;
         ws.current().goTo(recno);
-        say(ws.current().lockRecord(recno) ? "ok" : "error lock");
+        if (!ws.current().lockRecord(recno)) return say("error lock"), true;
+        if (cmd == "putrec") {
+            std::string field, text;
+            in >> field;
+            std::getline(in >> std::ws, text);
+            ws.current().fieldPut(ws.current().fieldPos(field), Value(text));
+            ws.current().commit();
+        }
+        say("ok");
+    } else if (cmd == "lockfile") {
+        if (!open()) return say("error open"), true;
+        say(ws.current().flock() ? "ok" : "error lock");
     } else if (cmd == "unlockrec") {
         ws.area(21).unlock();
         say("ok");

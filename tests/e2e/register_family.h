@@ -23,6 +23,7 @@ struct FamilyMember {
     std::string searchTitle;  // search window title
     std::string drawingArea;  // the variable of its drawing area ("oALDA")
     int area = 0;
+    std::string table;        // the member's table file ("art")
     std::string keyField;     // "ART_LEI"
     int keyWidth = 0;
     std::string textField;    // field of the text search ("BEZ")

@@ -17,6 +17,7 @@ FamilyMember appointmentMember() {
     m.searchTitle = "Termine suchen";
     m.drawingArea = "oTEDA";
     m.area = 9;
+    m.table = "term";
     m.textField = "TX";
     m.deleteButton = "Löschen"_cp;
     return m;
@@ -153,6 +154,27 @@ TEST_P(AppointmentsTest, NewShowsAnEmptyDateAtTheTopWithTheFocusInIt) {
     });
     s.type("24122026").key(9);
     s.check([this] { EXPECT_EQ(dateText(area()), "24.12.2026"); });
+    leave(s);
+    EXPECT_EQ(runProgram(s), "quit");
+}
+
+// With no appointment at all there is no current record: Delete asks nothing, New adds the
+// first appointment.
+TEST_P(AppointmentsTest, AnEmptyTableDeletesNothingAndNewAddsTheFirst) {
+    withTable("term", [](rdd::WorkArea& a) { a.zap(); });
+    xbp::ScriptedUser s;
+    open(s);
+    pressInRegister(s, m().deleteButton);
+    s.check([this] {
+        EXPECT_EQ(xbp::modalTop(), registerWindow()) << topTitle();
+        EXPECT_EQ(area().lastRec(), 0u);
+    });
+    pressInRegister(s, m().newButton);
+    s.type("01032027").key(9);
+    s.check([this] {
+        EXPECT_EQ(area().lastRec(), 1u);
+        EXPECT_EQ(dateText(area()), "01.03.2027");
+    });
     leave(s);
     EXPECT_EQ(runProgram(s), "quit");
 }

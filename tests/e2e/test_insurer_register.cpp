@@ -11,6 +11,7 @@ FamilyMember insurerMember() {
     m.searchTitle = "Versicherungsadresse suchen";
     m.drawingArea = "oAEDA";
     m.area = 5;
+    m.table = "vers";
     m.keyField = "VERSKZ";
     m.keyWidth = 5;
     m.textField = "NAME1";

@@ -14,6 +14,7 @@ FamilyMember articleMember() {
     m.searchTitle = "Artikel suchen";
     m.drawingArea = "oALDA";
     m.area = 6;
+    m.table = "art";
     m.keyField = "ART_LEI";
     m.keyWidth = 6;
     m.textField = "BEZ";
@@ -285,6 +286,34 @@ TEST_P(RegisterFamilyTest, DeleteAsksThenShowsThePreviousOrTheNewFirstRecord) {
     s.check([&] { EXPECT_EQ(area().recNo(), order[2]); });  // the one before
     leave(s);
     EXPECT_EQ(runProgram(s), "quit");
+}
+
+// A search that found nothing leaves no current record: Delete then asks nothing and waits
+// for no lock.
+TEST_P(RegisterFamilyTest, DeleteWithoutACurrentRecordDoesNothing) {
+    xbp::ScriptedUser s;
+    open(s);
+    s.type(m().wordOtherCase).key(13);
+    s.key(13);
+    uint32_t records = 0;
+    s.check([&] {
+        ASSERT_TRUE(area().eof());
+        records = area().lastRec();
+    });
+    pressInRegister(s, m().deleteButton);
+    s.check([&] {
+        EXPECT_EQ(xbp::modalTop(), registerWindow()) << topTitle();
+        EXPECT_TRUE(area().eof());
+        EXPECT_EQ(area().lastRec(), records);
+    });
+    leave(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    int deleted = 0;
+    settings().deleted = false;
+    withTable(m().table, [&](rdd::WorkArea& a) {
+        for (a.goTop(); !a.eof(); a.skip(1)) deleted += a.deleted() ? 1 : 0;
+    });
+    EXPECT_EQ(deleted, 0);
 }
 
 TEST_P(RegisterFamilyTest, ATakenKeyIsRefusedOnLeavingAndRestoredAtTheWriteBack) {

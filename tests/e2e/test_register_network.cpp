@@ -1,5 +1,6 @@
 // The article register with a second workstation on the same directory: Delete waits behind
-// the lock notice until the other workstation lets the record go.
+// the lock notice until the other workstation lets the record go; the window's write-back
+// gives up on a record the other workstation holds; a refused append is reported.
 #include <memory>
 
 #include "register_family.h"
@@ -53,6 +54,75 @@ TEST_P(RegisterNetworkTest, DeleteWaitsBehindTheLockNoticeUntilTheRecordIsFree) 
     leave(s);
     EXPECT_EQ(runProgram(s), "quit");
     station_.reset();
+}
+
+// The field stored its value while the record was free; then the other workstation changed
+// the record and keeps it locked. The write-back before the move must not overwrite that.
+TEST_P(RegisterNetworkTest, AWriteBackOnARecordHeldElsewhereShowsItsMessageAndWritesNothing) {
+    xbp::ScriptedUser s;
+    open(s);
+    uint32_t rec = 0;
+    s.check([&] {
+        rec = area().recNo();
+        station_ = std::make_unique<Station>();
+        ASSERT_EQ(station_->read(), "ready");
+    });
+    s.click([this] { return field(m().textField); });
+    s.key(xbp::xbeK_HOME).key(xbp::xbeK_CTRL_Y).type("Unsere Fassung");
+    s.key(9);
+    s.check([&] {
+        EXPECT_EQ(current(m().textField), "Unsere Fassung");
+        ASSERT_EQ(station_->ask("putrec " + m().table + " " + std::to_string(rec) + " " + m().textField + " Andere Fassung"), "ok");
+    });
+    // The button's write-back and the move's own one each give up with the message; the
+    // move then goes on.
+    pressInRegister(s, m().nextButton);
+    for (int writeBack = 1; writeBack <= 2; ++writeBack) {
+        s.check([&, writeBack] {
+            EXPECT_NE(topText().find("Datensatz ist zur Zeit gesperrt"), std::string::npos) << writeBack << topText();
+            EXPECT_EQ(area().recNo(), rec);
+        });
+        s.key(13);
+    }
+    s.check([&] {
+        EXPECT_EQ(xbp::modalTop(), registerWindow()) << topText();
+        EXPECT_NE(area().recNo(), rec);
+        EXPECT_EQ(fieldShown(m().textField), current(m().textField));
+        EXPECT_EQ(station_->ask("unlockrec"), "ok");
+    });
+    leave(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    station_.reset();
+    withTable(m().table, [&](rdd::WorkArea& a) {
+        a.goTo(rec);
+        EXPECT_EQ(trimmed(a.fieldGet(a.fieldPos(m().textField))), "Andere Fassung");
+    });
+}
+
+TEST_P(RegisterNetworkTest, ARefusedAppendIsReportedAndNothingMoves) {
+    xbp::ScriptedUser s;
+    open(s);
+    uint32_t rec = 0, records = 0;
+    s.check([&] {
+        rec = area().recNo();
+        records = area().lastRec();
+        station_ = std::make_unique<Station>();
+        ASSERT_EQ(station_->read(), "ready");
+        ASSERT_EQ(station_->ask("lockfile " + m().table), "ok");
+    });
+    pressInRegister(s, m().newButton);
+    s.check([] { EXPECT_NE(topText().find("Neuer Datensatz konnte nicht angelegt werden."), std::string::npos) << topText(); });
+    s.key(13);
+    s.check([&] {
+        EXPECT_EQ(xbp::modalTop(), registerWindow());
+        EXPECT_EQ(area().recNo(), rec);
+        EXPECT_EQ(fieldShown(m().keyField), current(m().keyField));
+        EXPECT_EQ(station_->ask("unlockrec"), "ok");
+    });
+    leave(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    station_.reset();
+    withTable(m().table, [&](rdd::WorkArea& a) { EXPECT_EQ(a.lastRec(), records); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Articles, RegisterNetworkTest, ::testing::Values(articleMember()),

@@ -230,6 +230,91 @@ TEST_P(SeriesTest, ThePickReplacesAppendsIntoAFreeOrNewLineOrIsCancelled) {
     EXPECT_EQ(serieLines().front().art, book.art);  // written back
 }
 
+// A list left on no article (a number behind the last one, a word no article has) writes
+// nothing and asks nothing.
+TEST_P(SeriesTest, APickLeftOnNoArticleWritesNothing) {
+    struct Case {
+        std::string button;
+        int field;
+        std::string typed;
+    };
+    const std::vector<Case> cases = {{"Artikel nach Art-Nr.", 1, "999999"}, {"Artikel nach Bezeichnung", 0, "Gibtsnicht"}};
+    xbp::ScriptedUser s;
+    open(s);
+    Line before{};
+    uint32_t lines = 0;
+    s.check([&] {
+        before = lineOf(area());
+        lines = area().lastRec();
+    });
+    for (const Case& c : cases) {
+        s.click([i = c.field] { return quick(i); });
+        retype(s, c.typed);
+        pressInRegister(s, c.button);
+        s.check([] {
+            ASSERT_EQ(topTitle(), "Artikel suchen");
+            EXPECT_TRUE(rdd::workspace().area(6).eof());
+        });
+        s.key(13);
+        s.check([&, c] {
+            EXPECT_EQ(xbp::modalTop(), registerWindow()) << c.button << ": " << topTitle();
+            EXPECT_EQ(lineOf(area()), before) << c.button;
+            EXPECT_EQ(area().lastRec(), lines);
+        });
+    }
+    leave(s);
+    EXPECT_EQ(runProgram(s), "quit");
+}
+
+// An empty series has no current line: the pick adds one and fills it.
+TEST_P(SeriesTest, APickIntoAnEmptySeriesAddsALine) {
+    withTable("serie", [](rdd::WorkArea& a) { a.zap(); });
+    const Line sea = article("2510");
+    xbp::ScriptedUser s;
+    open(s);
+    s.click([] { return quick(1); });
+    retype(s, "2510");
+    pressInRegister(s, "Artikel nach Art-Nr.");
+    s.key(13);
+    s.check([&] {
+        EXPECT_EQ(xbp::modalTop(), registerWindow()) << topTitle();
+        EXPECT_EQ(area().lastRec(), 1u);
+        EXPECT_EQ(lineOf(area()), sea);
+        EXPECT_EQ(fieldShown("ART"), sea.art);
+    });
+    leave(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_EQ(serieLines(), std::vector<Line>{sea});
+}
+
+// Copies of other editors (table or index, in any letter case) are passed over: the name is
+// counted on from the clock and their files stay as they are.
+TEST_P(SeriesTest, TheCopyNameIsCountedPastTheNamesInUse) {
+    namespace fs = std::filesystem;
+    long n = 0;
+    uintmax_t size = 0;
+    std::vector<std::string> others;
+    xbp::ScriptedUser s;
+    s.check([&] {  // after the start-up's clean-up
+        n = static_cast<long>(secondsSinceMidnight() / 10);
+        others = {"se8" + std::to_string(n) + ".dbf", "SE8X" + std::to_string(n + 1) + ".NTX",
+                  "SE8" + std::to_string(n + 2) + ".DBF"};
+        for (const std::string& f : others) fs::copy_file("art.dbf", f);
+        size = fs::file_size("art.dbf");
+    });
+    open(s);
+    s.check([&] {
+        EXPECT_EQ(trimmed(vars::get("cSertemp")), "se8" + std::to_string(n + 3));
+        EXPECT_EQ(trimmed(vars::get("cXsertemp")), "se8X" + std::to_string(n + 3));
+    });
+    leave(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    for (const std::string& f : others) {
+        EXPECT_TRUE(fs::exists(f)) << f;
+        EXPECT_EQ(fs::file_size(f), size) << f;
+    }
+}
+
 class SeriesStationTest : public SeriesTest {
 protected:
     void SetUp() override {
