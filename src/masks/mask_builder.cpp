@@ -181,7 +181,7 @@ void MaskBuilder::browse(const MaskRow& r) {
     b->INIT(currentArea(), a_.oOwner, pos(rc.x, rc.y), size(rc.w, rc.h), a_.aPP, Value(), Value(a_.nA));
     push(m_.BrowseFeld, Value(ObjectPtr(b)));
     ++m_.BFNr;
-    // The row's TEXT is the browse's caption; our browse has no caption line to show it in.
+    b->setCaption(r.text);
     b->hScroll = true;
     b->CREATE();
 }

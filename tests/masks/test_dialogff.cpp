@@ -67,6 +67,8 @@ TEST_F(DialogFFTest, EachRowCodeBuildsItsControlIntoItsList) {
     auto browse = std::dynamic_pointer_cast<MBrowse>(partAt(m->BrowseFeld, 1));
     ASSERT_TRUE(browse);
     EXPECT_EQ(browse->parent(), area);
+    EXPECT_EQ(browse->caption(), "Liste");  // the row's TEXT
+    EXPECT_GT(browse->captionHeight(), 0);
     ASSERT_EQ(browse->colCount(), 2);
     EXPECT_FALSE(std::dynamic_pointer_cast<editctl::XbpGetColumn>(browse->getColumn(1)));
     EXPECT_TRUE(std::dynamic_pointer_cast<editctl::XbpGetColumn>(browse->getColumn(2)));

@@ -1,5 +1,7 @@
 #include "platform/xbp/xbpbrowse.h"
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 
+#include "platform/base/cp850.h"
 #include "platform/rt/block.h"
 #include "platform/xbp/events.h"
 #include "platform/xbp/keys.h"
@@ -47,6 +50,7 @@ protected:
 struct XbpBrowse::Qt {
     QPointer<QWidget> host;
     QPointer<QScrollBar> vsb, hsb;
+    QPointer<QLabel> caption;
 };
 
 XbpBrowse::XbpBrowse() : q_(std::make_unique<Qt>()) { makeHooks(); }
@@ -263,12 +267,23 @@ void XbpBrowse::cellSelected() {
 
 // ---- Qt side and layout ---------------------------------------------------------------
 
+void XbpBrowse::setCaption(const std::string& text) {
+    caption_ = text;
+    if (q_->caption) q_->caption->setText(QString::fromStdU16String(toUtf16(caption_)));
+    layoutColumns();
+}
+
 QWidget* XbpBrowse::makeWidget(QWidget* parentWidget) {
     auto* w = new BrowseWidget(parentWidget);
     w->setFocusPolicy(::Qt::StrongFocus);
     q_->host = new QWidget(w);
     q_->host->setFocusPolicy(::Qt::NoFocus);
     q_->host->setAutoFillBackground(true);
+    q_->caption = new QLabel(QString::fromStdU16String(toUtf16(caption_)), w);
+    q_->caption->setFocusPolicy(::Qt::NoFocus);
+    q_->caption->setIndent(4);
+    q_->caption->setAlignment(::Qt::AlignLeft | ::Qt::AlignVCenter);
+    q_->caption->hide();
     q_->vsb = new QScrollBar(::Qt::Vertical, w);
     q_->hsb = new QScrollBar(::Qt::Horizontal, w);
     for (QScrollBar* sb : {q_->vsb.data(), q_->hsb.data()}) {
@@ -317,21 +332,25 @@ int XbpBrowse::totalWidth() const {
 void XbpBrowse::layoutColumns() {
     QWidget* w = widget();
     if (!w || !q_->host || isDestroyed()) return;
+    // The caption line takes its height off the top of the browse's rectangle.
+    captionH_ = caption_.empty() ? 0 : std::min(w->height(), QFontMetrics(w->font()).height() + 4);
+    q_->caption->setVisible(captionH_ > 0);
+    if (captionH_ > 0) q_->caption->setGeometry(0, 0, w->width(), captionH_);
     const bool showV = vScroll && posBlock.isBlock();
     const int vw = showV ? q_->vsb->sizeHint().width() : 0;
     const int hostW = std::max(0, w->width() - vw);
     const int total = totalWidth();
     const bool showH = hScroll && total > hostW;
     const int hh = showH ? q_->hsb->sizeHint().height() : 0;
-    const int hostH = std::max(0, w->height() - hh);
-    q_->host->setGeometry(0, 0, hostW, hostH);
+    const int hostH = std::max(0, w->height() - captionH_ - hh);
+    q_->host->setGeometry(0, captionH_, hostW, hostH);
     q_->vsb->setVisible(showV);
-    if (showV) q_->vsb->setGeometry(hostW, 0, vw, hostH);
+    if (showV) q_->vsb->setGeometry(hostW, captionH_, vw, hostH);
     q_->hsb->setVisible(showH);
     hOffset_ = std::clamp(hOffset_, 0, std::max(0, total - hostW));
     if (showH) {
         const QSignalBlocker block(q_->hsb);
-        q_->hsb->setGeometry(0, hostH, hostW, hh);
+        q_->hsb->setGeometry(0, captionH_ + hostH, hostW, hh);
         q_->hsb->setRange(0, total - hostW);
         q_->hsb->setPageStep(std::max(1, hostW));
         q_->hsb->setSingleStep(kPanStep);

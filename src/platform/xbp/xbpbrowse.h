@@ -4,7 +4,8 @@
 // messages record pending moves and stabilise at the next forceStable() (the browse's own
 // key handling does it at once; messages sent by code are stabilised when the program
 // next waits for an event). A vertical scroll bar follows the position blocks, a
-// horizontal one pans the columns.
+// horizontal one pans the columns. A caption, when set, is a line above the columns inside
+// the browse's own rectangle.
 #pragma once
 
 #include <exception>
@@ -40,6 +41,10 @@ public:
     bool softTrack = true;
     bool hScroll = true;
     bool vScroll = true;
+
+    // The caption line above the columns (code-page-850 text; empty: no line).
+    const std::string& caption() const { return caption_; }
+    void setCaption(const std::string& text);
 
     // ---- columns ----------------------------------------------------------------------
     // Adds a column (created here when the browse exists); answers it.
@@ -95,6 +100,7 @@ public:
     QWidget* clientWidget() const override;
     // Places the columns in the column area (heading, data rows, footer, panning).
     void layoutColumns();
+    int captionHeight() const { return captionH_; }
     int headingHeight() const { return headingH_; }
     int footerHeight() const { return footerH_; }
     int hOffset() const { return hOffset_; }
@@ -127,7 +133,8 @@ private:
     int colPos_ = 0;
     int hilitedCol_ = 0;
     int hOffset_ = 0;
-    int headingH_ = 0, footerH_ = 0;
+    int captionH_ = 0, headingH_ = 0, footerH_ = 0;
+    std::string caption_;
     bool scheduled_ = false;
     std::exception_ptr pendingError_;
     std::unique_ptr<Qt> q_;

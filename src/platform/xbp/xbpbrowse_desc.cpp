@@ -38,6 +38,8 @@ void describeBrowseState(ClassDesc& d) {
     d.var("lastPosBlock", &XbpBrowse::lastPosBlock);
     d.member("cursorMode", [](Object& o) { return Value(B(o).cursorMode); },
              [](Object& o, const Value& v) { B(o).cursorMode = intOf(v, XBPBRW_CURSOR_CELL); });
+    d.member("caption", [](Object& o) { return Value(B(o).caption()); },
+             [](Object& o, const Value& v) { B(o).setCaption(v.isChar() ? v.str() : std::string()); });
     boolMember(d, "softTrack", &XbpBrowse::softTrack);
     boolMember(d, "hScroll", &XbpBrowse::hScroll);
     boolMember(d, "vScroll", &XbpBrowse::vScroll);

@@ -1,12 +1,14 @@
 // The record browse as a window: cells read through the columns' data links, cell geometry,
 // keys and clicks, the cursor calls to hiliteRow, column presentation codes, colour blocks,
 // horizontal panning and the scroll bar over the position blocks.
+#include <QLabel>
 #include <QScrollBar>
 #include <QWidget>
 
 #include <string>
 #include <vector>
 
+#include "platform/base/cp850.h"
 #include "platform/rt/block.h"
 #include "platform/xbp/keys.h"
 #include "platform/xbp/xbpbrowse.h"
@@ -304,6 +306,45 @@ TEST_F(Browse, MessagesFromCodeStabiliseWhileTheProgramWaits) {
     EXPECT_TRUE(b->stable());
     EXPECT_EQ(a->cell(1).text, "Name 50");
     EXPECT_EQ(table.pos, 49);
+}
+
+// The caption is a line at the top of the browse's own rectangle: the columns and the scroll
+// bar start below it, fewer rows fit, and an empty caption gives the height back.
+TEST_F(Browse, CaptionIsALineAboveTheColumns) {
+    using namespace zev::literals;
+    auto b = makeBrowse();
+    auto name = addColumn(b, "Name", false);
+    b->forceStable();
+    const int rowsWithout = b->rowCount();
+    EXPECT_EQ(b->captionHeight(), 0);
+
+    ObjectPtr(b)->set("caption", Value("Einträge"_cp));
+    b->forceStable();
+    EXPECT_EQ(b->caption(), "Einträge"_cp);
+    const int capH = b->captionHeight();
+    ASSERT_GT(capH, 0);
+    QLabel* label = b->widget()->findChild<QLabel*>();
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(label->isVisibleTo(b->widget()));
+    EXPECT_EQ(label->text(), QString::fromUtf8("Einträge"));
+    EXPECT_EQ(label->geometry(), QRect(0, 0, b->widget()->width(), capH));
+    // The heading of the first column starts right under the caption line.
+    EXPECT_EQ(name->widget()->mapTo(b->widget(), QPoint(0, 0)).y(), capH);
+    QScrollBar *vsb = nullptr, *hsb = nullptr;
+    for (QScrollBar* sb : b->widget()->findChildren<QScrollBar*>())
+        (sb->orientation() == Qt::Vertical ? vsb : hsb) = sb;
+    ASSERT_TRUE(vsb && hsb);
+    EXPECT_FALSE(hsb->isVisibleTo(b->widget()));  // one narrow column: nothing to pan
+    EXPECT_EQ(vsb->geometry().top(), capH);
+    EXPECT_EQ(name->currentSize().h, b->widget()->height() - capH);
+    EXPECT_EQ(b->rowCount(), (name->dataArea()->currentSize().h) / name->layoutRowHeight());
+    EXPECT_LT(b->rowCount(), rowsWithout);
+
+    b->setCaption("");
+    b->forceStable();
+    EXPECT_FALSE(label->isVisibleTo(b->widget()));
+    EXPECT_EQ(b->captionHeight(), 0);
+    EXPECT_EQ(b->rowCount(), rowsWithout);
 }
 
 TEST_F(Browse, ReachableFromExpressions) {
