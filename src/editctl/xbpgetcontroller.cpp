@@ -2,6 +2,8 @@
 // focus movement, read and destroy.
 #include "editctl/xbpgetcontroller.h"
 
+#include <QWidget>
+
 #include <algorithm>
 
 #include "platform/rt/block.h"
@@ -181,17 +183,21 @@ int XbpGetController::getListPos(const XbpPtr& o) const {
     return (o && it != aGetList_.end()) ? static_cast<int>(it - aGetList_.begin()) + 1 : 0;
 }
 
-bool XbpGetController::isVisibleAt(int n) const {
-    return n >= 1 && n <= static_cast<int>(aControls_.size()) && aControls_[n - 1]->isVisible();
+// A stop takes the focus when it is visible and enabled: a disabled control cannot hold the
+// keyboard focus, so the moves pass over it as over an invisible one.
+bool XbpGetController::canTakeFocusAt(int n) const {
+    if (n < 1 || n > static_cast<int>(aControls_.size())) return false;
+    const XbpPtr& c = aControls_[n - 1];
+    return c->isVisible() && (c->widget() ? c->widget()->isEnabled() : c->isEnabled());
 }
 
-void XbpGetController::stepToVisible(int step) {
+void XbpGetController::stepToStop(int step) {
     const int count = static_cast<int>(aControls_.size());
     if (count == 0) return;
     int n = nCurrent_ < 1 || nCurrent_ > count ? (step > 0 ? 0 : 1) : nCurrent_;
     for (int i = 0; i < count; ++i) {
         n = step > 0 ? n % count + 1 : (n <= 1 ? count : n - 1);
-        if (isVisibleAt(n)) break;
+        if (canTakeFocusAt(n)) break;
     }
     nCurrent_ = n;
 }
@@ -199,30 +205,31 @@ void XbpGetController::stepToVisible(int step) {
 XbpPtr XbpGetController::activate() {
     if (aControls_.empty()) return thisXbp_;
     if (nCurrent_ < 1 || nCurrent_ > static_cast<int>(aControls_.size())) nCurrent_ = 1;
+    if (!canTakeFocusAt(nCurrent_)) stepToStop(+1);
     thisXbp_ = aControls_[nCurrent_ - 1];
     SetAppFocus(thisXbp_);
     return thisXbp_;
 }
 
 XbpPtr XbpGetController::down() {
-    stepToVisible(+1);
+    stepToStop(+1);
     return activate();
 }
 
 XbpPtr XbpGetController::up() {
-    stepToVisible(-1);
+    stepToStop(-1);
     return activate();
 }
 
 XbpPtr XbpGetController::first() {
     nCurrent_ = 1;
-    if (!isVisibleAt(nCurrent_)) stepToVisible(+1);
+    if (!canTakeFocusAt(nCurrent_)) stepToStop(+1);
     return activate();
 }
 
 XbpPtr XbpGetController::last() {
     nCurrent_ = static_cast<int>(aControls_.size());
-    if (!isVisibleAt(nCurrent_)) stepToVisible(-1);
+    if (!canTakeFocusAt(nCurrent_)) stepToStop(-1);
     return activate();
 }
 

@@ -109,8 +109,8 @@ private:
     int focusPos(const xbp::XbpPtr& o) const;
     int getListPos(const xbp::XbpPtr& o) const;
     // Moves nCurrent by `step` (+1/-1, wrapping) until a visible control; ends after one round.
-    void stepToVisible(int step);
-    bool isVisibleAt(int n) const;
+    void stepToStop(int step);
+    bool canTakeFocusAt(int n) const;
     Action navigationAction(int nKey);
     void evalSaved(const xbp::XbpPtr& o, int nSlot, const Value& mp1 = {}, const Value& mp2 = {});
     void refuseClose();

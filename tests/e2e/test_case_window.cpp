@@ -1,6 +1,12 @@
 // The case window from start to exit: opening on the stored case, the exit question with No
 // and Yes, the stored order number and the restart on it.
 #include "e2e_fixture.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <set>
+
 #include "cases/totals.h"
 #include "platform/macro/stdlib.h"
 
@@ -25,6 +31,40 @@ TEST_F(CaseWindowTest, OpensOnTheStoredCaseWithTheExactTitle) {
         EXPECT_EQ(vars::get("nXmod").n(), 350);
         EXPECT_EQ(vars::get("nYmod").n(), 250);
         EXPECT_EQ(vars::get("nFontR").str(), "8.Arial");
+    });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+}
+
+// Tab and Shift+Tab never stop on the disabled order number, which shows the disabled look; a
+// read-only total is a stop (to mark and copy) but shows the window face, not the focus
+// colours, while it has the focus.
+TEST_F(CaseWindowTest, TabPassesTheOrderNumberAndTotalsLookReadOnly) {
+    xbp::ScriptedUser s;
+    auto seen = std::make_shared<std::set<const xbp::XbpPart*>>();
+    auto totalFocused = std::make_shared<bool>(false);
+    for (int key : {xbp::xbeK_TAB, xbp::xbeK_SH_TAB})
+        for (int i = 0; i < 50; ++i) {
+            s.key(key);
+            s.check([seen, totalFocused] {
+                xbp::XbpPtr f = xbp::focusPart();
+                seen->insert(f.get());
+                xbp::XbpPtr total = control(vars::get("r_b_0").str());
+                if (f != total) return;
+                *totalFocused = true;
+                EXPECT_EQ(total->widget()->palette().color(QPalette::Active, QPalette::Base),
+                          QApplication::palette().color(QPalette::Active, QPalette::Window));
+            });
+        }
+    s.check([seen, totalFocused] {
+        xbp::XbpPtr number = control("AUFTRNR");
+        EXPECT_FALSE(seen->count(number.get()));
+        EXPECT_TRUE(*totalFocused);
+        EXPECT_FALSE(number->widget()->isEnabled());
+        EXPECT_EQ(number->widget()->palette().color(QPalette::Disabled, QPalette::Base),
+                  QApplication::palette().color(QPalette::Disabled, QPalette::Base));
+        EXPECT_EQ(shown("AUFTRNR"), "1042");
+        EXPECT_EQ(caseNumber(), 1042);
     });
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");

@@ -52,18 +52,33 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"DownAndUpInEntryFields", 1, {xbeK_DOWN, xbeK_DOWN, xbeK_UP}, {2, 3, 2}},
         OrderCase{"CtrlEndAndCtrlHome", 1, {xbeK_CTRL_END, xbeK_CTRL_HOME}, {3, 0}}));
 
-TEST_F(Controller, InvisibleStopsArePassedOverAndDisabledOnesEntered) {
+// A disabled control cannot hold the keyboard focus: the moves pass over it as over an
+// invisible one. A read-only field stays a stop (its text can be marked and copied).
+TEST_F(Controller, InvisibleAndDisabledStopsArePassedOverReadOnlyOnesEntered) {
     fields[1]->hide();
     fields[2]->disable();
+    fields[3]->setEditable(false);
     startController(1);
     settle();
     keys({xbeK_TAB});
-    EXPECT_EQ(focused(), 2);
+    EXPECT_EQ(focused(), 3);
+    keys({xbeK_TAB});
+    EXPECT_EQ(focused(), 0);
     keys({xbeK_SH_TAB});
+    EXPECT_EQ(focused(), 3);
+    keys({xbeK_CTRL_HOME});
     EXPECT_EQ(focused(), 0);
     fields[3]->hide();
     keys({xbeK_CTRL_END});
+    EXPECT_EQ(focused(), 0);
+}
+
+TEST_F(Controller, AReadStartingOnADisabledFieldBeginsAtTheNextStop) {
+    fields[1]->disable();
+    startController(2);
+    settle();
     EXPECT_EQ(focused(), 2);
+    EXPECT_FALSE(fields[1]->hasInputFocus());
 }
 
 struct RefusedEntryCase {

@@ -332,6 +332,8 @@ XbpPtr SetAppFocus(const XbpPtr& o) {
     // A window disabled by a modal one cannot take the focus; recording it anyway would send
     // the modal window's keys to the disabled window.
     if (XbpPtr top = o->topLevel(); top && top->widget() && !top->widget()->isEnabled()) return prev;
+    // Nor can a disabled control: its keys would go to the control that keeps the focus.
+    if (QWidget* w = o->widget(); w && !w->isWindow() && !w->isEnabled()) return prev;
     if (QWidget* w = o->widget()) {
         if (w->focusPolicy() == Qt::NoFocus && !w->focusProxy()) w->setFocusPolicy(Qt::ClickFocus);
         XbpPtr top = o->topLevel();

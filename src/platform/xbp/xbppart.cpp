@@ -432,26 +432,37 @@ void XbpPart::applyPresParam() {
     QWidget* w = widget();
     if (!w) return;
     QPalette pal = w->palette();
+    const QPalette app = QApplication::palette();
+    // Colours go to the active and inactive groups only: a disabled part keeps the toolkit's
+    // disabled look whatever colours it was given.
+    auto set = [&pal](QPalette::ColorRole role, const QColor& c) {
+        pal.setColor(QPalette::Active, role, c);
+        pal.setColor(QPalette::Inactive, role, c);
+    };
     Value fg = presParamValue(XBP_PP_FGCLR);
     if (fg.isNum()) {
         QColor c = windowColor(static_cast<int>(fg.n()));
-        if (!c.isValid()) c = QApplication::palette().color(QPalette::WindowText);
-        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-            pal.setColor(role, c);
+        if (!c.isValid()) c = app.color(QPalette::WindowText);
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) set(role, c);
     }
+    // The role the widget fills with: entry fields their base, buttons their face, the rest
+    // their window. Only that role is set, so that children keep their own.
+    const bool entry = w->inherits("QLineEdit") || w->inherits("QAbstractScrollArea") ||
+                       w->inherits("QAbstractSpinBox");
+    const QPalette::ColorRole role = entry                              ? QPalette::Base
+                                     : w->inherits("QAbstractButton") ? QPalette::Button
+                                                                      : QPalette::Window;
     Value bg = presParamValue(XBP_PP_BGCLR);
-    if (bg.isNum()) {
+    if (entry && w->property("readOnly").toBool()) {
+        // An edit that cannot be edited shows the window face, never the entry or focus colours.
+        set(role, app.color(QPalette::Active, QPalette::Window));
+    } else if (bg.isNum()) {
         int n = static_cast<int>(bg.n());
         QColor c = windowColor(n);
-        // The role the widget fills with: entry fields their base, buttons their face, the
-        // rest their window. Only that role is set, so that children keep their own.
-        QPalette::ColorRole role = w->inherits("QLineEdit") || w->inherits("QAbstractScrollArea") ||
-                                           w->inherits("QAbstractSpinBox")
-                                       ? QPalette::Base
-                                   : w->inherits("QAbstractButton") ? QPalette::Button
-                                                                    : QPalette::Window;
-        pal.setColor(role, c.isValid() ? c : QApplication::palette().color(role));
+        set(role, c.isValid() ? c : app.color(QPalette::Active, role));
         w->setAutoFillBackground(!isTransparentColor(n) && (c.isValid() || w->isWindow()));
+    } else if (entry) {
+        set(role, app.color(QPalette::Active, role));
     }
     w->setPalette(pal);
     if (presParamValue(XBP_PP_COMPOUNDNAME).isChar()) w->setFont(qfont());

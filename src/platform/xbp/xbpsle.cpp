@@ -76,7 +76,10 @@ void XbpSLE::setBufferLength(int n) {
 
 void XbpSLE::setEditable(bool on) {
     editable_ = on;
-    if (QLineEdit* e = edit()) e->setReadOnly(!on);
+    if (QLineEdit* e = edit()) {
+        e->setReadOnly(!on);
+        applyPresParam();  // the read-only look
+    }
 }
 
 std::string XbpSLE::editBuffer() const {
@@ -232,7 +235,10 @@ void XbpMLE::afterCreate() {
 
 void XbpMLE::setEditable(bool on) {
     editable_ = on;
-    if (QPlainTextEdit* e = edit()) e->setReadOnly(!on);
+    if (QPlainTextEdit* e = edit()) {
+        e->setReadOnly(!on);
+        applyPresParam();  // the read-only look
+    }
 }
 
 std::string XbpMLE::editBuffer() const {

@@ -1,5 +1,6 @@
 // Window parts: geometry from the lower left, the tree, callback slots, presentation
 // parameters and fonts, modality and the close-without-target rule.
+#include <QApplication>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -205,6 +206,55 @@ TEST_F(Windows, ColoursThroughTheOneTable) {
     EXPECT_EQ(windowColor(-1), QColor(Qt::black));
     EXPECT_TRUE(isTransparentColor(-255));
     EXPECT_FALSE(windowColor(0).isValid());  // the default background of the part
+}
+
+// An edit that cannot be edited looks so whatever colours it was given (the focus colours
+// among them): disabled, the toolkit's disabled look; read-only, the window face.
+TEST_F(Windows, DisabledAndReadOnlyEditsKeepTheirOwnLook) {
+    auto d = makeDialog();
+    auto sle = makeChild<XbpSLE>(d->drawingArea(), {0, 0}, {100, 20});
+    auto mle = makeChild<XbpMLE>(d->drawingArea(), {0, 30}, {100, 60});
+    const QPalette app = QApplication::palette();
+    const Value focusColours =
+        Value::array({Value::array({Value(2), Value(1)}), Value::array({Value(4), Value(7)})});
+    for (XbpPtr part : {XbpPtr(sle), XbpPtr(mle)}) {
+        SCOPED_TRACE(part->className());
+        QWidget* w = part->widget();
+        part->setPresParam(focusColours);
+        EXPECT_EQ(w->palette().color(QPalette::Active, QPalette::Base), windowColor(7));
+
+        part->disable();
+        EXPECT_EQ(w->palette().color(QPalette::Disabled, QPalette::Base), app.color(QPalette::Disabled, QPalette::Base));
+        EXPECT_EQ(w->palette().color(QPalette::Disabled, QPalette::Text), app.color(QPalette::Disabled, QPalette::Text));
+        part->enable();
+
+        auto setEditable = [&](bool on) {
+            if (auto s = std::dynamic_pointer_cast<XbpSLE>(part)) s->setEditable(on);
+            else std::static_pointer_cast<XbpMLE>(part)->setEditable(on);
+        };
+        setEditable(false);
+        part->setPresParam(focusColours);  // focus colouring arriving later changes nothing
+        for (auto group : {QPalette::Active, QPalette::Inactive})
+            EXPECT_EQ(w->palette().color(group, QPalette::Base), app.color(QPalette::Active, QPalette::Window));
+        EXPECT_EQ(w->palette().color(QPalette::Active, QPalette::Text), windowColor(1));
+        setEditable(true);
+        EXPECT_EQ(w->palette().color(QPalette::Active, QPalette::Base), windowColor(7));
+    }
+}
+
+// A disabled control cannot take the input focus: it stays where it was.
+TEST_F(Windows, ADisabledControlTakesNoFocus) {
+    auto d = makeDialog();
+    d->show();
+    auto a = makeChild<XbpSLE>(d->drawingArea(), {0, 0}, {100, 20});
+    auto b = makeChild<XbpSLE>(d->drawingArea(), {0, 30}, {100, 20});
+    SetAppFocus(a);
+    drain();
+    b->disable();
+    SetAppFocus(b);
+    drain();
+    EXPECT_TRUE(a->hasInputFocus());
+    EXPECT_FALSE(b->hasInputFocus());
 }
 
 TEST_F(Windows, BackgroundReadsTheParentsWhenUnset) {
