@@ -65,6 +65,58 @@ TEST_F(BatchEntryTest, LinesOfSeveralOrdersArePostedIntoTheirOrdersAndUnknownOrd
     EXPECT_EQ(countWhere("auftr", "AUFTRNR", 4711), 0);
 }
 
+// "~Such" lists auftr at the typed order; the chosen line's order goes into the order field,
+// and into the current batch line only while it has none; Esc takes nothing.
+TEST_F(BatchEntryTest, TheLookupListsTheStoredLinesAndGivesTheChosenOrder) {
+    auto typeOrder = [](xbp::ScriptedUser& s, const char* text) {
+        s.check([text] {
+            std::dynamic_pointer_cast<xbp::XbpSLE>(xbp::partOf(vars::get("oSle")))->setData(Value(text));
+        });
+        s.click([] { return button("Such", xbp::modalTop()); });
+    };
+    auto lineOrder = [] {
+        rdd::WorkArea& b = rdd::workspace().area(14);
+        return b.fieldGet(b.fieldPos("AUFTRNR")).n();
+    };
+    auto listedLine = [] {
+        rdd::WorkArea& a = rdd::workspace().area(3);
+        return strN(a.fieldGet(a.fieldPos("AUFTRNR")).n(), 6, 0) + a.fieldGet(a.fieldPos("KENNZ")).str() +
+               a.fieldGet(a.fieldPos("ZEILE")).str();
+    };
+    xbp::ScriptedUser s;
+    press(s, "Stapel-Eingabe");
+    typeOrder(s, "1041");
+    s.check([&] {
+        EXPECT_EQ(topTitle(), "Aufstellung zu   1041");
+        EXPECT_EQ(listedLine(), "  10411 1");  // the order's first line
+    });
+    s.key(xbp::xbeK_UP).key(13);  // the line before: the last one of order 1040
+    s.check([&] {
+        EXPECT_EQ(topTitle(), "Stapel-Eingabe von Rechnungspositionen");
+        EXPECT_EQ(shownVar("oSle"), "  1040");
+        EXPECT_EQ(lineOrder(), 1040.0);
+    });
+    typeOrder(s, "1040");
+    s.key(xbp::xbeK_UP).key(13);  // order 1039 chosen: the line keeps its order
+    s.check([&] {
+        EXPECT_EQ(shownVar("oSle"), "  1039");
+        EXPECT_EQ(lineOrder(), 1040.0);
+    });
+    typeOrder(s, "4711");  // no lines: the list starts at the end of the table
+    s.check([&] {
+        EXPECT_EQ(topTitle(), "Aufstellung zu   4711");
+        EXPECT_EQ(listedLine(), "  1042216");  // the last line in key order
+    });
+    s.key(27);
+    s.check([&] {
+        EXPECT_EQ(trimmed(Value(shownVar("oSle"))), "4711");
+        EXPECT_EQ(lineOrder(), 1040.0);
+    });
+    s.key(27).answer(7);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+}
+
 TEST_F(BatchEntryTest, EscWithNoPostsNothingAndErasesTheWorkCopy) {
     const int lines = countWhere("auftr", "AUFTRNR", 1042);
     xbp::ScriptedUser s;
