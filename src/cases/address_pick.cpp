@@ -4,7 +4,7 @@
 
 #include "cases/address_rules.h"
 #include "cases/case_controls.h"
-#include "cases/pick_list.h"
+#include "masks/pick_list.h"
 #include "platform/base/cp850.h"
 #include "platform/base/settings.h"
 #include "platform/rdd/workspace.h"
@@ -42,9 +42,9 @@ Value fieldOf(rdd::WorkArea& a, const std::string& field) {
     return pos > 0 ? a.fieldGet(pos) : Value();
 }
 
-PickList addressList() {
+masks::PickList addressList() {
     const double nV = xbp::desktopSize().w / 800.0;
-    PickList list;
+    masks::PickList list;
     list.title = "Adressen suchen:";
     list.width = static_cast<int>(770 * nV);
     list.height = static_cast<int>(500 * nV);
@@ -67,7 +67,7 @@ bool pickFromRegister(const std::string& cVerskz, const Value& oDlg1, int caller
     settings().softSeek = false;
     bool taken = false;
     try {
-        taken = runPickList(oDlg1, addressList());
+        taken = masks::runPickList(oDlg1, addressList());
     } catch (...) {
         ws.select(callerArea);
         throw;

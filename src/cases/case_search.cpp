@@ -2,7 +2,7 @@
 
 #include "cases/app_quit.h"
 #include "cases/navigation.h"
-#include "cases/pick_list.h"
+#include "masks/pick_list.h"
 #include "cases/search_input.h"
 #include "platform/base/numbers.h"
 #include "platform/base/settings.h"
@@ -72,7 +72,7 @@ std::string BestSuch(const std::string& cSuch, const std::string& cAuf, const Va
     rdd::WorkArea& a = rdd::workspace().current();
     a.goTop();
     cases::SearchInput s = cases::readSearchInput(cSuch);
-    cases::PickList list;
+    masks::PickList list;
     list.title = cases::caseListTitle(cSuch);
     list.width = static_cast<int>(740 * nV);
     list.height = static_cast<int>(460 * nV);
@@ -81,7 +81,7 @@ std::string BestSuch(const std::string& cSuch, const std::string& cAuf, const Va
     for (const cases::ListColumn& c : cases::caseListColumns(s.keyLetter))
         list.columns.push_back({c.field, c.width, c.heading});
     cases::softSeek(a, s.text);
-    if (!cases::runPickList(oDlg1, list)) return cAuf;
+    if (!masks::runPickList(oDlg1, list)) return cAuf;
     return cases::currentOrderText();
 }
 

@@ -4,6 +4,7 @@
 #include "invoicing/line_rewrite.h"
 #include "invoicing/running_sums.h"
 #include "masks/ovdialog.h"
+#include "masks/pick_list.h"
 #include "platform/base/settings.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/block.h"
@@ -156,25 +157,9 @@ int RechBSuch(const std::string& cAuf, const std::string& cArt, const Value& oDl
         dlg->setModalState(XBP_DISP_APPMODAL);
         dlg->show();
         SetAppFocus(list);
-        Value mp1, mp2;
-        XbpPtr target;
-        int nEvent = 0;
-        do {
-            nEvent = AppEvent(mp1, mp2, target);
-            if (nEvent == xbeP_ItemSelected) {
-                PostAppEvent(xbeP_Close, {}, {}, dlg);
-            } else if (nEvent == xbeP_Keyboard) {
-                const int key = mp1.isNum() ? static_cast<int>(mp1.n()) : 0;
-                if (key == xbeK_ENTER || key == xbeK_F10) PostAppEvent(xbeP_Close, {}, {}, dlg);
-                else if (key == xbeK_ESC) {
-                    cancelled = true;
-                    PostAppEvent(xbeP_Close, {}, {}, dlg);
-                } else if (key == xbeK_F5 || key == xbeK_F6) {
-                    stepSeries(key == xbeK_F6);
-                }
-            }
-            if (target) target->handleEvent(nEvent, mp1, mp2);
-        } while (nEvent != xbeP_Close);
+        cancelled = !masks::runPickLoop(dlg, [](int key) {
+            if (key == xbeK_F5 || key == xbeK_F6) stepSeries(key == xbeK_F6);
+        });
         dlg->setModalState(XBP_DISP_MODELESS);
         dlg->destroy();
     }
