@@ -15,6 +15,7 @@
 //   putrec <table> <recno> <field> <text>
 //                             writes a text field of a record and keeps its lock
 //   unlockrec                 releases those locks
+//   count <table>             opens a table shared, answers "ok <visible records>", closes it
 //   quit
 #include <cstdio>
 #include <iostream>
@@ -67,6 +68,13 @@ bool tableCommand(const std::string& line) {
             ws.current().commit();
         }
         say("ok");
+    } else if (cmd == "count") {
+        ws.select(22);
+        if (!ws.use(false, table, "counted", true)) return say("error open"), true;
+        int n = 0;
+        for (ws.current().goTop(); !ws.current().eof(); ws.current().skip(1)) ++n;
+        ws.current().close();
+        say("ok " + std::to_string(n));
     } else if (cmd == "lockfile") {
         if (!open()) return say("error open"), true;
         say(ws.current().flock() ? "ok" : "error lock");

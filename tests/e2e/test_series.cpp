@@ -360,6 +360,27 @@ TEST_P(SeriesStationTest, ASecondEditorWaitsWhileAnotherWorkstationHoldsACopy) {
     EXPECT_EQ(runProgram(s), "quit");
 }
 
+// Another workstation reads the series while the editor runs: the old lines until the editor
+// closes, then the new ones.
+TEST_P(SeriesStationTest, AnotherWorkstationReadsTheOldSeriesUntilTheEditorCloses) {
+    const size_t before = serieLines().size();
+    const std::string oldCount = "ok " + std::to_string(before), newCount = "ok " + std::to_string(before + 1);
+    xbp::ScriptedUser s;
+    open(s);
+    pressInRegister(s, m().newButton);
+    s.check([&] {
+        EXPECT_EQ(area().lastRec(), before + 1);
+        station_ = std::make_unique<Station>();
+        ASSERT_EQ(station_->read(), "ready");
+        EXPECT_EQ(station_->ask("count serie"), oldCount);
+    });
+    s.key(xbp::xbeK_F10);
+    s.check([&] { EXPECT_EQ(station_->ask("count serie"), newCount); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    station_.reset();
+}
+
 INSTANTIATE_TEST_SUITE_P(Series, SeriesTest, ::testing::Values(seriesMember()),
                          [](const auto& i) { return i.param.name; });
 INSTANTIATE_TEST_SUITE_P(Series, SeriesStationTest, ::testing::Values(seriesMember()),
