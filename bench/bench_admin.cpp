@@ -1,8 +1,11 @@
 // Definition-table editor benchmark: a working directory made from install/default with a
 // mask table of 500 rows; the editor runs with a scripted user on the offscreen platform.
-// Reported in milliseconds (median of the rounds): opening the editor until it waits for
-// input (copy in position order, window, form, canvas), one row insertion by rewrite
-// (FESatzEinfg on the 500-row work copy) and one full layout drawing (Zeichnen).
+// Reported in milliseconds (best and median of the rounds): opening the editor until it waits
+// for input (copy in position order, window, form, canvas), one row insertion by rewrite
+// (FESatzEinfg on the 500-row work copy) and one full layout drawing (Zeichnen). Beside them,
+// in the same rounds, the comparisons: the engine work of the opening alone (the position
+// order file and the copy of the table, each written and synced) and the opening on the small
+// shipped mask s_art. The load average is printed at the end.
 //
 //   bench_admin [directory] [rows] [rounds]
 //   defaults: bench_admin_data 500 5
@@ -12,6 +15,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +44,48 @@ double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::durati
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double best(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return a + " " + b + " " + c;
+}
+
+void line(const char* what, const std::vector<double>& v) {
+    std::printf("  %-52s %8.1f %8.1f\n", what, best(v), median(v));
+}
+
+// The editor opened on `table` with the mask editor's own mask; `ready` runs when it waits
+// for input, then Esc leaves it without writing back.
+void runEditor(const std::string& table, const std::function<void()>& ready) {
+    xbp::ScriptedUser s;
+    s.check(ready);
+    s.key(27);
+    s.install();
+    Args args{Value(), Value("s_files"), Value(table)};
+    try {
+        Functions::call("FilesEingabe", args);
+    } catch (const xbp::ScriptExhausted&) {
+        std::printf("the editor did not end\n");
+    }
+    xbp::ScriptedUser::uninstall();
+    rdd::workspace().closeAll();
+}
+
+// What the opening asks of the table engine: the order file on the table and the copy.
+double copyAlone(const std::string& table) {
+    rdd::Workspace& ws = rdd::workspace();
+    ws.select(16);
+    const auto t = Clock::now();
+    ws.use(false, table, "sd", false);
+    ws.current().createIndex("dFldPos", "Str(field_pos,3,0)");
+    ws.current().copyTo("s_temp");
+    ws.current().close();
+    return ms(t, Clock::now());
 }
 
 // s_big: the rows of s_art repeated with new positions up to `rows` rows, areas among them.
@@ -71,7 +119,9 @@ int main(int argc, char** argv) {
     const std::string dir = argc > 1 ? argv[1] : "bench_admin_data";
     const int rows = argc > 2 ? std::atoi(argv[2]) : 500;
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
-    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::filesystem::create_directories(dir, ec);
     rdd::makeTablesFromText(std::string(ZEV_SOURCE_DIR) + "/install/default", dir);
     if (::chdir(dir.c_str()) != 0) return 1;
     xbp::ensureApp();
@@ -82,12 +132,14 @@ int main(int argc, char** argv) {
     xbp::setDesktopSize({800, 600});
     makeBigMask(rows);
 
-    std::vector<double> open, insert, draw;
+    std::vector<double> open, insert, draw, copy, small;
     for (int round = 0; round < rounds; ++round) {
-        xbp::ScriptedUser s;
-        Clock::time_point t0;
-        s.check([&] { open.push_back(ms(t0, Clock::now())); });
-        s.check([&] {
+        copy.push_back(copyAlone("s_big"));
+        Clock::time_point t0 = Clock::now();
+        runEditor("s_art", [&] { small.push_back(ms(t0, Clock::now())); });
+        t0 = Clock::now();
+        runEditor("s_big", [&] {
+            open.push_back(ms(t0, Clock::now()));
             rdd::workspace().area(16).goTo(static_cast<uint32_t>(rows / 2));
             const auto t = Clock::now();
             admin::FESatzEinfg(false);
@@ -100,21 +152,13 @@ int main(int argc, char** argv) {
                 draw.push_back(ms(d, Clock::now()));
             }
         });
-        s.key(27);
-        s.install();
-        t0 = Clock::now();
-        Args args{Value(), Value("s_files"), Value("s_big")};
-        try {
-            Functions::call("FilesEingabe", args);
-        } catch (const xbp::ScriptExhausted&) {
-            std::printf("the editor did not end\n");
-        }
-        xbp::ScriptedUser::uninstall();
-        rdd::workspace().closeAll();
     }
-    std::printf("mask table of %d rows, %d rounds (median, ms)\n", rows, rounds);
-    std::printf("  opening the editor until it waits for input: %8.1f\n", median(open));
-    std::printf("  one row insertion (FESatzEinfg):             %8.1f\n", median(insert));
-    std::printf("  one full layout drawing (Zeichnen):          %8.1f\n", median(draw));
+    std::printf("mask table of %d rows, %d rounds (ms)                    best   median\n", rows, rounds);
+    line("opening the editor until it waits for input:", open);
+    line("  comparison: order file and copy alone:", copy);
+    line("  comparison: opening on the shipped mask s_art:", small);
+    line("one row insertion (FESatzEinfg):", insert);
+    line("one full layout drawing (Zeichnen):", draw);
+    std::printf("load average at the end: %s\n", loadAverage().c_str());
     return 0;
 }

@@ -22,10 +22,10 @@ constexpr int kHeaderLockMs = 2000;
 std::string memoPathFor(const std::string& dbfPath) { return siblingFile(dbfPath, ".dbt"); }
 
 // Writes a fresh empty memo file under a temporary name and renames it into place.
-void createEmptyMemo(const std::string& memoPath) {
+void createEmptyMemo(const std::string& memoPath, bool sync) {
     FileHandle tmp = FileHandle::createTemp(memoPath);
     MemoFile::writeEmpty(tmp);
-    tmp.sync();
+    if (sync) tmp.sync();
     tmp.renameTo(memoPath);
 }
 }  // namespace
@@ -55,17 +55,17 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::string& path, OpenMode mode) {
     return t;
 }
 
-void DbfFile::create(const std::string& path, const DbfStructure& structure) {
+void DbfFile::create(const std::string& path, const DbfStructure& structure, bool scratch) {
     requireChangesAllowed("create", path);
     DbfStructure s = structure;
     s.setRecordCount(0);
-    if (s.hasMemo()) createEmptyMemo(memoPathFor(path));
+    if (s.hasMemo()) createEmptyMemo(memoPathFor(path), !scratch);
     FileHandle tmp = FileHandle::createTemp(path);
     std::string head = s.serialize() + '\x1A';
     tmp.writeAll(0, head.data(), head.size());
-    tmp.sync();
+    if (!scratch) tmp.sync();
     tmp.renameTo(path);
-    syncDirectoryOf(path);
+    if (!scratch) syncDirectoryOf(path);
 }
 
 DbfFile::~DbfFile() {
@@ -327,7 +327,7 @@ void DbfFile::zap() {
     replaceWith(FileHandle::createTemp(path()), 0);
     if (memo_) {
         std::string memoPath = memo_->path();
-        createEmptyMemo(memoPath);
+        createEmptyMemo(memoPath, true);
         memo_ = MemoFile::open(memoPath, false, false);
     }
 }

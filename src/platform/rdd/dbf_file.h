@@ -31,7 +31,9 @@ public:
     static std::unique_ptr<DbfFile> open(const std::string& path, OpenMode mode);
     // Creates a new, empty table (and memo file) or replaces one; written under a temporary
     // name and renamed, so the old file stays whole until the new one is complete.
-    static void create(const std::string& path, const DbfStructure& structure);
+    // `scratch`: a file that its caller fills, syncs and renames into place itself, so the
+    // empty file is not synced on its own (each sync waits for the disk).
+    static void create(const std::string& path, const DbfStructure& structure, bool scratch = false);
 
     ~DbfFile();
     DbfFile(const DbfFile&) = delete;

@@ -220,7 +220,8 @@ void WorkArea::copyTo(const std::string& file, const Scope& scope, const std::ve
     std::string path = targetFile(file, ".dbf");
     DbfStructure target = selectedStructure(table_->structure(), fields, path);
     std::string scratch = scratchName(path);
-    DbfFile::create(scratch, target);
+    // The filled scratch file is synced (commit) before it is renamed into place.
+    DbfFile::create(scratch, target, true);
     try {
         auto out = DbfFile::open(scratch, {});
         auto pairs = matchFields(table_->structure(), target);
