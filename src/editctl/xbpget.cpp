@@ -227,7 +227,9 @@ void XbpGet::killInputFocus(const Value& mp1, const Value& mp2) {
     auto keep = self();
     if (askController("postValidate")) {
         if (engineHasFocus()) {
-            if (isNumeric()) {
+            // A number left without typing keeps its text: its armed clear (the first key
+            // replaces the number) must not empty it on the way out.
+            if (isNumeric() && !get_->clear()) {
                 get_->toDecPos();
                 XbpSLE::setData(Value(rtrim(get_->buffer())));
             }

@@ -126,6 +126,50 @@ TEST_F(DefinitionEditor, MaskEditedOnACopyInPositionOrderAndWrittenBackWithF10) 
     EXPECT_TRUE(t.done());
 }
 
+TEST_F(DefinitionEditor, NewRowTakesTheFocusInItsPositionAndADeletedRowIsNotWrittenBack) {
+    auto expected = maskRows("s_art");
+    std::erase_if(expected, [](const std::string& r) { return r.rfind("105|", 0) == 0; });
+    expected.push_back("7|");
+    xbp::ScriptedUser s;
+    press(s, "Masken");
+    chooseInFileDialog(s, "s_art.dbf", "S_");
+    uint32_t rows = 0;
+    s.check([&] { rows = work().lastRec(); });
+    s.click([] { return button("Neu", xbp::modalTop()); });
+    s.check([&] {
+        // A blank row at the end; the focus in the control of the first field, the position.
+        EXPECT_EQ(work().lastRec(), rows + 1);
+        EXPECT_EQ(work().recNo(), rows + 1);
+        ASSERT_EQ(work().fieldPos("FIELD_POS"), 1);
+        auto first = xbp::modalTop()->childFromName(Value(1));
+        ASSERT_TRUE(first);
+        EXPECT_EQ(xbp::focusPart(), first);
+    });
+    s.key(xbp::xbeK_HOME).key(25).type("7").key(xbp::xbeK_TAB);
+    s.check([&] { EXPECT_EQ(work().fieldGet(work().fieldPos("FIELD_POS")).n(), 7); });
+    // Delete the row at position 105: No keeps it, Yes marks it deleted.
+    s.check([] {
+        rdd::WorkArea& a = work();
+        for (a.goTop(); !a.eof() && a.fieldGet(a.fieldPos("FIELD_POS")).n() != 105; a.skip(1)) {}
+        ASSERT_FALSE(a.eof());
+    });
+    s.click([] { return button("Löschen"_cp, xbp::modalTop()); });
+    s.check([] {
+        EXPECT_EQ(topTitle(), "Datensatz löschen"_cp);
+        EXPECT_NE(topText().find("Soll der Datensatz gelöscht werden?"_cp), std::string::npos) << topText();
+    });
+    s.answer(7);
+    s.check([] { EXPECT_FALSE(work().deleted()); });
+    s.click([] { return button("Löschen"_cp, xbp::modalTop()); });
+    s.answer(6);
+    s.check([] { EXPECT_TRUE(work().deleted()); });
+    s.key(xbp::xbeK_F10);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_TRUE(s.done());
+    EXPECT_EQ(maskRows("s_art"), expected);
+}
+
 TEST_F(DefinitionEditor, EscDiscardsAndTheWorkCopyKeepsTheChange) {
     const auto before = maskRows("s_art");
     xbp::ScriptedUser s;

@@ -3,6 +3,7 @@
 // switch of its table with Inhalt and the definition file pick.
 #include "e2e_fixture.h"
 #include "station.h"
+#include "platform/rt/functions.h"
 #include "platform/xbp/appbrowse.h"
 #include "platform/xbp/xbplistbox.h"
 
@@ -140,10 +141,96 @@ TEST_F(FormDirectory, InhaltAndThePickRebindTheForm) {
         EXPECT_EQ(upper(forms().orderKey(1)), "STR(FIELD_POS,3,0)");
     });
     pressIn(s, "Verzeichnis");
+    // A name listed in the directory whose file exists opens at once on its highest position.
+    s.check([] {
+        Args args{vars::get("oFVDA"), Value("s_art")};
+        EXPECT_EQ(Functions::call("FormSuch", args).str(), "s_art");
+        EXPECT_EQ(topTitle(), title());
+        rdd::WorkArea& a = forms();
+        EXPECT_EQ(a.alias(), "SD");
+        EXPECT_EQ(upper(a.orderKey(1)), "STR(FIELD_POS,3,0)");
+        const double at = a.fieldGet(a.fieldPos("FIELD_POS")).n();
+        const uint32_t rec = a.recNo();
+        double highest = 0;
+        for (a.goTop(); !a.eof(); a.skip(1)) highest = std::max(highest, a.fieldGet(a.fieldPos("FIELD_POS")).n());
+        a.goTo(rec);
+        EXPECT_EQ(at, highest);
+    });
+    pressIn(s, "Verzeichnis");
     s.key(27);
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
     EXPECT_TRUE(s.done());
+}
+
+TEST_F(FormDirectory, NewRowIsWrittenInPlaceAndItsSheetOpensInTheEditor) {
+    xbp::ScriptedUser s;
+    press(s, "Formularverwaltung");
+    uint32_t rows = 0;
+    s.check([&] { rows = forms().lastRec(); });
+    pressIn(s, "Neu");
+    s.check([&] {
+        EXPECT_EQ(forms().lastRec(), rows + 1);
+        auto name = xbp::modalTop()->childFromName(Value(forms().fieldPos("NAME")));
+        ASSERT_TRUE(name);
+        EXPECT_EQ(xbp::focusPart(), name);
+    });
+    s.type("s_art").key(xbp::xbeK_TAB);
+    // A mask table is no sheet: the sheet editor asks for a file; cancelled, nothing opens.
+    pressIn(s, "Bearbeiten");
+    s.check([] { EXPECT_EQ(topTitle(), "Wählen Sie eine Datei"_cp); });
+    s.answer(2);
+    s.check([] {
+        EXPECT_FALSE(rdd::workspace().area(16).used());
+        EXPECT_EQ(topTitle(), title());
+        forms().goTop();
+        EXPECT_EQ(trimmed(forms().fieldGet(forms().fieldPos("NAME"))), "Bl_b");
+    });
+    // A sheet named in the directory opens at once, without the file dialog.
+    pressIn(s, "Bearbeiten");
+    s.check([] { EXPECT_EQ(topTitle(), "Eingabe/Änderung von: Bl_b"_cp); });
+    s.key(27);
+    s.check([] { EXPECT_EQ(topTitle(), title()); });
+    s.key(27);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_TRUE(s.done());
+    // The directory was edited in place.
+    withTable("BL_DIR", [&](rdd::WorkArea& a) {
+        ASSERT_EQ(a.lastRec(), rows + 1);
+        a.goBottom();
+        EXPECT_EQ(trimmed(a.fieldGet(a.fieldPos("NAME"))), "s_art");
+    });
+}
+
+TEST_F(FormDirectory, SettingsEditedInTheFormAreReadAtTheNextStart) {
+    xbp::ScriptedUser s;
+    press(s, "Formularverwaltung");
+    pressIn(s, "Parameter");
+    s.check([] {
+        EXPECT_EQ(rdd::workspace().area(23).alias(), "MWSTDAT");
+        EXPECT_EQ(vars::get("zschl_voll").n(), 19);
+    });
+    // The first field is the full VAT rate.
+    s.key(xbp::xbeK_HOME);
+    for (int i = 0; i < 5; ++i) s.key(xbp::xbeK_DEL);
+    s.type("16.00").key(xbp::xbeK_F10);
+    s.check([] {
+        EXPECT_FALSE(rdd::workspace().area(23).used());
+        EXPECT_EQ(topTitle(), title());
+        EXPECT_EQ(vars::get("zschl_voll").n(), 19);  // this run keeps what it read
+    });
+    s.key(27);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_TRUE(s.done());
+    withTable("mwstdat", [](rdd::WorkArea& a) { EXPECT_EQ(a.fieldGet(a.fieldPos("SCHL_VOLL")).n(), 16); });
+
+    xbp::ScriptedUser t;
+    t.check([] { EXPECT_EQ(vars::get("zschl_voll").n(), 16); });
+    quit(t);
+    EXPECT_EQ(runProgram(t), "quit");
+    EXPECT_TRUE(t.done());
 }
 
 TEST_F(FormDirectory, WithoutTheDirectoryNothingOpens) {

@@ -90,6 +90,18 @@ TEST_F(Value_, PassingThroughWithoutTypingWritesNothing) {
     EXPECT_EQ(bound[1]->value.n(), 5.0);
 }
 
+// Leaving a number without typing shows it unchanged, so passing through again writes nothing.
+TEST_F(Value_, PassingThroughANumberAgainKeepsIt) {
+    startController(1);
+    settle();
+    keys({xbeK_TAB, xbeK_TAB});
+    EXPECT_EQ(number()->editBuffer(), " 1.234,50");
+    keys({xbeK_SH_TAB, xbeK_SH_TAB, xbeK_TAB, xbeK_TAB});
+    EXPECT_EQ(number()->editBuffer(), " 1.234,50");
+    EXPECT_TRUE(bound[1]->writes.empty());
+    EXPECT_EQ(bound[1]->value.n(), 1234.5);
+}
+
 struct BadDateCase {
     const char* name;
     std::vector<int> keys;
