@@ -27,8 +27,7 @@ void takeInvoiceNumber(rdd::WorkArea& line) {
     Value sel = vars::get("oSleR");
     auto sle = sel.isObject() ? std::dynamic_pointer_cast<XbpSLE>(sel.obj()) : nullptr;
     if (!sle) return;
-    std::string text = sle->editBuffer();
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string text = upperText(sle->editBuffer());
     if (text == "R") setField(line, "rn", Value(" "));
     else if (textValue(text) > 0) setField(line, "rn", Value(text));
 }

@@ -8,6 +8,7 @@
 #include "invoicing/common.h"
 #include "invoicing/grid.h"
 #include "invoicing/invoice_editor.h"
+#include "invoicing/line_editing.h"
 #include "invoicing/line_rewrite.h"
 #include "platform/base/settings.h"
 #include "platform/macro/stdlib.h"
@@ -36,34 +37,10 @@ std::string createBatchCopyName(long secondsSinceMidnight) {
 
 namespace {
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string typedText(const XbpPtr& editor) {
-    auto get = std::dynamic_pointer_cast<editctl::XbpGet>(editor);
-    if (!get) return {};
-    return get->value.isChar() ? get->value.str() : get->editBuffer();
-}
-
-double typedNumber(const XbpPtr& editor) {
-    auto get = std::dynamic_pointer_cast<editctl::XbpGet>(editor);
-    if (!get) return 0;
-    return get->value.isNum() ? get->value.n() : textValue(get->editBuffer());
-}
-
-void showInEditor(const XbpPtr& editor, const Value& v) {
-    if (auto get = std::dynamic_pointer_cast<editctl::XbpGet>(editor)) {
-        get->setData(v);
-        get->changed = false;
-    }
-}
-
 class BatchEntry {
 public:
     BatchEntry(std::string cAuf, Value oDlg1, Value nFontR)
-        : orderText_(std::move(cAuf)), oDlg1_(std::move(oDlg1)), nFontR_(std::move(nFontR)) {}
+        : orderText_(std::move(cAuf)), oDlg1_(std::move(oDlg1)), nFontR_(std::move(nFontR)), grid_(kBatchCopy, nFontR_) {}
     void run();
 
 private:
@@ -71,28 +48,17 @@ private:
     void openCopy();
     void buildWindow();
     void buildFields();
-    void loop();
     bool onKey(int key, const XbpPtr& target);
-    int editingColumn(const XbpPtr& target) const;
     std::string lineOrderText();
-    void articleRule(const XbpPtr& editor);
-    void descriptionSearch(const XbpPtr& editor);
     void descriptionRule(const XbpPtr& editor);
     void amountRule(const XbpPtr& editor);
-    void seriesStep(bool forward, const XbpPtr& editor);
-    void refreshGrid() {
-        browse_->refreshAll();
-        browse_->forceStable();
-    }
-    Value drawingArea() const { return obj(dlg_->drawingArea()); }
+    Value drawingArea() const { return grid_.drawingArea(); }
 
-    std::string orderText_, invoiceText_ = "R", cArt_, copyName_;
+    std::string orderText_, invoiceText_ = "R", copyName_;
     Value oDlg1_, nFontR_;
     double nV_ = 1;
     bool leave_ = false;
-    std::shared_ptr<masks::OVDialog> dlg_;
-    XbpBrowsePtr browse_;
-    std::shared_ptr<Value> browseRef_ = std::make_shared<Value>();
+    LineEditing grid_;
     std::shared_ptr<editctl::XbpGet> selector_, orderField_;
     XbpPtr search_;
     VarCell oCB_;
@@ -143,9 +109,8 @@ void BatchEntry::run() {
     area(kSeries).goTop();
     openCopy();
     buildWindow();
-    loop();
-    dlg_->setModalState(XBP_DISP_MODELESS);
-    dlg_->destroy();
+    grid_.run([this](int key, const XbpPtr& target) { return onKey(key, target); });
+    grid_.close();
     if (focusBefore && !focusBefore->isDestroyed()) SetAppFocus(focusBefore);
     selectArea(kBatchCopy);
     if (!leave_) postBatch(oDlg1_);
@@ -157,58 +122,32 @@ void BatchEntry::run() {
 }
 
 void BatchEntry::buildWindow() {
-    dlg_ = GuiStdDialog("Stapel-Eingabe von Rechnungspositionen", oDlg1_, nV_, nFontR_, browseRef_);
-    dlg_->drawingArea()->setColorBG(Value(6));
-    *oCB_ = drawingArea();
-    selectArea(kBatchCopy);
-    browse_ = GuiBrowseDB(dlg_->drawingArea(), nV_);
-    *browseRef_ = obj(browse_);
-    browse_->softTrack = false;
-    auto orderColumn = editctl::XbpGetColumn::make();
-    orderColumn->init(obj(browse_), Value(), Value(), Value(), columnPresentation("AuftrNr", "AuftrNr"));
-    orderColumn->dataLink = makeBlock([](Args& a) {
-        AreaBack back{selectArea(kBatchCopy)};
-        if (a.count() == 0 || a[0].isNil()) return field(area(kBatchCopy), "auftrnr");
-        return WriteField("FIELD->AUFTRNR", a[0]);
+    grid_.build("Stapel-Eingabe von Rechnungspositionen", oDlg1_, nV_, 6, [](const XbpBrowsePtr& browse) {
+        auto orderColumn = editctl::XbpGetColumn::make();
+        orderColumn->init(obj(browse), Value(), Value(), Value(), columnPresentation("AuftrNr", "AuftrNr"));
+        orderColumn->dataLink = makeBlock([](Args& a) {
+            AreaBack back{selectArea(kBatchCopy)};
+            if (a.count() == 0 || a[0].isNil()) return field(area(kBatchCopy), "auftrnr");
+            return WriteField("FIELD->AUFTRNR", a[0]);
+        });
+        orderColumn->bufferLength = Value(6);
+        browse->addColumn(orderColumn);
     });
-    orderColumn->bufferLength = Value(6);
-    browse_->addColumn(orderColumn);
-    AddColumns(browse_);
-    dlg_->drawingArea()->setSlot(Slot::Resize, makeBlock([this](Args& a) {
-        const auto& kids = dlg_->drawingArea()->childList();
-        if (!kids.empty()) kids.front()->setSize(sizeOf(a[1]));
-        return Value();
-    }));
-    browse_->setSlot(Slot::Keyboard, makeBlock([this](Args& a) {
-        auto col = std::dynamic_pointer_cast<editctl::XbpGetColumn>(browse_->getColumn(browse_->colPos()));
-        if (col) col->keyBoard(a[0].isNum() ? static_cast<int>(a[0].n()) : 0);
-        return Value();
-    }));
+    *oCB_ = drawingArea();
     buildFields();
-    SetAppFocus(dlg_);
-    dlg_->setModalState(XBP_DISP_APPMODAL);
-    dlg_->show();
-    browse_->show();
-    SetAppFocus(browse_);
+    SetAppFocus(grid_.dialog());
+    grid_.show();
 }
 
 void BatchEntry::buildFields() {
-    const XbpPtr da = dlg_->drawingArea();
+    const XbpPtr da = grid_.dialog()->drawingArea();
     auto field = [&](int x, int w, int length, Value link) {
-        auto f = editctl::XbpGet::make();
-        f->init(obj(da), Value(), pointValue({scaled(x, nV_), scaled(440, nV_)}), sizeValue({scaled(w, nV_), scaled(25, nV_)}),
-                Value::array({Value::array({Value(XBP_PP_BGCLR), Value(-47)})}));
-        f->dataLink = std::move(link);
-        f->setSlot(Slot::SetInputFocus, start::hiliteBlock());
-        f->setSlot(Slot::KillInputFocus, start::deHiliteBlock());
-        f->group = 2;
-        f->create();
-        f->setBufferLength(length);
+        auto f = grid_.entryField(x, w, length, link, XBP_WITHIN_GROUP);
         f->SetData();
         return f;
     };
     selector_ = field(5, 20, 1, makeBlock([this](Args& a) {
-        if (a.count() > 0 && a[0].isChar()) invoiceText_ = upper(a[0].str());
+        if (a.count() > 0 && a[0].isChar()) invoiceText_ = upperText(a[0].str());
         return Value(invoiceText_);
     }));
     vars::assign("oSleR", obj(selector_));
@@ -237,66 +176,43 @@ void BatchEntry::buildFields() {
     search_ = b;
 }
 
-void BatchEntry::loop() {
-    Value mp1, mp2;
-    XbpPtr target;
-    int nEvent = 0;
-    do {
-        nEvent = AppEvent(mp1, mp2, target);
-        if (nEvent == xbeP_Keyboard && onKey(mp1.isNum() ? static_cast<int>(mp1.n()) : 0, target)) continue;
-        if (target) target->handleEvent(nEvent, mp1, mp2);
-    } while (nEvent != xbeP_Close);
-}
-
-int BatchEntry::editingColumn(const XbpPtr& target) const {
-    if (!target) return 0;
-    auto col = std::dynamic_pointer_cast<editctl::XbpGetColumn>(browse_->getColumn(browse_->colPos()));
-    return col && col->xbpGet() && col->xbpGet() == target ? browse_->colPos() : 0;
-}
-
 // Answers true when the key is swallowed.
 bool BatchEntry::onKey(int key, const XbpPtr& target) {
-    const bool onGrid = target && target == browse_;
-    const int col = editingColumn(target);
+    const bool onGrid = target && target == grid_.browse();
+    const int col = grid_.editingColumn(target);
     const bool finishing = key == xbeK_ENTER || key == xbeK_TAB || key == xbeK_SH_TAB;
-    if (target && target == selector_ && key >= 32 && key < 256 &&
-        std::string("Rr0123 ").find(static_cast<char>(key)) == std::string::npos) {
-        refuseTone();
-        return true;
-    }
+    if (grid_.refusedSelectorKey(key, target, selector_)) return true;
     if ((key == xbeK_ENTER || key == altKey('S')) && target && target == search_) {
         PostAppEvent(xbeP_Activate, {}, {}, search_);
         return true;
     }
-    if ((key == xbeK_CTRL_INS || key == altKey('E') || key == xbeK_CTRL_DEL) && onGrid) {
-        selectArea(kBatchCopy);
-        R3TSatzEinfg(key == xbeK_CTRL_DEL);
-        refreshGrid();
+    if (grid_.lineKey(key, target)) {
+        // the line is inserted or removed
     } else if (key == xbeK_ESC && (onGrid || target == orderField_ || target == search_)) {
         const int answer = ConfirmBox(partOf(*oCB_), "Änderungen speichern?"_cp, "Programm Stapeleingabe beenden.",
                                       XBPMB_YESNOCANCEL, XBPMB_QUESTION);
         if (answer == XBPMB_RET_CANCEL) return true;
         leave_ = answer == XBPMB_RET_NO;
-        PostAppEvent(xbeP_Close, {}, {}, dlg_);
+        PostAppEvent(xbeP_Close, {}, {}, grid_.dialog());
     } else if (key == xbeK_F1) {
-        Modaldialog(varText("cDatver") + "f1_r3.dbf", Value("Bedienungshinweise"), drawingArea(), scaled(680, nV_),
-                    scaled(460, nV_));
+        grid_.help();
     } else if (key == xbeK_F10) {
         leave_ = false;
-        PostAppEvent(xbeP_Close, {}, {}, dlg_);
+        PostAppEvent(xbeP_Close, {}, {}, grid_.dialog());
     } else if (col == 2 && key == xbeK_F4) {
-        articleRule(target);
+        grid_.articleLookup(target, lineOrderText());
     } else if (col == 2 && finishing) {
         const std::string typed = padR(typedText(target), 6);
-        if (!rtrim(typed).empty() && typed != fieldText(area(kBatchCopy), "zugr_z_st")) articleRule(target);
+        if (!rtrim(typed).empty() && typed != fieldText(area(kBatchCopy), "zugr_z_st"))
+            grid_.articleLookup(target, lineOrderText());
     } else if (col == 3 && key == xbeK_F4) {
-        descriptionSearch(target);
+        grid_.textSearch(target, lineOrderText());
     } else if (col == 3 && finishing) {
         descriptionRule(target);
     } else if (col == 4 && (key == xbeK_F4 || finishing)) {
         amountRule(target);
     } else if (col > 0 && (key == xbeK_F5 || key == xbeK_F6)) {
-        seriesStep(key == xbeK_F6, target);
+        grid_.seriesStep(key == xbeK_F6, target, lineOrderText());
     }
     return false;
 }
@@ -306,34 +222,6 @@ std::string BatchEntry::lineOrderText() {
     if (order != 0) return strNum(order, 6, 0);
     orderField_->getData();
     return orderText_;
-}
-
-void BatchEntry::articleRule(const XbpPtr& editor) {
-    rdd::WorkArea& batch = area(kBatchCopy);
-    batch.notifier().suspend();
-    selectArea(kBatchCopy);
-    cArt_ = padR(typedText(editor), 6);
-    const std::string order = lineOrderText();
-    if (area(kArticles).seek(Value(cArt_), false)) {
-        RZeileSpeichern(order);
-    } else {
-        settings().softSeek = true;
-        RechBSuch(order, cArt_, drawingArea(), nFontR_, Value(3), Value(kBatchCopy));
-        settings().softSeek = false;
-    }
-    showInEditor(editor, field(batch, "zugr_z_st"));
-    refreshGrid();
-    batch.notifier().resume();
-}
-
-void BatchEntry::descriptionSearch(const XbpPtr& editor) {
-    selectArea(kBatchCopy);
-    const std::string order = lineOrderText();
-    settings().softSeek = true;
-    RechBSuch(order, cArt_, drawingArea(), nFontR_, Value(13), Value(kBatchCopy), alltrim(typedText(editor)));
-    settings().softSeek = false;
-    showInEditor(editor, field(area(kBatchCopy), varText("bezeichZ1")));
-    refreshGrid();
 }
 
 void BatchEntry::descriptionRule(const XbpPtr& editor) {
@@ -361,13 +249,13 @@ void BatchEntry::descriptionRule(const XbpPtr& editor) {
         });
     } else if (article < 3) {
         kind = strNum(article, 1, 0);
-        invoice = upper(selector_->editBuffer()) == "R" ? " " : upper(selector_->editBuffer());
+        invoice = upperText(selector_->editBuffer()) == "R" ? " " : upperText(selector_->editBuffer());
         previous([&] { order = fieldNum(batch, "auftrnr"); });
     }
     setField(batch, "auftrnr", Value(order));
     setField(batch, "kennz", Value(alltrim(kind).empty() ? std::string("2") : kind));
     setField(batch, "rn", Value(invoice));
-    refreshGrid();
+    grid_.refresh();
     batch.notifier().resume();
 }
 
@@ -376,25 +264,6 @@ void BatchEntry::amountRule(const XbpPtr& editor) {
     const double typed = typedNumber(editor);
     if (rtrim(fieldText(batch, varText("bezeichZ1"))).empty() || cents(typed) == cents(lineAmount(batch))) return;
     setLineAmount(batch, typed);
-}
-
-void BatchEntry::seriesStep(bool forward, const XbpPtr& editor) {
-    rdd::WorkArea& batch = area(kBatchCopy);
-    batch.notifier().suspend();
-    const std::string order = lineOrderText();
-    rdd::WorkArea& serie = area(kSeries);
-    if (forward && !serie.eof()) serie.skip(1);
-    if (!forward && !serie.bof()) serie.skip(-1);
-    cArt_ = serie.eof() ? std::string() : fieldText(serie, "art");
-    selectArea(kBatchCopy);
-    RechBSuch(order, cArt_, drawingArea(), nFontR_, Value(), Value());
-    // The cell editor shows the line as it now stands, so leaving it writes nothing over it.
-    if (auto c = std::dynamic_pointer_cast<editctl::XbpGetColumn>(browse_->getColumn(browse_->colPos())))
-        showInEditor(editor, evalBlock(c->dataLink));
-    refreshGrid();
-    batch.notifier().resume();
-    browse_->down();
-    refreshGrid();
 }
 
 }  // namespace

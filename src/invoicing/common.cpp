@@ -1,5 +1,6 @@
 #include "invoicing/common.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "platform/base/numbers.h"
@@ -66,6 +67,11 @@ std::string ltrim(const std::string& s) {
 }
 
 std::string alltrim(const std::string& s) { return rtrim(ltrim(s)); }
+
+std::string upperText(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
 
 std::string padR(const std::string& s, size_t n) {
     return s.size() >= n ? s.substr(0, n) : s + std::string(n - s.size(), ' ');

@@ -49,6 +49,8 @@ double textValue(const std::string& s);
 std::string rtrim(std::string s);
 std::string ltrim(const std::string& s);
 std::string alltrim(const std::string& s);
+// ASCII letters upper-cased (invoice selectors, sheet names).
+std::string upperText(std::string s);
 // Cut or filled with blanks on the right (padR) or left (padL) to n characters.
 std::string padR(const std::string& s, size_t n);
 std::string padL(const std::string& s, size_t n);

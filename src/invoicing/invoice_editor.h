@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "masks/ovdialog.h"
+#include "invoicing/line_editing.h"
 #include "platform/rt/value.h"
 #include "platform/rt/vars.h"
 #include "platform/xbp/xbpbrowse.h"
@@ -47,16 +47,11 @@ private:
     void buildFields();
     void loop();
     bool onKey(int key, const xbp::XbpPtr& target);
-    int editingColumn(const xbp::XbpPtr& target) const;
     bool mayClose();
     void askLeave();
     void print(bool button);
-    void articleLookup(const xbp::XbpPtr& editor);
-    void textSearch(const xbp::XbpPtr& editor);
     void descriptionRule(const xbp::XbpPtr& editor);
     void amountRule(const xbp::XbpPtr& editor);
-    void seriesStep(bool forward, const xbp::XbpPtr& editor);
-    void refreshGrid();
     Value drawingArea() const;
     // Ending.
     void finish();
@@ -64,7 +59,7 @@ private:
     void takeOffLoadedLines();
     void bookArticle(const std::string& number, double amountDm, double amountEur, int sign);
 
-    std::string cAuf_, cDruck_, cAufS_, cAuf3temp_, cNt_ = "R", cArt_;
+    std::string cAuf_, cDruck_, cAufS_, cAuf3temp_, cNt_ = "R";
     Value oDlg1_, nFontR_;
     int nOldArea_ = 1;
     xbp::XbpPtr oFocus_;
@@ -76,9 +71,7 @@ private:
     };
     std::vector<Loaded> loaded_;
     bool lFlucht_ = false;
-    std::shared_ptr<masks::OVDialog> dlg_;
-    xbp::XbpBrowsePtr browse_;
-    std::shared_ptr<Value> browseRef_ = std::make_shared<Value>();
+    LineEditing grid_;
     xbp::XbpPtr selector_, printButton_;
     VarCell nAnz_, nt_, nGS_;
 };

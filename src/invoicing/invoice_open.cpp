@@ -31,7 +31,8 @@ bool createExclusively(const std::string& path) {
 }
 
 InvoiceEditor::InvoiceEditor(std::string cAuf, Value oDlg1, Value nFontR, std::string cDruck)
-    : cAuf_(std::move(cAuf)), cDruck_(std::move(cDruck)), oDlg1_(std::move(oDlg1)), nFontR_(std::move(nFontR)) {}
+    : cAuf_(std::move(cAuf)), cDruck_(std::move(cDruck)), oDlg1_(std::move(oDlg1)), nFontR_(std::move(nFontR)),
+      grid_(kInvoiceCopy, nFontR_) {}
 
 void Rech3Eingabe(const std::string& cAuf, const Value& oDlg1, const Value& nFontR, const std::string& cDruck) {
     rdd::WorkArea& best = area(kCases);

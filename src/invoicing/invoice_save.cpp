@@ -40,8 +40,7 @@ std::string saveRefusalText(double order) {
 }
 
 void InvoiceEditor::finish() {
-    dlg_->setModalState(XBP_DISP_MODELESS);
-    dlg_->destroy();
+    grid_.close();
     if (oFocus_ && !oFocus_->isDestroyed()) SetAppFocus(oFocus_);
     selectArea(kInvoiceCopy);
     if (!lFlucht_) writeBack();
@@ -112,7 +111,7 @@ void InvoiceEditor::writeBack() {
             selectArea(kInvoiceCopy);
         }
         *nGS_ = Value(nGS);
-        Rechbetr(nt, Value(nGS), obj(dlg_));
+        Rechbetr(nt, Value(nGS), obj(grid_.dialog()));
     }
     vars::assign("nZeile", Value(static_cast<double>(nZeile)));
     copy.close();

@@ -1,0 +1,186 @@
+#include "invoicing/line_editing.h"
+
+#include "editctl/xbpget.h"
+#include "editctl/xbpgetcolumn.h"
+#include "invoicing/article_picker.h"
+#include "invoicing/common.h"
+#include "invoicing/grid.h"
+#include "invoicing/line_rewrite.h"
+#include "platform/base/settings.h"
+#include "platform/rt/block.h"
+#include "platform/xbp/events.h"
+#include "platform/xbp/keys.h"
+#include "start/focus_hilite.h"
+#include "start/modal_dialog.h"
+
+namespace zev::invoicing {
+
+using namespace zev::xbp;
+
+std::string typedText(const XbpPtr& editor) {
+    auto get = std::dynamic_pointer_cast<editctl::XbpGet>(editor);
+    if (!get) return {};
+    return get->value.isChar() ? get->value.str() : get->editBuffer();
+}
+
+double typedNumber(const XbpPtr& editor) {
+    auto get = std::dynamic_pointer_cast<editctl::XbpGet>(editor);
+    if (!get) return 0;
+    return get->value.isNum() ? get->value.n() : textValue(get->editBuffer());
+}
+
+void showInEditor(const XbpPtr& editor, const Value& v) {
+    if (auto get = std::dynamic_pointer_cast<editctl::XbpGet>(editor)) {
+        get->setData(v);
+        get->changed = false;
+    }
+}
+
+Value LineEditing::drawingArea() const { return obj(dlg_->drawingArea()); }
+
+void LineEditing::build(const std::string& title, const Value& oDlg1, double nV, int colour,
+                        const std::function<void(const XbpBrowsePtr&)>& leadingColumns) {
+    nV_ = nV;
+    dlg_ = GuiStdDialog(title, oDlg1, nV_, nFontR_, browseRef_);
+    dlg_->drawingArea()->setColorBG(Value(colour));
+    selectArea(copyArea_);
+    browse_ = GuiBrowseDB(dlg_->drawingArea(), nV_);
+    *browseRef_ = obj(browse_);
+    browse_->softTrack = false;
+    if (leadingColumns) leadingColumns(browse_);
+    AddColumns(browse_);
+    dlg_->drawingArea()->setSlot(Slot::Resize, makeBlock([this](Args& a) {
+        const auto& kids = dlg_->drawingArea()->childList();
+        if (!kids.empty()) kids.front()->setSize(sizeOf(a[1]));
+        return Value();
+    }));
+    // Every key that reaches the grid goes to its current column, which starts, moves and
+    // ends the cell editing.
+    browse_->setSlot(Slot::Keyboard, makeBlock([this](Args& a) {
+        auto col = std::dynamic_pointer_cast<editctl::XbpGetColumn>(browse_->getColumn(browse_->colPos()));
+        if (col) col->keyBoard(a[0].isNum() ? static_cast<int>(a[0].n()) : 0);
+        return Value();
+    }));
+}
+
+void LineEditing::show() {
+    dlg_->setModalState(XBP_DISP_APPMODAL);
+    dlg_->show();
+    browse_->show();
+    SetAppFocus(browse_);
+}
+
+void LineEditing::run(const std::function<bool(int, const XbpPtr&)>& onKey, const std::function<bool()>& mayClose) {
+    Value mp1, mp2;
+    XbpPtr target;
+    int nEvent = 0;
+    do {
+        nEvent = AppEvent(mp1, mp2, target);
+        if (nEvent == xbeP_Close && mayClose && !mayClose()) {
+            nEvent = 0;
+            continue;
+        }
+        if (nEvent == xbeP_Keyboard && onKey(mp1.isNum() ? static_cast<int>(mp1.n()) : 0, target)) continue;
+        if (target) target->handleEvent(nEvent, mp1, mp2);
+    } while (nEvent != xbeP_Close);
+}
+
+void LineEditing::close() {
+    dlg_->setModalState(XBP_DISP_MODELESS);
+    dlg_->destroy();
+}
+
+std::shared_ptr<editctl::XbpGet> LineEditing::entryField(int x, int w, int length, const Value& link, int group) const {
+    auto f = editctl::XbpGet::make();
+    f->init(drawingArea(), Value(), pointValue({scaled(x, nV_), scaled(440, nV_)}),
+            sizeValue({scaled(w, nV_), scaled(25, nV_)}), Value::array({Value::array({Value(XBP_PP_BGCLR), Value(-47)})}));
+    f->dataLink = link;
+    f->setBufferLength(length);
+    f->setSlot(Slot::SetInputFocus, start::hiliteBlock());
+    f->setSlot(Slot::KillInputFocus, start::deHiliteBlock());
+    f->group = group;
+    f->create();
+    f->setBufferLength(length);
+    return f;
+}
+
+int LineEditing::editingColumn(const XbpPtr& target) const {
+    if (!target || !browse_) return 0;
+    auto col = std::dynamic_pointer_cast<editctl::XbpGetColumn>(browse_->getColumn(browse_->colPos()));
+    return col && col->xbpGet() && col->xbpGet() == target ? browse_->colPos() : 0;
+}
+
+void LineEditing::refresh() {
+    browse_->refreshAll();
+    browse_->forceStable();
+}
+
+bool LineEditing::refusedSelectorKey(int key, const XbpPtr& target, const XbpPtr& selector) const {
+    if (!target || target != selector || key < 32 || key >= 256) return false;
+    if (std::string("Rr0123 ").find(static_cast<char>(key)) != std::string::npos) return false;
+    refuseTone();
+    return true;
+}
+
+bool LineEditing::lineKey(int key, const XbpPtr& target) {
+    if (key != xbeK_CTRL_INS && key != altKey('E') && key != xbeK_CTRL_DEL) return false;
+    if (!target || target != browse_) return false;
+    selectArea(copyArea_);
+    R3TSatzEinfg(key == xbeK_CTRL_DEL);
+    refresh();
+    return true;
+}
+
+void LineEditing::help() {
+    Modaldialog(varText("cDatver") + "f1_r3.dbf", Value("Bedienungshinweise"), drawingArea(), scaled(680, nV_),
+                scaled(460, nV_));
+}
+
+void LineEditing::articleLookup(const XbpPtr& editor, const std::string& order) {
+    rdd::WorkArea& copy = area(copyArea_);
+    copy.notifier().suspend();
+    selectArea(copyArea_);
+    cArt_ = padR(typedText(editor), 6);
+    if (area(kArticles).seek(Value(cArt_), false)) {
+        RZeileSpeichern(order);
+    } else {
+        settings().softSeek = true;
+        RechBSuch(order, cArt_, drawingArea(), nFontR_, Value(3), Value(copyArea_));
+        settings().softSeek = false;
+    }
+    showInEditor(editor, field(copy, "zugr_z_st"));
+    refresh();
+    copy.notifier().resume();
+}
+
+void LineEditing::textSearch(const XbpPtr& editor, const std::string& order) {
+    selectArea(copyArea_);
+    const std::string cBez = alltrim(typedText(editor));
+    settings().softSeek = true;
+    RechBSuch(order, cArt_, drawingArea(), nFontR_, Value(13), Value(copyArea_), cBez);
+    settings().softSeek = false;
+    showInEditor(editor, field(area(copyArea_), varText("bezeichZ1")));
+    refresh();
+}
+
+void LineEditing::seriesStep(bool forward, const XbpPtr& editor, const std::string& order) {
+    rdd::WorkArea& copy = area(copyArea_);
+    copy.notifier().suspend();
+    rdd::WorkArea& serie = area(kSeries);
+    if (serie.used()) {
+        if (forward && !serie.eof()) serie.skip(1);
+        if (!forward && !serie.bof()) serie.skip(-1);
+    }
+    cArt_ = serie.used() && !serie.eof() ? fieldText(serie, "art") : std::string();
+    selectArea(copyArea_);
+    RechBSuch(order, cArt_, drawingArea(), nFontR_, Value(), Value(copyArea_));
+    // The cell editor shows the line as it now stands, so leaving it writes nothing over it.
+    if (auto c = std::dynamic_pointer_cast<editctl::XbpGetColumn>(browse_->getColumn(browse_->colPos())))
+        showInEditor(editor, evalBlock(c->dataLink));
+    refresh();
+    copy.notifier().resume();
+    browse_->down();
+    refresh();
+}
+
+}  // namespace zev::invoicing

@@ -1,0 +1,76 @@
+// The editing of invoice lines in a grid over a work copy, shared by the invoice editor
+// (work copy r_<order>, area 13) and the batch entry (auf5<n>, area 14): the window with the
+// grid, the event loop, and the cell keys both offer - article lookup by number, text
+// search, series steps, line insertion and removal, the help text, the invoice selector's
+// refusal of other characters. The order a line belongs to is the caller's: one order in
+// the editor, the line's or the order field's in the batch entry.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "editctl/xbpget.h"
+#include "masks/ovdialog.h"
+#include "platform/rt/value.h"
+#include "platform/xbp/xbpbrowse.h"
+
+namespace zev::invoicing {
+
+// The text and the number a cell editor holds; shows a value in it without marking it changed.
+std::string typedText(const xbp::XbpPtr& editor);
+double typedNumber(const xbp::XbpPtr& editor);
+void showInEditor(const xbp::XbpPtr& editor, const Value& v);
+
+class LineEditing {
+public:
+    LineEditing(int copyArea, Value nFontR) : copyArea_(copyArea), nFontR_(std::move(nFontR)) {}
+
+    // The window (colour of its drawing area) and the grid over the work copy, scaled by nV;
+    // columns added by leadingColumns come before the line columns. Shown by show().
+    void build(const std::string& title, const Value& oDlg1, double nV, int colour,
+               const std::function<void(const xbp::XbpBrowsePtr&)>& leadingColumns = {});
+    void show();
+    // Runs the window's events until it closes. onKey answers true to swallow a key;
+    // mayClose answers false to keep the window open on a close event.
+    void run(const std::function<bool(int, const xbp::XbpPtr&)>& onKey, const std::function<bool()>& mayClose = {});
+    void close();
+
+    // An entry field on the row above the grid (y 440, 25 high), `length` characters.
+    std::shared_ptr<editctl::XbpGet> entryField(int x, int w, int length, const Value& link, int group = xbp::XBP_NO_GROUP) const;
+
+    // The grid column whose cell editor is target, 0 when target is no cell editor.
+    int editingColumn(const xbp::XbpPtr& target) const;
+    void refresh();
+
+    // The keys both screens share. A key typed into the invoice selector that is no invoice
+    // number is refused with the tone (answers true); Ctrl+Ins, Alt+E and Ctrl+Del on the
+    // grid insert or remove a line; F1 shows the help text.
+    bool refusedSelectorKey(int key, const xbp::XbpPtr& target, const xbp::XbpPtr& selector) const;
+    bool lineKey(int key, const xbp::XbpPtr& target);
+    void help();
+
+    // The article number typed into the cell editor: the line is filled from it, or from the
+    // pick list at the nearest article.
+    void articleLookup(const xbp::XbpPtr& editor, const std::string& order);
+    // The pick list of the articles whose description holds the typed text.
+    void textSearch(const xbp::XbpPtr& editor, const std::string& order);
+    // F6 the next, F5 the previous article of the series offered in the pick list; the grid
+    // moves on to the next line.
+    void seriesStep(bool forward, const xbp::XbpPtr& editor, const std::string& order);
+
+    Value drawingArea() const;
+    const std::shared_ptr<masks::OVDialog>& dialog() const { return dlg_; }
+    const xbp::XbpBrowsePtr& browse() const { return browse_; }
+
+private:
+    int copyArea_;
+    Value nFontR_;
+    double nV_ = 1;
+    std::string cArt_;  // the article number of the last lookup
+    std::shared_ptr<masks::OVDialog> dlg_;
+    xbp::XbpBrowsePtr browse_;
+    std::shared_ptr<Value> browseRef_ = std::make_shared<Value>();
+};
+
+}  // namespace zev::invoicing
