@@ -163,6 +163,39 @@ TEST_F(BatchEntryTest, InNetworkOperationTheUsersAreWarnedAndAnOrderBeingEditedI
     EXPECT_EQ(countWhere("auftr", "AUFTRNR", 1041), lines);
 }
 
+// KAVELX.EXE: every batch line goes to invoice 2, numbered behind all the order's lines; the
+// invoice-2 total becomes the sum of the order's invoice-2 lines, whatever it held, with its
+// twin in the other currency.
+TEST_F(BatchEntryTest, KavelxPostsIntoInvoiceTwoWithTheSumOfItsLines) {
+    appendRecord("auftr", {{"AUFTRNR", Value(1041.0)}, {"RN", Value("2")}, {"KENNZ", Value("2")}, {"ZEILE", Value("19")},
+                           {"BEZEICH", Value("Grabpflege")}, {"BETRAGEU", Value(30.0)}, {"BETRAG", Value(58.67)}});
+    withTable("best", [](rdd::WorkArea& a) {
+        for (a.goTop(); !a.eof(); a.skip(1))
+            if (a.fieldGet(a.fieldPos("AUFTRNR")).n() == 1041) a.fieldPut(a.fieldPos("RECHBTR2EU"), Value(999.0));
+    });
+    const double mainTotal = caseField(1041, "RECHBTR0EU").n();
+    const std::string exe = macro::appName();
+    macro::setAppName("kavelx");
+    xbp::ScriptedUser s;
+    press(s, "Stapel-Eingabe");
+    s.type("1041").key(9).key(9).type("Kranz").key(9).key(25).type("50").key(13);
+    s.key(27).key(xbp::xbeK_HOME);
+    s.type("1041").key(9).key(9).type("Blumen").key(9).key(25).type("20").key(13);
+    s.key(xbp::xbeK_F10);
+    s.check([] {
+        EXPECT_EQ(xbp::modalTop(), caseWindow());
+        EXPECT_EQ(caseNumber(), 1042.0);
+    });
+    quit(s);
+    const std::string how = runProgram(s);
+    macro::setAppName(exe);
+    EXPECT_EQ(how, "quit");
+    EXPECT_EQ(lastLines(1041, 3), (std::vector<std::string>{"2219:Grabpflege:30.00", "2220:Kranz:50.00", "2221:Blumen:20.00"}));
+    EXPECT_EQ(caseField(1041, "RECHBTR2EU").n(), 100.0);
+    EXPECT_EQ(caseField(1041, "RECHBETR2").n(), 195.58);
+    EXPECT_EQ(caseField(1041, "RECHBTR0EU").n(), mainTotal);
+}
+
 // KALDREX.EXE: once the batch entry was open, articles carry the price of vk_preis1, also in
 // the invoice editor (opened there with Alt+Y as well).
 TEST_F(BatchEntryTest, KaldrexTakesTheThirdPriceAfterTheBatchEntry) {

@@ -1,6 +1,9 @@
 // The order control screen: read-only case fields, the notes and the account memo, the
 // account following the case record, its printout with what was typed into the memo.
+#include <tuple>
+
 #include "invoicing/order_account.h"
+#include "platform/macro/stdlib.h"
 #include "sheet_print_fixture.h"
 
 namespace zev::e2e {
@@ -109,6 +112,37 @@ TEST_F(OrderControlTest, WiderDesktopsShowTheWideAccount) {
     s.key(xbp::xbeK_F10);
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
+}
+
+// KAVELX.EXE: own-service (invoice 1, blank or 0) and supplementary invoices grossed up by
+// the full VAT rate, the outside-service invoice as it is, no outside-service share line.
+TEST_F(OrderControlTest, KavelxShowsTheGrossedUpInvoicesWithoutTheOutsideShare) {
+    for (const auto& [rn, kennz, amount] : std::vector<std::tuple<const char*, const char*, double>>{
+             {"1", "1", 100.0}, {"0", "1", 30.0}, {"2", "2", 50.0}, {"3", "1", 10.0}})
+        appendRecord("auftr", {{"AUFTRNR", Value(1043.0)}, {"RN", Value(rn)}, {"KENNZ", Value(kennz)},
+                               {"BEZEICH", Value("Leistung")}, {"BETRAGEU", Value(amount)}});
+    const std::string exe = macro::appName();
+    macro::setAppName("kavelx");
+    xbp::ScriptedUser s;
+    s.key(xbp::altKey('S')).type("1043").key(13);
+    open(s);
+    s.check([] {
+        const std::string text = memoText();
+        EXPECT_EQ(text.substr(0, text.find("\nVersicherungen:")),
+                  "unsere Eigenleistungs-Rechnung                    154.70\n"
+                  "unsere Fremdleistungs-Rechnung                     50.00\n"
+                  "unsere Nachtrags-Rechnung                          11.90\n" +
+                      std::string(56, '-') +
+                      "\n"
+                      "Summe der Rechnungen                       EUR    216.60\n" +
+                      std::string(56, ' '));
+        EXPECT_EQ(text.find("Davon aus Fremdleistungen"), std::string::npos);
+    });
+    s.key(27);
+    quit(s);
+    const std::string how = runProgram(s);
+    macro::setAppName(exe);
+    EXPECT_EQ(how, "quit");
 }
 
 TEST_F(OrderControlTest, AMaskWithoutASecondMemoSaysSoAndTheScreenDoesNotOpen) {
