@@ -191,7 +191,9 @@ void MaskBuilder::column(const MaskRow& r) {
     const std::string name = resolveFieldName(r.fieldName);
     if (!b)
         throwError(EG_NOVAR, 3, "Spaltenzeile ohne Browse-Zeile", "DialogFF", {Value(r.fieldName)});
-    const Value self{ObjectPtr(b)}, y{fieldPos(name)}, width{r.fieldLen}, title{r.text}, nA{a_.nA};
+    // The column width is a width in design pixels like every other: it grows with the
+    // desktop, as the fonts of the areas do.
+    const Value self{ObjectPtr(b)}, y{fieldPos(name)}, width{g_.scale().s(r.fieldLen)}, title{r.text}, nA{a_.nA};
     if (r.code() == RowCode::Column)
         b->addColumns(self, Value(), y, width, title, nA);
     else

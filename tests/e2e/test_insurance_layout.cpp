@@ -1,12 +1,13 @@
 // The insurance screens as a user sees them, on 800 x 600 and on 1024 x 768: no part sticks
 // out of the part that holds it (a cut group box hides its caption and the top row of
-// buttons), and on the 800 x 600 desktop the mask rows are laid out for, every list column
-// is as wide as its heading and the texts it shows (column widths of mask rows are pixels,
-// not characters; they are not scaled with the desktop).
+// buttons), and every list column is as wide as its heading and the texts it shows (column
+// widths of mask rows are design pixels, not characters, and grow with the desktop as the
+// fonts do).
 #include <QFontMetrics>
 #include <QWidget>
 
 #include "insurance_fixture.h"
+#include "platform/xbp/xbpbrowse.h"
 #include "platform/xbp/xbpcolumn.h"
 
 namespace zev::e2e {
@@ -51,8 +52,8 @@ QRect room(const xbp::XbpPtr& holder, const QWidget& holderWidget) {
 void collectFaults(const xbp::XbpPtr& p, std::vector<std::string>& out) {
     for (const xbp::XbpPtr& c : p->childList()) {
         if (!c->isVisible()) continue;
+        if (auto b = std::dynamic_pointer_cast<xbp::XbpBrowse>(c)) b->forceStable();  // every row read
         if (auto col = std::dynamic_pointer_cast<xbp::XbpColumn>(c)) {
-            if (xbp::desktopSize().w != 800) continue;
             std::vector<std::string> texts{col->headingText()};
             for (int row = 1; row <= 20; ++row)
                 if (!col->cell(row).empty) texts.push_back(col->cell(row).text);
@@ -99,7 +100,10 @@ TEST_P(Layout, TheInsuranceScreenAndItsInsurerList) {
     onDesktop(s);
     openInsurance(s);
     nothingCut(s, "Versicherungsanschreiben zu Auftrag");
-    s.check([] { copy().goTo(2); });
+    s.check([] {  // an empty row: the name part alone is searched
+        copy().goTo(3);
+        copy().skip(0);
+    });
     typeInto(s, "NAME1", "e", 13);
     nothingCut(s, "Versicherungsadresse suchen");
     s.key(27);

@@ -176,6 +176,8 @@ TEST_P(DialogFFGeometry, RectanglesScaleAndRowsFollowTheirTracks) {
         getRow(12, "C", "ANZ", 0, 0),                // same rows as the previous ones
         relative,
         getRow(14, "T", "", -0.5, 0, "Fuss"),        // texts share the label track
+        rectRow(15, "B", "Liste", 5, 5, 300, 100),
+        columnRow(16, "S", "NAME", 100, 0, "Name"),  // a column width scales like a rectangle
     });
     openCustomers();
     auto dlg = makeDialog();
@@ -209,6 +211,9 @@ TEST_P(DialogFFGeometry, RectanglesScaleAndRowsFollowTheirTracks) {
         EXPECT_EQ(f->currentSize().w, static_cast<int>(150 * gc.nV + 1e-9));
     }
     EXPECT_EQ(y(partAt(m->TextZeile, 2)), static_cast<int>(nBo - nBz - nBz / 2));
+    auto browse = std::dynamic_pointer_cast<xbp::XbpBrowse>(partAt(m->BrowseFeld, 1));
+    ASSERT_TRUE(browse);
+    EXPECT_EQ(browse->getColumn(1)->width(), gc.areaSize.w);
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, DialogFFGeometry,
