@@ -1,5 +1,8 @@
 // Printing from the invoice editor: the sheet of the unsaved work copy through the preview
 // to the PDF printer.
+#include <fstream>
+
+#include "platform/macro/stdlib.h"
 #include "sheet_print_fixture.h"
 
 namespace zev::e2e {
@@ -32,10 +35,12 @@ TEST_F(InvoicePrintTest, AltDPrintsTheUnsavedLinesOfTheWorkCopy) {
     EXPECT_NE(text.find("Mehrwertsteuer von 7 % in Höhe von 14.07 EUR enthalten."), std::string::npos) << text;
 }
 
-// Ctrl+D and the "~Druck" button of the editor open the same preview; F10 prints the work copy.
-TEST_F(InvoicePrintTest, CtrlDAndThePrintButtonOpenThePreviewOfTheUnsavedLines) {
+// Ctrl+D, Alt+G and the "~Druck" button of the editor open the same preview; F10 prints the
+// work copy.
+TEST_F(InvoicePrintTest, CtrlDAltGAndThePrintButtonOpenThePreviewOfTheUnsavedLines) {
     const std::vector<std::function<void(xbp::ScriptedUser&)>> ways = {
         [](xbp::ScriptedUser& s) { s.key(xbp::xbeK_CTRL_D); },
+        [](xbp::ScriptedUser& s) { s.key(xbp::altKey('G')); },
         [](xbp::ScriptedUser& s) { s.click([] { return modalButton("Druck"); }); },
     };
     for (size_t way = 0; way < ways.size(); ++way) {
@@ -57,6 +62,58 @@ TEST_F(InvoicePrintTest, CtrlDAndThePrintButtonOpenThePreviewOfTheUnsavedLines) 
         EXPECT_NE(text.find("Kondolenzbuch 35.00"), std::string::npos) << text;
         EXPECT_NE(text.find("Rechnungsbetrag 6503.80"), std::string::npos) << text;
     }
+}
+
+// The invoice number set among the preview's parameters chooses what is printed: invoice 1
+// under its own title without the main invoice's lines; the editor gets the number back.
+TEST_F(InvoicePrintTest, TheInvoiceChosenInThePreviewIsPrinted) {
+    xbp::ScriptedUser s;
+    s.key(xbp::altKey('X'));
+    s.check([] {
+        xbp::SetAppFocus(xbp::partOf(vars::get("oSleR")));
+        for (int i = 0; i < 16; ++i) modalGrid()->down();  // the first empty line
+    });
+    s.key(25).type("1");
+    s.check([] { xbp::SetAppFocus(modalGrid()); });
+    s.type("1520").key(13).key(27);  // an unsaved line on invoice 1
+    s.key(xbp::altKey('D'));
+    s.check([] { EXPECT_EQ(topTitle(), "Vorschau-Dialog"); });
+    // The preview opens on "Anzahl Drucke:"; the next field is "Rechnung (0-3):".
+    s.key(xbp::xbeK_TAB).type("\x19" "1").key(xbp::xbeK_TAB);
+    s.key(xbp::xbeK_F10);
+    s.check([] {
+        EXPECT_EQ(topTitle().rfind("Rechnung zu Auftrag", 0), 0u);
+        EXPECT_EQ(vars::get("nt").n(), 1.0);
+    });
+    s.key(27).answer(7);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    ASSERT_EQ(pdfs().size(), 1u);
+    const std::string text = pdfText(pdfs()[0]);
+    EXPECT_NE(text.find("Nachtrags-Rechnung 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("Kondolenzbuch 35.00"), std::string::npos) << text;
+    EXPECT_NE(text.find("Rechnungsbetrag 35.00"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Erdbestattungssarg Eiche"), std::string::npos) << text;
+}
+
+// WARBEX.EXE prints with the "~Druck" button on the character printer; Alt+D still goes
+// through the preview onto the PDF printer.
+TEST_F(InvoicePrintTest, UnderWarbexAltDPrintsThroughThePreview) {
+    const std::string exe = macro::appName();
+    macro::setAppName("WARBEX.EXE");
+    std::ofstream("ports.txt") << "LPTA\tfile\tdrucker.prn\n";
+    xbp::ScriptedUser s;
+    s.key(xbp::altKey('X')).key(xbp::altKey('D'));
+    s.check([] { EXPECT_EQ(topTitle(), "Vorschau-Dialog"); });
+    s.key(xbp::xbeK_F10);
+    s.key(xbp::xbeK_F10);
+    quit(s);
+    const std::string how = runProgram(s);
+    macro::setAppName(exe);
+    EXPECT_EQ(how, "quit");
+    ASSERT_EQ(pdfs().size(), 1u);
+    EXPECT_NE(pdfText(pdfs()[0]).find("Rechnungsbetrag 6468.80"), std::string::npos);
+    EXPECT_FALSE(std::ifstream("drucker.prn").good());
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ TEST_F(SheetPrints, InvoicePrintsEveryLineTheOutsideHeadingTheVatAndReturnsTheTo
     printInvoice(s, [] {
         EXPECT_EQ(topTitle().rfind("Rechnung zu Auftrag   1042", 0), 0u);
         EXPECT_DOUBLE_EQ(vars::get("nGS").n(), 6468.80);  // the editor's own nGS
+        EXPECT_EQ(std::dynamic_pointer_cast<xbp::XbpDialog>(xbp::modalTop())->drawingArea()->colorBG(), 7);
     });
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
@@ -101,6 +102,10 @@ TEST_F(SheetPrints, ASmallRowLimitOverflowsOntoContinuationPages) {
 TEST_F(SheetPrints, OfferPrintsTheOfferedServicesAndTheTotal) {
     xbp::ScriptedUser s;
     press(s, "Vorvertrag");
+    s.check([] {
+        EXPECT_EQ(topTitle(), "Angebot zu Vorvertrag   1042 / Kunde: Hinrichs, Else");
+        EXPECT_EQ(std::dynamic_pointer_cast<xbp::XbpDialog>(xbp::modalTop())->drawingArea()->colorBG(), 5);
+    });
     printInvoice(s, [] {});
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
