@@ -396,7 +396,8 @@ std::optional<std::string> fileDialog(const XbpPtr& owner, const std::string& ti
     for (const QString& f : QDir::current().entryList(QDir::Files, QDir::Name | QDir::IgnoreCase))
         if (wildMatch(pattern, f)) names << f;
 
-    const XbpSize size{360, 320};
+    // As wide as its title, which the title bar would otherwise cut.
+    const XbpSize size{std::max(360, titleWidth(title)), 320};
     OkCancelForm form(owner, title, size);
     auto name = place<XbpSLE>(form.area(), {10, size.h - 40}, {size.w - 20, 24});
     name->create();

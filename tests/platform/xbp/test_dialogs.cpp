@@ -202,6 +202,26 @@ TEST_F(FileDialog, PatternListsMatchingFilesWithoutRegardToCase) {
     EXPECT_EQ(*r, "brief.txt");
 }
 
+// The title of the letter's text-block choice stands whole in the title bar.
+TEST_F(FileDialog, IsAsWideAsItsTitle) {
+    const std::string title = "Wählen Sie einen Textblock (oder ESC für keinen)"_cp;
+    int contentWidth = 0, titleSpace = 0;
+    ScriptedUser u;
+    u.check([&] {
+         auto box = std::dynamic_pointer_cast<XbpDialog>(modalTop());
+         ASSERT_TRUE(box);
+         contentWidth = box->drawingArea()->currentSize().w;
+         QFont bold = box->widget()->font();
+         bold.setBold(true);
+         titleSpace = QFontMetrics(bold).horizontalAdvance(QString::fromStdU16String(toUtf16(title)));
+     }).key(xbeK_ESC);
+    u.install();
+    EXPECT_FALSE(fileDialog(nullptr, title, "*.txt"));
+    // Title bars draw in a face about a fifth larger than the dialog's text, beside the
+    // window buttons.
+    EXPECT_GE(contentWidth, titleSpace * 6 / 5 + 60);
+}
+
 TEST_F(FileDialog, EscOrCancelGivesNoName) {
     ScriptedUser u;
     u.key(xbeK_ESC).install();
