@@ -3,6 +3,8 @@
 // both end here, after every open table is committed and closed.
 #include <QApplication>
 
+#include <cstdlib>
+
 #include "platform/macro/macro.h"
 #include "platform/macro/stdlib.h"
 #include "platform/rt/error.h"
@@ -13,9 +15,19 @@
 
 namespace {
 
+// An end through exit() from inside a library still commits and closes the tables: Qt ends
+// the process so when the connection to the display breaks.
+void closeTablesAtExit() {
+    try {
+        zev::start::closeAllTables();
+    } catch (...) {
+    }
+}
+
 int runProgram() {
     try {
         zev::start::startTableEngine();
+        std::atexit(closeTablesAtExit);
         zev::AppSys();
         zev::MAIN();
     } catch (const zev::QuitProgram& quit) {

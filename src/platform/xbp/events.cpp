@@ -19,6 +19,7 @@
 #include "platform/xbp/keyboard.h"
 #include "platform/xbp/keys.h"
 #include "platform/xbp/look.h"
+#include "platform/xbp/window_loss.h"
 #include "platform/xbp/xbpregister.h"
 
 namespace zev::xbp {
@@ -210,6 +211,7 @@ void installFilterOnce() {
     if (installed) return;
     installed = true;
     qApp->installEventFilter(new InputFilter);
+    detail::watchWindowLoss();
     QApplication::setQuitOnLastWindowClosed(false);
     if (QStyle* s = QStyleFactory::create("Fusion")) QApplication::setStyle(s);
     QApplication::setFont(defaultFont());
@@ -495,6 +497,7 @@ int waitEvent(int only, long long limitMs, WaitKind kind, Value& mp1, Value& mp2
     clock.start();
     pump(0);
     for (;;) {
+        endWhenWindowLost();
         if (std::optional<QueuedEvent> ev = takeQueued(only)) {
             st().currentNative = ev->native;
             st().last = *ev;
