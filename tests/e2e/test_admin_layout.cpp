@@ -1,7 +1,7 @@
 // The administration screens as a user sees them, on 800 x 600 and on 1024 x 768: nothing of
-// the mask editor, the sheet editor, the form directory and its file pick sticks out of its
-// window, every list column shows its heading and texts, and the case window's buttons that
-// start them show their whole captions.
+// the mask editor, the sheet editor, the form directory, its file pick, the file dialog and
+// the font dialog sticks out of its window, every list column shows its heading and texts,
+// and the case window's buttons that start them show their whole captions.
 #include <QFontMetrics>
 
 #include "e2e_fixture.h"
@@ -25,17 +25,21 @@ protected:
             EXPECT_EQ(faultsOf(xbp::modalTop()), "");
         });
     }
+    // The first list box of the top window.
+    static std::shared_ptr<xbp::XbpListbox> listbox() {
+        std::function<xbp::XbpPtr(const xbp::XbpPtr&)> walk = [&](const xbp::XbpPtr& p) -> xbp::XbpPtr {
+            for (const auto& c : p->childList()) {
+                if (std::dynamic_pointer_cast<xbp::XbpListbox>(c)) return c;
+                if (auto f = walk(c)) return f;
+            }
+            return nullptr;
+        };
+        return std::dynamic_pointer_cast<xbp::XbpListbox>(walk(xbp::modalTop()));
+    }
     // Picks a file in the open file dialog.
     static void choose(xbp::ScriptedUser& s, const std::string& file) {
         s.check([file] {
-            std::function<xbp::XbpPtr(const xbp::XbpPtr&)> walk = [&](const xbp::XbpPtr& p) -> xbp::XbpPtr {
-                for (const auto& c : p->childList()) {
-                    if (std::dynamic_pointer_cast<xbp::XbpListbox>(c)) return c;
-                    if (auto f = walk(c)) return f;
-                }
-                return nullptr;
-            };
-            auto lb = std::dynamic_pointer_cast<xbp::XbpListbox>(walk(xbp::modalTop()));
+            auto lb = listbox();
             ASSERT_TRUE(lb);
             for (int i = 1; i <= lb->numItems(); ++i)
                 if (lb->getItem(i) == file) lb->mark(i);
@@ -64,6 +68,7 @@ TEST_P(AdminLayout, TheEditorsTheFormDirectoryAndThePick) {
     xbp::ScriptedUser s;
     onDesktop(s);
     press(s, "Masken");
+    nothingCut(s, "Wählen Sie eine Datei"_cp);
     choose(s, "s_art.dbf");
     nothingCut(s, "Eingabe/Änderung von: s_art"_cp);
     s.key(27);
@@ -73,6 +78,15 @@ TEST_P(AdminLayout, TheEditorsTheFormDirectoryAndThePick) {
     s.key(27);
     press(s, "Formularverwaltung");
     nothingCut(s, "F O R M U L A R - Verwaltung und P A R A M E T E R - Einstellung");
+    s.check([] {
+        auto lb = listbox();
+        ASSERT_TRUE(lb);
+        lb->mark(1);
+        xbp::SetAppFocus(lb);
+    });
+    s.key(13);  // the font dialog of slot 1
+    nothingCut(s, "Schriftart");
+    s.answer(2);
     s.click([] { return button("Suchen", xbp::modalTop()); });
     nothingCut(s, "Dateien suchen");
     s.key(27);

@@ -378,6 +378,9 @@ private:
     XbpPtr ok_, cancel_;
 };
 
+// The window's size includes its title bar: the top of the drawing area lies this much lower.
+constexpr int kTitleRoom = 32;
+
 template <class T>
 std::shared_ptr<T> place(const XbpPtr& parent, XbpPoint pos, XbpSize size) {
     auto p = XbpPart::make<T>();
@@ -399,10 +402,11 @@ std::optional<std::string> fileDialog(const XbpPtr& owner, const std::string& ti
     // As wide as its title, which the title bar would otherwise cut.
     const XbpSize size{std::max(360, titleWidth(title)), 320};
     OkCancelForm form(owner, title, size);
-    auto name = place<XbpSLE>(form.area(), {10, size.h - 40}, {size.w - 20, 24});
+    const int top = size.h - kTitleRoom;
+    auto name = place<XbpSLE>(form.area(), {10, top - 40}, {size.w - 20, 24});
     name->create();
     name->setData(Value(isPattern ? std::string() : defaultName));
-    auto list = place<XbpListbox>(form.area(), {10, 50}, {size.w - 20, size.h - 100});
+    auto list = place<XbpListbox>(form.area(), {10, 50}, {size.w - 20, top - 100});
     for (const QString& f : names) list->addItem(fromUtf16(f.toStdU16String()));
     list->create();
     if (!names.isEmpty()) list->mark(1);
@@ -437,7 +441,8 @@ std::optional<FontChoice> fontDialog(const XbpPtr& owner, const std::string& tit
     static const int sizes[] = {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24};
     const XbpSize size{380, 300};
     OkCancelForm form(owner, title.empty() ? std::string("Schriftart") : title, size);
-    auto faceList = place<XbpListbox>(form.area(), {10, 90}, {200, size.h - 100});
+    const int top = size.h - kTitleRoom;
+    auto faceList = place<XbpListbox>(form.area(), {10, 90}, {200, top - 100});
     int faceMark = 1;
     for (int i = 0; i < 3; ++i) {
         faceList->addItem(faces[i]);
@@ -445,7 +450,7 @@ std::optional<FontChoice> fontDialog(const XbpPtr& owner, const std::string& tit
     }
     faceList->create();
     faceList->mark(faceMark);
-    auto sizeList = place<XbpListbox>(form.area(), {220, 90}, {60, size.h - 100});
+    auto sizeList = place<XbpListbox>(form.area(), {220, 90}, {60, top - 100});
     int sizeMark = 3;
     for (int i = 0; i < 12; ++i) {
         sizeList->addItem(std::to_string(sizes[i]));
@@ -453,10 +458,10 @@ std::optional<FontChoice> fontDialog(const XbpPtr& owner, const std::string& tit
     }
     sizeList->create();
     sizeList->mark(sizeMark);
-    auto bold = place<XbpCheckBox>(form.area(), {290, size.h - 40}, {80, 24});
+    auto bold = place<XbpCheckBox>(form.area(), {290, top - 40}, {80, 24});
     bold->setCaption(Value("Fett"));
     bold->create();
-    auto italic = place<XbpCheckBox>(form.area(), {290, size.h - 70}, {80, 24});
+    auto italic = place<XbpCheckBox>(form.area(), {290, top - 70}, {80, 24});
     italic->setCaption(Value("Kursiv"));
     italic->create();
 
