@@ -46,13 +46,13 @@ int textWidth(const std::string& s) {
 }
 
 // The room a title needs in the title bar: the text in a bold face (as window managers draw
-// titles) and the window buttons beside it.
+// titles) and the window icon and buttons beside it with their margins.
 int titleWidth(const std::string& s) {
     QFont f = defaultFont();
     f.setBold(true);
     if (f.pixelSize() > 0) f.setPixelSize(f.pixelSize() * 6 / 5);
     else f.setPointSizeF(f.pointSizeF() * 1.2);
-    return QFontMetrics(f).horizontalAdvance(QString::fromStdU16String(toUtf16(s))) + 90;
+    return QFontMetrics(f).horizontalAdvance(QString::fromStdU16String(toUtf16(s))) + 120;
 }
 
 Value obj(const XbpPtr& p) { return Value(ObjectPtr(p)); }

@@ -202,15 +202,20 @@ TEST_F(FileDialog, PatternListsMatchingFilesWithoutRegardToCase) {
     EXPECT_EQ(*r, "brief.txt");
 }
 
-// The title of the letter's text-block choice stands whole in the title bar.
-TEST_F(FileDialog, IsAsWideAsItsTitle) {
+// The title of the letter's text-block choice stands whole in the title bar, and the name
+// field stays clear of a window manager's title bar (about 25 pixels, taken out of the
+// window's size).
+TEST_F(FileDialog, IsAsWideAsItsTitleAndItsFieldsClearTheTitleBar) {
     const std::string title = "Wählen Sie einen Textblock (oder ESC für keinen)"_cp;
-    int contentWidth = 0, titleSpace = 0;
+    int contentWidth = 0, titleSpace = 0, roomAbove = 0;
     ScriptedUser u;
     u.check([&] {
          auto box = std::dynamic_pointer_cast<XbpDialog>(modalTop());
          ASSERT_TRUE(box);
          contentWidth = box->drawingArea()->currentSize().w;
+         for (const XbpPtr& c : box->drawingArea()->childList())
+             if (c->isDerivedFrom("XbpSLE"))
+                 roomAbove = box->currentSize().h - (c->currentPos().y + c->currentSize().h);
          QFont bold = box->widget()->font();
          bold.setBold(true);
          titleSpace = QFontMetrics(bold).horizontalAdvance(QString::fromStdU16String(toUtf16(title)));
@@ -220,6 +225,7 @@ TEST_F(FileDialog, IsAsWideAsItsTitle) {
     // Title bars draw in a face about a fifth larger than the dialog's text, beside the
     // window buttons.
     EXPECT_GE(contentWidth, titleSpace * 6 / 5 + 60);
+    EXPECT_GE(roomAbove, 25 + 10);
 }
 
 TEST_F(FileDialog, EscOrCancelGivesNoName) {
