@@ -179,6 +179,7 @@ void XbpColumn::afterCreate() {
     data_ = makeArea(XbpCellGroup::Kind::Data);
     footing_ = makeArea(XbpCellGroup::Kind::Footer);
     measure(headingText());
+    measure(footingText());
 }
 
 void XbpColumn::destroy() {
@@ -192,6 +193,7 @@ void XbpColumn::setPresParam(const Value& list) {
     XbpPart::setPresParam(list);
     if (!isCreated()) return;
     measure(headingText());
+    measure(footingText());
     relayoutBrowse();
 }
 
@@ -223,10 +225,12 @@ int XbpColumn::width() const {
     return autoWidth_ > 0 ? autoWidth_ : QFontMetrics(qfont()).averageCharWidth() * 10 + 2 * kPadding;
 }
 
-// Without a width code the column takes the widest of its heading and the first value read.
-void XbpColumn::measure(const std::string& text) {
-    if (text.empty()) return;
-    const int w = QFontMetrics(qfont()).horizontalAdvance(qtext(text)) + 2 * kPadding + 2;
+// Without a width code the column takes the widest of its heading, its footer and the first
+// value read.
+void XbpColumn::measure(const std::string& text, int trailingBlanks) {
+    if (text.empty() && trailingBlanks == 0) return;
+    const QFontMetrics fm(qfont());
+    const int w = fm.horizontalAdvance(qtext(text)) + trailingBlanks * fm.averageCharWidth() + 2 * kPadding + 2;
     autoWidth_ = std::max(autoWidth_, w);
 }
 
@@ -273,7 +277,10 @@ void XbpColumn::setCell(int row, Cell c) {
     if (!c.empty && !valueMeasured_) {
         valueMeasured_ = true;
         const int before = autoWidth_;
-        measure(c.text);
+        // A padded character value keeps room for the characters its blanks stand for.
+        const size_t end = c.text.find_last_not_of(' ');
+        const size_t kept = end == std::string::npos ? 0 : end + 1;
+        measure(c.text.substr(0, kept), static_cast<int>(c.text.size() - kept));
         if (before != autoWidth_) relayoutBrowse();
     }
     cells_[row - 1] = std::move(c);

@@ -82,7 +82,10 @@ public:
 
     std::string headingText() const;
     std::string footingText() const;
-    // Width in pixels: the width code, else measured from the heading and the first value read.
+    // Width in pixels: the width code, else measured from the heading, the footer and the first
+    // value read
+    // (its trailing blanks at the font's average character width, so that a character field's
+    // column holds as many characters as the field).
     int width() const;
     // Height a data row needs with this column's font.
     int rowHeight() const;
@@ -117,7 +120,7 @@ protected:
 
 private:
     XbpCellGroupPtr makeArea(XbpCellGroup::Kind kind);
-    void measure(const std::string& text);
+    void measure(const std::string& text, int trailingBlanks = 0);
     void relayoutBrowse();
 
     XbpCellGroupPtr heading_, data_, footing_;

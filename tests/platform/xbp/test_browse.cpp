@@ -1,6 +1,7 @@
 // The record browse as a window: cells read through the columns' data links, cell geometry,
 // keys and clicks, the cursor calls to hiliteRow, column presentation codes, colour blocks,
 // horizontal panning and the scroll bar over the position blocks.
+#include <QFontMetrics>
 #include <QLabel>
 #include <QScrollBar>
 #include <QWidget>
@@ -112,6 +113,26 @@ TEST_F(Browse, ShowsTheRowsFromTheCurrentRecord) {
     EXPECT_TRUE(amount->cell(1).right);
     EXPECT_EQ(b->rowPhyPos(2), 6);
     EXPECT_EQ(table.pos, 4);
+}
+
+// A character value padded with blanks (a field's value) makes its column wide enough for as
+// many average characters as the field has, not only for the letters of the first value.
+TEST_F(Browse, APaddedValueKeepsRoomForTheWholeField) {
+    for (std::string& n : table.names) n = (n + std::string(45, ' ')).substr(0, 45);
+    auto b = makeBrowse({700, 200});
+    auto name = addColumn(b, "Name", false);
+    b->forceStable();
+    const QFontMetrics fm(name->qfont());
+    EXPECT_GE(name->width(), 45 * fm.averageCharWidth());
+    EXPECT_GE(name->width(), fm.horizontalAdvance("Trauerfeier: Ausgestaltung und Begleitung"));
+}
+
+TEST_F(Browse, AColumnIsAsWideAsItsFooter) {
+    for (std::string& n : table.names) n = "x";
+    auto b = makeBrowse();
+    auto narrow = addColumn(b, "A", false);
+    b->forceStable();
+    EXPECT_GE(narrow->width(), QFontMetrics(narrow->qfont()).horizontalAdvance("Summe"));
 }
 
 TEST_F(Browse, CellGeometryFromTheLowerLeft) {
