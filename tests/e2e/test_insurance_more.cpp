@@ -117,17 +117,29 @@ TEST_F(More, F1ShowsTheOperatingNotes) {
     runProgram(s);
 }
 
-TEST_F(More, AMaskWithoutItsButtonsIsNamedAndNothingHappens) {
-    E2eTest::withTable("s_vv", [](rdd::WorkArea& a) {
+// A mask that lacks what the screen needs is named with what it lacks, and nothing else
+// happens: no work copy, the case window stays.
+struct MaskBreak {
+    const char* name;
+    std::function<bool(const std::string& type, double pos, const std::string& field)> removed;
+    const char* lacks;
+    friend void PrintTo(const MaskBreak& m, std::ostream* os) { *os << m.name; }
+};
+
+class BrokenMask : public InsuranceTest, public ::testing::WithParamInterface<MaskBreak> {};
+
+TEST_P(BrokenMask, IsNamedWithWhatItLacksAndNothingHappens) {
+    const MaskBreak& c = GetParam();
+    E2eTest::withTable("s_vv", [&c](rdd::WorkArea& a) {
+        auto text = [&a](const char* f) { return trim(a.fieldGet(a.fieldPos(f)).str()); };
         for (a.goTop(); !a.eof(); a.skip(1))
-            if (a.fieldGet(a.fieldPos("FIELD_TYPE")).str() == "P" && a.fieldGet(a.fieldPos("FIELD_POS")).n() > 140)
+            if (c.removed(text("FIELD_TYPE"), a.fieldGet(a.fieldPos("FIELD_POS")).n(), text("FIELD_NAME")))
                 a.deleteRecord();
     });
     xbp::ScriptedUser s;
     openInsurance(s);
-    s.check([this] {
-        EXPECT_NE(topText().find("Die Maske s_vv ist unvollständig: weniger als neun Schaltflächen."_cp),
-                  std::string::npos)
+    s.check([this, &c] {
+        EXPECT_NE(topText().find("Die Maske s_vv ist unvollständig: "_cp + cp850(c.lacks) + "."), std::string::npos)
             << topText();
         EXPECT_FALSE(workCopyExists());
     });
@@ -139,6 +151,24 @@ TEST_F(More, AMaskWithoutItsButtonsIsNamedAndNothingHappens) {
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Insurance, BrokenMask,
+    ::testing::Values(
+        MaskBreak{"Buttons", [](const std::string& t, double pos, const std::string&) { return t == "P" && pos > 140; },
+                  "weniger als neun Schaltflächen"},
+        MaskBreak{"CodeField",
+                  [](const std::string& t, double, const std::string& f) { return t == "C" && f == "VERSKZ"; },
+                  "kein Eingabefeld für VERSKZ"},
+        MaskBreak{"NameField",
+                  [](const std::string& t, double, const std::string& f) { return t == "C" && f == "NAME1"; },
+                  "kein Eingabefeld für NAME1"},
+        MaskBreak{"PaidAmount",
+                  [](const std::string& t, double, const std::string& f) { return t == "N" && f == "&b_b_g"; },
+                  "kein Eingabefeld für den Zahlbetrag"},
+        MaskBreak{"InsurerList", [](const std::string&, double pos, const std::string&) { return pos > 300; },
+                  "keine Liste in den Zeilen 301-399"}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(More, AnOrderOtherThanTheCaseShownOpensNoWindow) {
     xbp::ScriptedUser s;
