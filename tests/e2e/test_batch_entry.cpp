@@ -117,6 +117,20 @@ TEST_F(BatchEntryTest, TheLookupListsTheStoredLinesAndGivesTheChosenOrder) {
     EXPECT_EQ(runProgram(s), "quit");
 }
 
+// The window's close button leaves with posting, as F10 does.
+TEST_F(BatchEntryTest, TheCloseButtonPostsTheLines) {
+    const double total = caseField(1041, "RECHBTR0EU").n();
+    xbp::ScriptedUser s;
+    press(s, "Stapel-Eingabe");
+    s.type("1041").key(9).key(9).type("Kranz").key(9).key(25).type("50").key(13).key(27);
+    s.closeWindow([] { return xbp::modalTop(); });
+    s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_EQ(lastLines(1041, 1)[0].substr(4), ":Kranz:50.00");
+    EXPECT_EQ(caseField(1041, "RECHBTR0EU").n(), total + 50);
+}
+
 TEST_F(BatchEntryTest, EscWithNoPostsNothingAndErasesTheWorkCopy) {
     const int lines = countWhere("auftr", "AUFTRNR", 1042);
     xbp::ScriptedUser s;
