@@ -262,8 +262,7 @@ bool AdressKuvert(const Value& name1, const Value& name2, const Value& strasse, 
     sage(row + 2, col, strasse);
     sage(row + 3, col, plz_ort);
     if (escapes) sage(row + 4, 0, Value("\x1b&l0O"));
-    neueSeite();
-    druckerAus();
+    endPrintout();
     ws.select(remembered);
     return true;
 }

@@ -23,9 +23,10 @@ void druckerAnW() { Functions::call("Drucker_anW", {Value(2)}); }
 
 void sage(int nRow, int nCol, const Value& cSay) { Functions::call("Sage", {Value(nRow), Value(nCol), cSay}); }
 
-void neueSeite() { Functions::call("NeueSeite", {}); }
-
-void druckerAus() { Functions::call("Drucker_aus", {}); }
+void endPrintout() {
+    if (characterPrinter()) Functions::call("NeueSeite", {});
+    Functions::call("Drucker_aus", {});
+}
 
 bool characterPrinter() { return !masks::textArg(vars::get("cLPT")).starts_with("LPTA"); }
 

@@ -10,8 +10,10 @@ namespace zev::insurance {
 bool printLayerReady();
 void druckerAnW();
 void sage(int nRow, int nCol, const Value& cSay);
-void neueSeite();
-void druckerAus();
+// Ends the page of a one-page printout and the printout: a character printer ejects the
+// page; on the Windows printer or PDF the end of the document ends the page, as a new page
+// started there would come out empty.
+void endPrintout();
 // The layer writes to a character printer (a port), not to the Windows printer or PDF.
 bool characterPrinter();
 

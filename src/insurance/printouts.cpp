@@ -38,8 +38,7 @@ void envelope(int firstRow) {
     sage(firstRow + 1, 45, lines[1]);
     sage(firstRow + 2, 45, lines[2]);
     sage(firstRow + 4, 45, lines[3]);
-    neueSeite();
-    druckerAus();
+    endPrintout();
 }
 
 // The relation of the deceased to the client, with the genitive ending.
@@ -116,8 +115,7 @@ void Vollmacht() {
     const int remembered = ws.currentArea();
     if (macro::appName().starts_with("KAVELX.EXE")) longPowerOfAttorney();
     else shortPowerOfAttorney();
-    neueSeite();
-    druckerAus();
+    endPrintout();
     ws.select(remembered);
 }
 

@@ -124,6 +124,26 @@ TEST_F(Printouts, OnTheSystemPrinterTheEnvelopeHasNoEscapeSequences) {
     EXPECT_FALSE(std::ifstream(dir() + "/lpt1.prn").good());
 }
 
+// On the PDF printer every envelope and the power of attorney is one page, without an empty
+// page after it.
+TEST_F(Printouts, OnTheSystemPrinterEachPrintoutIsOnePage) {
+    setSetting("F10", Value("LPTA"));
+    const std::vector<std::string> captions = {"Kuvert klein", "Kuvert groß"_cp, "Adress-Kuvert", "Vollmacht"};
+    xbp::ScriptedUser s;
+    openInsurance(s);
+    for (const std::string& c : captions) pressIn(s, c);
+    s.key(27).answer(7);
+    quit(s);
+    runProgram(s);
+    const auto files = pdfs();
+    ASSERT_EQ(files.size(), captions.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string text = pdfText(files[i]);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 1) << captions[i] << "\n" << text;
+        EXPECT_NE(text.find(i < 3 ? "Hanseatische Vorsorge" : "Else Hinrichs"), std::string::npos) << captions[i];
+    }
+}
+
 TEST_F(Printouts, ThePowerOfAttorneyIsShortExceptUnderKavelx) {
     printFromScreen("Vollmacht");
     EXPECT_EQ(printFile(), Grid()
