@@ -77,6 +77,47 @@ TEST_F(InvoiceEditorTest, WithoutACaseTheEditorAndTheOrderControlSayNoOrderIsSel
     }
 }
 
+// F1 shows each screen's operating notes; Esc goes back to the screen.
+TEST_F(InvoiceEditorTest, F1ShowsTheOperatingNotesOfEachScreen) {
+    struct Screen {
+        const char* button;
+        const char* title;
+        const char* notes;
+        std::function<void(xbp::ScriptedUser&)> leave;
+    };
+    const Screen screens[] = {
+        {"Rechnung", "Rechnung zu Auftrag", "BEDIENUNGSHINWEISE - RECHNUNG UND STAPELEINGABE",
+         [](xbp::ScriptedUser& s) { s.key(27).answer(7); }},
+        {"Stapel-Eingabe", "Stapel-Eingabe", "BEDIENUNGSHINWEISE - RECHNUNG UND STAPELEINGABE",
+         [](xbp::ScriptedUser& s) { s.key(27).answer(7); }},
+        {"Auftrags-Kontrolle", "A U F T R A G S", "BEDIENUNGSHINWEISE - AUFTRAGSKONTROLLE",
+         [](xbp::ScriptedUser& s) { s.key(27); }},
+    };
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.button);
+        xbp::ScriptedUser s;
+        press(s, screen.button);
+        s.key(xbp::xbeK_F1);
+        s.check([&] {
+            EXPECT_EQ(topTitle(), "Bedienungshinweise");
+            std::function<std::string(const xbp::XbpPtr&)> memo = [&](const xbp::XbpPtr& p) -> std::string {
+                for (const auto& c : p->childList()) {
+                    if (auto m = std::dynamic_pointer_cast<xbp::XbpMLE>(c)) return m->editBuffer();
+                    if (std::string t = memo(c); !t.empty()) return t;
+                }
+                return {};
+            };
+            EXPECT_EQ(memo(xbp::modalTop()).rfind(screen.notes, 0), 0u);
+        });
+        s.key(27);
+        s.check([&] { EXPECT_EQ(topTitle().rfind(screen.title, 0), 0u) << topTitle(); });
+        screen.leave(s);
+        s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()); });
+        quit(s);
+        EXPECT_EQ(runProgram(s), "quit");
+    }
+}
+
 TEST_F(InvoiceEditorTest, OpensOnTheCaseWithTitleSumsAndGridAndSavesUnchanged) {
     const auto before = orderLines(1042);
     const double stock = artField("1020", "BESTAND"), sold = artField("1020", "UMSATZEU");
