@@ -123,7 +123,11 @@ const ClassDesc& XbpDialog::desc() {
 QWidget* XbpDialog::makeWidget(QWidget* parentWidget) {
     auto* w = new QWidget(parentWidget);
     if (!parentWidget) {
-        Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint;
+        // A window owned by another window is its dialog: the window manager keeps it above.
+        XbpPtr o = owner();
+        XbpPtr ownerTop = o ? o->topLevel() : nullptr;
+        const bool owned = ownerTop && ownerTop.get() != this && ownerTop != AppDesktop();
+        Qt::WindowFlags f = (owned ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint;
         if (titleBar) f |= Qt::WindowTitleHint;
         else f |= Qt::FramelessWindowHint;
         if (sysMenu) f |= Qt::WindowSystemMenuHint;

@@ -151,8 +151,26 @@ void XbpPart::create(const Value& parent, const Value& owner, const Value& pos, 
     applyPresParam();
     if (!enabled_ && widget()) widget()->setEnabled(false);
     afterCreate();
-    if (par == AppDesktop()) detail::noteTopLevel(this);
+    if (par == AppDesktop()) {
+        detail::noteTopLevel(this);
+        keepAboveOwner();
+    }
     if (visible_) show();
+}
+
+// A window owned by another window stays above it (the window manager keeps a transient
+// window over its owner), so a click on a window disabled beneath a modal one cannot bury
+// the modal one.
+void XbpPart::keepAboveOwner() {
+    XbpPtr o = owner();
+    XbpPtr ownerTop = o ? o->topLevel() : nullptr;
+    QWidget* w = widget();
+    if (!w || !ownerTop || ownerTop.get() == this || ownerTop == AppDesktop() || !ownerTop->widget()) return;
+    QWidget* ow = ownerTop->widget()->window();
+    if (!ow || ow == w) return;
+    w->winId();
+    ow->winId();
+    if (QWindow* h = w->windowHandle()) h->setTransientParent(ow->windowHandle());
 }
 
 void XbpPart::configure(const Value& parent, const Value& owner, const Value& pos,

@@ -279,6 +279,7 @@ private:
     void takeArgs(const Value& parent, const Value& owner, const Value& pos, const Value& size,
                   const Value& presParam, const Value& visible);
     void attachToParent();
+    void keepAboveOwner();
     void detachFromParent();
     void applyGeometry();
     // Lays a window out again when its frame differs from the one it was laid out for.

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/base/cp850.h"
 #include "platform/rt/block.h"
@@ -419,6 +420,20 @@ TEST_F(Windows, WindowOwnedByTheModalWindowStaysUsable) {
     auto stranger = makeDialog({20, 20}, {100, 100});
     EXPECT_TRUE(child->widget()->isEnabled());
     EXPECT_FALSE(stranger->widget()->isEnabled());
+}
+
+// An owned window is transient for its owner's window, so the window manager keeps it above:
+// a click on the disabled window beneath a modal one does not bury the modal one.
+TEST_F(Windows, AnOwnedWindowStaysAboveItsOwner) {
+    auto main = makeDialog({0, 0}, {600, 400});
+    auto owned = XbpPart::make<XbpDialog>();
+    owned->init(obj(AppDesktop()), obj(main->drawingArea()), pointValue({10, 10}), sizeValue({100, 100}));
+    owned->create();
+    ASSERT_TRUE(owned->widget()->windowHandle());
+    EXPECT_EQ(owned->widget()->windowHandle()->transientParent(), main->widget()->windowHandle());
+    auto free = makeDialog({20, 20}, {100, 100});  // owned by the desktop: no transient parent
+    ASSERT_TRUE(free->widget()->windowHandle());
+    EXPECT_EQ(free->widget()->windowHandle()->transientParent(), nullptr);
 }
 
 TEST_F(Windows, CloseWithoutTargetGoesToTheTopModalWindowNotTheMainWindow) {
