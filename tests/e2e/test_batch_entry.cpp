@@ -66,7 +66,8 @@ TEST_F(BatchEntryTest, LinesOfSeveralOrdersArePostedIntoTheirOrdersAndUnknownOrd
 }
 
 // "~Such" lists auftr at the typed order; the chosen line's order goes into the order field,
-// and into the current batch line only while it has none; Esc takes nothing.
+// and into the current batch line only while it has none; Esc takes nothing, closing the
+// list takes its line.
 TEST_F(BatchEntryTest, TheLookupListsTheStoredLinesAndGivesTheChosenOrder) {
     auto typeOrder = [](xbp::ScriptedUser& s, const char* text) {
         s.check([text] {
@@ -112,6 +113,9 @@ TEST_F(BatchEntryTest, TheLookupListsTheStoredLinesAndGivesTheChosenOrder) {
         EXPECT_EQ(trimmed(Value(shownVar("oSle"))), "4711");
         EXPECT_EQ(lineOrder(), 1040.0);
     });
+    typeOrder(s, "1041");
+    s.closeWindow([] { return xbp::modalTop(); });  // closing the list takes its line
+    s.check([] { EXPECT_EQ(shownVar("oSle"), "  1041"); });
     s.key(27).answer(7);
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
