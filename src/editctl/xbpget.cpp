@@ -102,6 +102,20 @@ void XbpGet::setEditPos(int p) {
 
 void XbpGet::setCaretMarking(int p) { setMarked(p, insertMode() ? p : p + 1); }
 
+// A click puts the caret between characters, also onto a literal or, as the blank rest of
+// a picture is narrow in a proportional font, after the whole buffer where nothing can be
+// typed: the edit position goes to the nearest editable position, never past the text
+// typed so far. A marked range (a drag) keeps its start as the edit position.
+bool XbpGet::followClickedCaret() {
+    const auto [from, to] = queryMarked();
+    if (from != to || !engineHasFocus()) {
+        setEditPos(from);
+        return false;
+    }
+    setEditPos(get_->clickPos(from));
+    return true;
+}
+
 std::string XbpGet::bufferAsShown() const {
     const std::string& b = get_->buffer();
     return isNumeric() ? rtrim(b) : b;
@@ -217,7 +231,7 @@ void XbpGet::setInputFocus(const Value& mp1, const Value& mp2) {
             home();
             controller.obj()->set("setHome", Value(false));
         } else {
-            setEditPos(queryMarked().first);
+            followClickedCaret();
         }
     }
     recomputeChanged();

@@ -113,6 +113,8 @@ private:
     int editPos() const;
     void setEditPos(int p);
     void setCaretMarking(int p);
+    // The edit position follows the caret a click put; answers whether nothing is marked.
+    bool followClickedCaret();
     void setCaretMarking() { setCaretMarking(editPos()); }
     // The shown text of the engine's buffer (numbers without trailing blanks).
     std::string bufferAsShown() const;

@@ -172,9 +172,7 @@ void XbpGet::lbUp(const Value& mp1, const Value& mp2) {
         home();
         return;
     }
-    const auto [from, to] = queryMarked();
-    setEditPos(from);
-    if (to - from == 0 && !insertMode()) setMarked(from, from + 1);
+    if (followClickedCaret()) setCaretMarking();
     XbpSLE::lbUp(mp1, mp2);
 }
 

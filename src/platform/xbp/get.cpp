@@ -1,6 +1,8 @@
 // Get: state, focus life cycle and conversion between value and buffer.
 #include "platform/xbp/get.h"
 
+#include <algorithm>
+
 #include "platform/rt/block.h"
 
 namespace zev::xbp {
@@ -50,6 +52,21 @@ void Get::setPos(int p) {
     int k = editableAt(i) ? i : mask_.nextEditable(buffer_, i);
     if (k < 0) k = mask_.prevEditable(buffer_, i);
     pos_ = k < 0 ? 0 : k;
+}
+
+int Get::clickPos(int p) const {
+    const int first = firstEditable();
+    if (!hasFocus_ || first < 0) return pos();
+    const int size = static_cast<int>(buffer_.size());
+    int lastTyped = -1;
+    for (int k = 0; k < size; ++k)
+        if (buffer_[k] != ' ' && editableAt(k)) lastTyped = k;
+    int limit = lastTyped < 0 ? first : mask_.nextEditable(buffer_, lastTyped);
+    if (limit < 0) limit = lastEditable();
+    const int i = std::clamp(p - 1, 0, size - 1);
+    int k = editableAt(i) ? i : mask_.nextEditable(buffer_, i);
+    if (k < 0) k = mask_.prevEditable(buffer_, i);
+    return std::min(k, limit) + 1;
 }
 
 char Get::type() {

@@ -36,6 +36,11 @@ public:
     // Puts the cursor on `p` or the next editable position (the previous one when none
     // follows); one past the buffer stands for "after the text".
     void setPos(int p);
+    // The edit position a mouse click before character `p` stands for: `p` or the next
+    // editable position (the previous one when none follows), but never past the text typed
+    // so far: at most the editable position after its last non-blank character, which is
+    // the first one of an empty buffer and the last one of a full buffer.
+    int clickPos(int p) const;
     // C N D L of the value at focus time (of the current value without focus).
     char type();
     const Value& picture() const { return picture_; }

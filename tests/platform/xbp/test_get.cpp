@@ -394,6 +394,35 @@ TEST_F(GetTest, PosAssignment) {
     EXPECT_EQ(g->pos(), 9);
 }
 
+// A click stands for the nearest editable position, never one past the text typed so far.
+TEST_F(GetTest, ClickPosition) {
+    struct Case {
+        const char* what;
+        Value initial;
+        const char* picture;
+        int click, pos;
+    } cases[] = {
+        {"empty date, after the buffer", Value::date(0), nullptr, 11, 1},
+        {"empty date, in the month", Value::date(0), nullptr, 5, 1},
+        {"date, before a dot", Value::date(makeDate(2024, 3, 15)), nullptr, 3, 4},
+        {"date, inside the year", Value::date(makeDate(2024, 3, 15)), nullptr, 8, 8},
+        {"full date, after the buffer", Value::date(makeDate(2024, 3, 15)), nullptr, 11, 10},
+        {"template, after the typed part", Value("123-    "), "999-9999", 9, 5},
+        {"template, inside the typed part", Value("123-    "), "999-9999", 2, 2},
+        {"text, in its blank rest", Value("Abc       "), nullptr, 8, 4},
+        {"text, between its words", Value("Ab cd     "), nullptr, 3, 3},
+        {"number, in its leading blanks", Value::num(12, 5, 0), nullptr, 2, 2},
+        {"number, after the buffer", Value::num(12, 5, 0), nullptr, 6, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Var var(c.initial);
+        auto g = Get::make(var.block, "x", c.picture ? Value(c.picture) : Value());
+        g->setFocus();
+        EXPECT_EQ(g->clickPos(c.click), c.pos);
+    }
+}
+
 TEST_F(GetTest, RejectedAndTypeOutFlags) {
     Var var(Value("  "));
     auto g = Get::make(var.block, "c", Value("99"));
