@@ -341,6 +341,9 @@ XbpPtr SetAppFocus(const XbpPtr& o) {
         XbpPtr top = o->topLevel();
         if (top && top->widget() && top->widget()->isVisible() && alive(st().active) != top)
             top->widget()->activateWindow();
+        // The program moves the focus as the keys ask: the window shows focus marks as after
+        // a key, so a focused push button is marked.
+        w->window()->setAttribute(Qt::WA_KeyboardFocusChange);
         w->setFocus(Qt::OtherFocusReason);
     }
     detail::noteFocus(o.get());
@@ -448,6 +451,8 @@ void noteFocus(XbpPart* part) {
     XbpPtr old = focusPart();
     if (now == old) return;
     st().focus = now;
+    if (old) old->inputFocusNoted(false);
+    if (now) now->inputFocusNoted(true);
     if (old) post(xbeP_KillInputFocus, old);
     if (now) post(xbeP_SetInputFocus, now);
 }
@@ -460,6 +465,7 @@ void noteActive(XbpPart* window) {
     // The control that had the focus in another window loses it with its window.
     if (XbpPtr f = focusPart(); f && now && f->topLevel() != now) {
         st().focus.reset();
+        f->inputFocusNoted(false);
         post(xbeP_KillInputFocus, f);
     }
     st().active = now;

@@ -203,6 +203,10 @@ public:
     virtual void rbUp(const Value& pos, const Value& mp2);
     virtual void endSpin(const Value& mp1, const Value& mp2);
 
+    // Told at once when the part gains or loses the program's input focus (before the
+    // focus events are read), for what a part shows only while it has the focus.
+    virtual void inputFocusNoted(bool /*gained*/) {}
+
     // The native handling of a key: replays it into the widget with the event filter
     // bypassed. Tab and Shift+Tab never move the Qt focus (the program moves it).
     virtual void defaultKey(int nKey);

@@ -91,6 +91,7 @@ bool XbpSLE::setData(const Value& text) {
     std::string t = text.isChar() ? text.str() : std::string();
     if (bufferLength_ > 0 && static_cast<int>(t.size()) > bufferLength_) t.resize(bufferLength_);
     pending_ = t;
+    keptMarked_.reset();
     if (QLineEdit* e = edit()) {
         e->setText(qs(t));
         e->setCursorPosition(0);
@@ -108,7 +109,9 @@ Value XbpSLE::getData() {
     return v;
 }
 
-std::pair<int, int> XbpSLE::queryMarked() const {
+std::pair<int, int> XbpSLE::queryMarked() const { return keptMarked_ ? *keptMarked_ : shownMarked(); }
+
+std::pair<int, int> XbpSLE::shownMarked() const {
     QLineEdit* e = edit();
     if (!e) return {1, 1};
     int caret = e->cursorPosition();
@@ -124,11 +127,41 @@ void XbpSLE::setMarked(int from, int to) {
     int n = e->text().size();
     from = std::clamp(from, 1, n + 1);
     to = std::clamp(to, 1, n + 1);
+    if (hasInputFocus()) {
+        keptMarked_.reset();
+        showMarked(from, to);
+    } else {
+        keptMarked_ = {from, to};
+        showMarked(to, to);
+    }
+}
+
+void XbpSLE::showMarked(int from, int to) {
+    QLineEdit* e = edit();
     if (from == to) {
         e->deselect();
         e->setCursorPosition(to - 1);
     } else {
         e->setSelection(from - 1, to - from);
+    }
+}
+
+// Puts a kept range on the widget before the widget itself acts on its marking.
+void XbpSLE::revealMarked() {
+    if (!keptMarked_ || !edit()) return;
+    const auto [from, to] = *keptMarked_;
+    keptMarked_.reset();
+    showMarked(from, to);
+}
+
+void XbpSLE::inputFocusNoted(bool gained) {
+    if (!edit()) return;
+    if (gained) {
+        revealMarked();
+    } else if (!keptMarked_) {
+        const auto [from, to] = shownMarked();
+        keptMarked_ = {from, to};
+        showMarked(to, to);
     }
 }
 
@@ -153,6 +186,7 @@ int XbpSLE::copyMarked() {
 
 int XbpSLE::cutMarked() {
     int n = copyMarked();
+    revealMarked();
     if (n > 0)
         if (QLineEdit* e = edit()) e->del();
     return n;
@@ -162,6 +196,7 @@ int XbpSLE::pasteMarked() {
     QLineEdit* e = edit();
     std::string t = XbpClipboard::text();
     if (!e || t.empty() || !editable_) return 0;
+    revealMarked();
     e->insert(qs(t));
     changed = true;
     return static_cast<int>(t.size());
@@ -169,6 +204,7 @@ int XbpSLE::pasteMarked() {
 
 void XbpSLE::clear() {
     pending_.clear();
+    keptMarked_.reset();
     if (QLineEdit* e = edit()) e->clear();
 }
 

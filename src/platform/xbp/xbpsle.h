@@ -2,6 +2,9 @@
 // is {from, to} counted from 1 with the caret at `to` (to may be smaller than from).
 #pragma once
 
+#include <optional>
+#include <utility>
+
 #include "platform/xbp/xbppart.h"
 
 class QLineEdit;
@@ -44,12 +47,21 @@ public:
     int pasteMarked();
     void clear();
 
+    // The marked range is shown only while the field has the input focus; without it the
+    // field keeps the range and shows a plain caret.
+    void inputFocusNoted(bool gained) override;
+
 protected:
     QWidget* makeWidget(QWidget* parentWidget) override;
     void afterCreate() override;
     QLineEdit* edit() const;
 
 private:
+    std::pair<int, int> shownMarked() const;
+    void showMarked(int from, int to);
+    void revealMarked();
+
+    std::optional<std::pair<int, int>> keptMarked_;
     int bufferLength_ = 0;
     bool editable_ = true;
     std::string pending_;

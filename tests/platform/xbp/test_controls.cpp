@@ -1,6 +1,7 @@
 // The controls: single- and multi-line edits, spin button, scroll bar, list box, tab pages,
 // pop-up menu, clipboard, bitmaps, and creating parts from expressions.
 #include <QImage>
+#include <QLineEdit>
 #include <QRegion>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -52,6 +53,34 @@ TEST_F(Controls, SleMarkedRangeKeepsTheCaretAtTo) {
     Value m = s->send("queryMarked");
     EXPECT_EQ(m.at(1).n(), 2);
     EXPECT_EQ(m.at(2).n(), 11);
+}
+
+// A field shows its marked range only while it has the input focus; without the focus it
+// keeps the range (for the program) and shows a plain caret, so no block stays on screen.
+TEST_F(Controls, SleShowsItsMarkingOnlyWithTheFocus) {
+    dlg->show();
+    auto a = makeChild<XbpSLE>(area(), {10, 10}, {200, 24});
+    auto b = makeChild<XbpSLE>(area(), {10, 40}, {200, 24});
+    a->setData(Value("Brackwelde"));
+    b->setData(Value("Tolde"));
+    auto lineEdit = [](const std::shared_ptr<XbpSLE>& s) { return static_cast<QLineEdit*>(s->widget()); };
+    SetAppFocus(a);
+    a->setMarked(3, 4);  // a block caret in the focused field
+    b->setMarked(2, 3);  // the same in a field without the focus
+    EXPECT_EQ(lineEdit(a)->selectedText(), "a");
+    EXPECT_FALSE(lineEdit(b)->hasSelectedText());
+    EXPECT_EQ(b->queryMarked(), (std::pair<int, int>{2, 3}));
+
+    SetAppFocus(b);  // the focus moves: b shows its range, a keeps its own unseen
+    EXPECT_EQ(lineEdit(b)->selectedText(), "o");
+    EXPECT_FALSE(lineEdit(a)->hasSelectedText());
+    EXPECT_EQ(a->queryMarked(), (std::pair<int, int>{3, 4}));
+    EXPECT_EQ(a->copyMarked(), 1);
+    EXPECT_EQ(XbpClipboard::text(), "a");
+    SetAppFocus(a);
+    EXPECT_EQ(lineEdit(a)->selectedText(), "a");
+    b->setData(Value("Brackwelde"));  // new text: caret at the start
+    EXPECT_EQ(b->queryMarked(), (std::pair<int, int>{1, 1}));
 }
 
 TEST_F(Controls, SleTextIsCp850AndBufferLengthLimitsIt) {

@@ -1,4 +1,5 @@
 // Standard dialogs answered by the scripted user, also from inside a screen's own loop.
+#include <QStyleOptionButton>
 #include <QFontMetrics>
 #include <QDir>
 #include <QTemporaryDir>
@@ -79,6 +80,25 @@ TEST_F(Dialogs, BoxIsAsWideAsItsTitleAndItsLines) {
         EXPECT_GE(contentWidth, titleSpace + 60) << t;
         EXPECT_GE(contentWidth, textSpace) << text;
     }
+}
+
+// The focused button of a box shows its focus mark: the box's window shows focus marks as
+// after a key, which the style needs to draw the mark.
+TEST_F(Dialogs, TheFocusedButtonOfABoxIsMarked) {
+    bool marked = false;
+    ScriptedUser u;
+    u.check([&] {
+         XbpPtr f = focusPart();
+         ASSERT_TRUE(std::dynamic_pointer_cast<XbpPushButton>(f));
+         QStyleOptionButton opt;
+         opt.initFrom(f->widget());
+         marked = f->widget()->window()->testAttribute(Qt::WA_KeyboardFocusChange) &&
+                  (!f->widget()->hasFocus() || (opt.state & QStyle::State_KeyboardFocusChange));
+     }).key(xbeK_ESC);
+    u.install();
+    confirm(XBPMB_YESNO, XBPMB_QUESTION);
+    ScriptedUser::uninstall();
+    EXPECT_TRUE(marked);
 }
 
 TEST_F(Dialogs, ConfirmBoxAnswersByClicksAndClose) {
