@@ -327,12 +327,16 @@ bool XbpPart::enable() {
     // A window blocked by a modal one stays without input until the modal one is gone.
     if (w->isWindow()) detail::noteTopLevel(this);
     else w->setEnabled(true);
+    applyPresParam();
     return true;
 }
 
 bool XbpPart::disable() {
     enabled_ = false;
-    if (QWidget* w = widget()) w->setEnabled(false);
+    if (QWidget* w = widget()) {
+        w->setEnabled(false);
+        applyPresParam();
+    }
     return true;
 }
 
@@ -451,11 +455,12 @@ void XbpPart::applyPresParam() {
     if (!w) return;
     QPalette pal = w->palette();
     const QPalette app = QApplication::palette();
-    // Colours go to the active and inactive groups only: a disabled part keeps the toolkit's
-    // disabled look whatever colours it was given.
-    auto set = [&pal](QPalette::ColorRole role, const QColor& c) {
+    // A part the program disabled keeps the toolkit's disabled look whatever colours it was
+    // given; a part that is only blocked with its window (by a modal one) keeps its colours.
+    auto set = [&pal, &app, own = enabled_](QPalette::ColorRole role, const QColor& c) {
         pal.setColor(QPalette::Active, role, c);
         pal.setColor(QPalette::Inactive, role, c);
+        pal.setColor(QPalette::Disabled, role, own ? c : app.color(QPalette::Disabled, role));
     };
     Value fg = presParamValue(XBP_PP_FGCLR);
     if (fg.isNum()) {

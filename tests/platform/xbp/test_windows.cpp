@@ -228,6 +228,9 @@ TEST_F(Windows, DisabledAndReadOnlyEditsKeepTheirOwnLook) {
         EXPECT_EQ(w->palette().color(QPalette::Disabled, QPalette::Base), app.color(QPalette::Disabled, QPalette::Base));
         EXPECT_EQ(w->palette().color(QPalette::Disabled, QPalette::Text), app.color(QPalette::Disabled, QPalette::Text));
         part->enable();
+        // Enabled again, it keeps its colours also while its window is blocked by a modal one.
+        EXPECT_EQ(w->palette().color(QPalette::Disabled, QPalette::Base), windowColor(7));
+        EXPECT_EQ(w->palette().color(QPalette::Disabled, QPalette::Text), windowColor(1));
 
         auto setEditable = [&](bool on) {
             if (auto s = std::dynamic_pointer_cast<XbpSLE>(part)) s->setEditable(on);
