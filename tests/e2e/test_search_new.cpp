@@ -1,6 +1,7 @@
 // The case search (by number, by the list of names) and the new order (empty, copy, refused
 // numbers).
 #include "e2e_fixture.h"
+#include "platform/macro/stdlib.h"
 
 namespace zev::e2e {
 namespace {
@@ -98,12 +99,47 @@ TEST_F(NewOrderTest, ANewEmptyCaseWithItsDefaults) {
     EXPECT_EQ(trimmed(caseField(4711, "TODESURS")), "natürlicher Tod"_cp);
 }
 
-TEST_F(NewOrderTest, ACopyTakesTheCaseWithItsRowsAndZeroTotals) {
+// A copy under the program's own name and under the kavelx link: the amounts of the case
+// (main and supplementary invoices, their sum, insurance sum and balance, both currencies)
+// become 0 in the copy, or stay as they are in the kavelx installation.
+struct CopyVariant {
+    const char* exe;
+    bool keepsAmounts;
+};
+
+class CopyTest : public E2eTest, public ::testing::WithParamInterface<CopyVariant> {
+protected:
+    void TearDown() override {
+        macro::setAppName(oldApp_);
+        E2eTest::TearDown();
+    }
+    const std::string oldApp_ = macro::appName();
+};
+
+const char* const kAmountFields[] = {"RECHBETR0", "RECHBTR0EU", "RECHBETR1", "RECHBTR1EU", "RECHBETR2",
+                                     "RECHBTR2EU", "RECHBETR3", "RECHBTR3EU", "RECHSUM", "RECHSUMEU",
+                                     "VERS_SUM", "VERS_SUMEU", "TOTAL", "TOTALEU"};
+
+TEST_P(CopyTest, ACopyTakesTheCaseWithItsRowsAndItsAmountsAsTheInstallationSays) {
     const int vvRows = countWhere("vv", "AUFTRNR", 1001), lines = countWhere("auftr", "AUFTRNR", 1001);
     ASSERT_EQ(vvRows, 2);
     ASSERT_EQ(lines, 17);
-    const double total = caseField(1001, "RECHSUMEU").n();
-    ASSERT_GT(total, 0);
+    // Supplementary invoices of the case (the sample has none).
+    withTable("best", [](rdd::WorkArea& a) {
+        for (a.goTop(); !a.eof() && a.fieldGet(a.fieldPos("AUFTRNR")).n() != 1001; a.skip(1)) {
+        }
+        const std::pair<const char*, double> extra[] = {{"RECHBETR1", 391.17}, {"RECHBTR1EU", 200.00},
+                                                        {"RECHBETR2", 97.79},  {"RECHBTR2EU", 50.00},
+                                                        {"RECHBETR3", 19.56},  {"RECHBTR3EU", 10.00}};
+        for (const auto& [f, v] : extra) a.fieldPut(a.fieldPos(f), Value(v));
+        a.commit();
+    });
+    std::vector<double> before;
+    for (const char* f : kAmountFields) {
+        before.push_back(caseField(1001, f).n());
+        ASSERT_NE(before.back(), 0) << f;
+    }
+    macro::setAppName(std::string(ZEV_BINARY_DIR) + "/" + GetParam().exe);
     xbp::ScriptedUser s;
     press(s, "Suchen");
     s.type("1001").key(13);
@@ -112,7 +148,6 @@ TEST_F(NewOrderTest, ACopyTakesTheCaseWithItsRowsAndZeroTotals) {
     s.check([] {
         EXPECT_EQ(caseNumber(), 4712);
         EXPECT_EQ(shown("NAME"), "Brunkhorst");
-        EXPECT_EQ(shown("RECHSUMEU"), "0,00");
     });
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
@@ -120,9 +155,11 @@ TEST_F(NewOrderTest, ACopyTakesTheCaseWithItsRowsAndZeroTotals) {
     EXPECT_EQ(countWhere("auftr", "AUFTRNR", 4712), lines);
     EXPECT_EQ(countWhere("vv", "AUFTRNR", 1001), vvRows);
     EXPECT_EQ(countWhere("auftr", "AUFTRNR", 1001), lines);
-    for (const char* f : {"RECHBETR0", "RECHBTR0EU", "RECHSUM", "RECHSUMEU", "VERS_SUM", "VERS_SUMEU", "TOTAL", "TOTALEU"})
-        EXPECT_DOUBLE_EQ(caseField(4712, f).n(), 0) << f;
-    EXPECT_DOUBLE_EQ(caseField(1001, "RECHSUMEU").n(), total);
+    for (size_t i = 0; i < std::size(kAmountFields); ++i) {
+        EXPECT_DOUBLE_EQ(caseField(4712, kAmountFields[i]).n(), GetParam().keepsAmounts ? before[i] : 0)
+            << kAmountFields[i];
+        EXPECT_DOUBLE_EQ(caseField(1001, kAmountFields[i]).n(), before[i]) << kAmountFields[i];
+    }
     EXPECT_EQ(trimmed(caseField(4712, "ANSP_NAME")), trimmed(caseField(1001, "ANSP_NAME")));
     // the temporary tables are gone
     for (const auto& e : std::filesystem::directory_iterator(dir())) {
@@ -130,6 +167,10 @@ TEST_F(NewOrderTest, ACopyTakesTheCaseWithItsRowsAndZeroTotals) {
         EXPECT_TRUE(name.rfind("VER2", 0) != 0 && name.rfind("AUF3", 0) != 0) << name;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Installations, CopyTest,
+                         ::testing::Values(CopyVariant{"zev_rodod", false}, CopyVariant{"kavelx", true}),
+                         [](const ::testing::TestParamInfo<CopyVariant>& i) { return std::string(i.param.exe); });
 
 TEST_F(NewOrderTest, NothingIsCreatedForZeroTextOrAnEmptyAnswer) {
     xbp::ScriptedUser s;

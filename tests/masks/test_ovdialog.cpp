@@ -217,6 +217,34 @@ private:
     rdd::test::ChildProcess child_;
 };
 
+// The write-back locks the record only while it writes: right after it another workstation
+// can lock the record and reads what was written.
+TEST_F(OVDialogTest, AWriteBackLeavesTheRecordFreeForOtherWorkstations) {
+    makeCustomers();
+    openCustomers(true);
+    auto dlg = makeDialog();
+    auto m = nameMask(dlg);
+    auto name = getAt(m, 1);
+    int other = -1;
+    xbp::ScriptedUser s;
+    s.check([&] { xbp::SetAppFocus(name); })
+        .type("Neuer")
+        .check([&] {
+            ASSERT_TRUE(dlg->writeData());
+            rdd::test::ChildProcess child([](rdd::test::ChildProcess&) {
+                auto table = rdd::DbfFile::open("kunden.dbf", {true, false});
+                if (!table || !table->lockRecord(1)) return 1;
+                std::string rec(table->structure().recordLen(), ' ');
+                table->readRecord(1, rec.data());
+                return rec.substr(1, 5) == "Neuer" ? 0 : 2;
+            });
+            other = child.join();
+        });
+    runScript(s);
+    EXPECT_TRUE(s.done());
+    EXPECT_EQ(other, 0) << "1: the record is still locked, 2: the write is not on disk";
+}
+
 TEST_F(OVDialogTest, AMoveWithoutChangesTakesNoLock) {
     makeCustomers();
     LockedRecord other;
@@ -330,11 +358,15 @@ TEST_F(OVDialogTest, ShortcutsComeFirstInTheKeyHandler) {
     EXPECT_EQ(pressed, 1);
 }
 
+// The look-up moves the work area behind the dialog's back: its adopted controls are
+// neither written nor read again.
 TEST_F(OVDialogTest, KeyUniquenessLooksPastTheCurrentRecordWithoutDeletingIt) {
     makeCustomers();
     rdd::WorkArea& wa = openCustomers();
     auto dlg = makeDialog();
     wa.goTo(2);
+    auto probe = std::make_shared<ProbeControl>();  // an edited control
+    dlg->addEditControl(Value(ObjectPtr(probe)));
     for (bool hideDeleted : {true, false}) {
         settings().deleted = hideDeleted;
         EXPECT_TRUE(dlg->isIndexUnique(1, Value("")));
@@ -346,6 +378,8 @@ TEST_F(OVDialogTest, KeyUniquenessLooksPastTheCurrentRecordWithoutDeletingIt) {
         EXPECT_EQ(wa.recNo(), 2u);
         EXPECT_FALSE(wa.deleted());
     }
+    EXPECT_EQ(probe->writes + probe->undos, 0);
+    EXPECT_EQ(probe->reads, 0);
     // A second record with the same key: the current one no longer decides alone.
     wa.append();
     wa.fieldPut(wa.fieldPos("KZ"), Value("B2"));
