@@ -142,10 +142,21 @@ TEST_F(BestFFTest, OtherCodesAndAFocusedBrowseRefreshNothing) {
 TEST_F(BestFFTest, AMaskWithoutBrowseAndADestroyedMaskIgnoreMoves) {
     auto spouse = build(500, 999);
     EXPECT_EQ(masks::count(spouse->BrowseFeld), 0u);
-    cases_->skip(1);  // notified: nothing to refresh
-    spouse->destroy();
+    cases_->skip(1);  // notified: nothing to refresh, the pointer stays where the move put it
+    EXPECT_EQ(cases_->recNo(), 2u);
+    EXPECT_FALSE(cases_->notifier().suspended());
+    area(1).notifier().remove(spouse);
+    cases_->goTop();
+    // The case form's browse outlives its destroyed mask (the window owns it): a move no
+    // longer reads it again.
+    auto form = build(0, 499);
+    auto b = browse();
+    ASSERT_EQ(firstRow().substr(0, 5), "Anton");
+    form->destroy();
+    rename(1, "Anna");
     cases_->skip(1);
-    EXPECT_EQ(cases_->recNo(), 3u);
+    EXPECT_EQ(cases_->recNo(), 2u);
+    EXPECT_EQ(b->getColumn(1)->cell(1).text.substr(0, 5), "Anton");
 }
 
 }  // namespace

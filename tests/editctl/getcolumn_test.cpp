@@ -186,11 +186,21 @@ TEST_F(Column, MousePressOnAnotherRowOpensTheEditorThere) {
 
 TEST_F(Column, EditorLiesOverTheCellAndFollowsAResize) {
     keys({xbeK_DOWN, xbeK_ENTER});
-    const Value r = columns[0]->dataArea()->cellRect(2);
-    EXPECT_EQ(editor(0)->currentPos(), (XbpPoint{int(r.at(1).n()), int(r.at(2).n())}));
-    EXPECT_EQ(editor(0)->currentSize().w, int(r.at(3).n() - r.at(1).n()));
-    columns[0]->resize(sizeValue(columns[0]->currentSize()), sizeValue(columns[0]->currentSize()));
+    auto cellOfRow2 = [&] {
+        const Value r = columns[0]->dataArea()->cellRect(2);
+        return std::pair{XbpPoint{int(r.at(1).n()), int(r.at(2).n())},
+                         XbpSize{int(r.at(3).n() - r.at(1).n()), int(r.at(4).n() - r.at(2).n())}};
+    };
+    const auto before = cellOfRow2();
+    EXPECT_EQ(editor(0)->currentPos(), before.first);
+    EXPECT_EQ(editor(0)->currentSize(), before.second);
+    // A taller browse: counted from the bottom, the row's cell stands higher now.
+    browse->setSize({300, 260});
     settle();
+    const auto after = cellOfRow2();
+    ASSERT_NE(after.first, before.first);
+    EXPECT_EQ(editor(0)->currentPos(), after.first);
+    EXPECT_EQ(editor(0)->currentSize(), after.second);
     EXPECT_EQ(editing(), 0);
     EXPECT_TRUE(editor(0)->isVisible());
 }

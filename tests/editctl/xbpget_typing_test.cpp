@@ -14,6 +14,7 @@ struct TypingCase {
     std::vector<int> keys;
     std::string shown;       // the shown text afterwards
     std::pair<int, int> marked;
+    Value value = {};        // the field's value afterwards; NIL: the shown text
 };
 
 std::ostream& operator<<(std::ostream& os, const TypingCase& c) { return os << c.name; }
@@ -44,7 +45,10 @@ TEST_P(Typing, ShowsTheBufferAndTheCaret) {
     EXPECT_EQ(f->editBuffer(), c.shown);
     EXPECT_EQ(f->queryMarked(), c.marked);
     // The value follows the buffer while the field is edited.
-    EXPECT_TRUE(f->value.exactEquals(f->engine()->unTransform())) << f->value.valType();
+    const Value want = c.value.isNil() ? Value(c.shown) : c.value;
+    ASSERT_EQ(f->value.valType(), want.valType());
+    if (want.isNum()) EXPECT_DOUBLE_EQ(f->value.n(), want.n());
+    else EXPECT_TRUE(f->value.exactEquals(want)) << f->value.valType();
 }
 
 const std::string kHans = "Hans Peter Meier    ";
@@ -71,13 +75,13 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"DelInInsertDeletesUnderTheCaret", TEXT, true, {xbeK_DEL}, padded("eier", 20), {1, 1}},
         TypingCase{"DelInOverwriteDeletesTheBlock", TEXT, false, {xbeK_HOME, xbeK_DEL}, padded("eier", 20), {1, 2}},
         TypingCase{"CtrlUUndoesTheTyping", TEXT, false, text("Sch") + std::vector<int>{xbeK_CTRL_U}, padded("Meier", 20), {1, 2}},
-        TypingCase{"CommaJumpsToTheDecimals", NUMBER, false, text("12,5"), "    12,50", {9, 10}},
-        TypingCase{"PointJumpsToTheDecimals", NUMBER, false, text("7.25"), "     7,25", {10, 10}},
-        TypingCase{"DigitsFlowOverThePoint", NUMBER, false, text("12345"), "12.345,", {8, 8}},
+        TypingCase{"CommaJumpsToTheDecimals", NUMBER, false, text("12,5"), "    12,50", {9, 10}, Value(12.5)},
+        TypingCase{"PointJumpsToTheDecimals", NUMBER, false, text("7.25"), "     7,25", {10, 10}, Value(7.25)},
+        TypingCase{"DigitsFlowOverThePoint", NUMBER, false, text("12345"), "12.345,", {8, 8}, Value(12345.0)},
         TypingCase{"CommaIsTypedInAText", TEXT, false, text("a,b"), padded("a,ber", 20), {4, 5}},
-        TypingCase{"DateDigitsSkipTheDots", DATE, false, text("0104"), "01.04.2024", {7, 8}},
-        TypingCase{"LogicalTakesN", LOGICAL, false, text("N"), "N", {1, 2}},
-        TypingCase{"LogicalRightStays", LOGICAL, false, {xbeK_RIGHT}, "Y", {1, 2}}));
+        TypingCase{"DateDigitsSkipTheDots", DATE, false, text("0104"), "01.04.2024", {7, 8}, dateOf(2024, 4, 1)},
+        TypingCase{"LogicalTakesN", LOGICAL, false, text("N"), "N", {1, 2}, Value(false)},
+        TypingCase{"LogicalRightStays", LOGICAL, false, {xbeK_RIGHT}, "Y", {1, 2}, Value(true)}));
 
 // Shift+Left and Shift+Right widen the block caret rather than leaving it empty.
 TEST_F(EditTest, ShiftArrowsMarkFromTheBlockCaret) {
