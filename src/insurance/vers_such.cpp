@@ -2,6 +2,7 @@
 #include "insurance/vers_rows.h"
 #include "insurance/work_copy.h"
 #include "masks/ovdialog.h"
+#include "masks/pick_list.h"
 #include "masks/value_util.h"
 #include "platform/base/cp850.h"
 #include "platform/base/dates.h"
@@ -109,27 +110,7 @@ public:
         vars::assign("oCB", Value());
     }
 
-    bool run() {
-        bool flucht = false;
-        Value mp1, mp2;
-        XbpPtr target;
-        int nEvent = 0;
-        do {
-            nEvent = AppEvent(mp1, mp2, target);
-            if (nEvent == xbeP_ItemSelected && focusPart() && focusPart()->isDerivedFrom("XbpBrowse")) {
-                PostAppEvent(xbeP_Close);
-            } else if (nEvent == xbeP_Keyboard) {
-                const int key = masks::intArg(mp1);
-                if (key == xbeK_ENTER || key == xbeK_F10) PostAppEvent(xbeP_Close);
-                else if (key == xbeK_ESC) {
-                    flucht = true;
-                    PostAppEvent(xbeP_Close);
-                }
-            }
-            if (target && !target->isDestroyed()) target->handleEvent(nEvent, mp1, mp2);
-        } while (nEvent != xbeP_Close);
-        return !flucht;
-    }
+    bool run() { return masks::runPickLoop(dlg_); }
 
 private:
     std::shared_ptr<masks::OVDialog> dlg_;

@@ -74,7 +74,9 @@ bool runPickLoop(const std::shared_ptr<OVDialog>& dlg, const std::function<void(
     do {
         nEvent = AppEvent(mp1, mp2, target);
         if (nEvent == xbeP_ItemSelected) {
-            PostAppEvent(xbeP_Close, {}, {}, dlg);
+            // A pick in the list ends it; an item chosen in another control of the window does not.
+            XbpPtr f = focusPart();
+            if (f && f->isDerivedFrom("XbpBrowse")) PostAppEvent(xbeP_Close, {}, {}, dlg);
         } else if (nEvent == xbeP_Keyboard) {
             const int key = mp1.isNum() ? static_cast<int>(mp1.n()) : 0;
             if (key == xbeK_ENTER || key == xbeK_F10) {
@@ -86,7 +88,7 @@ bool runPickLoop(const std::shared_ptr<OVDialog>& dlg, const std::function<void(
                 otherKey(key);
             }
         }
-        if (target) target->handleEvent(nEvent, mp1, mp2);
+        if (target && !target->isDestroyed()) target->handleEvent(nEvent, mp1, mp2);
     } while (nEvent != xbeP_Close);
     return taken;
 }

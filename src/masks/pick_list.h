@@ -34,9 +34,11 @@ struct PickList {
 // when the list was abandoned with Esc.
 bool runPickList(const Value& oDlg1, const PickList& list);
 
-// The loop of a list dialog until it closes: an item selected (double click), Enter or F10
-// close it with the marked record, Esc closes it without; any other key goes to otherKey
-// first. Every event goes on to its target afterwards. Answers false after Esc.
+// The loop of a list dialog until it closes: an item selected in the browse that has the
+// focus (double click), Enter or F10 close it with the marked record, Esc closes it without;
+// any other key goes to otherKey first. Every event goes on to its target afterwards.
+// Answers false after Esc. The register search, the insurer list and the article picker run
+// their windows with it.
 bool runPickLoop(const std::shared_ptr<OVDialog>& dlg, const std::function<void(int)>& otherKey = {});
 
 }  // namespace zev::masks

@@ -2,6 +2,7 @@
 
 #include "editctl/xbpget.h"
 #include "editctl/xbpgetcontroller.h"
+#include "masks/pick_list.h"
 #include "masks/value_util.h"
 #include "platform/base/cp850.h"
 #include "platform/base/dates.h"
@@ -404,7 +405,6 @@ bool runSearchWindow(const SearchWindow& w) {
     auto dlg = makeWindow(w.oDlg1, w.title, {scaled(10, nV), scaled(30, nV)}, {scaled(330, nV), scaled(250, nV)}, 13);
     if (w.redeclareCB) frame.declare("oCB", obj(dlg->drawingArea()));
     masks::DialogFFPtr form;
-    bool lFlucht = false;
     struct Cleanup {
         std::shared_ptr<masks::OVDialog>& dlg;
         masks::DialogFFPtr& form;
@@ -433,26 +433,7 @@ bool runSearchWindow(const SearchWindow& w) {
     dlg->show();
     XbpPtr browse = partOf(form->BrowseFeld.at(1));
     SetAppFocus(browse);
-
-    Value mp1, mp2;
-    XbpPtr target;
-    int nEvent = 0;
-    do {
-        nEvent = AppEvent(mp1, mp2, target);
-        if (nEvent == xbeP_ItemSelected) {
-            XbpPtr f = focusPart();
-            if (f && f->isDerivedFrom("XbpBrowse")) PostAppEvent(xbeP_Close, {}, {}, dlg);
-        } else if (nEvent == xbeP_Keyboard) {
-            const int key = masks::intArg(mp1);
-            if (key == xbeK_ENTER || key == xbeK_F10) PostAppEvent(xbeP_Close, {}, {}, dlg);
-            if (key == xbeK_ESC) {
-                lFlucht = true;
-                PostAppEvent(xbeP_Close, {}, {}, dlg);
-            }
-        }
-        if (target) target->handleEvent(nEvent, mp1, mp2);
-    } while (nEvent != xbeP_Close);
-    return lFlucht;
+    return !masks::runPickLoop(dlg);
 }
 
 bool registerSearch(const RegisterMember& m, const Value& oDlg1, const std::string& cSuchFeld) {
