@@ -1,8 +1,9 @@
 // Times the run-time expression engine on an index-key expression: compiling the text, and
 // evaluating it on a real work area of the invoice-line table at a large installation's size
 // (1,000,000 lines with auftrnr N(6,0), kennz C(1), zeile C(2) among their fields), through
-// the table engine's field access as an index build or a filter does. Every figure is the
-// best of three in this run.
+// the table engine's field access as an index build or a filter does, beside the same key
+// written by hand in C++ on the same field access (the floor for the evaluator). Every
+// figure is the best of three in this run.
 //
 //   bench_macro [directory] [lines]   defaults: bench_macro_data 1000000
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <random>
 #include <string>
 
+#include "platform/base/numbers.h"
 #include "platform/macro/expr.h"
 #include "platform/macro/macro.h"
 #include "platform/rdd/dbf_file.h"
@@ -48,9 +50,12 @@ void generate(uint32_t lines) {
     std::string rec = s.blankRecord();
     for (uint32_t r = 1; r <= lines; ++r) {
         char b[128];
-        std::snprintf(b, sizeof b, " %6u%u%u%-2u%-6s%u%-40s%-45s%10.2f%10.2f", 1 + r / 20, 1 + rng() % 2, 1 + rng() % 2,
-                      1 + rng() % 40, "", 1 + rng() % 2, "Sarg Eiche", "", (rng() % 100000) / 100.0,
-                      (rng() % 100000) / 100.0);
+        // Drawn last field first, as the data of earlier runs were.
+        const double amountEu = (rng() % 100000) / 100.0, amount = (rng() % 100000) / 100.0;
+        const unsigned vat = 1 + unsigned(rng() % 2), zeile = 1 + unsigned(rng() % 40);
+        const unsigned kennz = 1 + unsigned(rng() % 2), rn = 1 + unsigned(rng() % 2);
+        std::snprintf(b, sizeof b, " %6u%u%u%-2u%-6s%u%-40s%-45s%10.2f%10.2f", 1 + r / 20, rn, kennz, zeile, "", vat,
+                      "Sarg Eiche", "", amount, amountEu);
         rec.assign(b, s.recordLen());
         t->appendRecord(rec.data(), false);
     }
@@ -78,7 +83,7 @@ int main(int argc, char** argv) {
     rdd::workspace().use(false, "auftr");
     rdd::WorkArea& a = rdd::workspace().current();
 
-    double compileSeconds = 1e9, sameSeconds = 1e9, passSeconds = 1e9;
+    double compileSeconds = 1e9, sameSeconds = 1e9, passSeconds = 1e9, handSeconds = 1e9;
     for (int run = 0; run < 3; ++run) {
         auto t0 = Clock::now();
         for (int i = 0; i < compiles; ++i) macro::parse(key);
@@ -91,6 +96,19 @@ int main(int argc, char** argv) {
         auto t0 = Clock::now();
         for (int i = 0; i < evaluations; ++i) total += macro::eval(e).str().size();
         sameSeconds = std::min(sameSeconds, since(t0));
+    }
+    // The same key by hand: the three fields through the engine, Str() and the joins in C++.
+    const int auftrnr = a.fieldPos("AUFTRNR"), kennz = a.fieldPos("KENNZ"), zeile = a.fieldPos("ZEILE");
+    size_t handTotal = 0;
+    for (int run = 0; run < 3; ++run) {
+        auto t0 = Clock::now();
+        for (int i = 0; i < evaluations; ++i) {
+            std::string k = strN(a.fieldGet(auftrnr).n(), 6, 0);
+            k += a.fieldGet(kennz).str();
+            k += a.fieldGet(zeile).str();
+            handTotal += k.size();
+        }
+        handSeconds = std::min(handSeconds, since(t0));
     }
     uint32_t passed = 0;
     for (int run = 0; run < 3; ++run) {
@@ -106,9 +124,11 @@ int main(int argc, char** argv) {
                 compiles);
     std::printf("evaluate:        %.0f evaluations per second on one record (%.0f ns each)\n",
                 evaluations / sameSeconds, sameSeconds / evaluations * 1e9);
+    std::printf("by hand in C++:  %.0f keys per second on one record (%.0f ns each); evaluator %.1fx that time\n",
+                evaluations / handSeconds, handSeconds / evaluations * 1e9, sameSeconds / handSeconds);
     std::printf("skip + evaluate: %.0f records per second over all %u records\n", passed / passSeconds, passed);
     std::printf("load average at the end: %s\n", loadAverage().c_str());
     std::printf("(checksum %zu)\n", total);
     rdd::workspace().closeAll();
-    return total == (3 * size_t(evaluations) + 3 * size_t(passed)) * 9 ? 0 : 1;
+    return total == (3 * size_t(evaluations) + 3 * size_t(passed)) * 9 && handTotal == 3 * size_t(evaluations) * 9 ? 0 : 1;
 }

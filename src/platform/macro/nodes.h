@@ -8,10 +8,28 @@
 #include "platform/macro/node.h"
 #include "platform/macro/operators.h"
 #include "platform/rt/block.h"
+#include "platform/rt/hooks.h"
 
 namespace zev::macro {
 
 using NodeList = std::vector<NodePtr>;
+
+// The arguments of one call: skipped arguments count, "@x" passes a reference. They are
+// evaluated into a vector the call node keeps between calls, so a call allocates nothing for
+// its arguments after its first.
+class CallArgs {
+public:
+    CallArgs(const NodeList& nodes, std::vector<Value>& buffer);
+    ~CallArgs();
+    CallArgs(const CallArgs&) = delete;
+    CallArgs& operator=(const CallArgs&) = delete;
+    Args& args() { return args_; }
+
+private:
+    void release();
+    std::vector<Value>* buffer_ = nullptr;
+    Args args_;
+};
 
 class Literal : public Node {
 public:
@@ -100,6 +118,7 @@ public:
 
 private:
     std::string name_, upper_;
+    mutable FieldSlot slot_;  // where the name was found last time
 };
 
 // M->x, MEMVAR->x: a variable only.
@@ -194,6 +213,7 @@ private:
     std::string name_, upper_;
     NodeList args_;  // null entries are skipped arguments
     mutable const NativeFn* fn_ = nullptr;
+    mutable std::vector<Value> buffer_;  // argument vector kept between calls
 };
 
 // &cProc(args): a registry function whose name a macro gives at run time.
@@ -207,10 +227,8 @@ public:
 private:
     NodePtr macro_;
     NodeList args_;
+    mutable std::vector<Value> buffer_;  // argument vector kept between calls
 };
-
-// Builds the Args of a call: skipped arguments count, "@x" passes a reference.
-Args evalArgs(const NodeList& args);
 
 // IIF(c, a, b) / IF(c, a, b): evaluates only the chosen branch.
 class IifNode : public Node {
@@ -276,6 +294,7 @@ private:
     NodePtr obj_;
     std::string name_;
     NodeList args_;
+    mutable std::vector<Value> buffer_;  // argument vector kept between calls
 };
 
 // a[i] (a[i, j] is a[i][j]).

@@ -28,15 +28,40 @@ auto naming(const Node& n, F&& f) -> decltype(f()) {
 
 }  // namespace
 
-Args evalArgs(const NodeList& args) {
-    Args a;
-    a.all().reserve(args.size());
-    for (const NodePtr& n : args) {
-        if (!n) a.push(Value());
-        else if (n->passesReference()) a.push(n->eval());
-        else a.push(plain(n->eval()));
+CallArgs::CallArgs(const NodeList& nodes, std::vector<Value>& buffer) {
+    // Taking the vector out of the node leaves an empty one there: a call of the same node
+    // inside this one (recursion) fills a vector of its own.
+    args_.all().swap(buffer);
+    buffer_ = &buffer;
+    try {
+        std::vector<Value>& v = args_.all();
+        v.reserve(nodes.size());
+        for (const NodePtr& n : nodes) {
+            if (!n) {
+                v.emplace_back();
+                continue;
+            }
+            v.push_back(n->eval());
+            // Only "@x" passes a reference; any other argument passes the value it refers to.
+            if (v.back().isRef() && !n->passesReference()) {
+                Value target = v.back().deref();
+                v.back() = std::move(target);
+            }
+        }
+    } catch (...) {
+        release();
+        throw;
     }
-    return a;
+}
+
+CallArgs::~CallArgs() { release(); }
+
+void CallArgs::release() {
+    if (!buffer_) return;
+    std::vector<Value>& v = args_.all();
+    v.clear();
+    buffer_->swap(v);
+    buffer_ = nullptr;
 }
 
 // ---- calls ----------------------------------------------------------------------------
@@ -52,8 +77,8 @@ Value CallNode::eval() const {
         fn_ = Functions::find(upper_);
         if (!fn_) noFunction(name_, text());
     }
-    Args a = evalArgs(args_);
-    return naming(*this, [&] { return (*fn_)(a); });
+    CallArgs a(args_, buffer_);
+    return naming(*this, [&] { return (*fn_)(a.args()); });
 }
 
 void CallNode::children(const std::function<void(const Node&)>& f) const { each(args_, f); }
@@ -64,8 +89,8 @@ Value MacroCallNode::eval() const {
     macro_->nameText(name);
     const NativeFn* fn = Functions::find(name);
     if (!fn) noFunction(name, text());
-    Args a = evalArgs(args_);
-    return naming(*this, [&] { return (*fn)(a); });
+    CallArgs a(args_, buffer_);
+    return naming(*this, [&] { return (*fn)(a.args()); });
 }
 
 void MacroCallNode::children(const std::function<void(const Node&)>& f) const {
@@ -124,13 +149,13 @@ Value MethodNode::eval() const {
     checkStackReserve(":");
     Value v = obj_->eval();
     if (v.isBlock() && upperName(name_) == "EVAL") {
-        Args a = evalArgs(args_);
-        return naming(*this, [&] { return v.block()->eval(a); });
+        CallArgs a(args_, buffer_);
+        return naming(*this, [&] { return v.block()->eval(a.args()); });
     }
     if (!v.isObject()) notAnObject(name_, v, text());
     ObjectPtr o = v.obj();
-    Args a = evalArgs(args_);
-    return naming(*this, [&] { return o->send(name_, a); });
+    CallArgs a(args_, buffer_);
+    return naming(*this, [&] { return o->send(name_, a.args()); });
 }
 
 void MethodNode::children(const std::function<void(const Node&)>& f) const {

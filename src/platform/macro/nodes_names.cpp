@@ -36,10 +36,13 @@ NameNode::NameNode(SourcePtr s, size_t b, size_t e, std::string name)
     : Node(std::move(s), b, e), name_(std::move(name)), upper_(upperName(name_)) {}
 
 Value NameNode::eval() const {
-    Value out;
-    if (tableHooks().fieldGet(upper_, out)) return out;
-    if (VarCell c = vars::findUpper(upper_)) return c->deref();
-    noVariable(name_, text());
+    Value out;  // the one value returned, built in place
+    if (!tableHooks().fieldGet(upper_, out, slot_)) {
+        VarCell c = vars::findUpper(upper_);
+        if (!c) noVariable(name_, text());
+        out = c->deref();
+    }
+    return out;
 }
 
 void NameNode::assign(const Value& v) const { vars::assign(upper_, v); }

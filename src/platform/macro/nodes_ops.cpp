@@ -18,7 +18,16 @@ Value UnaryNode::eval() const {
     return {};
 }
 
-Value ArithNode::eval() const { return arith(op_, l_->eval(), r_->eval(), text()); }
+Value ArithNode::eval() const {
+    Value l = l_->eval();
+    Value r = r_->eval();
+    // Joining strings (key expressions are chains of them) extends the left one in place.
+    if (op_ == ArithOp::Add && l.type() == Value::Type::Char && r.isChar())
+        l.appendText(r.str());
+    else
+        l = arith(op_, l, r, text());
+    return l;
+}
 
 void ArithNode::children(const std::function<void(const Node&)>& f) const {
     f(*l_);

@@ -58,6 +58,8 @@ uint32_t memoBlock(const char* bytes) {
 Value decodeField(const DbfField& f, const char* bytes, const MemoFile* memo) {
     switch (f.type) {
     case 'C': {
+        // Usually no zero byte: the value is made straight from the record bytes.
+        if (!std::memchr(bytes, '\0', f.len)) return Value(std::string_view(bytes, f.len));
         std::string s(bytes, f.len);
         for (char& c : s)
             if (c == '\0') c = ' ';

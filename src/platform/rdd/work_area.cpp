@@ -59,6 +59,8 @@ bool WorkArea::use(const std::string& file, const std::string& alias, bool share
     auto t = DbfFile::open(*path, {shared, readOnly});
     if (!t) return false;
     table_ = std::move(t);
+    static uint64_t openings = 0;
+    opening_ = ++openings;
     alias_ = upperName(alias.empty() ? baseName(*path) : alias);
     fieldIndex_.clear();
     const auto& fields = table_->structure().fields();
@@ -74,6 +76,7 @@ void WorkArea::close() {
         ~Reset() {
             a.orders_.clear();
             a.table_.reset();
+            a.opening_ = 0;
             a.order_ = 0;
             a.alias_.clear();
             a.fieldIndex_.clear();

@@ -39,6 +39,8 @@ public:
     const std::string& alias() const { return alias_; }
     DbfFile* table() { return table_.get(); }
     bool shared() const { return table_ && table_->shared(); }
+    // Names this opening of the table: unique for the process, never reused (0 when empty).
+    uint64_t opening() const { return opening_; }
 
     // Opens a table; false when another open conflicts (the area stays empty). A missing
     // file is an error. Whatever the area held is closed first.
@@ -175,6 +177,7 @@ private:
     };
     std::unordered_map<std::string, int, NameHash, std::equal_to<>> fieldIndex_;  // upper-case name -> position
     std::unique_ptr<DbfFile> table_;
+    uint64_t opening_ = 0;
     std::vector<std::unique_ptr<OrderIndex>> orders_;
     int order_ = 0;
 

@@ -152,6 +152,19 @@ bool Workspace::fieldGet(std::string_view name, Value& out) {
     return true;
 }
 
+bool Workspace::fieldGet(std::string_view name, Value& out, FieldSlot& slot) {
+    if (current_ < 1) return false;
+    WorkArea& a = *areas_[current_];
+    if (!a.used()) return false;
+    if (slot.opening != a.opening()) {
+        slot.pos = a.fieldPos(name);
+        slot.opening = a.opening();
+    }
+    if (!slot.pos) return false;
+    out = a.fieldGet(slot.pos);
+    return true;
+}
+
 bool Workspace::fieldPut(std::string_view name, const Value& v) {
     if (current_ < 1) return false;
     WorkArea& a = *areas_[current_];

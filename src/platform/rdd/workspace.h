@@ -50,6 +50,7 @@ public:
     void selectArea(int area) override;
     int areaOf(const Value& aliasOrNumber) override;
     bool fieldGet(std::string_view name, Value& out) override;
+    bool fieldGet(std::string_view name, Value& out, FieldSlot& slot) override;
     bool fieldPut(std::string_view name, const Value& v) override;
     char fieldType(std::string_view name) override;
 

@@ -73,7 +73,11 @@ char Value::valType() const {
     return 'U';
 }
 
-const Value& Value::deref() const {
+const std::string& Value::emptyText() { return kEmptyString; }
+
+const Value& Args::nil() { return kNil; }
+
+const Value& Value::followRef() const {
     const Value* v = this;
     // A reference to a reference is followed to its end.
     for (int guard = 0; v->t_ == Type::Ref && guard < 64; ++guard) {
@@ -95,22 +99,6 @@ void Value::assignThrough(const Value& v) {
     *this = v.deref();
 }
 
-const std::string& Value::str() const {
-    const Value& v = deref();
-    return v.t_ == Type::Char ? v.s_ : kEmptyString;
-}
-double Value::n() const {
-    const Value& v = deref();
-    return v.t_ == Type::Num ? v.u_.n : 0.0;
-}
-int Value::width() const {
-    const Value& v = deref();
-    return v.t_ == Type::Num ? v.width_ : 0;
-}
-int Value::dec() const {
-    const Value& v = deref();
-    return v.t_ == Type::Num ? v.dec_ : 0;
-}
 int32_t Value::d() const {
     const Value& v = deref();
     return v.t_ == Type::Date ? v.u_.d : 0;
@@ -177,11 +165,6 @@ Value Value::at(size_t i1) const {
     const auto& a = arr();
     if (!a || i1 < 1 || i1 > a->items.size()) return {};
     return a->items[i1 - 1];
-}
-
-const Value& Args::operator[](size_t i) const {
-    if (i >= v_.size()) return kNil;
-    return v_[i].deref();
 }
 
 void Args::set(size_t i, const Value& v) {

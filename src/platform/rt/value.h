@@ -65,10 +65,22 @@ public:
 
     // Accessors; a wrong type yields the empty value of the asked type (no exception),
     // callers that must refuse a type test first.
-    const std::string& str() const;
-    double n() const;
-    int width() const;
-    int dec() const;
+    const std::string& str() const {
+        const Value& v = deref();
+        return v.t_ == Type::Char ? v.s_ : emptyText();
+    }
+    double n() const {
+        const Value& v = deref();
+        return v.t_ == Type::Num ? v.u_.n : 0.0;
+    }
+    int width() const {
+        const Value& v = deref();
+        return v.t_ == Type::Num ? v.width_ : 0;
+    }
+    int dec() const {
+        const Value& v = deref();
+        return v.t_ == Type::Num ? v.dec_ : 0;
+    }
     int32_t d() const;
     bool l() const;
     const ArrayPtr& arr() const;
@@ -77,9 +89,12 @@ public:
     const VarCell& cell() const;
 
     // The value a reference points to (the value itself for any other type).
-    const Value& deref() const;
+    const Value& deref() const { return t_ == Type::Ref ? followRef() : *this; }
     // Writes through a reference; for a non-reference replaces the value.
     void assignThrough(const Value& v);
+
+    // Appends to the text of a string value (not a reference) in place.
+    void appendText(std::string_view s) { s_.append(s); }
 
     // Empty() of classic xBase.
     bool empty() const;
@@ -92,6 +107,9 @@ public:
     Value at(size_t i1) const;
 
 private:
+    const Value& followRef() const;
+    static const std::string& emptyText();
+
     Type t_ = Type::Nil;
     int16_t width_ = 0;
     int16_t dec_ = 0;
@@ -121,7 +139,7 @@ public:
     size_t count() const { return v_.size(); }
     bool passed(size_t i) const { return i < v_.size(); }
     // The argument's value (references followed); NIL when not passed.
-    const Value& operator[](size_t i) const;
+    const Value& operator[](size_t i) const { return i < v_.size() ? v_[i].deref() : nil(); }
     // The argument as passed (a reference stays a reference).
     Value& raw(size_t i) { return v_.at(i); }
     // Stores into a by-reference argument; without a reference nothing is visible to the caller.
@@ -131,6 +149,7 @@ public:
     const std::vector<Value>& all() const { return v_; }
 
 private:
+    static const Value& nil();
     std::vector<Value> v_;
 };
 

@@ -159,6 +159,44 @@ TEST_F(Language, SkippedArgumentsCount) {
     });
 }
 
+// A call running again inside itself (a block that recurses through the same call) keeps
+// its own arguments: the outer call reads its second argument after the inner ones are done.
+// The arguments of a call that failed half-way do not linger into the next call.
+TEST_F(Language, ArgumentsOfACallSurviveItsRecursion) {
+    Functions::add("TestRunThenSecond", [](Args& a) {
+        evalBlock(a[0]);
+        return a[1];
+    });
+    ev("b := {|n| TestRunThenSecond({|| iif(n > 0, Eval(b, n - 1), 0)}, n)}");
+    EXPECT_EQ(ev("Eval(b, 3)").n(), 3);
+    EXPECT_EQ(ev("Eval(b, 0)").n(), 0);
+    ev("c := {|n| TestArgsOf(n, iif(n > 0, Eval(c, n - 1), 'x'), n * 10)}");
+    Functions::add("TestArgsOf", [](Args& a) {
+        std::string s = "(";
+        for (size_t i = 0; i < a.count(); ++i) s += (i ? "," : "") + (a[i].isNum() ? std::to_string(int(a[i].n())) : a[i].str());
+        return Value(s + ")");
+    });
+    EXPECT_EQ(ev("Eval(c, 2)").str(), "(2,(1,(0,x,0),10),20)");
+    EXPECT_EQ(errorOf("TestArgsOf(1, 2, Undefined_Name)").genCode, EG_NOVAR);
+    ev("Undefined_Name := 3");
+    EXPECT_EQ(ev("TestArgsOf(1, 2, Undefined_Name)").str(), "(1,2,3)");
+}
+
+// Joining strings extends the left operand's copy, never the variable, field or literal it
+// came from.
+TEST_F(Language, JoiningStringsLeavesTheOperandsAsTheyWere) {
+    ev("cA := 'ab', b := {|p| p + '!'}");
+    EXPECT_EQ(ev("cA + 'c' + cA").str(), "abcab");
+    EXPECT_EQ(ev("cA").str(), "ab");
+    auto e = macro::compile("'x' + cA");
+    EXPECT_EQ(macro::eval(e).str(), "xab");
+    EXPECT_EQ(macro::eval(e).str(), "xab") << "the literal stays 'x'";
+    EXPECT_EQ(ev("Eval(b, cA) + Eval(b, cA)").str(), "ab!ab!");
+    ev("r := {|p| p += 'z', p}");
+    EXPECT_EQ(ev("Eval(r, @cA)").str(), "abz");
+    EXPECT_EQ(ev("cA + cA").str(), "abzabz");
+}
+
 TEST_F(Language, TypeOfExpressions) {
     Functions::add("TestUdf", [](Args&) -> Value { throw std::logic_error("Type() must not call it"); },
                    FunctionKind::Application);

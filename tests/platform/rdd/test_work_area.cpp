@@ -2,6 +2,8 @@
 // order, the phantom record, seek and soft seek, fields through the evaluator, opening.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine_fixture.h"
 #include "platform/base/cp850.h"
 #include "platform/base/dates.h"
@@ -260,6 +262,39 @@ TEST_F(EngineTest, FieldsThroughTheEvaluator) {
     EXPECT_EQ(ev("FieldType(2)").str(), "N");
     EXPECT_EQ(ev("Alias(2)").str(), "VV");
     EXPECT_EQ(ev("Alias(7)").str(), "");
+}
+
+// One compiled expression evaluated again and again (an index key, a browse column) must
+// find its names anew whenever another table is current: another area, another table
+// opened in the same area with the field elsewhere, or no field of that name at all.
+TEST_F(EngineTest, ACompiledNameFollowsTheCurrentTable) {
+    makeTable("a1", {{"NAME", 'C', 4, 0}, {"NR", 'N', 3, 0}}, {{Value("eins"), n(1)}});
+    makeTable("a2", {{"NR", 'N', 3, 0}, {"X", 'C', 1, 0}, {"NAME", 'C', 4, 0}}, {{n(2), Value("x"), Value("zwei")}});
+    makeTable("a3", {{"NR", 'N', 3, 0}}, {{n(3)}});
+    makeTable("a4", {{"X", 'C', 1, 0}, {"NR", 'N', 3, 0}, {"NAME", 'C', 4, 0}}, {{Value("x"), n(4), Value("vier")}});
+    vars::assign("NAME", Value("variable"));
+    macro::ExprPtr e = macro::compile("name + Str(nr, 1)");
+    ws().use(false, "a1");
+    ws().select(2);
+    ws().use(false, "a2");
+    struct Step {
+        std::function<void()> change;
+        const char* expected;
+    };
+    const std::vector<Step> steps = {
+        {[] {}, "zwei2"},
+        {[] { ws().select(1); }, "eins1"},
+        {[] { ws().select(2); }, "zwei2"},
+        {[] { ws().use(false, "a4"); }, "vier4"},  // same area, another table
+        {[] { ws().use(false, "a3"); }, "variable3"},  // no field NAME: the variable
+        {[] { ws().use(false, "a2"); }, "zwei2"},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        steps[i].change();
+        EXPECT_EQ(macro::eval(e).str(), steps[i].expected) << "step " << i;
+    }
+    area().close();
+    EXPECT_THROW(macro::eval(e), RtError) << "no table and no variable NR";
 }
 
 TEST_F(EngineTest, OpeningFollowsTheRules) {
