@@ -239,19 +239,28 @@ void DbfFile::scan(uint32_t first, uint32_t last,
     }
 }
 
-void DbfFile::replaceWith(FileHandle&& fresh, uint32_t count) {
+// Header with the new count and the end mark: the new file is complete, not yet synced.
+void DbfFile::finishFile(FileHandle& fresh, uint32_t count) {
     DbfStructure s = s_;
     s.setRecordCount(count);
     std::string head = s.serialize();
     fresh.writeAll(0, head.data(), head.size());
     char eof = '\x1A';
     fresh.writeAll(head.size() + uint64_t(count) * s.recordLen(), &eof, 1);
+}
+
+void DbfFile::replaceWith(FileHandle&& fresh, uint32_t count) {
+    finishFile(fresh, count);
     fresh.sync();
+    adoptPacked(std::move(fresh), count);
+    syncDirectoryOf(file_.path());
+}
+
+void DbfFile::adoptPacked(FileHandle&& fresh, uint32_t count) {
     if (!fresh.tryShareLock(true))
         fail(EG_WRITE, 1011, "Neue Tabellendatei ist gesperrt", fresh.path());
     std::string target = file_.path();
     fresh.renameTo(target);
-    syncDirectoryOf(target);
     file_ = std::move(fresh);
     s_.setRecordCount(count);
     winFirst_ = winCount_ = 0;
@@ -267,6 +276,17 @@ uint32_t DbfFile::pack(const std::function<void(uint32_t, const char*)>& kept) {
     uint32_t count = packByReading(tmp, kept);
     if (!tmp) return count;  // nothing deleted: the table stays as it is
     replaceWith(std::move(*tmp), count);
+    return count;
+}
+
+uint32_t DbfFile::packInto(std::optional<FileHandle>& fresh,
+                           const std::function<void(uint32_t, const char*)>& kept) {
+    requireChangesAllowed("pack", path());
+    if (mode_.shared) fail(EG_SHARED, 1023, "Exklusiver Zugriff erforderlich", path(), 0, "pack");
+    flush();
+    fresh.reset();
+    uint32_t count = packByReading(fresh, kept);
+    if (fresh) finishFile(*fresh, count);
     return count;
 }
 

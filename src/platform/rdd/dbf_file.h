@@ -75,6 +75,15 @@ public:
     // one). `kept` sees each kept record in order with its new number and its bytes. A table
     // without deleted records is left as it is (no copy written). Returns the record count.
     uint32_t pack(const std::function<void(uint32_t newRecno, const char* record)>& kept = {});
+    // The same, but a new file is handed to `fresh` complete and unsynced instead of
+    // replacing the table: the caller syncs it (together with others) and then calls
+    // adoptPacked(), until which the table stays as it was. `fresh` stays empty when
+    // nothing was deleted.
+    uint32_t packInto(std::optional<FileHandle>& fresh,
+                      const std::function<void(uint32_t newRecno, const char* record)>& kept);
+    // Renames the synced new file of packInto() over the table and uses it; the caller syncs
+    // the directory.
+    void adoptPacked(FileHandle&& fresh, uint32_t count);
     // Exclusive only: removes every record; the memo file is emptied too.
     void zap();
 
@@ -84,6 +93,7 @@ private:
     void flushWindow();
     void writeHeaderCount();
     void replaceWith(FileHandle&& fresh, uint32_t count);
+    void finishFile(FileHandle& fresh, uint32_t count);
     void writeEofMark();
     uint32_t packByReading(std::optional<FileHandle>& out,
                            const std::function<void(uint32_t, const char*)>& kept);

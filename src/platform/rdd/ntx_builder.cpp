@@ -10,15 +10,9 @@
 
 namespace zev::rdd {
 
-// Sort item: the first 16 key bytes as two big-endian numbers, so most comparisons need no
-// memcmp and short keys are written without going back to the key store.
-struct NtxBuilder::SortItem {
-    uint64_t a, b;
-    uint32_t idx;
-    uint32_t recno;
-};
-
 namespace {
+
+using SortItem = NtxSortItem;
 
 uint64_t prefixOf(const char* key, size_t keySize, size_t from) {
     uint64_t v = 0;
@@ -30,29 +24,39 @@ void unprefix(uint64_t v, char* out, size_t n) {
     for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(v >> (56 - 8 * i));
 }
 
-// Sorts large inputs in parallel parts that are then merged.
+// Sorts large inputs in parallel parts, then merges pairs of sorted runs in parallel from
+// `v` into `spare` and back until one run is left; the result ends in `v`.
 template <class Item, class Less>
-void parallelSort(std::vector<Item>& v, Less less) {
+void parallelSort(std::vector<Item>& v, std::vector<Item>& spare, Less less) {
     size_t parts = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
     if (v.size() < 200000 || parts < 2) {
         std::sort(v.begin(), v.end(), less);
         return;
     }
-    std::vector<size_t> bounds;
-    for (size_t i = 0; i <= parts; ++i) bounds.push_back(v.size() * i / parts);
+    std::vector<size_t> runs;
+    for (size_t i = 0; i <= parts; ++i) runs.push_back(v.size() * i / parts);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < parts; ++i)
-        threads.emplace_back([&, i] { std::sort(v.begin() + bounds[i], v.begin() + bounds[i + 1], less); });
+        threads.emplace_back([&, i] { std::sort(v.begin() + runs[i], v.begin() + runs[i + 1], less); });
     for (auto& t : threads) t.join();
-    for (size_t width = 1; width < parts; width *= 2) {
+    spare.resize(v.size());
+    Item* from = v.data();
+    Item* to = spare.data();
+    while (runs.size() > 2) {
+        std::vector<size_t> merged;
         threads.clear();
-        for (size_t i = 0; i + width < parts; i += 2 * width) {
-            size_t lo = bounds[i], mid = bounds[i + width], hi = bounds[std::min(i + 2 * width, parts)];
-            threads.emplace_back(
-                [&, lo, mid, hi] { std::inplace_merge(v.begin() + lo, v.begin() + mid, v.begin() + hi, less); });
+        const size_t count = runs.size() - 1;
+        for (size_t k = 0; k < count; k += 2) {
+            const size_t lo = runs[k], mid = runs[k + 1], hi = k + 1 < count ? runs[k + 2] : mid;
+            merged.push_back(lo);
+            threads.emplace_back([=] { std::merge(from + lo, from + mid, from + mid, from + hi, to + lo, less); });
         }
+        merged.push_back(runs.back());
         for (auto& t : threads) t.join();
+        std::swap(from, to);
+        runs = std::move(merged);
     }
+    if (from != v.data()) v.swap(spare);
 }
 
 // Appends pages sequentially through a large buffer; page 0 (the header) is written last.
@@ -159,15 +163,15 @@ void NtxBuilder::add(std::string_view key, uint32_t recno) {
     recnos_.push_back(recno);
 }
 
-std::vector<NtxBuilder::SortItem> NtxBuilder::sorted() const {
-    std::vector<SortItem> items;
-    items.reserve(recnos_.size());  // filled once, not zeroed first
+void NtxBuilder::sortInto(NtxSortSpace& space) const {
+    std::vector<SortItem>& items = space.items;
+    items.resize(recnos_.size());
     for (uint32_t i = 0; i < recnos_.size(); ++i) {
         const char* k = keys_.data() + size_t(i) * keySize_;
-        items.push_back({prefixOf(k, keySize_, 0), prefixOf(k, keySize_, 8), i, recnos_[i]});
+        items[i] = SortItem(prefixOf(k, keySize_, 0), prefixOf(k, keySize_, 8), i, recnos_[i]);
     }
     const size_t rest = keySize_ > 16 ? keySize_ - 16u : 0;
-    parallelSort(items, [&](const SortItem& x, const SortItem& y) {
+    parallelSort(items, space.spare, [&](const SortItem& x, const SortItem& y) {
         if (x.a != y.a) return x.a < y.a;
         if (x.b != y.b) return x.b < y.b;
         if (rest) {
@@ -177,7 +181,6 @@ std::vector<NtxBuilder::SortItem> NtxBuilder::sorted() const {
         }
         return x.idx < y.idx;
     });
-    return items;
 }
 
 void NtxBuilder::write(const std::string& path, const NtxHeader& header) {
@@ -187,9 +190,12 @@ void NtxBuilder::write(const std::string& path, const NtxHeader& header) {
     syncDirectoryOf(path);
 }
 
-FileHandle NtxBuilder::writeTemp(const std::string& path, const NtxHeader& header) {
+FileHandle NtxBuilder::writeTemp(const std::string& path, const NtxHeader& header, NtxSortSpace* space) {
     requireChangesAllowed("index", path);
-    std::vector<SortItem> items = sorted();
+    NtxSortSpace own;
+    if (!space) space = &own;
+    sortInto(*space);
+    std::vector<SortItem>& items = space->items;
     if (header.unique) {
         auto same = [&](const SortItem& x, const SortItem& y) {
             return x.a == y.a && x.b == y.b &&

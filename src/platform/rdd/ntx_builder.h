@@ -12,6 +12,24 @@
 
 namespace zev::rdd {
 
+// Sort item: the first 16 key bytes as two big-endian numbers, so most comparisons need no
+// memcmp and short keys are written without going back to the key store. Made without
+// zeroing: every item is written before it is read.
+struct NtxSortItem {
+    NtxSortItem() {}
+    NtxSortItem(uint64_t a_, uint64_t b_, uint32_t idx_, uint32_t recno_) : a(a_), b(b_), idx(idx_), recno(recno_) {}
+    uint64_t a, b;
+    uint32_t idx;
+    uint32_t recno;
+};
+
+// Sort memory a series of builds shares (the index files of one table): the next build
+// fills what the last one used instead of allocating and first touching fresh memory, which
+// is most of the time a large sort takes.
+struct NtxSortSpace {
+    std::vector<NtxSortItem> items, spare;
+};
+
 class NtxBuilder {
 public:
     explicit NtxBuilder(uint16_t keySize) : keySize_(keySize) {}
@@ -27,12 +45,13 @@ public:
     void write(const std::string& path, const NtxHeader& header);
     // The same file written under a temporary name beside `path`, not yet synced: the caller
     // syncs it before renaming it into place (several builds sync together).
-    FileHandle writeTemp(const std::string& path, const NtxHeader& header);
+    // `space` is the sort memory to use and leave for the next build (null: memory of its own).
+    FileHandle writeTemp(const std::string& path, const NtxHeader& header, NtxSortSpace* space = nullptr);
 
 private:
-    struct SortItem;
     class TreeWriter;
-    std::vector<SortItem> sorted() const;
+    // The items in key order (equal keys in the order added) in space.items.
+    void sortInto(NtxSortSpace& space) const;
 
     uint16_t keySize_;
     std::vector<char> keys_;

@@ -144,8 +144,10 @@ void WorkArea::packAndIndex(const std::vector<std::pair<std::string, std::string
 
     moveStart();
     releaseRecordLocks();
+    std::optional<FileHandle> packed;
+    uint32_t count = 0;
     try {
-        table_->pack([&](uint32_t recno, const char* r) {
+        count = table_->packInto(packed, [&](uint32_t recno, const char* r) {
             for (at = 0; at < builds.size(); ++at) builds[at].builder.add(builds[at].spec.keyOf(r, eval), recno);
         });
     } catch (const RtError& e) {
@@ -153,11 +155,15 @@ void WorkArea::packAndIndex(const std::vector<std::pair<std::string, std::string
         named(e);
     }
 
-    // Every new index file is written, then all are synced together, then renamed in turn;
-    // the directory is synced once.
+    // Every new file is written, then all are synced together, then renamed in turn (the
+    // table first); the directory is synced once.
     std::vector<FileHandle> written;
+    if (packed) written.push_back(std::move(*packed));
+    const size_t firstIndex = written.size();
+    NtxSortSpace space;  // one sort memory for all index files of the table
     for (Build& b : builds) {
-        written.push_back(b.builder.writeTemp(b.path, NtxHeader::make(b.spec.size, b.spec.dec, b.key, false)));
+        written.push_back(
+            b.builder.writeTemp(b.path, NtxHeader::make(b.spec.size, b.spec.dec, b.key, false), &space));
         b.builder = NtxBuilder(1);  // its memory is not needed any more
     }
     std::vector<std::exception_ptr> failed(written.size());
@@ -173,8 +179,9 @@ void WorkArea::packAndIndex(const std::vector<std::pair<std::string, std::string
     for (std::thread& t : syncs) t.join();
     for (const auto& e : failed)
         if (e) std::rethrow_exception(e);
-    for (size_t i = 0; i < builds.size(); ++i) written[i].renameTo(builds[i].path);
-    if (!builds.empty()) syncDirectoryOf(builds.front().path);
+    if (firstIndex) table_->adoptPacked(std::move(written.front()), count);
+    for (size_t i = 0; i < builds.size(); ++i) written[firstIndex + i].renameTo(builds[i].path);
+    if (!written.empty()) syncDirectoryOf(table_->path());
     written.clear();
 
     for (const Build& b : builds) orders_.push_back(openOrder(b.path));

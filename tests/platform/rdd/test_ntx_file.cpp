@@ -99,6 +99,30 @@ TEST_P(NtxBuildSizes, TreeHoldsEveryKeyInOrder) {
 // 0, one leaf, exactly full leaf, two levels, three levels.
 INSTANTIATE_TEST_SUITE_P(Sizes, NtxBuildSizes, testing::Values(0, 1, 62, 63, 3000, 250000));
 
+// The index files of one table share their sort memory: a build after a larger or a smaller
+// one, with short and long keys, still holds exactly its own keys in order.
+TEST(NtxBuilder, BuildsSharingSortMemoryHoldOnlyTheirOwnKeys) {
+    TempDir d;
+    NtxSortSpace space;
+    const std::vector<std::pair<int, uint16_t>> builds = {{250000, 4}, {40, 4}, {210000, 24}};
+    for (size_t n = 0; n < builds.size(); ++n) {
+        auto [count, size] = builds[n];
+        std::mt19937 rng(static_cast<unsigned>(n));
+        std::vector<std::string> keys;
+        for (int i = 0; i < count; ++i) {
+            std::string k = key4(static_cast<int>(rng() % 5000));
+            keys.push_back(size > 4 ? std::string(20, 'x') + k : k);
+        }
+        NtxBuilder b(size);
+        for (size_t i = 0; i < keys.size(); ++i) b.add(keys[i], static_cast<uint32_t>(i + 1));
+        const std::string path = d.file("s" + std::to_string(n) + ".ntx");
+        FileHandle f = b.writeTemp(path, NtxHeader::make(size, 0, "code", false), &space);
+        f.renameTo(path);
+        auto ix = NtxFile::open(path, false, false);
+        EXPECT_EQ(walk(*ix, false), sortedOracle(keys)) << "build " << n;
+    }
+}
+
 TEST(NtxFile, SeekFindsFirstEqualPrefixOrNextHigher) {
     TempDir d;
     std::vector<std::string> keys;
