@@ -167,7 +167,10 @@ void INEUx() {
     bool network = start::networkInstallation();
     if (network) settings().exclusive = true;
     start::eraseLeftovers();
-    for (const start::MainTable& t : start::mainTables()) start::packAndIndex(t);
+    {
+        rdd::DirectorySyncBatch batch;  // the directory is synced once, after all tables
+        for (const start::MainTable& t : start::mainTables()) start::packAndIndex(t);
+    }
     if (network) settings().exclusive = false;
 }
 

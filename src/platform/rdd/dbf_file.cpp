@@ -222,6 +222,13 @@ void DbfFile::unlockFile() {
     fileLocked_ = false;
 }
 
+// Records read in one chunk: up to kScanBytes, but no more than there are (a small table
+// gets a small buffer; a large zeroed buffer costs more than reading the table).
+uint32_t DbfFile::recordsPerChunk(uint32_t records) const {
+    const size_t fit = std::max<size_t>(1, kScanBytes / s_.recordLen());
+    return static_cast<uint32_t>(std::max<size_t>(1, std::min<size_t>(fit, records)));
+}
+
 void DbfFile::scan(uint32_t first, uint32_t last,
                    const std::function<void(uint32_t, const char*)>& fn) {
     if (first < 1) first = 1;
@@ -229,7 +236,7 @@ void DbfFile::scan(uint32_t first, uint32_t last,
     if (first > last) return;
     flushWindow();
     const uint32_t len = s_.recordLen();
-    const uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, kScanBytes / len));
+    const uint32_t per = recordsPerChunk(last - first + 1);
     std::vector<char> buf(size_t(per) * len);
     for (uint32_t r = first; r <= last;) {
         uint32_t n = std::min(per, last - r + 1);
@@ -293,7 +300,7 @@ uint32_t DbfFile::packInto(std::optional<FileHandle>& fresh,
 // Copies the first `count` records unchanged into the new file (all live).
 void DbfFile::copyRecords(FileHandle& out, uint32_t count) {
     const uint64_t end = s_.headerLen() + uint64_t(count) * s_.recordLen();
-    std::vector<char> buf(kScanBytes);
+    std::vector<char> buf(size_t(recordsPerChunk(count)) * s_.recordLen());
     for (uint64_t pos = s_.headerLen(); pos < end;) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), end - pos));
         file_.readExact(pos, buf.data(), n);
@@ -308,7 +315,7 @@ void DbfFile::copyRecords(FileHandle& out, uint32_t count) {
 uint32_t DbfFile::packByReading(std::optional<FileHandle>& out,
                                 const std::function<void(uint32_t, const char*)>& kept) {
     const uint32_t len = s_.recordLen();
-    const uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, kScanBytes / len));
+    const uint32_t per = recordsPerChunk(recordCount());
     std::vector<char> buf(size_t(per) * len);
     uint64_t pos = s_.headerLen();
     uint32_t count = 0;

@@ -94,6 +94,7 @@ private:
     void writeHeaderCount();
     void replaceWith(FileHandle&& fresh, uint32_t count);
     void finishFile(FileHandle& fresh, uint32_t count);
+    uint32_t recordsPerChunk(uint32_t records) const;
     void writeEofMark();
     uint32_t packByReading(std::optional<FileHandle>& out,
                            const std::function<void(uint32_t, const char*)>& kept);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cctype>
 #include <filesystem>
+#include <set>
 #include <string_view>
 #include <chrono>
 #include <cstdio>
@@ -203,13 +204,41 @@ bool FileHandle::tryShareLock(bool exclusive) {
     return true;
 }
 
-void syncDirectoryOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+namespace {
+struct PendingDirectories {
+    int batches = 0;
+    std::set<std::string> dirs;
+};
+PendingDirectories& pending() {
+    thread_local PendingDirectories p;
+    return p;
+}
+
+void syncDirectory(const std::string& dir) {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
+}
+}  // namespace
+
+void syncDirectoryOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    if (pending().batches > 0) {
+        pending().dirs.insert(dir);
+        return;
+    }
+    syncDirectory(dir);
+}
+
+DirectorySyncBatch::DirectorySyncBatch() { ++pending().batches; }
+
+DirectorySyncBatch::~DirectorySyncBatch() {
+    PendingDirectories& p = pending();
+    if (--p.batches > 0) return;
+    for (const std::string& dir : p.dirs) syncDirectory(dir);
+    p.dirs.clear();
 }
 
 bool isFileHeld(const std::string& path) {

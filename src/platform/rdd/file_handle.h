@@ -70,6 +70,18 @@ private:
 // Forces the directory entry of `path` (after a rename) to disk.
 void syncDirectoryOf(const std::string& path);
 
+// While one is alive on this thread, syncDirectoryOf() only notes the directory, and each
+// directory noted is synced once when the outermost batch ends. For a series of
+// replacements in one directory (the start-up maintenance): every new file is still synced
+// before its rename; the renames become durable together instead of one by one.
+class DirectorySyncBatch {
+public:
+    DirectorySyncBatch();
+    ~DirectorySyncBatch();
+    DirectorySyncBatch(const DirectorySyncBatch&) = delete;
+    DirectorySyncBatch& operator=(const DirectorySyncBatch&) = delete;
+};
+
 // True when some process holds the file open (a share lock conflicts); used before erasing.
 bool isFileHeld(const std::string& path);
 
