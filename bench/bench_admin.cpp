@@ -9,23 +9,19 @@
 //
 //   bench_admin [directory] [rows] [rounds]
 //   defaults: bench_admin_data 500 5
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "admin/layout_drawing.h"
 #include "admin/row_rewrite.h"
+#include "bench_data.h"
+#include "bench_util.h"
 #include "platform/base/settings.h"
 #include "platform/gra/gra_api.h"
-#include "platform/rdd/text_tables.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
 #include "platform/rt/functions.h"
@@ -35,25 +31,11 @@
 #include "register_all.h"
 
 using namespace zev;
+using namespace zev::bench;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 double best(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
-
-std::string loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string a, b, c;
-    in >> a >> b >> c;
-    return a + " " + b + " " + c;
-}
 
 void line(const char* what, const std::vector<double>& v) {
     std::printf("  %-52s %8.1f %8.1f\n", what, best(v), median(v));
@@ -119,11 +101,7 @@ int main(int argc, char** argv) {
     const std::string dir = argc > 1 ? argv[1] : "bench_admin_data";
     const int rows = argc > 2 ? std::atoi(argv[2]) : 500;
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-    std::filesystem::create_directories(dir, ec);
-    rdd::makeTablesFromText(std::string(ZEV_SOURCE_DIR) + "/install/default", dir);
-    if (::chdir(dir.c_str()) != 0) return 1;
+    if (!makeWorkDir(dir)) return 1;
     xbp::ensureApp();
     registerEverything();
     setErrorHandler(nullptr);

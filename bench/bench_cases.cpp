@@ -18,7 +18,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,17 +28,17 @@
 
 #include <QApplication>
 
+#include "bench_data.h"
+#include "bench_util.h"
 #include "cases/case_window.h"
 #include "cases/cases.h"
 #include "editctl/editctl.h"
 #include "masks/masks.h"
-#include "platform/base/numbers.h"
 #include "platform/base/settings.h"
 #include "platform/dev/devices.h"
 #include "platform/gra/gra_api.h"
 #include "platform/macro/macro.h"
 #include "platform/macro/stdlib.h"
-#include "platform/rdd/text_tables.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
 #include "platform/rt/vars.h"
@@ -52,31 +51,9 @@
 #include "start/startup.h"
 
 using namespace zev;
+using namespace zev::bench;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-using Record = std::vector<Value>;
-
-// The records of a table grouped by order number (field AUFTRNR).
-std::map<double, std::vector<Record>> byOrder(rdd::WorkArea& a) {
-    std::map<double, std::vector<Record>> groups;
-    const int nr = a.fieldPos("AUFTRNR");
-    for (a.goTop(); !a.eof(); a.skip(1)) {
-        Record r;
-        for (int i = 1; i <= a.fieldCount(); ++i) r.push_back(a.fieldGet(i));
-        groups[a.fieldGet(nr).n()].push_back(std::move(r));
-    }
-    return groups;
-}
-
-rdd::WorkArea& openAlone(const std::string& table) {
-    rdd::workspace().select(1);
-    rdd::workspace().use(false, table, table, false);
-    return rdd::workspace().current();
-}
 
 // Appends `copies` copies of the sample cases 1001.. under the numbers 10001.., each with
 // its insurance entries and invoice lines. Returns the number of records written.
@@ -109,24 +86,10 @@ long enlarge(int copies) {
     return written;
 }
 
-void setLastCase(double nr) {
-    rdd::WorkArea& a = openAlone("mwstdat");
-    a.goTop();
-    a.fieldPut(a.fieldPos("PUBAUF"), Value(strN(nr, 6, 0)));
-    a.close();
-}
-
 int64_t monotonicNs() {
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-std::string loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string a, b, c;
-    in >> a >> b >> c;
-    return a + " " + b + " " + c;
 }
 
 // The child process: starts the program in the current directory and writes the moments
@@ -163,9 +126,7 @@ int startBench(const char* self, const std::string& dir, int runs) {
     std::vector<double> all;
     for (int i = 0; i < runs; ++i) {
         std::error_code ec;
-        fs::remove_all(dir, ec);
-        fs::create_directories(dir, ec);
-        rdd::makeTablesFromText(std::string(ZEV_SOURCE_DIR) + "/install/default", dir);
+        makeDataDir(dir);
         const std::string out = fs::absolute(dir + ".times").string();
         fs::remove(out, ec);
         std::string child = "child", outArg = out, dirArg = dir;
@@ -205,11 +166,7 @@ int main(int argc, char** argv) {
     const int moves = argc > 3 ? std::atoi(argv[3]) : 500;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-    std::filesystem::create_directories(dir, ec);
-    rdd::makeTablesFromText(std::string(ZEV_SOURCE_DIR) + "/install/default", dir);
-    if (::chdir(dir.c_str()) != 0) return 1;
+    if (!makeWorkDir(dir)) return 1;
     zev::registerEverything();
     setErrorHandler(nullptr);
     xbp::setDesktopSize({800, 600});

@@ -5,22 +5,17 @@
 // it, and a lookup by a part of the name over all insurers until the list shows.
 //
 //   bench_insurance [directory] [cases] [insurers]   defaults: bench_insurance_data 50000 10000
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench_data.h"
+#include "bench_util.h"
 #include "platform/base/numbers.h"
-#include "platform/rdd/text_tables.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
 #include "platform/rt/vars.h"
-#include "platform/xbp/xbpbuttons.h"
-#include "platform/xbp/xbpstatic.h"
 #include "platform/xbp/events.h"
 #include "platform/xbp/keys.h"
 #include "platform/xbp/scripted.h"
@@ -30,25 +25,9 @@
 #include "start/startup.h"
 
 using namespace zev;
+using namespace zev::bench;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-using Record = std::vector<Value>;
-
-rdd::WorkArea& openAlone(const std::string& table) {
-    rdd::workspace().select(1);
-    rdd::workspace().use(false, table, table, false);
-    return rdd::workspace().current();
-}
-
-Record readRecord(rdd::WorkArea& a) {
-    Record r;
-    for (int i = 1; i <= a.fieldCount(); ++i) r.push_back(a.fieldGet(i));
-    return r;
-}
 
 // Copies the sample cases under 10001.. with two entries each; the case `ten` gets ten.
 void enlargeCases(int copies, double ten) {
@@ -96,27 +75,6 @@ void enlargeInsurers(int count) {
     vers.close();
 }
 
-void setLastCase(double nr) {
-    rdd::WorkArea& a = openAlone("mwstdat");
-    a.goTop();
-    a.fieldPut(a.fieldPos("PUBAUF"), Value(strN(nr, 6, 0)));
-    a.close();
-}
-
-xbp::XbpPtr findButton(const xbp::XbpPtr& in, const std::string& caption) {
-    if (!in) return nullptr;
-    for (const auto& c : in->childList()) {
-        if (auto b = std::dynamic_pointer_cast<xbp::XbpButtonBase>(c))
-            if (b->caption().isChar() && xbp::stripTilde(b->caption().str()) == caption) return c;
-        if (auto f = findButton(c, caption)) return f;
-    }
-    return nullptr;
-}
-
-void press(xbp::ScriptedUser& s, const std::string& caption) {
-    s.click([caption] { return findButton(xbp::modalTop(), caption); });
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,9 +82,7 @@ int main(int argc, char** argv) {
     const int cases = argc > 2 ? std::atoi(argv[2]) : 50000;
     const int insurers = argc > 3 ? std::atoi(argv[3]) : 10000;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
-    rdd::makeTablesFromText(std::string(ZEV_SOURCE_DIR) + "/install/default", dir);
-    if (::chdir(dir.c_str()) != 0) return 1;
+    if (!makeWorkDir(dir)) return 1;
     zev::registerEverything();
     setErrorHandler(nullptr);
     xbp::setDesktopSize({800, 600});

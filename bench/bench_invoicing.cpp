@@ -6,18 +6,16 @@
 // orders, and a record move of the order control screen with its account.
 //
 //   bench_invoicing [directory] [cases]   defaults: bench_invoicing_data 50000
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench_data.h"
+#include "bench_util.h"
 #include "invoicing/order_account.h"
 #include "platform/base/numbers.h"
-#include "platform/rdd/text_tables.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
 #include "platform/rt/vars.h"
@@ -29,30 +27,9 @@
 #include "start/startup.h"
 
 using namespace zev;
+using namespace zev::bench;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-using Record = std::vector<Value>;
-
-rdd::WorkArea& openAlone(const std::string& table) {
-    rdd::workspace().select(1);
-    rdd::workspace().use(false, table, table, false);
-    return rdd::workspace().current();
-}
-
-std::map<double, std::vector<Record>> byOrder(rdd::WorkArea& a) {
-    std::map<double, std::vector<Record>> groups;
-    const int nr = a.fieldPos("AUFTRNR");
-    for (a.goTop(); !a.eof(); a.skip(1)) {
-        Record r;
-        for (int i = 1; i <= a.fieldCount(); ++i) r.push_back(a.fieldGet(i));
-        groups[a.fieldGet(nr).n()].push_back(std::move(r));
-    }
-    return groups;
-}
 
 // Copies the sample cases 1001.. under 10001.. with their entries and lines; the case
 // `twenty` gets 20 invoice lines.
@@ -82,22 +59,13 @@ void enlarge(int copies, double twenty) {
     }
 }
 
-void setLastCase(double nr) {
-    rdd::WorkArea& a = openAlone("mwstdat");
-    a.goTop();
-    a.fieldPut(a.fieldPos("PUBAUF"), Value(strN(nr, 6, 0)));
-    a.close();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string dir = argc > 1 ? argv[1] : "bench_invoicing_data";
     const int cases = argc > 2 ? std::atoi(argv[2]) : 50000;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
-    rdd::makeTablesFromText(std::string(ZEV_SOURCE_DIR) + "/install/default", dir);
-    if (::chdir(dir.c_str()) != 0) return 1;
+    if (!makeWorkDir(dir)) return 1;
     zev::registerEverything();
     setErrorHandler(nullptr);
     xbp::setDesktopSize({800, 600});

@@ -9,14 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 
+#include "bench_util.h"
 #include "platform/base/numbers.h"
 #include "platform/macro/expr.h"
 #include "platform/macro/macro.h"
@@ -24,18 +23,9 @@
 #include "platform/rdd/workspace.h"
 
 using namespace zev;
+using namespace zev::bench;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-std::string loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string a, b, c;
-    in >> a >> b >> c;
-    return a + " " + b + " " + c;
-}
 
 // The invoice-line table: rising order numbers, a few lines each.
 void generate(uint32_t lines) {
@@ -87,7 +77,7 @@ int main(int argc, char** argv) {
     for (int run = 0; run < 3; ++run) {
         auto t0 = Clock::now();
         for (int i = 0; i < compiles; ++i) macro::parse(key);
-        compileSeconds = std::min(compileSeconds, since(t0));
+        compileSeconds = std::min(compileSeconds, secondsSince(t0));
     }
     macro::ExprPtr e = macro::compile(key);
     size_t total = 0;
@@ -95,7 +85,7 @@ int main(int argc, char** argv) {
     for (int run = 0; run < 3; ++run) {
         auto t0 = Clock::now();
         for (int i = 0; i < evaluations; ++i) total += macro::eval(e).str().size();
-        sameSeconds = std::min(sameSeconds, since(t0));
+        sameSeconds = std::min(sameSeconds, secondsSince(t0));
     }
     // The same key by hand: the three fields through the engine, Str() and the joins in C++.
     const int auftrnr = a.fieldPos("AUFTRNR"), kennz = a.fieldPos("KENNZ"), zeile = a.fieldPos("ZEILE");
@@ -108,14 +98,14 @@ int main(int argc, char** argv) {
             k += a.fieldGet(zeile).str();
             handTotal += k.size();
         }
-        handSeconds = std::min(handSeconds, since(t0));
+        handSeconds = std::min(handSeconds, secondsSince(t0));
     }
     uint32_t passed = 0;
     for (int run = 0; run < 3; ++run) {
         passed = 0;
         auto t0 = Clock::now();
         for (a.goTop(); !a.eof(); a.skip(1), ++passed) total += macro::eval(e).str().size();
-        passSeconds = std::min(passSeconds, since(t0));
+        passSeconds = std::min(passSeconds, secondsSince(t0));
     }
     a.goTo(lines / 2);
     std::printf("expression:      %s -> \"%s\" (record %u of %u)\n", key.c_str(), macro::eval(e).str().c_str(),

@@ -10,12 +10,12 @@
 
 #include <QApplication>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "editctl/editctl.h"
 #include "masks/dialogff.h"
 #include "masks/masks.h"
@@ -30,13 +30,11 @@
 #include "start/start_functions.h"
 
 using namespace zev;
+using bench::Clock;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double msSince(Clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
+double msSince(Clock::time_point t) { return bench::ms(t, Clock::now()); }
 
 constexpr int kCases = 50000;
 

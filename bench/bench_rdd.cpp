@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "platform/base/cp850.h"
 #include "platform/base/settings.h"
 #include "platform/macro/macro.h"
@@ -33,11 +33,10 @@
 
 using namespace zev;
 using namespace zev::rdd;
+using namespace zev::bench;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 struct TableSpec {
     std::string name;
@@ -169,14 +168,6 @@ uint64_t fileSize(const std::string& p) {
     return ::stat(p.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
-
-std::string loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string a, b, c;
-    in >> a >> b >> c;
-    return a + " " + b + " " + c;
-}
-
 // Clears every deletion flag of a table file in place.
 void undelete(const std::string& path) {
     std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
@@ -197,25 +188,27 @@ void undelete(const std::string& path) {
 }
 
 struct Timing {
-    double open = 1e9, pack = 1e9, index = 1e9, total = 1e9;
+    double open = 1e9, pack = 1e9, index = 1e9, total = 1e9, cpu = 1e9;
 };
 
 // The start-up maintenance of one working directory: each table opened exclusively in
 // area 1, packed and its index files built in one pass, as the program's start does.
 Timing maintain(const std::vector<TableSpec>& tables) {
-    Timing t{0, 0, 0, 0};
+    Timing t{0, 0, 0, 0, 0};
     auto t0 = Clock::now();
+    const double cpu0 = cpuSeconds();
     for (const auto& spec : tables) {
         auto s = Clock::now();
         workspace().select(1);
         workspace().use(false, spec.name);
-        t.open += since(s);
+        t.open += secondsSince(s);
         s = Clock::now();
         workspace().current().packAndIndex(spec.indexes);
-        t.index += since(s);
+        t.index += secondsSince(s);
     }
     workspace().closeAll();
-    t.total = since(t0);
+    t.total = secondsSince(t0);
+    t.cpu = cpuSeconds() - cpu0;
     return t;
 }
 
@@ -248,7 +241,7 @@ SetResult measure(const std::string& set, const std::vector<TableSpec>& tables) 
         auto t0 = Clock::now();
         runProgram(cp);
         if (withSync) runProgram(sync);
-        return since(t0);
+        return secondsSince(t0);
     };
     for (int i = 0; i < 3; ++i) r.cp = std::min(r.cp, copyInto(set + "/copy", false));
     for (int i = 0; i < 3; ++i) r.cpSync = std::min(r.cpSync, copyInto(set + "/copy", true));
@@ -271,7 +264,8 @@ void report(const char* title, const SetResult& r) {
     std::printf("  cp and sync of the copies:            %.3f s\n", r.cpSync);
     std::printf("  start-up maintenance:                 %.3f s (runs:", r.best.total);
     for (double t : r.runs) std::printf(" %.3f", t);
-    std::printf(")\n    open %.3f s, pack and index builds %.3f s\n", r.best.open, r.best.index);
+    std::printf(")\n    open %.3f s, pack and index builds %.3f s; CPU time of that run %.3f s\n", r.best.open,
+                r.best.index, r.best.cpu);
     std::printf("  ratio to cp: %.2f (aim <= 8)   ratio to cp + sync: %.2f (aim <= 2)\n", r.best.total / r.cp,
                 r.best.total / r.cpSync);
 }
@@ -312,7 +306,7 @@ int main(int argc, char** argv) {
         }
         bytes += fileSize("deleted/orig/" + spec.name + ".dbf") + fileSize("deleted/orig/" + spec.name + ".dbt");
     }
-    std::printf("generated 2 x %.1f MB in %.2f s\n", bytes / 1e6, since(t0));
+    std::printf("generated 2 x %.1f MB in %.2f s\n", bytes / 1e6, secondsSince(t0));
 
     SetResult clean = measure("clean", tables);
     std::printf("load average: %s\n", loadAverage().c_str());
@@ -339,11 +333,11 @@ int main(int argc, char** argv) {
         t0 = Clock::now();
         found = 0;
         for (const auto& k : keys) found += a.seek(Value(k), false);
-        seekTime = std::min(seekTime, since(t0));
+        seekTime = std::min(seekTime, secondsSince(t0));
         t0 = Clock::now();
         skips = 0;
         for (a.goTop(); !a.eof(); a.skip(1)) ++skips;
-        skipTime = std::min(skipTime, since(t0));
+        skipTime = std::min(skipTime, secondsSince(t0));
     }
     std::printf("seeks: %.0f per second (%zu of %zu found)\n", keys.size() / seekTime, found, keys.size());
     std::printf("skips: %.0f per second (%u records in index order)\n", skips / skipTime, skips);

@@ -6,44 +6,32 @@
 //
 //   bench_registers [directory] [articles] [appointments] [rounds]
 //   defaults: bench_registers_data 20000 10000 5
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "bench_data.h"
+#include "bench_util.h"
 #include "platform/base/dates.h"
 #include "platform/base/settings.h"
-#include "platform/rdd/text_tables.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
 #include "platform/rt/vars.h"
 #include "platform/xbp/events.h"
 #include "platform/xbp/keys.h"
 #include "platform/xbp/scripted.h"
-#include "platform/xbp/xbpbuttons.h"
 #include "platform/xbp/xbpdialog.h"
-#include "platform/xbp/xbpstatic.h"
 #include "register_all.h"
 #include "start/start_functions.h"
 #include "start/startup.h"
 
 using namespace zev;
+using namespace zev::bench;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-rdd::WorkArea& openAlone(const std::string& table) {
-    rdd::workspace().select(1);
-    rdd::workspace().use(false, table, table, false);
-    return rdd::workspace().current();
-}
 
 // Articles A00001.. with descriptions made of a few words (one word in 1 of 500 is "Eiche").
 void enlargeArticles(int n) {
@@ -90,16 +78,6 @@ void enlargeSeries(int n) {
     a.close();
 }
 
-xbp::XbpPtr buttonOf(const xbp::XbpPtr& in, const std::string& caption) {
-    if (!in) return nullptr;
-    for (const auto& c : in->childList()) {
-        if (auto b = std::dynamic_pointer_cast<xbp::XbpButtonBase>(c))
-            if (b->caption().isChar() && xbp::stripTilde(b->caption().str()) == caption) return c;
-        if (auto f = buttonOf(c, caption)) return f;
-    }
-    return nullptr;
-}
-
 xbp::XbpPtr quick(int i) { return xbp::partOf(vars::get(i == 0 ? "oSle0" : "oSle")); }
 
 struct Timer {
@@ -114,10 +92,7 @@ struct Timer {
             if (ok && !ok()) std::printf("unexpected state after a timed step\n");
         });
     }
-    double median() {
-        std::sort(runs.begin(), runs.end());
-        return runs.empty() ? 0 : runs[runs.size() / 2];
-    }
+    double median() const { return bench::median(runs); }
     double worst() { return runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end()); }
 };
 
@@ -135,9 +110,7 @@ int main(int argc, char** argv) {
     const int rounds = argc > 4 ? std::atoi(argv[4]) : 5;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
-    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
-    rdd::makeTablesFromText(std::string(ZEV_SOURCE_DIR) + "/install/default", dir);
-    if (::chdir(dir.c_str()) != 0) return 1;
+    if (!makeWorkDir(dir)) return 1;
     zev::registerEverything();
     setErrorHandler(nullptr);
     setDateFormat("dd.mm.yyyy");
@@ -151,9 +124,7 @@ int main(int argc, char** argv) {
 
     Timer text, number, date, seriesOpen, seriesClose;
     xbp::ScriptedUser s;
-    auto press = [&s](const std::string& caption) {
-        s.click([caption] { return buttonOf(xbp::modalTop(), caption); });
-    };
+    auto press = [&s](const std::string& caption) { bench::press(s, caption); };
     auto searchShown = [] { return topTitle() == "Artikel suchen" || topTitle() == "Termine suchen"; };
     Timer articlesOpen;
     articlesOpen.start(s);

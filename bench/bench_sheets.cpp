@@ -6,21 +6,17 @@
 // drawing without output), in milliseconds.
 //
 //   bench_sheets [directory] [lines] [repeats]   defaults: bench_sheets_data 400 10
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "bench_data.h"
+#include "bench_util.h"
 #include "platform/base/numbers.h"
 #include "platform/gra/printer.h"
 #include "platform/gra/window_device.h"
-#include "platform/rdd/text_tables.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
 #include "platform/rt/functions.h"
@@ -33,16 +29,9 @@
 #include "start/startup.h"
 
 using namespace zev;
+using namespace zev::bench;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 preview::XbpPreviewPtr findPreview(const xbp::XbpPtr& root) {
     if (!root) return nullptr;
@@ -96,9 +85,7 @@ int main(int argc, char** argv) {
     const int repeats = argc > 3 ? std::atoi(argv[3]) : 10;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
-    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
-    rdd::makeTablesFromText(std::string(ZEV_SOURCE_DIR) + "/install/default", dir);
-    if (::chdir(dir.c_str()) != 0) return 1;
+    if (!makeWorkDir(dir)) return 1;
     zev::registerEverything();
     setErrorHandler(nullptr);
     xbp::setDesktopSize({800, 600});

@@ -1,0 +1,36 @@
+// The large-installation set-up shared by the benchmarks of the program's screens: a fresh
+// working directory made from install/default, tables read and enlarged record by record,
+// the case the program starts on, and the push buttons a scripted user presses.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/rdd/workspace.h"
+#include "platform/rt/value.h"
+#include "platform/xbp/scripted.h"
+#include "platform/xbp/xbppart.h"
+
+namespace zev::bench {
+
+using Record = std::vector<Value>;
+
+// Removes `dir` and makes it again from install/default.
+void makeDataDir(const std::string& dir);
+// The same, then makes it the current directory; false when that fails.
+bool makeWorkDir(const std::string& dir);
+// Opens `table` exclusively in area 1 under its own name as alias.
+rdd::WorkArea& openAlone(const std::string& table);
+// The fields of the current record in field order.
+Record readRecord(rdd::WorkArea& a);
+// All records of a table grouped by order number (field AUFTRNR).
+std::map<double, std::vector<Record>> byOrder(rdd::WorkArea& a);
+// The case the program starts on (PUBAUF of the settings record).
+void setLastCase(double nr);
+// The push button with this caption (without its "~") anywhere below `in`, else null.
+xbp::XbpPtr findButton(const xbp::XbpPtr& in, const std::string& caption);
+// The scripted user clicks the button with this caption in the topmost modal window.
+void press(xbp::ScriptedUser& s, const std::string& caption);
+
+}  // namespace zev::bench
