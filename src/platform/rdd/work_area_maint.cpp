@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -24,6 +25,26 @@ namespace zev::rdd {
 using namespace zev::literals;
 
 namespace {
+
+// True when the file at `path` holds exactly the bytes written to `fresh`.
+bool sameAsInPlace(const FileHandle& fresh, const std::string& path) {
+    std::error_code ec;
+    const uint64_t size = std::filesystem::file_size(path, ec);
+    if (ec || size != fresh.size()) return false;
+    try {
+        const FileHandle old = FileHandle::open(path, false);
+        std::vector<char> a(static_cast<size_t>(std::min<uint64_t>(size, 1 << 20))), b(a.size());
+        for (uint64_t off = 0; off < size; off += a.size()) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(a.size(), size - off));
+            fresh.readExact(off, a.data(), n);
+            old.readExact(off, b.data(), n);
+            if (std::memcmp(a.data(), b.data(), n) != 0) return false;
+        }
+    } catch (const RtError&) {
+        return false;  // an unreadable file is replaced
+    }
+    return true;
+}
 
 void requireExclusive(DbfFile& t, const char* operation) {
     if (t.readOnly()) fail(EG_READONLY, 1025, "Tabelle ist schreibgeschützt geöffnet"_cp, t.path(), 0, operation);
@@ -166,23 +187,29 @@ void WorkArea::packAndIndex(const std::vector<std::pair<std::string, std::string
             b.builder.writeTemp(b.path, NtxHeader::make(b.spec.size, b.spec.dec, b.key, false), &space));
         b.builder = NtxBuilder(1);  // its memory is not needed any more
     }
+    // An index file that came out byte for byte as the one in place is kept: nothing to sync
+    // or rename (every start re-indexes, and mostly to the same files).
+    std::vector<bool> kept(written.size(), false);
+    for (size_t i = 0; i < builds.size(); ++i) kept[firstIndex + i] = sameAsInPlace(written[firstIndex + i], builds[i].path);
     std::vector<std::exception_ptr> failed(written.size());
     std::vector<std::thread> syncs;
     for (size_t i = 0; i < written.size(); ++i)
-        syncs.emplace_back([&, i] {
-            try {
-                written[i].sync();
-            } catch (...) {
-                failed[i] = std::current_exception();
-            }
-        });
+        if (!kept[i])
+            syncs.emplace_back([&, i] {
+                try {
+                    written[i].sync();
+                } catch (...) {
+                    failed[i] = std::current_exception();
+                }
+            });
     for (std::thread& t : syncs) t.join();
     for (const auto& e : failed)
         if (e) std::rethrow_exception(e);
     if (firstIndex) table_->adoptPacked(std::move(written.front()), count);
-    for (size_t i = 0; i < builds.size(); ++i) written[firstIndex + i].renameTo(builds[i].path);
-    if (!written.empty()) syncDirectoryOf(table_->path());
-    written.clear();
+    for (size_t i = 0; i < builds.size(); ++i)
+        if (!kept[firstIndex + i]) written[firstIndex + i].renameTo(builds[i].path);
+    if (!syncs.empty()) syncDirectoryOf(table_->path());
+    written.clear();  // the temporary files of kept index files go with their handles
 
     for (const Build& b : builds) orders_.push_back(openOrder(b.path));
     order_ = orderCount();

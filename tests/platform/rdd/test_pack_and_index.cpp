@@ -3,6 +3,7 @@
 // without deleted records, for keys the engine computes from the record bytes and keys that
 // need the expression evaluator.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -112,6 +113,44 @@ TEST_F(EngineTest, PackAndIndexLeavesTheIndexesOpenOnThePackedTable) {
     EXPECT_EQ(area().recNo(), 1u) << "top in key order: A, now record 1";
     EXPECT_TRUE(area().seek(Value("B"), false));
     EXPECT_EQ(area().recNo(), 2u);
+}
+
+// Every start re-indexes: an index file that comes out as the one in place stays (the same
+// file, nothing rewritten), one whose table changed behind it is replaced, also when only
+// a key changed and the file keeps its size.
+TEST_F(EngineTest, PackAndIndexKeepsIndexFilesThatComeOutTheSame) {
+    makeTable("t", {{"K", 'C', 3, 0}}, {{Value("C")}, {Value("A")}, {Value("B")}});
+    settings().exclusive = true;
+    const IndexList indexes = {{"tk", "k"}, {"tkk", "k + k"}};
+    auto inode = [](const char* f) {
+        struct stat st {};
+        return ::stat(f, &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    ws().use(false, "t");
+    area().packAndIndex(indexes);
+    ws().closeAll();
+    const ino_t tk = inode("tk.ntx"), tkk = inode("tkk.ntx");
+    ASSERT_NE(tk, ino_t(0));
+
+    ws().use(false, "t");
+    area().packAndIndex(indexes);
+    EXPECT_EQ(inode("tk.ntx"), tk);
+    EXPECT_EQ(inode("tkk.ntx"), tkk);
+    EXPECT_TRUE(area().seek(Value("B"), false)) << "the kept index is in use";
+    ws().closeAll();
+
+    ws().use(false, "t");  // without its indexes: they do not see the change
+    area().goTo(2);
+    area().fieldPut(1, Value("Z"));
+    area().packAndIndex(indexes);
+    EXPECT_NE(inode("tk.ntx"), tk);
+    EXPECT_NE(inode("tkk.ntx"), tkk);
+    EXPECT_TRUE(area().seek(Value("Z"), false));
+    EXPECT_EQ(area().recNo(), 2u);
+    EXPECT_FALSE(area().seek(Value("A"), false));
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(".")) ++entries;
+    EXPECT_EQ(entries, 3u) << "the table and its two index files, no temporary file left";
 }
 
 }  // namespace
