@@ -3,6 +3,9 @@
 // renderer registered as the preview rendering.
 #include <functional>
 
+#include <QFontMetrics>
+#include <QWidget>
+
 #include "editctl/xbpget.h"
 #include "editctl/xbpgetspinbutton.h"
 #include "masks/value_util.h"
@@ -282,6 +285,36 @@ TEST_F(DialogTest, PrintButtonsPrintFromThePreviewAndGiveTheFocusBack) {
          EXPECT_TRUE(buttonOf("Ende/~oDr"));
      }).key(xbeK_ESC);
     run(t);
+}
+
+// The editor's labels are a fifth of its width: a long prompt at the smallest desktop is
+// drawn narrower, whole and readable from its first letter.
+TEST_F(DialogTest, EveryLabelShowsItsWholePromptOnSmallAndLargeDesktops) {
+    for (const XbpSize desk : {XbpSize{800, 600}, XbpSize{1024, 768}}) {
+        SCOPED_TRACE(std::to_string(desk.w) + "x" + std::to_string(desk.h));
+        setDesktopSize(desk);
+        aParam = rows({row("P", "t", "Anzahl Drucke:", "1", 0, "", "cAnz", 0, 1, 0),
+                       row("P", "t", "Briefkopf (BMP):", "n", 0, "", "cBriefKopf", 0, 2, 0),
+                       row("P", "t", "Zahlungsbedingung:", "Zahlbar sofort.", 0, "", "cZahlung", 0, 3, 0),
+                       row("", "t", "MwSt-Satz (j/n):", "j", 0, "", "cMwstjn", 0, 1, 0)});
+        aBlatt = rows({row("", "t", "Bestattungsunternehmen:", "Berlin", 1, "", "cOrt", 0, 1, 10)});
+        int labels = 0;
+        ScriptedUser s;
+        s.check([&] {
+             findIn<XbpStatic>(modalTop(), [&](XbpStatic& label) {
+                 if (label.type != XBPSTATIC_TYPE_TEXT || label.shownCaption().empty()) return false;
+                 ++labels;
+                 const QString prompt = QString::fromStdString(label.shownCaption());
+                 EXPECT_EQ(label.textShown().toStdString(), label.shownCaption());
+                 EXPECT_LE(QFontMetrics(label.textFont()).horizontalAdvance(prompt), label.widget()->width())
+                     << label.shownCaption();
+                 return false;
+             });
+         })
+            .key(xbeK_ESC);
+        run(s);
+        EXPECT_EQ(labels, 5);
+    }
 }
 
 TEST_F(DialogTest, EditsInTheDialogReachTheRowsAndVariables) {

@@ -3,6 +3,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionFrame>
+#include <QFontMetrics>
 #include <QWidget>
 
 #include "platform/base/cp850.h"
@@ -49,8 +50,9 @@ private:
         case XBPSTATIC_TYPE_TEXT: {
             int flags = int(alignmentOf(s.options));
             if (s.options & XBPSTATIC_TEXT_WORDBREAK) flags |= Qt::TextWordWrap;
+            p.setFont(s.textFont());
             p.setPen(palette().color(QPalette::WindowText));
-            p.drawText(r, flags, text(s));
+            p.drawText(r, flags, s.textShown());
             break;
         }
         case XBPSTATIC_TYPE_GROUPBOX: {
@@ -103,6 +105,41 @@ private:
 };
 
 }  // namespace
+
+QFont fittingFont(const QFont& font, const QString& text, int width) {
+    auto fits = [&](const QFont& f) { return QFontMetrics(f).horizontalAdvance(text) <= width; };
+    if (text.isEmpty() || fits(font)) return font;
+    // Narrower letters first, so the text keeps its height; a smaller size only when that is
+    // not enough.
+    QFont f = font;
+    for (int stretch = 95; stretch >= 70; stretch -= 5) {
+        f.setStretch(stretch);
+        if (fits(f)) return f;
+    }
+    const bool pixels = f.pixelSize() > 0;
+    for (double size = pixels ? f.pixelSize() : f.pointSizeF(); size > (pixels ? 6 : 4.5);) {
+        size -= pixels ? 1 : 0.5;
+        if (pixels) f.setPixelSize(static_cast<int>(size));
+        else f.setPointSizeF(size);
+        if (fits(f)) return f;
+    }
+    return f;
+}
+
+QFont XbpStatic::textFont() const {
+    QWidget* w = widget();
+    const QFont font = w ? w->font() : qfont();
+    if (!w || type != XBPSTATIC_TYPE_TEXT || (options & XBPSTATIC_TEXT_WORDBREAK)) return font;
+    return fittingFont(font, QString::fromStdU16String(toUtf16(shownCaption())), w->width());
+}
+
+QString XbpStatic::textShown() const {
+    const QString t = QString::fromStdU16String(toUtf16(shownCaption()));
+    QWidget* w = widget();
+    if (!w || type != XBPSTATIC_TYPE_TEXT || (options & XBPSTATIC_TEXT_WORDBREAK)) return t;
+    // Too long even for the smallest letters: the beginning is shown, the end marked as cut.
+    return QFontMetrics(textFont()).elidedText(t, Qt::ElideRight, w->width());
+}
 
 std::string stripTilde(const std::string& caption) {
     std::string out;

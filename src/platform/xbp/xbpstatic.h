@@ -1,6 +1,9 @@
 // XbpStatic: text, group box, area, frames and boxes, bitmap.
 #pragma once
 
+#include <QFont>
+#include <QString>
+
 #include "platform/xbp/xbppart.h"
 
 namespace zev::xbp {
@@ -43,6 +46,12 @@ public:
     virtual bool setCaption(const Value& c);
     // The caption as shown: "~" shortcut marks removed.
     std::string shownCaption() const;
+    // The font a text caption is drawn in: the part's font, narrowed (and at need made
+    // smaller) when the one-line text is wider than the part, so that no part of it is cut.
+    QFont textFont() const;
+    // The text drawn in that font: the whole caption, or when even the smallest letters are
+    // too wide, its beginning followed by an ellipsis.
+    QString textShown() const;
 
 protected:
     QWidget* makeWidget(QWidget* parentWidget) override;
@@ -50,6 +59,9 @@ protected:
 private:
     Value caption_;
 };
+
+// The font, narrowed or made smaller only as far as needed, in which the text fits the width.
+QFont fittingFont(const QFont& font, const QString& text, int width);
 
 // A caption with its "~" shortcut marks removed.
 std::string stripTilde(const std::string& caption);

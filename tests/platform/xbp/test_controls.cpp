@@ -1,5 +1,6 @@
 // The controls: single- and multi-line edits, spin button, scroll bar, list box, tab pages,
 // pop-up menu, clipboard, bitmaps, and creating parts from expressions.
+#include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
 #include <QRegion>
@@ -411,6 +412,47 @@ TEST_F(Controls, DrawingAreaTakesABackgroundBitmapOnConfigure) {
     area()->set("bitmap", Value(1003));
     area()->send("configure");
     EXPECT_EQ(area()->widget()->palette().brush(QPalette::Window).textureImage().pixelColor(0, 0), QColor(Qt::blue));
+}
+
+// ---- XbpStatic -------------------------------------------------------------------------------
+
+// A one-line text wider than its part is drawn narrower, never cut; a text that fits and a
+// word-wrapped text keep the part's font.
+TEST_F(Controls, StaticTextIsNarrowedUntilItFitsItsWidth) {
+    struct Case {
+        std::string text;
+        int width, options;
+        bool keepsFont;
+    } cases[] = {
+        {"Zahlungsbedingung:", 75, XBPSTATIC_TEXT_RIGHT | XBPSTATIC_TEXT_VCENTER, false},
+        {"Zahlungsbedingung:", 75, XBPSTATIC_TEXT_LEFT, false},
+        {"Zahlungsbedingung:", 75, XBPSTATIC_TEXT_CENTER, false},
+        {"Ein sehr langer Hinweistext, viel breiter als sein Feld:", 60, XBPSTATIC_TEXT_RIGHT, false},
+        {"Name:", 75, XBPSTATIC_TEXT_RIGHT, true},
+        {"", 10, XBPSTATIC_TEXT_RIGHT, true},
+        {"Zahlungsbedingung: zahlbar sofort", 75, XBPSTATIC_TEXT_WORDBREAK, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + " in " + std::to_string(c.width) + " px");
+        auto label = XbpPart::make<XbpStatic>();
+        label->init(obj(area()), Value(), pointValue({5, 5}), sizeValue({c.width, 20}));
+        label->type = XBPSTATIC_TYPE_TEXT;
+        label->options = c.options;
+        label->setCaption(Value(c.text));
+        label->create();
+        const QFont own = label->widget()->font();
+        const QFont shown = label->textFont();
+        EXPECT_EQ(shown == own, c.keepsFont);
+        const QString drawn = label->textShown();
+        if (!(c.options & XBPSTATIC_TEXT_WORDBREAK)) EXPECT_LE(QFontMetrics(shown).horizontalAdvance(drawn), c.width);
+        // Only a text too long for any readable size loses its end, never its beginning.
+        const bool whole = drawn == QString::fromStdString(c.text);
+        EXPECT_EQ(whole, c.width >= 75 || c.text.empty());
+        if (!whole) EXPECT_TRUE(drawn.startsWith("Ein sehr") && drawn.endsWith(QChar(0x2026))) << drawn.toStdString();
+        // Narrowing comes before shrinking: a label somewhat too wide keeps its letter height.
+        if (c.text == "Zahlungsbedingung:") EXPECT_EQ(QFontMetrics(shown).height(), QFontMetrics(own).height());
+        label->destroy();
+    }
 }
 
 // ---- expressions ------------------------------------------------------------------------------
