@@ -79,12 +79,14 @@ public:
         dlg_ = XbpPart::make<XbpDialog>();
         dlg_->title = Value(shownTitle);
         dlg_->minButton = dlg_->maxButton = false;
+        // Sized by its content: a frame the window manager adds only when it shows the first
+        // window of the program would otherwise be taken out of the lines.
+        dlg_->sizedByContent = true;
         dlg_->init(obj(AppDesktop()), owner ? obj(owner) : Value(), pointValue({0, 0}), sizeValue({w, h}),
                    Value(), Value(false));
         dlg_->create();
         const XbpFrame f = dlg_->frame();
-        const XbpSize outer{w + f.width(), h + f.height()};
-        dlg_->setPosAndSize({(desk.w - outer.w) / 2, (desk.h - outer.h) / 2}, outer);
+        dlg_->setPos({(desk.w - w - f.width()) / 2, (desk.h - h - f.height()) / 2});
         auto da = dlg_->drawingArea();
         if (colors.second != 0) da->setColorBG(Value(colors.second));
         if (colors.first != 0) da->setColorFG(Value(colors.first));

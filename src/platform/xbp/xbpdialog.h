@@ -43,6 +43,9 @@ public:
     bool moveWithOwner = false;
     int border = 0;
     int icon = 0;
+    // The size given is that of the content; the frame comes on top of it (boxes sized by
+    // their lines and buttons, which the window manager's title bar must not cut).
+    bool sizedByContent = false;
 
     std::shared_ptr<XbpIWindow> drawingArea() const { return drawingArea_; }
     QWidget* clientWidget() const override;
@@ -57,6 +60,7 @@ public:
     int frameState() const { return frameState_; }
 
 protected:
+    bool sizeIncludesFrame() const override { return !sizedByContent; }
     QWidget* makeWidget(QWidget* parentWidget) override;
     void afterCreate() override;
     void sizeChanged() override;
