@@ -1,6 +1,9 @@
 #include "admin/admin_ff.h"
 
 #include "masks/value_util.h"
+#include "platform/rdd/workspace.h"
+#include "platform/rt/vars.h"
+#include "platform/xbp/events.h"
 
 namespace zev::admin {
 
@@ -77,6 +80,18 @@ void registerMaskClasses() {
         m->INIT(masks::MaskArgs::from(a));
         return ObjectPtr(m);
     });
+}
+
+void appendRowAndFocus(rdd::WorkArea& a, const Value& oDlg1, int control) {
+    a.append();
+    if (rdd::workspace().current().order() > 0) a.goTop();
+    a.skip(0);
+    xbp::XbpPtr da = xbp::partOf(oDlg1);
+    xbp::XbpPtr window = da ? da->parent() : nullptr;
+    if (xbp::XbpPtr c = window && control > 0 ? window->childFromName(Value(control)) : nullptr) {
+        xbp::SetAppFocus(c);
+        vars::assign("oFocSle", Value(ObjectPtr(c)));
+    }
 }
 
 }  // namespace zev::admin

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/rdd/work_area.h"
 #include "registers/register_ff.h"
 
 namespace zev::admin {
@@ -33,5 +34,9 @@ public:
 
 // Registers FilesFF and FormFF as classes of the function registry.
 void registerMaskClasses();
+
+// New on the administration screens: a blank record appended to `a` (kept in view under an
+// order) and the focus on the window's control named `control`, when it has one.
+void appendRowAndFocus(rdd::WorkArea& a, const Value& oDlg1, int control);
 
 }  // namespace zev::admin

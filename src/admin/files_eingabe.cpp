@@ -204,18 +204,8 @@ bool FilesEingabe(const Value& oDlg1, const std::string& cDat, const Value& cFor
 }
 
 bool FilesNeu(const Value& oDlg1) {
-    rdd::Workspace& ws = rdd::workspace();
-    rdd::WorkArea& a = ws.area(kArea);
-    if (!a.used()) return true;
-    a.append();
-    if (ws.current().order() > 0) a.goTop();
-    a.skip(0);
-    xbp::XbpPtr da = xbp::partOf(oDlg1);
-    xbp::XbpPtr window = da ? da->parent() : nullptr;
-    if (xbp::XbpPtr first = window ? window->childFromName(Value(1)) : nullptr) {
-        xbp::SetAppFocus(first);
-        vars::assign("oFocSle", Value(ObjectPtr(first)));
-    }
+    rdd::WorkArea& a = rdd::workspace().area(kArea);
+    if (a.used()) appendRowAndFocus(a, oDlg1, 1);
     return true;
 }
 

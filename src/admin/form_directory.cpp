@@ -166,19 +166,8 @@ bool FormularVerwaltung(const Value& oDlg1) {
 }
 
 bool FormNeu(const Value& oDlg1) {
-    rdd::Workspace& ws = rdd::workspace();
-    rdd::WorkArea& a = ws.area(kDirArea);
-    if (!a.used()) return true;
-    a.append();
-    if (ws.current().order() > 0) a.goTop();
-    a.skip(0);
-    xbp::XbpPtr da = xbp::partOf(oDlg1);
-    xbp::XbpPtr window = da ? da->parent() : nullptr;
-    const int pos = a.fieldPos("NAME");
-    if (xbp::XbpPtr c = window && pos > 0 ? window->childFromName(Value(pos)) : nullptr) {
-        xbp::SetAppFocus(c);
-        vars::assign("oFocSle", Value(ObjectPtr(c)));
-    }
+    rdd::WorkArea& a = rdd::workspace().area(kDirArea);
+    if (a.used()) appendRowAndFocus(a, oDlg1, a.fieldPos("NAME"));
     return true;
 }
 
