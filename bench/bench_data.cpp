@@ -2,13 +2,17 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <filesystem>
 
 #include "platform/base/numbers.h"
 #include "platform/rdd/text_tables.h"
+#include "platform/rt/error.h"
 #include "platform/xbp/events.h"
 #include "platform/xbp/xbpbuttons.h"
 #include "platform/xbp/xbpstatic.h"
+#include "start/startup.h"
 
 namespace zev::bench {
 
@@ -62,6 +66,18 @@ xbp::XbpPtr findButton(const xbp::XbpPtr& in, const std::string& caption) {
 
 void press(xbp::ScriptedUser& s, const std::string& caption) {
     s.click([caption] { return findButton(xbp::modalTop(), caption); });
+}
+
+void runProgram(xbp::ScriptedUser& s) {
+    s.install();
+    try {
+        MAIN();
+    } catch (const QuitProgram&) {
+    } catch (const xbp::ScriptExhausted&) {
+        std::printf("the script ran out\n");
+    }
+    xbp::ScriptedUser::uninstall();
+    start::closeAllTables();
 }
 
 }  // namespace zev::bench

@@ -32,5 +32,8 @@ void setLastCase(double nr);
 xbp::XbpPtr findButton(const xbp::XbpPtr& in, const std::string& caption);
 // The scripted user clicks the button with this caption in the topmost modal window.
 void press(xbp::ScriptedUser& s, const std::string& caption);
+// Runs the program under the script until it quits (or the script runs out, which is told),
+// then closes every table.
+void runProgram(xbp::ScriptedUser& s);
 
 }  // namespace zev::bench

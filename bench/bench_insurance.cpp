@@ -119,15 +119,7 @@ int main(int argc, char** argv) {
     s.key(27);
     s.key(27).answer(7);
     s.key(27).answer(6);
-    s.install();
-    try {
-        MAIN();
-    } catch (const QuitProgram&) {
-    } catch (const xbp::ScriptExhausted&) {
-        std::printf("the script ran out\n");
-    }
-    xbp::ScriptedUser::uninstall();
-    start::closeAllTables();
+    runProgram(s);
     std::printf("cases: %d, insurance entries: %u, insurers: %u; order %.0f with %u rows\n", cases, entries,
                 register_, order, rows);
     std::printf("opening the insurance screen: %.1f ms\n", ms(t0, tOpen));

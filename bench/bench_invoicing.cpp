@@ -117,13 +117,7 @@ int main(int argc, char** argv) {
     s.check([&] { tMoved = Clock::now(); });
     s.key(27);
     s.key(27).answer(6);
-    s.install();
-    try {
-        MAIN();
-    } catch (const QuitProgram&) {
-    }
-    xbp::ScriptedUser::uninstall();
-    start::closeAllTables();
+    runProgram(s);
     std::printf("cases: %d, invoice of order %.0f with 20 lines\n", cases, order);
     std::printf("opening the invoice editor: %.1f ms\n", ms(t0, tOpen));
     std::printf("Ctrl+Ins on a work copy of %zu rows: %.1f ms\n", rows - 2, ms(tInsBefore, tInsAfter));

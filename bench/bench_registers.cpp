@@ -164,15 +164,7 @@ int main(int argc, char** argv) {
         seriesClose.stop(s);
     }
     s.key(27).answer(6);
-    s.install();
-    try {
-        MAIN();
-    } catch (const QuitProgram&) {
-    } catch (const xbp::ScriptExhausted&) {
-        std::printf("the script ran out\n");
-    }
-    xbp::ScriptedUser::uninstall();
-    start::closeAllTables();
+    runProgram(s);
 
     std::printf("article register open: %.1f ms\n", articlesOpen.median());
     std::printf("article description search until the list shows: median %.1f ms, worst %.1f ms\n", text.median(),

@@ -141,13 +141,7 @@ int main(int argc, char** argv) {
     s.check([] { gra::PrinterSystem::setRecordingDefault(true); });
     printInvoice(s, [] {}, recordingJob);
     s.key(27).answer(6);
-    s.install();
-    try {
-        MAIN();
-    } catch (const QuitProgram&) {
-    }
-    xbp::ScriptedUser::uninstall();
-    start::closeAllTables();
+    runProgram(s);
 
     std::printf("invoice BL_R: %d lines, %d pages, total %.2f\n", lines + 10, pageCount, total.isNum() ? total.n() : -1.0);
     std::printf("preview refresh (UPDATE): median %.1f ms of %zu\n", median(updates), updates.size());
