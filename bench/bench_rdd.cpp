@@ -29,6 +29,7 @@
 #include "platform/base/settings.h"
 #include "platform/macro/macro.h"
 #include "platform/rdd/dbf_file.h"
+#include "platform/rdd/file_handle.h"
 #include "platform/rdd/workspace.h"
 
 using namespace zev;
@@ -197,14 +198,17 @@ Timing maintain(const std::vector<TableSpec>& tables) {
     Timing t{0, 0, 0, 0, 0};
     auto t0 = Clock::now();
     const double cpu0 = cpuSeconds();
-    for (const auto& spec : tables) {
-        auto s = Clock::now();
-        workspace().select(1);
-        workspace().use(false, spec.name);
-        t.open += secondsSince(s);
-        s = Clock::now();
-        workspace().current().packAndIndex(spec.indexes);
-        t.index += secondsSince(s);
+    {
+        DirectorySyncBatch batch;  // the directory is synced once, after all tables, as at start
+        for (const auto& spec : tables) {
+            auto s = Clock::now();
+            workspace().select(1);
+            workspace().use(false, spec.name);
+            t.open += secondsSince(s);
+            s = Clock::now();
+            workspace().current().packAndIndex(spec.indexes);
+            t.index += secondsSince(s);
+        }
     }
     workspace().closeAll();
     t.total = secondsSince(t0);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/rdd/file_names.h"
 #include "platform/rdd/lock_offsets.h"
@@ -16,7 +17,7 @@ namespace zev::rdd {
 namespace {
 constexpr size_t kWindowBytes = 64 * 1024;
 constexpr uint32_t kJumpRecords = 4;
-constexpr size_t kScanBytes = 4 * 1024 * 1024;
+constexpr size_t kScanBytes = 1024 * 1024;
 constexpr int kHeaderLockMs = 2000;
 
 std::string memoPathFor(const std::string& dbfPath) { return siblingFile(dbfPath, ".dbt"); }
@@ -268,7 +269,7 @@ void DbfFile::adoptPacked(FileHandle&& fresh, uint32_t count) {
         fail(EG_WRITE, 1011, "Neue Tabellendatei ist gesperrt", fresh.path());
     std::string target = file_.path();
     fresh.renameTo(target);
-    file_ = std::move(fresh);
+    FileHandle::closeInBackground(std::exchange(file_, std::move(fresh)));
     s_.setRecordCount(count);
     winFirst_ = winCount_ = 0;
     dirtyLo_ = dirtyHi_ = 0;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <set>
 #include <string_view>
+#include <system_error>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -59,6 +60,15 @@ void FileHandle::close() {
     temporary_ = false;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+}
+
+void FileHandle::closeInBackground(FileHandle&& h) {
+    if (!h.isOpen()) return;
+    try {
+        std::thread([f = std::move(h)]() mutable { f.close(); }).detach();
+    } catch (const std::system_error&) {
+        // no thread to be had: the handle in `h` is closed right here when the lambda goes
+    }
 }
 
 FileHandle FileHandle::open(const std::string& path, bool writable) {

@@ -32,6 +32,9 @@ public:
     const std::string& path() const { return path_; }
     bool writable() const { return writable_; }
     void close();
+    // Closes the handle on a thread of its own. The last close of a replaced large file
+    // frees its cached pages, which takes a while; nothing else waits for it.
+    static void closeInBackground(FileHandle&& h);
 
     // Reads exactly n bytes at off; fewer bytes available is a corruption error.
     void readExact(uint64_t off, void* buf, size_t n) const;

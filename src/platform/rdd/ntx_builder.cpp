@@ -27,7 +27,7 @@ void unprefix(uint64_t v, char* out, size_t n) {
 // Sorts large inputs in parallel parts, then merges pairs of sorted runs in parallel from
 // `v` into `spare` and back until one run is left; the result ends in `v`.
 template <class Item, class Less>
-void parallelSort(std::vector<Item>& v, std::vector<Item>& spare, Less less) {
+void parallelSort(BuildVector<Item>& v, BuildVector<Item>& spare, Less less) {
     size_t parts = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
     if (v.size() < 200000 || parts < 2) {
         std::sort(v.begin(), v.end(), less);
@@ -91,7 +91,7 @@ private:
 // Children are written before their parent, so the file is written front to back.
 class NtxBuilder::TreeWriter {
 public:
-    TreeWriter(const NtxHeader& h, const std::vector<char>& keys, const std::vector<SortItem>& items,
+    TreeWriter(const NtxHeader& h, const BuildVector<char>& keys, const BuildVector<SortItem>& items,
                PageWriter& out)
         : h_(h), keys_(keys), items_(items), out_(out), key_(h.keySize, ' ') {}
 
@@ -145,8 +145,8 @@ private:
     }
 
     const NtxHeader& h_;
-    const std::vector<char>& keys_;
-    const std::vector<SortItem>& items_;
+    const BuildVector<char>& keys_;
+    const BuildVector<SortItem>& items_;
     PageWriter& out_;
     std::string key_;
 };
@@ -164,7 +164,7 @@ void NtxBuilder::add(std::string_view key, uint32_t recno) {
 }
 
 void NtxBuilder::sortInto(NtxSortSpace& space) const {
-    std::vector<SortItem>& items = space.items;
+    BuildVector<SortItem>& items = space.items;
     items.resize(recnos_.size());
     for (uint32_t i = 0; i < recnos_.size(); ++i) {
         const char* k = keys_.data() + size_t(i) * keySize_;
@@ -195,7 +195,7 @@ FileHandle NtxBuilder::writeTemp(const std::string& path, const NtxHeader& heade
     NtxSortSpace own;
     if (!space) space = &own;
     sortInto(*space);
-    std::vector<SortItem>& items = space->items;
+    BuildVector<SortItem>& items = space->items;
     if (header.unique) {
         auto same = [&](const SortItem& x, const SortItem& y) {
             return x.a == y.a && x.b == y.b &&

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rdd/build_memory.h"
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/ntx_header.h"
 
@@ -27,7 +28,7 @@ struct NtxSortItem {
 // fills what the last one used instead of allocating and first touching fresh memory, which
 // is most of the time a large sort takes.
 struct NtxSortSpace {
-    std::vector<NtxSortItem> items, spare;
+    BuildVector<NtxSortItem> items, spare;
 };
 
 class NtxBuilder {
@@ -54,8 +55,8 @@ private:
     void sortInto(NtxSortSpace& space) const;
 
     uint16_t keySize_;
-    std::vector<char> keys_;
-    std::vector<uint32_t> recnos_;
+    BuildVector<char> keys_;
+    BuildVector<uint32_t> recnos_;
 };
 
 }  // namespace zev::rdd

@@ -176,10 +176,33 @@ void WorkArea::packAndIndex(const std::vector<std::pair<std::string, std::string
         named(e);
     }
 
-    // Every new file is written, then all are synced together, then renamed in turn (the
-    // table first); the directory is synced once.
+    // Every new file is synced on a thread of its own, the packed table's while the index
+    // files are still being built; all are synced before the first rename, which renames
+    // them in turn (the table first); the directory is synced once.
     std::vector<FileHandle> written;
-    if (packed) written.push_back(std::move(*packed));
+    written.reserve(builds.size() + 1);  // the sync threads hold on to their elements
+    std::vector<std::exception_ptr> failed(builds.size() + 1);
+    std::vector<std::thread> syncs;
+    struct Joined {
+        std::vector<std::thread>& threads;
+        ~Joined() {
+            for (std::thread& t : threads)
+                if (t.joinable()) t.join();
+        }
+    } joined{syncs};
+    auto syncInBackground = [&](size_t i) {
+        syncs.emplace_back([&, i] {
+            try {
+                written[i].sync();
+            } catch (...) {
+                failed[i] = std::current_exception();
+            }
+        });
+    };
+    if (packed) {
+        written.push_back(std::move(*packed));
+        syncInBackground(0);
+    }
     const size_t firstIndex = written.size();
     NtxSortSpace space;  // one sort memory for all index files of the table
     for (Build& b : builds) {
@@ -190,18 +213,10 @@ void WorkArea::packAndIndex(const std::vector<std::pair<std::string, std::string
     // An index file that came out byte for byte as the one in place is kept: nothing to sync
     // or rename (every start re-indexes, and mostly to the same files).
     std::vector<bool> kept(written.size(), false);
-    for (size_t i = 0; i < builds.size(); ++i) kept[firstIndex + i] = sameAsInPlace(written[firstIndex + i], builds[i].path);
-    std::vector<std::exception_ptr> failed(written.size());
-    std::vector<std::thread> syncs;
-    for (size_t i = 0; i < written.size(); ++i)
-        if (!kept[i])
-            syncs.emplace_back([&, i] {
-                try {
-                    written[i].sync();
-                } catch (...) {
-                    failed[i] = std::current_exception();
-                }
-            });
+    for (size_t i = 0; i < builds.size(); ++i) {
+        kept[firstIndex + i] = sameAsInPlace(written[firstIndex + i], builds[i].path);
+        if (!kept[firstIndex + i]) syncInBackground(firstIndex + i);
+    }
     for (std::thread& t : syncs) t.join();
     for (const auto& e : failed)
         if (e) std::rethrow_exception(e);

@@ -27,8 +27,9 @@ const IndexList kEvaluatorKeys = {
 
 class PackAndIndex : public EngineTest, public testing::WithParamInterface<std::tuple<bool, bool>> {
 protected:
-    // 3000 records (several index levels); every seventh deleted when the parameter says so.
-    void makeSet(const std::string& dir, bool withDeleted) {
+    // `records` records (3000: several index levels); with `withDeleted` every seventh from
+    // `firstDeleted` on is deleted.
+    void makeSet(const std::string& dir, bool withDeleted, int records = 3000, int firstDeleted = 1) {
         std::filesystem::create_directory(dir);
         const std::string path = dir + "/auftr.dbf";
         DbfStructure s = DbfStructure::make({{"NR", 'N', 6, 0}, {"KENNZ", 'C', 1, 0}, {"ZEILE", 'C', 2, 0},
@@ -37,60 +38,77 @@ protected:
         DbfFile::create(path, s);
         auto t = DbfFile::open(path, {});
         const char* names[] = {"Meyer", "schmidt", "Weber", "Bauer", "Klein", "Wolf"};
-        for (int r = 1; r <= 3000; ++r) {
+        for (int r = 1; r <= records; ++r) {
             char b[128];
             std::string memo;
             if (r % 11 == 0) memo = std::to_string(t->memo()->write("Notiz " + std::to_string(r), 0));
-            std::snprintf(b, sizeof b, "%c%6d%d%-2d%-20s%04d%02d%02d%10s", withDeleted && r % 7 == 3 ? '*' : ' ',
-                          (r * 37) % 500, r % 3, r % 40, (std::string(names[r % 6]) + " " + std::to_string(r % 90)).c_str(),
+            const bool deleted = withDeleted && r >= firstDeleted && r % 7 == 3;
+            std::snprintf(b, sizeof b, "%c%6d%d%-2d%-20s%04d%02d%02d%10s", deleted ? '*' : ' ', (r * 37) % 500,
+                          r % 3, r % 40, (std::string(names[r % 6]) + " " + std::to_string(r % 90)).c_str(),
                           1950 + r % 60, 1 + r % 12, 1 + r % 28, memo.c_str());
             t->appendRecord(b, false);
         }
+    }
+
+    // Both sets maintained, one the ordinary way, one in one pass; their files compared.
+    void compareWithOrdinary(const IndexList& indexes, uint32_t expectedCount) {
+        settings().exclusive = true;
+        struct State {
+            uint32_t count, recno;
+            int orders, order;
+        };
+        State states[2];
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(::chdir(i == 0 ? "ordinary" : "onepass"), 0);
+            ws().select(1);
+            ASSERT_TRUE(ws().use(false, "auftr"));
+            if (i == 0) {
+                area().pack();
+                for (const auto& [file, key] : indexes) area().createIndex(file, key);
+            } else {
+                area().packAndIndex(indexes);
+            }
+            states[i] = {area().lastRec(), area().recNo(), area().orderCount(), area().setOrder(0)};
+            ws().closeAll();
+            ASSERT_EQ(::chdir(".."), 0);
+        }
+        EXPECT_EQ(states[0].count, expectedCount);
+        EXPECT_EQ(states[1].count, states[0].count);
+        EXPECT_EQ(states[1].recno, states[0].recno);
+        EXPECT_EQ(states[1].orders, states[0].orders);
+        EXPECT_EQ(states[1].order, states[0].order);
+        std::vector<std::string> files = {"auftr.dbf", "auftr.dbt"};
+        for (const auto& ix : indexes) files.push_back(ix.first + ".ntx");
+        for (const std::string& f : files) {
+            SCOPED_TRACE(f);
+            const std::string a = test::readFile("ordinary/" + f);
+            ASSERT_FALSE(a.empty());
+            EXPECT_TRUE(a == test::readFile("onepass/" + f)) << "the files differ";
+        }
+        // Nothing but the finished files is left behind.
+        size_t entries = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("onepass")) ++entries;
+        EXPECT_EQ(entries, files.size());
     }
 };
 
 TEST_P(PackAndIndex, WritesTheSameFilesAsPackThenEachIndex) {
     const auto [withDeleted, formulas] = GetParam();
-    const IndexList& kIndexes = formulas ? kFormulaKeys : kEvaluatorKeys;
     makeSet("ordinary", withDeleted);
     makeSet("onepass", withDeleted);
-    settings().exclusive = true;
-    struct State {
-        uint32_t count, recno;
-        int orders, order;
-    };
-    State states[2];
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(::chdir(i == 0 ? "ordinary" : "onepass"), 0);
-        ws().select(1);
-        ASSERT_TRUE(ws().use(false, "auftr"));
-        if (i == 0) {
-            area().pack();
-            for (const auto& [file, key] : kIndexes) area().createIndex(file, key);
-        } else {
-            area().packAndIndex(kIndexes);
-        }
-        states[i] = {area().lastRec(), area().recNo(), area().orderCount(), area().setOrder(0)};
-        ws().closeAll();
-        ASSERT_EQ(::chdir(".."), 0);
-    }
-    EXPECT_EQ(states[0].count, withDeleted ? 3000u - 429u : 3000u);
-    EXPECT_EQ(states[1].count, states[0].count);
-    EXPECT_EQ(states[1].recno, states[0].recno);
-    EXPECT_EQ(states[1].orders, states[0].orders);
-    EXPECT_EQ(states[1].order, states[0].order);
-    std::vector<std::string> files = {"auftr.dbf", "auftr.dbt"};
-    for (const auto& ix : kIndexes) files.push_back(ix.first + ".ntx");
-    for (const std::string& f : files) {
-        SCOPED_TRACE(f);
-        const std::string a = test::readFile("ordinary/" + f);
-        ASSERT_FALSE(a.empty());
-        EXPECT_TRUE(a == test::readFile("onepass/" + f)) << "the files differ";
-    }
-    // Nothing but the finished files is left behind.
-    size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("onepass")) ++entries;
-    EXPECT_EQ(entries, files.size());
+    compareWithOrdinary(formulas ? kFormulaKeys : kEvaluatorKeys, withDeleted ? 3000u - 429u : 3000u);
+}
+
+// A table of many read chunks whose first deleted record lies past the first ones (the live
+// chunks before it are copied over when it is met), with sorts large enough to run in parallel
+// parts and on large build memory.
+TEST_F(PackAndIndex, ALargeTableDeletedOnlyFarIntoItWritesTheSameFiles) {
+    const int records = 210000, firstDeleted = 150000;
+    makeSet("ordinary", true, records, firstDeleted);
+    makeSet("onepass", true, records, firstDeleted);
+    uint32_t deleted = 0;
+    for (int r = firstDeleted; r <= records; ++r) deleted += r % 7 == 3;
+    compareWithOrdinary(kFormulaKeys, records - deleted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, PackAndIndex, testing::Combine(testing::Bool(), testing::Bool()),
