@@ -1,5 +1,6 @@
 #include "masks/pick_list.h"
 
+#include "masks/value_util.h"
 #include "platform/rt/vars.h"
 #include "platform/xbp/appbrowse.h"
 #include "platform/xbp/events.h"
@@ -78,7 +79,7 @@ bool runPickLoop(const std::shared_ptr<OVDialog>& dlg, const std::function<void(
             XbpPtr f = focusPart();
             if (f && f->isDerivedFrom("XbpBrowse")) PostAppEvent(xbeP_Close, {}, {}, dlg);
         } else if (nEvent == xbeP_Keyboard) {
-            const int key = mp1.isNum() ? static_cast<int>(mp1.n()) : 0;
+            const int key = intArg(mp1);
             if (key == xbeK_ENTER || key == xbeK_F10) {
                 PostAppEvent(xbeP_Close, {}, {}, dlg);
             } else if (key == xbeK_ESC) {

@@ -206,6 +206,14 @@ protected:
         ws.current().close();
         ws.select(old);
     }
+    // Sets a field of the settings table mwstdat.
+    void setSetting(const std::string& field, const Value& v) {
+        withTable("mwstdat", [&](rdd::WorkArea& a) {
+            a.goTop();
+            a.fieldPut(a.fieldPos(field), v);
+            a.commit();
+        });
+    }
     // The records of a table whose field `key` equals `value` (visible ones only).
     int countWhere(const std::string& table, const std::string& key, double value) {
         int n = 0;

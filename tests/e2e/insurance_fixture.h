@@ -112,13 +112,6 @@ public:
                                 {"NAME1", Value("Kasse " + n.code)}, {"BEZ_BETREU", Value(n.paid)},
                                 {"BEZ_BETRAG", Value(roundHalfAway(n.paid * 1.95583, 2))}});
     }
-    void setSetting(const std::string& field, const Value& v) {
-        withTable("mwstdat", [&](rdd::WorkArea& a) {
-            a.goTop();
-            a.fieldPut(a.fieldPos(field), v);
-            a.commit();
-        });
-    }
     // The window's close control.
     static void closeInsurance(xbp::ScriptedUser& s) {
         s.closeWindow([] { return xbp::XbpPtr(top()); });

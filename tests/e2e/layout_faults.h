@@ -12,11 +12,17 @@
 
 #include "platform/base/cp850.h"
 #include "platform/xbp/events.h"
+#include "platform/xbp/scripted.h"
 #include "platform/xbp/xbpbrowse.h"
 #include "platform/xbp/xbpcolumn.h"
 #include "platform/xbp/xbppart.h"
 
 namespace zev::e2e::layout {
+
+// The desktop the screens are laid out on: `width` wide, 4:3.
+inline void onDesktop(xbp::ScriptedUser& s, int width) {
+    s.check([width] { xbp::setDesktopSize({width, width * 3 / 4}); });
+}
 
 inline std::string describe(const xbp::XbpPtr& p) {
     Value caption;

@@ -244,11 +244,7 @@ TEST_F(DefinitionEditor, SheetCopiedInRecordOrderOnAnEmptyA4CanvasInsertedRowsDr
 
 TEST_F(DefinitionEditor, SecondEditorOnAnotherWorkstationIsRefused) {
     // Network operation: the other workstation shares the main tables.
-    withTable("mwstdat", [](rdd::WorkArea& a) {
-        a.goTop();
-        a.fieldPut(a.fieldPos("LOC_OR_NET"), Value("N"));
-        a.commit();
-    });
+    setSetting("LOC_OR_NET", Value("N"));
     std::unique_ptr<Station> other;
     xbp::ScriptedUser s;
     s.check([&] {

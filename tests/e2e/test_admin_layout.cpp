@@ -15,10 +15,7 @@ using layout::faultsOf;
 
 class AdminLayout : public E2eTest, public ::testing::WithParamInterface<int> {
 protected:
-    void onDesktop(xbp::ScriptedUser& s) {
-        const int width = GetParam();
-        s.check([width] { xbp::setDesktopSize({width, width * 3 / 4}); });
-    }
+    void onDesktop(xbp::ScriptedUser& s) { layout::onDesktop(s, GetParam()); }
     static void nothingCut(xbp::ScriptedUser& s, const std::string& title) {
         s.check([title] {
             EXPECT_EQ(topTitle(), title);

@@ -151,11 +151,7 @@ TEST_F(BatchEntryTest, EscWithNoPostsNothingAndErasesTheWorkCopy) {
 }
 
 TEST_F(BatchEntryTest, InNetworkOperationTheUsersAreWarnedAndAnOrderBeingEditedIsNotPosted) {
-    withTable("mwstdat", [](rdd::WorkArea& a) {
-        a.goTop();
-        a.fieldPut(a.fieldPos("LOC_OR_NET"), Value("N"));
-        a.commit();
-    });
+    setSetting("LOC_OR_NET", Value("N"));
     const int lines = countWhere("auftr", "AUFTRNR", 1041);
     std::unique_ptr<Station> station;
     xbp::ScriptedUser s;

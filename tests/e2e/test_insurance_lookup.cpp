@@ -65,7 +65,9 @@ TEST_P(Lookup, RowsAfterTheLookup) {
             EXPECT_EQ(field("KENNZAB"), r.kennzab);
             const bool filled = !r.kennzab.empty();
             EXPECT_EQ(copy().fieldGet(copy().fieldPos("AUFTRNR")).n(), filled ? 1005.0 : 0.0);
-            if (filled) EXPECT_EQ(formatDate(copy().fieldGet(copy().fieldPos("ERF_DATUM")).d(), "yyyymmdd"), today);
+            if (filled) {
+                EXPECT_EQ(formatDate(copy().fieldGet(copy().fieldPos("ERF_DATUM")).d(), "yyyymmdd"), today);
+            }
         }
     });
     s.key(27).answer(7);
@@ -173,7 +175,9 @@ TEST_P(Mark, TheMarkGoesIntoTheFieldTheTableHas) {
     s.check([field = std::string(field), expected = std::string(expected)] {
         EXPECT_EQ(Lookup::field("NAME1"), "Sterbekasse Tolde");
         for (const char* f : {"KENNZAB", "AUSW1"})
-            if (copy().fieldPos(f) > 0) EXPECT_EQ(Lookup::field(f), f == field ? expected : "") << f;
+            if (copy().fieldPos(f) > 0) {
+                EXPECT_EQ(Lookup::field(f), f == field ? expected : "") << f;
+            }
         EXPECT_EQ(copy().fieldPos("KENNZAB") > 0 || copy().fieldPos("AUSW1") > 0, !field.empty());
     });
     s.key(27).answer(7);

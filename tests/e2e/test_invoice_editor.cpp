@@ -300,11 +300,7 @@ TEST_F(InvoiceEditorTest, ASaveAboveTheLimitOrWithAnAmountThatWouldBeLostIsRefus
 }
 
 TEST_F(InvoiceEditorTest, AWorkCopyHeldElsewhereKeepsTheEditorAwayALeftoverIsErased) {
-    withTable("mwstdat", [](rdd::WorkArea& a) {  // network operation: the tables are shared
-        a.goTop();
-        a.fieldPut(a.fieldPos("LOC_OR_NET"), Value("N"));
-        a.commit();
-    });
+    setSetting("LOC_OR_NET", Value("N"));  // network operation: the tables are shared
     std::unique_ptr<Station> station;
     xbp::ScriptedUser s;
     s.check([&station] {

@@ -8,21 +8,30 @@
 namespace zev::e2e {
 namespace {
 
-class InvoicePrintTest : public SheetPrintTest {};
+class InvoicePrintTest : public SheetPrintTest {
+protected:
+    // A line of the invoice changed in the editor and left unsaved, the preview opened the
+    // given way, the sheet printed with F10; the text of the one PDF written.
+    std::string printUnsavedLines(const std::function<void(xbp::ScriptedUser&)>& openPreview) {
+        xbp::ScriptedUser s;
+        s.key(xbp::altKey('X'));
+        s.key(xbp::xbeK_DOWN).key(xbp::xbeK_DOWN).key(xbp::xbeK_CTRL_INS).type("1520").key(13);  // unsaved
+        s.key(27);
+        openPreview(s);
+        s.check([] { EXPECT_EQ(topTitle(), "Vorschau-Dialog"); });
+        s.key(xbp::xbeK_F10);
+        s.check([] { EXPECT_EQ(topTitle().rfind("Rechnung zu Auftrag", 0), 0u); });
+        s.key(27).answer(7);
+        quit(s);
+        EXPECT_EQ(runProgram(s), "quit");
+        EXPECT_EQ(pdfs().size(), 1u);
+        return pdfs().empty() ? std::string() : pdfText(pdfs()[0]);
+    }
+};
 
 TEST_F(InvoicePrintTest, AltDPrintsTheUnsavedLinesOfTheWorkCopy) {
-    xbp::ScriptedUser s;
-    s.key(xbp::altKey('X'));
-    s.key(xbp::xbeK_DOWN).key(xbp::xbeK_DOWN).key(xbp::xbeK_CTRL_INS).type("1520").key(13);  // unsaved
-    s.key(27).key(xbp::altKey('D'));
-    s.check([] { EXPECT_EQ(topTitle(), "Vorschau-Dialog"); });
-    s.key(xbp::xbeK_F10);
-    s.check([] { EXPECT_EQ(topTitle().rfind("Rechnung zu Auftrag", 0), 0u); });
-    s.key(27).answer(7);
-    quit(s);
-    EXPECT_EQ(runProgram(s), "quit");
+    const std::string text = printUnsavedLines([](xbp::ScriptedUser& s) { s.key(xbp::altKey('D')); });
     ASSERT_EQ(pdfs().size(), 1u);
-    const std::string text = pdfText(pdfs()[0]);
     EXPECT_NE(text.find("Erdbestattungssarg Eiche 1650.00"), std::string::npos) << text;
     EXPECT_NE(text.find("Kondolenzbuch 35.00"), std::string::npos) << text;
     EXPECT_NE(text.find("Sargausstattung Decke und Kissen"), std::string::npos) << text;
@@ -46,19 +55,8 @@ TEST_F(InvoicePrintTest, CtrlDAltGAndThePrintButtonOpenThePreviewOfTheUnsavedLin
     for (size_t way = 0; way < ways.size(); ++way) {
         SCOPED_TRACE(way);
         for (const std::string& f : pdfs()) std::remove(f.c_str());
-        xbp::ScriptedUser s;
-        s.key(xbp::altKey('X'));
-        s.key(xbp::xbeK_DOWN).key(xbp::xbeK_DOWN).key(xbp::xbeK_CTRL_INS).type("1520").key(13);  // unsaved
-        s.key(27);
-        ways[way](s);
-        s.check([] { EXPECT_EQ(topTitle(), "Vorschau-Dialog"); });
-        s.key(xbp::xbeK_F10);
-        s.check([] { EXPECT_EQ(topTitle().rfind("Rechnung zu Auftrag", 0), 0u); });
-        s.key(27).answer(7);
-        quit(s);
-        EXPECT_EQ(runProgram(s), "quit");
+        const std::string text = printUnsavedLines(ways[way]);
         ASSERT_EQ(pdfs().size(), 1u);
-        const std::string text = pdfText(pdfs()[0]);
         EXPECT_NE(text.find("Kondolenzbuch 35.00"), std::string::npos) << text;
         EXPECT_NE(text.find("Rechnungsbetrag 6503.80"), std::string::npos) << text;
     }

@@ -16,10 +16,15 @@ class RegisterNetworkTest : public RegisterFamilyTest {
 protected:
     void SetUp() override {
         RegisterFamilyTest::SetUp();
-        withTable("mwstdat", [](rdd::WorkArea& a) {
-            a.goTop();
-            a.fieldPut(a.fieldPos("LOC_OR_NET"), Value("N"));
-            a.commit();
+        setSetting("LOC_OR_NET", Value("N"));
+    }
+    // Opens the register, notes the record it shows in `rec` and starts the other workstation.
+    void openBesideAStation(xbp::ScriptedUser& s, uint32_t& rec) {
+        open(s);
+        s.check([&] {
+            rec = area().recNo();
+            station_ = std::make_unique<Station>();
+            ASSERT_EQ(station_->read(), "ready");
         });
     }
     std::unique_ptr<Station> station_;
@@ -27,13 +32,8 @@ protected:
 
 TEST_P(RegisterNetworkTest, DeleteWaitsBehindTheLockNoticeUntilTheRecordIsFree) {
     xbp::ScriptedUser s;
-    open(s);
     uint32_t rec = 0;
-    s.check([&] {
-        rec = area().recNo();
-        station_ = std::make_unique<Station>();
-        ASSERT_EQ(station_->read(), "ready");
-    });
+    openBesideAStation(s, rec);
     pressInRegister(s, m().deleteButton);
     s.check([&] {  // while the question is open, the other workstation takes the record
         EXPECT_EQ(topTitle(), "Datensatz löschen"_cp);
@@ -60,13 +60,8 @@ TEST_P(RegisterNetworkTest, DeleteWaitsBehindTheLockNoticeUntilTheRecordIsFree) 
 // the record and keeps it locked. The write-back before the move must not overwrite that.
 TEST_P(RegisterNetworkTest, AWriteBackOnARecordHeldElsewhereShowsItsMessageAndWritesNothing) {
     xbp::ScriptedUser s;
-    open(s);
     uint32_t rec = 0;
-    s.check([&] {
-        rec = area().recNo();
-        station_ = std::make_unique<Station>();
-        ASSERT_EQ(station_->read(), "ready");
-    });
+    openBesideAStation(s, rec);
     s.click([this] { return field(m().textField); });
     s.key(xbp::xbeK_HOME).key(xbp::xbeK_CTRL_Y).type("Unsere Fassung");
     s.key(9);
@@ -101,13 +96,10 @@ TEST_P(RegisterNetworkTest, AWriteBackOnARecordHeldElsewhereShowsItsMessageAndWr
 
 TEST_P(RegisterNetworkTest, ARefusedAppendIsReportedAndNothingMoves) {
     xbp::ScriptedUser s;
-    open(s);
     uint32_t rec = 0, records = 0;
+    openBesideAStation(s, rec);
     s.check([&] {
-        rec = area().recNo();
         records = area().lastRec();
-        station_ = std::make_unique<Station>();
-        ASSERT_EQ(station_->read(), "ready");
         ASSERT_EQ(station_->ask("lockfile " + m().table), "ok");
     });
     pressInRegister(s, m().newButton);

@@ -319,11 +319,7 @@ class SeriesStationTest : public SeriesTest {
 protected:
     void SetUp() override {
         SeriesTest::SetUp();
-        withTable("mwstdat", [](rdd::WorkArea& a) {
-            a.goTop();
-            a.fieldPut(a.fieldPos("LOC_OR_NET"), Value("N"));
-            a.commit();
-        });
+        setSetting("LOC_OR_NET", Value("N"));
     }
     std::unique_ptr<Station> station_;
 };

@@ -12,11 +12,7 @@ class WorkstationTest : public E2eTest {
 protected:
     void SetUp() override {
         E2eTest::SetUp();
-        withTable("mwstdat", [](rdd::WorkArea& a) {
-            a.goTop();
-            a.fieldPut(a.fieldPos("LOC_OR_NET"), Value("N"));
-            a.commit();
-        });
+        setSetting("LOC_OR_NET", Value("N"));
     }
     // The other workstation starts once this one has its tables open.
     void startStation(xbp::ScriptedUser& s) {
