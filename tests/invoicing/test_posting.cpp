@@ -41,7 +41,8 @@ protected:
             a.fieldPut(a.fieldPos("AUFTRNR"), Value(77));
             a.fieldPut(a.fieldPos("RN"), Value(l.rn));
             a.fieldPut(a.fieldPos("KENNZ"), Value(l.kennz));
-            a.fieldPut(a.fieldPos("ZEILE"), Value(std::string(n < 9 ? " " : "") + std::to_string(++n)));
+            ++n;
+            a.fieldPut(a.fieldPos("ZEILE"), Value(std::string(n < 10 ? " " : "") + std::to_string(n)));
             a.fieldPut(a.fieldPos("BETRAGEU"), Value(l.amount));
         }
     }
