@@ -19,6 +19,7 @@
 #include "platform/xbp/xbpclipboard.h"
 #include "platform/xbp/xbpsle.h"
 #include "start/modal_dialog.h"
+#include "start/table_routines.h"
 
 namespace zev {
 
@@ -55,7 +56,7 @@ void positionOnLastCase() {
     rdd::workspace().select(kCases);
     rdd::WorkArea& best = rdd::workspace().current();
     Value last = vars::get("cPubAuf");
-    if (last.isChar() && !last.empty()) best.seek(last, false);
+    if (last.isChar() && !last.empty()) seekOrderNumber(best, last);
     else best.goTop();
 }
 

@@ -60,7 +60,7 @@ void deleteRows(int n, double nAuf) {
     rdd::Workspace& ws = rdd::workspace();
     ws.select(n);
     rdd::WorkArea& a = ws.current();
-    a.seek(Value(strN(nAuf, 6, 0)), false);
+    seekOrderNumber(a, Value(strN(nAuf, 6, 0)));
     while (!a.eof() && orderNumber(a) == nAuf) {
         Satzdelete();
         a.skip(1);

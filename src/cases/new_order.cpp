@@ -87,7 +87,7 @@ bool caseExists(double n) {
     rdd::WorkArea& best = area(kCases);
     const uint32_t rec = best.recNo();
     best.notifier().suspend();
-    const bool found = best.seek(Value(key(n)), false);
+    const bool found = seekOrderNumber(best, Value(key(n)));
     best.goTo(rec);
     best.notifier().resume();
     return found;
@@ -149,14 +149,14 @@ void zeroAmounts(rdd::WorkArea& best) {
 
 void copyCase(double from, double to) {
     rdd::WorkArea& best = area(kCases);
-    best.seek(Value(key(from)), false);
+    seekOrderNumber(best, Value(key(from)));
     std::vector<Value> fields = readRecord(best);
     appendCase();
     best.gather(fields);
     setOrder(best, to);
     if (!kavelx()) zeroAmounts(best);
     best.commit();
-    best.seek(Value(key(from)), false);
+    seekOrderNumber(best, Value(key(from)));
 }
 
 std::string timeNumber() { return std::to_string(static_cast<long>(secondsSinceMidnight() / 10)); }
@@ -172,7 +172,7 @@ void copyRows(int n, int work, const std::string& temp, double from, double to) 
     DBaufmachen(temp, "", "E");
     rdd::WorkArea& copy = ws.current();
     ws.select(n);
-    rows.seek(Value(key(from)), false);
+    seekOrderNumber(rows, Value(key(from)));
     while (!rows.eof() && orderOf(rows) == from) {
         std::vector<Value> fields = readRecord(rows);
         copy.append();
@@ -197,7 +197,7 @@ void copyWithRows(double from, double to) {
     copyRows(kInsurance, 12, vvTemp, from, to);
     copyRows(kInvoices, 13, auftrTemp, from, to);
     rdd::workspace().select(kCases);
-    area(kCases).seek(Value(key(to)), false);
+    seekOrderNumber(area(kCases), Value(key(to)));
     eraseTable(vvTemp);
     eraseTable(auftrTemp);
 }

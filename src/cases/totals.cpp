@@ -32,7 +32,7 @@ void put(rdd::WorkArea& a, const std::string& field, double v) {
 double orderOf(rdd::WorkArea& a) { return num(a, "AUFTRNR"); }
 
 bool seekCase(rdd::WorkArea& cases, double order) {
-    return cases.seek(Value(strN(order, 6, 0)), false);
+    return seekOrderNumber(cases, Value(strN(order, 6, 0)));
 }
 
 // Walks a table in index order and hands each group of one order to `close` once the first

@@ -116,7 +116,7 @@ std::vector<uint32_t> loadWorkCopy(const std::string& cAuf, const std::string& a
     rdd::WorkArea& vv = area(kEntries);
     std::vector<uint32_t> aV;
     const double order = leadingValue(cAuf);
-    vv.seek(Value(cAuf), false);
+    seekOrderNumber(vv, Value(cAuf));
     while (!vv.eof() && number(field(kEntries, "AUFTRNR")) == order) {
         const std::vector<Value> row = readRow(vv);
         aV.push_back(vv.recNo());

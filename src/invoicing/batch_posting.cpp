@@ -54,7 +54,7 @@ std::pair<int, double> orderLines(const std::string& key, double order, const st
     rdd::WorkArea& lines = area(kLines);
     int count = 0;
     double sum = 0;
-    lines.seek(Value(key), false);
+    seekOrderNumber(lines, Value(key));
     for (; !lines.eof() && fieldNum(lines, "auftrnr") == order; lines.skip(1)) {
         ++count;
         if (!rn.empty() && fieldText(lines, "rn") == rn) sum += lineAmount(lines);
@@ -119,7 +119,7 @@ void postBatch(const Value& oDlg1) {
     for (batch.goTop(); !batch.eof(); batch.skip(1)) {
         const double order = fieldNum(batch, "auftrnr");
         const std::string key = strNum(order, 6, 0);
-        if (!best.seek(Value(key), false)) {
+        if (!seekOrderNumber(best, Value(key))) {
             if (carriesSomething()) notPosted.push_back({order, fieldText(batch, descField), lineAmount(batch), "(Auftrag fehlt)"});
             continue;
         }

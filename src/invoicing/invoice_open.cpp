@@ -113,7 +113,7 @@ bool InvoiceEditor::takeLock() {
 
 std::string InvoiceEditor::chooseSample() {
     selectArea(kLines);
-    if (area(kLines).seek(Value(cAuf_), false)) return cAuf_;
+    if (seekOrderNumber(area(kLines), Value(cAuf_))) return cAuf_;
     selectArea(kCases);
     std::string chosen = cAuf_;
     const int answer = ConfirmBox(partOf(oDlg1_), "Soll Musterrechnung geladen werden?", "Noch keine Rechnung",
@@ -132,7 +132,7 @@ void InvoiceEditor::copyLines() {
     rdd::WorkArea& copy = area(kInvoiceCopy);
     const double order = textValue(cAufS_);
     for (int nt = 0; nt <= 3; ++nt) {
-        lines.seek(Value(cAufS_), false);
+        seekOrderNumber(lines, Value(cAufS_));
         for (; !lines.eof() && fieldNum(lines, "auftrnr") == order; lines.skip(1)) {
             if (textValue(fieldText(lines, "rn")) != nt) continue;
             copyLine(lines, copy);

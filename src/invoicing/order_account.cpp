@@ -7,6 +7,7 @@
 #include "platform/rt/vars.h"
 #include "platform/xbp/dialogs.h"
 #include "platform/xbp/events.h"
+#include "start/table_routines.h"
 
 namespace zev::invoicing {
 
@@ -28,7 +29,7 @@ InvoiceSums invoiceSums(const std::string& cAuf, bool kavelx) {
     rdd::WorkArea& lines = area(kLines);
     const double order = textValue(cAuf);
     const double gross = 1 + varNum("zschl_voll") / 100;
-    lines.seek(Value(cAuf), false);
+    seekOrderNumber(lines, Value(cAuf));
     for (; !lines.eof() && fieldNum(lines, "auftrnr") == order; lines.skip(1)) {
         const double amount = lineAmount(lines);
         const std::string rn = fieldText(lines, "rn");
@@ -83,7 +84,7 @@ std::string KontrRech(const std::string& cAuf) {
     rdd::WorkArea& vv = area(kInsurance);
     const double order = textValue(cAuf);
     double paid = 0;
-    vv.seek(Value(cAuf), false);
+    seekOrderNumber(vv, Value(cAuf));
     for (; !vv.eof() && fieldNum(vv, "auftrnr") == order; vv.skip(1)) {
         const double amount = fieldNum(vv, varText("b_b_g"));
         paid += amount;

@@ -5,6 +5,7 @@
 #include "masks/pick_list.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/vars.h"
+#include "start/table_routines.h"
 
 namespace zev::invoicing {
 
@@ -15,7 +16,7 @@ bool StapAufSuch(const std::string& cAuf, const Value& oDlg1) {
     AreaBack back{selectArea(kLines)};
     rdd::WorkArea& lines = area(kLines);
     lines.goTop();
-    lines.seek(Value(cAuf), false);
+    seekOrderNumber(lines, Value(cAuf));
     masks::PickList list;
     list.title = "Aufstellung zu " + cAuf;
     list.width = scaled(740, nV);

@@ -5,6 +5,7 @@
 #include "platform/rt/vars.h"
 #include "sheets/group_rows.h"
 #include "sheets/sheet_tables.h"
+#include "start/table_routines.h"
 
 namespace zev::sheets {
 
@@ -60,7 +61,7 @@ void walkCaseRecords(const std::string& cArea, double order, const std::string& 
     if (workCopy)
         a.goTop();
     else
-        a.seek(Value(cAuf), false);
+        seekOrderNumber(a, Value(cAuf));
     for (; !a.eof(); a.skip(1)) {
         if (numField(a, "auftrnr") != order) {
             if (workCopy) continue;  // blank lines and lines of other orders are passed over

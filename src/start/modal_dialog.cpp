@@ -16,6 +16,7 @@
 #include "platform/xbp/xbpsle.h"
 #include "start/focus_hilite.h"
 #include "start/modal_window.h"
+#include "start/table_routines.h"
 
 namespace zev {
 
@@ -128,6 +129,7 @@ private:
     }
 
     void linesFromNumber(rdd::WorkArea& w, std::vector<std::string>& lines) {
+        OrderNumberIndex byNumber(w);
         w.seek(Value(cString_), true);
         double v = val(cString_);
         rdd::WorkArea& best = rdd::workspace().area(1);

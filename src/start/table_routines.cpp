@@ -128,6 +128,17 @@ bool Satzsp(const Value& oDlg1) {
     return true;
 }
 
+OrderNumberIndex::OrderNumberIndex(rdd::WorkArea& a) : a_(a), previous_(a.order()) {
+    if (a.orderCount() > 0) a.setOrder(1);
+}
+
+OrderNumberIndex::~OrderNumberIndex() { a_.setOrder(previous_); }
+
+bool seekOrderNumber(rdd::WorkArea& a, const Value& key, bool soft) {
+    OrderNumberIndex byNumber(a);
+    return a.seek(key, soft);
+}
+
 bool IsIndexUnique(int nOrder, const Value& key) {
     rdd::WorkArea& a = current();
     int oldOrder = a.order();

@@ -11,6 +11,10 @@
 
 namespace zev {
 
+namespace rdd {
+class WorkArea;
+}
+
 // Opens table `dat` in the current work area (alias `dat`), exclusively when `schalt` begins
 // with "E", else as the global exclusive setting says. With `ind` given, `ind` becomes the
 // area's only index. Returns upfehl (0).
@@ -37,6 +41,24 @@ bool Satzsp(const Value& oDlg1 = {});
 // True when the key is not found in index order nOrder of the current area; order and
 // record are kept.
 bool IsIndexUnique(int nOrder, const Value& key);
+
+// Order numbers are sought in the order-number index, order 1 of the case, insurance and
+// invoice-line tables, whatever order a window left active (the case search leaves the name
+// index active after a search by name). While an OrderNumberIndex lives, that index is the
+// controlling one; the order active before comes back with the record pointer where it is.
+class OrderNumberIndex {
+public:
+    explicit OrderNumberIndex(rdd::WorkArea& a);
+    ~OrderNumberIndex();
+    OrderNumberIndex(const OrderNumberIndex&) = delete;
+    OrderNumberIndex& operator=(const OrderNumberIndex&) = delete;
+
+private:
+    rdd::WorkArea& a_;
+    int previous_;
+};
+// Seeks an order-number key ("str(auftrnr,6,0)", soft or exact) in that index; true when found.
+bool seekOrderNumber(rdd::WorkArea& a, const Value& key, bool soft = false);
 
 namespace start {
 // The open-conflict question: "Weitermachen?" under "Datensatz ist schon gesperrt", Yes/No.
