@@ -41,7 +41,9 @@ void setTotal() { vars::assign("nSumme", Value(round2(varNum("nSumme0") + varNum
 
 std::string sumText(double v) { return strNum(v, 8, 2); }
 
-void R3TSummenVor(int nA) { book(nA, -1, false); }
+// The sums the line leaves are shown at once: after a change of kind or invoice the line is
+// added to other sums, and R3TSummenNach shows only those.
+void R3TSummenVor(int nA) { book(nA, -1, true); }
 
 void R3TSummenNach(int nA, bool showTotal) {
     book(nA, 1, true);

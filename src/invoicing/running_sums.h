@@ -10,7 +10,7 @@
 
 namespace zev::invoicing {
 
-// Takes the current line of work area nA out of the running sums (nothing is shown).
+// Takes the current line of work area nA out of the running sums and shows each sum it changed.
 void R3TSummenVor(int nA);
 // Adds it again and shows each sum it changed; unless showTotal is false the grand total is
 // recomputed and shown too.
