@@ -94,6 +94,7 @@ void XbpGetColumn::destroy() {
         xbpGet_->destroy();
         xbpGet_.reset();
     }
+    open_ = false;
     active_ = false;
     browser = Value();
     XbpColumn::destroy();
@@ -130,7 +131,7 @@ XbpGetColumn& XbpGetColumn::read(int nRowPos, int nFirstKey) {
     auto b = browse();
     const int row = nRowPos > 0 ? nRowPos : (b ? b->rowPos() : 1);
     if (auto other = activeCell().lock(); other && other.get() != this)
-        static_cast<XbpGetColumn&>(*other).killRead();
+        static_cast<XbpGetColumn&>(*other).endRead();
     activeCell() = self();
     if (!xbpGet_) createXbp();
     active_ = true;
@@ -139,6 +140,7 @@ XbpGetColumn& XbpGetColumn::read(int nRowPos, int nFirstKey) {
     xbpGet_->SetData();
     xbpGet_->changed = false;
     xbpGet_->show();
+    open_ = true;
     SetAppFocus(xbpGet_);
     if (xbpGet_->isDerivedFrom("XbpSLE")) xbpGet_->setMarked(1, 1);
     if (nFirstKey) {
@@ -151,10 +153,29 @@ XbpGetColumn& XbpGetColumn::read(int nRowPos, int nFirstKey) {
 XbpGetColumn& XbpGetColumn::killRead() {
     if (!active_) return *this;
     if (xbpGet_) xbpGet_->hide();
+    open_ = false;
     active_ = false;
     activeCell().reset();
     SetAppFocus(partOf(browser));
     return *this;
+}
+
+XbpGetColumn& XbpGetColumn::endRead() {
+    if (!active_) return *this;
+    auto keep = self();
+    auto b = browse();
+    writeChanged(b ? b->rowPos() : 1);
+    return killRead();
+}
+
+void XbpGetColumn::writeChanged(int row) {
+    // Only an open editor holds a typed value; a hidden one was written or undone already.
+    if (!xbpGet_ || !open_) return;
+    // What the editor holds is compared with the cell as well: a number's editor that lost
+    // the focus (a click elsewhere) shows its value anew and no longer counts as changed.
+    if (!xbpGet_->changed && (!dataLink.isBlock() || xbpGet_->value.exactEquals(evalBlock(dataLink)))) return;
+    xbpGet_->GetData();
+    refreshRows(row, row);
 }
 
 void XbpGetColumn::hiliteRow(int row, bool hilite, bool frame, bool repaint) {
@@ -167,11 +188,9 @@ void XbpGetColumn::hiliteRow(int row, bool hilite, bool frame, bool repaint) {
         return;
     }
     if (xbpGet_) {
-        if (xbpGet_->changed) {
-            xbpGet_->GetData();
-            refreshRows(row, row);
-        }
+        writeChanged(row);
         xbpGet_->hide();
+        open_ = false;
     }
     XbpColumn::hiliteRow(row, hilite, frame, repaint);
 }
@@ -280,6 +299,10 @@ const ClassDesc& XbpGetColumn::desc() {
         });
         d.method("killRead", [C](Object& o, Args&) {
             C(o).killRead();
+            return Value(o.self());
+        });
+        d.method("endRead", [C](Object& o, Args&) {
+            C(o).endRead();
             return Value(o.self());
         });
         d.method("hiliteRow", [C, intArg](Object& o, Args& a) {

@@ -60,11 +60,17 @@ public:
     // the field starts empty and receives that key.
     XbpGetColumn& read(int nRowPos = 0, int nFirstKey = 0);
     XbpGetColumn& killRead();
+    // Ends this column's edit as the cell cursor leaving the cell does: a changed value is
+    // written through the data link and the row redrawn, then the edit ends as killRead.
+    // Closing, saving or printing a grid's window ends a running edit this way first.
+    XbpGetColumn& endRead();
     void hiliteRow(int row, bool hilite, bool frame, bool repaint) override;
     void resize(const Value& oldSize, const Value& newSize) override;
     XbpGetColumn& _LbDown(const Value& aPos);
 
     const XbpGetPtr& xbpGet() const { return xbpGet_; }
+    // True while the entry field stands over a cell, holding what is typed there.
+    bool editorOpen() const { return open_; }
 
 protected:
     void createXbp();
@@ -72,12 +78,15 @@ protected:
 
 private:
     std::shared_ptr<xbp::XbpBrowse> browse() const;
+    // Writes the open editor's value when it was changed and redraws that row.
+    void writeChanged(int row);
     // Carries out a browse movement and stabilises the browse.
     bool move(void (xbp::XbpBrowse::*step)());
     bool moveThenEnter(std::initializer_list<void (xbp::XbpBrowse::*)()> steps);
     void postEnterToBrowse();
 
     bool active_ = false;
+    bool open_ = false;
     XbpGetPtr xbpGet_;
 };
 

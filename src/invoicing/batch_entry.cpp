@@ -49,6 +49,8 @@ private:
     void buildWindow();
     void buildFields();
     bool onKey(int key, const XbpPtr& target);
+    void cellKey(int key, const XbpPtr& target);
+    void finishCell();
     std::string lineOrderText();
     void descriptionRule(const XbpPtr& editor);
     void amountRule(const XbpPtr& editor);
@@ -109,7 +111,11 @@ void BatchEntry::run() {
     area(kSeries).goTop();
     openCopy();
     buildWindow();
-    grid_.run([this](int key, const XbpPtr& target) { return onKey(key, target); });
+    grid_.run([this](int key, const XbpPtr& target) { return onKey(key, target); },
+              [this] {
+                  if (!leave_) finishCell();
+                  return true;
+              });
     grid_.close();
     if (focusBefore && !focusBefore->isDestroyed()) SetAppFocus(focusBefore);
     selectArea(kBatchCopy);
@@ -179,8 +185,6 @@ void BatchEntry::buildFields() {
 // Answers true when the key is swallowed.
 bool BatchEntry::onKey(int key, const XbpPtr& target) {
     const bool onGrid = target && target == grid_.browse();
-    const int col = grid_.editingColumn(target);
-    const bool finishing = key == xbeK_ENTER || key == xbeK_TAB || key == xbeK_SH_TAB;
     if (grid_.refusedSelectorKey(key, target, selector_)) return true;
     if ((key == xbeK_ENTER || key == altKey('S')) && target && target == search_) {
         PostAppEvent(xbeP_Activate, {}, {}, search_);
@@ -199,7 +203,18 @@ bool BatchEntry::onKey(int key, const XbpPtr& target) {
     } else if (key == xbeK_F10) {
         leave_ = false;
         PostAppEvent(xbeP_Close, {}, {}, grid_.dialog());
-    } else if (col == 2 && key == xbeK_F4) {
+    } else {
+        cellKey(key, target);
+    }
+    return false;
+}
+
+// The keys of a cell being edited: article rule, description search and rule, amount rule,
+// series steps.
+void BatchEntry::cellKey(int key, const XbpPtr& target) {
+    const int col = grid_.editingColumn(target);
+    const bool finishing = key == xbeK_ENTER || key == xbeK_TAB || key == xbeK_SH_TAB;
+    if (col == 2 && key == xbeK_F4) {
         grid_.articleLookup(target, lineOrderText());
     } else if (col == 2 && finishing) {
         const std::string typed = padR(typedText(target), 6);
@@ -214,7 +229,12 @@ bool BatchEntry::onKey(int key, const XbpPtr& target) {
     } else if (col > 0 && (key == xbeK_F5 || key == xbeK_F6)) {
         grid_.seriesStep(key == xbeK_F6, target, lineOrderText());
     }
-    return false;
+}
+
+// A cell being edited is ended as Enter ends it, its column's rule included, before the lines
+// are posted.
+void BatchEntry::finishCell() {
+    grid_.finishCell([this](int key, const XbpPtr& editor) { cellKey(key, editor); });
 }
 
 std::string BatchEntry::lineOrderText() {

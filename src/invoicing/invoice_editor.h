@@ -47,6 +47,8 @@ private:
     void buildFields();
     void loop();
     bool onKey(int key, const xbp::XbpPtr& target);
+    void cellKey(int key, const xbp::XbpPtr& target);
+    void finishCell();
     bool mayClose();
     void askLeave();
     void print(bool button);

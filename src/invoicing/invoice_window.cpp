@@ -93,7 +93,17 @@ void InvoiceEditor::buildFields() {
 
 void InvoiceEditor::loop() {
     grid_.run([this](int key, const XbpPtr& target) { return onKey(key, target); },
-              [this] { return lFlucht_ || mayClose(); });
+              [this] {
+                  if (lFlucht_) return true;
+                  finishCell();
+                  return mayClose();
+              });
+}
+
+// A cell being edited is ended as Enter ends it, its column's rule included, before the lines
+// are saved or printed: what was typed is what is stored and printed.
+void InvoiceEditor::finishCell() {
+    grid_.finishCell([this](int key, const XbpPtr& editor) { cellKey(key, editor); });
 }
 
 // The limit check and the lines that would not reach the stored invoice; shows why a save
@@ -106,8 +116,6 @@ bool InvoiceEditor::mayClose() {
 }
 
 bool InvoiceEditor::onKey(int key, const XbpPtr& target) {
-    const int col = grid_.editingColumn(target);
-    const bool finishing = key == xbeK_ENTER || key == xbeK_TAB || key == xbeK_SH_TAB;
     if (grid_.refusedSelectorKey(key, target, selector_)) return true;
     if (grid_.lineKey(key, target)) {
         // the line is inserted or removed
@@ -118,10 +126,22 @@ bool InvoiceEditor::onKey(int key, const XbpPtr& target) {
     } else if (key == xbeK_F1) {
         grid_.help();
     } else if (key == xbeK_F10) {
+        finishCell();
         if (!mayClose()) return true;
         lFlucht_ = false;
         PostAppEvent(xbeP_Close, {}, {}, grid_.dialog());
-    } else if (col == 1 && (key == xbeK_F4 || finishing)) {
+    } else {
+        cellKey(key, target);
+    }
+    return false;
+}
+
+// The keys of a cell being edited: article lookup, text search, the description and amount
+// rules, series steps.
+void InvoiceEditor::cellKey(int key, const XbpPtr& target) {
+    const int col = grid_.editingColumn(target);
+    const bool finishing = key == xbeK_ENTER || key == xbeK_TAB || key == xbeK_SH_TAB;
+    if (col == 1 && (key == xbeK_F4 || finishing)) {
         const std::string typed = padR(typedText(target), 6);
         if (key == xbeK_F4 || (!rtrim(typed).empty() && typed != fieldText(area(kInvoiceCopy), "zugr_z_st") &&
                                textValue(typed) > 3))
@@ -135,7 +155,6 @@ bool InvoiceEditor::onKey(int key, const XbpPtr& target) {
     } else if (col > 0 && (key == xbeK_F5 || key == xbeK_F6)) {
         grid_.seriesStep(key == xbeK_F6, target, cAuf_);
     }
-    return false;
 }
 
 void InvoiceEditor::askLeave() {
@@ -154,6 +173,7 @@ void InvoiceEditor::askLeave() {
 }
 
 void InvoiceEditor::print(bool button) {
+    finishCell();
     const char* fn = button && isVariant("WARBEX.EXE") ? "BlattDR_" : "BlattDRG";
     Args args{Value(cDruck_), Value(), drawingArea(), Value(), Value(), Value("P"), Value("O"), Value::ref(nAnz_),
               Value::ref(nt_)};

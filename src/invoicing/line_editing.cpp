@@ -70,13 +70,13 @@ void LineEditing::show() {
     SetAppFocus(browse_);
 }
 
-void LineEditing::run(const std::function<bool(int, const XbpPtr&)>& onKey, const std::function<bool()>& mayClose) {
+void LineEditing::run(const std::function<bool(int, const XbpPtr&)>& onKey, const std::function<bool()>& onClose) {
     Value mp1, mp2;
     XbpPtr target;
     int nEvent = 0;
     do {
         nEvent = AppEvent(mp1, mp2, target);
-        if (nEvent == xbeP_Close && mayClose && !mayClose()) {
+        if (nEvent == xbeP_Close && onClose && !onClose()) {
             nEvent = 0;
             continue;
         }
@@ -108,6 +108,15 @@ int LineEditing::editingColumn(const XbpPtr& target) const {
     if (!target || !browse_) return 0;
     auto col = std::dynamic_pointer_cast<editctl::XbpGetColumn>(browse_->getColumn(browse_->colPos()));
     return col && col->xbpGet() && col->xbpGet() == target ? browse_->colPos() : 0;
+}
+
+void LineEditing::finishCell(const std::function<void(int, const XbpPtr&)>& cellKey) {
+    if (!browse_) return;
+    auto current = std::dynamic_pointer_cast<editctl::XbpGetColumn>(browse_->getColumn(browse_->colPos()));
+    if (current && current->editorOpen()) cellKey(xbeK_ENTER, current->xbpGet());
+    for (int n = 1; n <= browse_->colCount(); ++n)
+        if (auto col = std::dynamic_pointer_cast<editctl::XbpGetColumn>(browse_->getColumn(n)); col && col->active())
+            col->endRead();
 }
 
 void LineEditing::refresh() {

@@ -32,8 +32,8 @@ public:
                const std::function<void(const xbp::XbpBrowsePtr&)>& leadingColumns = {});
     void show();
     // Runs the window's events until it closes. onKey answers true to swallow a key;
-    // mayClose answers false to keep the window open on a close event.
-    void run(const std::function<bool(int, const xbp::XbpPtr&)>& onKey, const std::function<bool()>& mayClose = {});
+    // onClose runs on every close event and answers false to keep the window open.
+    void run(const std::function<bool(int, const xbp::XbpPtr&)>& onKey, const std::function<bool()>& onClose = {});
     void close();
 
     // An entry field on the row above the grid (y 440, 25 high), `length` characters.
@@ -41,6 +41,10 @@ public:
 
     // The grid column whose cell editor is target, 0 when target is no cell editor.
     int editingColumn(const xbp::XbpPtr& target) const;
+    // Ends the grid's cell edit as Enter ends it before the lines are saved, posted or
+    // printed: cellKey runs the column's rule on the open editor, then a changed cell is
+    // written, so what was typed is what is stored and printed.
+    void finishCell(const std::function<void(int, const xbp::XbpPtr&)>& cellKey);
     void refresh();
 
     // The keys both screens share. A key typed into the invoice selector that is no invoice

@@ -1,6 +1,7 @@
 // The batch entry of invoice lines: lines for several orders, the order field and its
 // lookup, the posting into auftr and the case totals, and the report of lines not posted.
 #include <fstream>
+#include <functional>
 
 #include "e2e_fixture.h"
 #include "platform/macro/stdlib.h"
@@ -129,6 +130,55 @@ TEST_F(BatchEntryTest, TheCloseButtonPostsTheLines) {
     s.type("1041").key(9).key(9).type("Kranz").key(9).key(25).type("50").key(13).key(27);
     s.closeWindow([] { return xbp::modalTop(); });
     s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_EQ(lastLines(1041, 1)[0].substr(4), ":Kranz:50.00");
+    EXPECT_EQ(caseField(1041, "RECHBTR0EU").n(), total + 50);
+}
+
+// An amount typed and never confirmed is posted, whether the window is left with F10 or with
+// its close button.
+TEST_F(BatchEntryTest, ATypedAmountIsPostedHoweverTheWindowIsLeft) {
+    const double total = caseField(1041, "RECHBTR0EU").n();
+    const std::vector<std::pair<const char*, std::function<void(xbp::ScriptedUser&)>>> ways = {
+        {"50", [](xbp::ScriptedUser& s) { s.key(xbp::xbeK_F10); }},
+        {"60", [](xbp::ScriptedUser& s) { s.closeWindow([] { return xbp::modalTop(); }); }},
+    };
+    xbp::ScriptedUser s;
+    for (const auto& [amount, leave] : ways) {
+        press(s, "Stapel-Eingabe");
+        s.type("1041").key(9).key(9).type("Kranz Gemeinde").key(9).type(amount);
+        leave(s);
+        s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()); });
+    }
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    const auto last = lastLines(1041, 2);
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_EQ(last[0].substr(4), ":Kranz Gemeinde:50.00");
+    EXPECT_EQ(last[1].substr(4), ":Kranz Gemeinde:60.00");
+    EXPECT_EQ(caseField(1041, "RECHBTR0EU").n(), total + 110);
+}
+
+// A search by name leaves the case table on its name index; the posting still finds every
+// order by its number.
+TEST_F(BatchEntryTest, AfterASearchByNameTheLinesArePostedIntoTheirOrders) {
+    const double total = caseField(1041, "RECHBTR0EU").n();
+    xbp::ScriptedUser s;
+    press(s, "Suchen");
+    s.type("v kück"_cp).key(13).key(13);
+    s.check([] {
+        ASSERT_EQ(caseNumber(), 1007.0);
+        ASSERT_EQ(cases().order(), 2);
+    });
+    press(s, "Stapel-Eingabe");
+    s.type("1041").key(9).key(9).type("Kranz").key(9).key(25).type("50").key(13);
+    s.key(xbp::xbeK_F10);
+    s.check([] {
+        EXPECT_EQ(xbp::modalTop(), caseWindow()) << topText();
+        EXPECT_EQ(caseNumber(), 1007.0);
+        EXPECT_EQ(cases().order(), 2);
+    });
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
     EXPECT_EQ(lastLines(1041, 1)[0].substr(4), ":Kranz:50.00");

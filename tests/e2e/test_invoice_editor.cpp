@@ -2,10 +2,13 @@
 // line insertion and removal, leaving and saving with its effects on auftr, art and best.
 #include "editctl/xbpget.h"
 #include "editctl/xbpgetcolumn.h"
+#include "platform/xbp/xbplistbox.h"
 #include "e2e_fixture.h"
 #include "station.h"
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include "platform/rt/tone.h"
 
@@ -272,6 +275,100 @@ TEST_F(InvoiceEditorTest, EscWithYesAndTheCloseButtonSaveALineWithoutKindIsRefus
     EXPECT_EQ(countWhere("auftr", "AUFTRNR", 1043), 2);
 }
 
+// A value typed into a cell and never confirmed with Enter, Tab or an arrow key is saved
+// however the editor is left: F10, the close button, or a click on another cell first.
+struct TypedCellCase {
+    const char* name;
+    std::function<void(xbp::ScriptedUser&)> type;   // from the editor just opened
+    std::function<void(xbp::ScriptedUser&)> leave;  // back to the case window, saving
+    const char* line;                               // the stored line, after its record number
+    double total;                                   // the stored main invoice
+};
+std::ostream& operator<<(std::ostream& os, const TypedCellCase& c) { return os << c.name; }
+
+class TypedCell : public InvoiceEditorTest, public ::testing::WithParamInterface<TypedCellCase> {
+public:
+    // 999 typed over the amount 1650.00 of the first line of order 1042.
+    static void overFirstAmount(xbp::ScriptedUser& s) { s.key(xbp::xbeK_RIGHT).key(xbp::xbeK_RIGHT).type("999"); }
+    // A new line after the 16 of the order: its description, then the amount 85 typed.
+    static void newLine(xbp::ScriptedUser& s) {
+        for (int i = 0; i < 16; ++i) s.key(xbp::xbeK_DOWN);
+        s.key(xbp::xbeK_RIGHT).type("Trauerkaffee").key(9).type("85");
+    }
+    static void f10(xbp::ScriptedUser& s) { s.key(xbp::xbeK_F10); }
+    static void closeButton(xbp::ScriptedUser& s) { s.closeWindow([] { return xbp::modalTop(); }); }
+    // A click into the cell of a grid column on row `row` of the grid. As on a real display,
+    // the press first takes the focus from the cell editor.
+    static void clickCell(xbp::ScriptedUser& s, int col, int row) {
+        s.check([] { xbp::SetAppFocus(modalGrid()); });
+        s.check([col, row] {
+            xbp::XbpPtr cells = modalGrid()->getColumn(col)->dataArea();
+            const Value r = modalGrid()->getColumn(col)->dataArea()->cellRect(row);
+            xbp::sendNativeClick(cells, {4, static_cast<int>(r.at(2).n()) + 3});
+        });
+    }
+};
+
+TEST_P(TypedCell, IsSavedHoweverTheEditorIsLeft) {
+    const TypedCellCase& c = GetParam();
+    xbp::ScriptedUser s;
+    openEditor(s);
+    c.type(s);
+    c.leave(s);
+    s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    const auto lines = orderLines(1042);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.substr(l.find(':') + 1) == c.line; }))
+        << ::testing::PrintToString(lines);
+    EXPECT_EQ(caseField(1042, "RECHBTR0EU").n(), c.total);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, TypedCell,
+    ::testing::Values(
+        TypedCellCase{"F10", TypedCell::overFirstAmount, TypedCell::f10, " 1 1:Erdbestattungssarg Eiche:999.00", 5817.80},
+        TypedCellCase{"CloseButton", TypedCell::overFirstAmount, TypedCell::closeButton,
+                      " 1 1:Erdbestattungssarg Eiche:999.00", 5817.80},
+        TypedCellCase{"ClickOnAnotherRowThenF10", TypedCell::overFirstAmount,
+                      [](xbp::ScriptedUser& s) {
+                          TypedCell::clickCell(s, 1, 4);
+                          s.key(xbp::xbeK_F10);
+                      },
+                      " 1 1:Erdbestattungssarg Eiche:999.00", 5817.80},
+        TypedCellCase{"NewLineF10", TypedCell::newLine, TypedCell::f10, " 217:Trauerkaffee:85.00", 6553.80}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A line that changes kind or invoice leaves sums as well as entering others: every sum field
+// shows the sum over the lines as they now are.
+TEST_F(InvoiceEditorTest, EverySumALineLeavesOrEntersIsShownAnew) {
+    auto sumsShown = [] {
+        std::vector<std::string> out;
+        for (const char* f : {"oSle0", "oSle1", "oSle2", "oSle3", "oSle"}) out.push_back(shownVar(f));
+        return out;
+    };
+    xbp::ScriptedUser s;
+    openEditor(s);
+    s.type("2330").key(13);  // the own service of 1650.00 becomes an outside service of 180.00
+    s.check([&] {
+        ASSERT_EQ(rowText(1, "KENNZ"), "2");
+        EXPECT_EQ(sumsShown(), (std::vector<std::string>{" 4998.80", " 1515.00", " 3483.80", "    0.00", " 4998.80"}));
+    });
+    s.key(27);  // the second line (own service, 145.00) is taken again into invoice 2
+    s.check([] { xbp::SetAppFocus(xbp::partOf(vars::get("oSleR"))); });
+    s.key(25).type("2");
+    s.check([] { xbp::SetAppFocus(modalGrid()); });
+    s.key(13).key(xbp::xbeK_F4);
+    s.check([&] {
+        ASSERT_EQ(row(2, "RN").str(), "2");
+        EXPECT_EQ(sumsShown(), (std::vector<std::string>{" 4853.80", " 1515.00", " 3483.80", "  145.00", " 4998.80"}));
+    });
+    s.key(27).key(27).answer(7);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+}
+
 TEST_F(InvoiceEditorTest, ASaveAboveTheLimitOrWithAnAmountThatWouldBeLostIsRefused) {
     xbp::ScriptedUser s;
     openEmptyOrder(s);
@@ -349,6 +446,47 @@ TEST_F(InvoiceEditorTest, ASampleInvoiceIsCopiedIntoTheNewOrderAndAppendedOnSavi
     EXPECT_EQ(orderLines(1043).size(), sample.size());
     EXPECT_EQ(caseField(1043, "RECHBTR0EU").n(), caseField(100, "RECHBTR0EU").n());
     EXPECT_EQ(artField("1010", "BESTAND"), stock - 1);
+}
+
+// A search by name leaves the name index active; the sample list still lists the sample
+// orders from 100 on in order-number order.
+TEST_F(InvoiceEditorTest, AfterASearchByNameTheSampleListShowsTheSampleOrders) {
+    xbp::ScriptedUser s;
+    press(s, "Suchen");
+    s.type("v tietje").key(13).key(13);
+    s.check([] {
+        ASSERT_EQ(caseNumber(), 1043.0);
+        EXPECT_EQ(cases().order(), 2);
+    });
+    s.key(xbp::altKey('X'));
+    s.check([] { EXPECT_EQ(topTitle(), "Noch keine Rechnung"); });
+    s.answer(6);
+    s.check([] {
+        EXPECT_EQ(topTitle(), "Muster auswählen:"_cp);
+        std::function<std::shared_ptr<xbp::XbpListbox>(const xbp::XbpPtr&)> walk =
+            [&](const xbp::XbpPtr& p) -> std::shared_ptr<xbp::XbpListbox> {
+            for (const auto& c : p->childList()) {
+                if (auto lb = std::dynamic_pointer_cast<xbp::XbpListbox>(c)) return lb;
+                if (auto f = walk(c)) return f;
+            }
+            return nullptr;
+        };
+        auto list = walk(xbp::modalTop());
+        ASSERT_TRUE(list);
+        std::vector<std::string> items;
+        for (int i = 1; i <= list->numItems(); ++i) items.push_back(list->getItem(i));
+        EXPECT_EQ(items, (std::vector<std::string>{"   100 - Muster Erdbestattung", "   101 - Muster Erdbestattung Eiche",
+                                                   "   102 - Muster Feuerbestattung", "   103 - Muster Seebestattung"}));
+    });
+    s.key(13);
+    s.check([] {
+        EXPECT_EQ(topTitle().rfind("Rechnung zu Auftrag   1043", 0), 0u) << topTitle();
+        EXPECT_EQ(rowText(1, "BEZEICH"), "Erdbestattungssarg Kiefer natur");
+        EXPECT_EQ(cases().order(), 2);  // the case window keeps its name order
+    });
+    s.key(27).answer(7);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
 }
 
 TEST_F(InvoiceEditorTest, SavingRenumbersAcrossInvoicesReusesRecordsAndDeletesTheSurplus) {

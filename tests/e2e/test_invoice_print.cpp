@@ -1,6 +1,8 @@
 // Printing from the invoice editor: the sheet of the unsaved work copy through the preview
 // to the PDF printer.
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "platform/macro/stdlib.h"
 #include "sheet_print_fixture.h"
@@ -94,9 +96,9 @@ TEST_F(InvoicePrintTest, TheInvoiceChosenInThePreviewIsPrinted) {
     EXPECT_EQ(text.find("Erdbestattungssarg Eiche"), std::string::npos) << text;
 }
 
-// WARBEX.EXE prints with the "~Druck" button on the character printer; Alt+D still goes
-// through the preview onto the PDF printer.
-TEST_F(InvoicePrintTest, UnderWarbexAltDPrintsThroughThePreview) {
+// WARBEX.EXE prints with the "~Druck" button on the character printer (its value dialogs,
+// then the port file); Alt+D still goes through the preview onto the PDF printer.
+TEST_F(InvoicePrintTest, UnderWarbexAltDPrintsThroughThePreviewAndTheButtonOnTheCharacterPrinter) {
     const std::string exe = macro::appName();
     macro::setAppName("WARBEX.EXE");
     std::ofstream("ports.txt") << "LPTA\tfile\tdrucker.prn\n";
@@ -104,6 +106,16 @@ TEST_F(InvoicePrintTest, UnderWarbexAltDPrintsThroughThePreview) {
     s.key(xbp::altKey('X')).key(xbp::altKey('D'));
     s.check([] { EXPECT_EQ(topTitle(), "Vorschau-Dialog"); });
     s.key(xbp::xbeK_F10);
+    s.check([] {
+        EXPECT_EQ(topTitle().rfind("Rechnung zu Auftrag", 0), 0u);
+        EXPECT_FALSE(std::ifstream("drucker.prn").good());
+    });
+    s.click([] { return modalButton("Druck"); });
+    s.check([] { EXPECT_EQ(topTitle(), "Felder korrigieren/eingeben"); });
+    s.key(xbp::xbeK_F10);
+    s.check([] { EXPECT_EQ(topTitle(), "Felder korrigieren/eingeben"); });
+    s.key(xbp::xbeK_PGDN);
+    s.check([] { EXPECT_EQ(topTitle().rfind("Rechnung zu Auftrag", 0), 0u); });
     s.key(xbp::xbeK_F10);
     quit(s);
     const std::string how = runProgram(s);
@@ -111,7 +123,38 @@ TEST_F(InvoicePrintTest, UnderWarbexAltDPrintsThroughThePreview) {
     EXPECT_EQ(how, "quit");
     ASSERT_EQ(pdfs().size(), 1u);
     EXPECT_NE(pdfText(pdfs()[0]).find("Rechnungsbetrag 6468.80"), std::string::npos);
-    EXPECT_FALSE(std::ifstream("drucker.prn").good());
+    std::ifstream port("drucker.prn", std::ios::binary);
+    const std::string printed((std::istreambuf_iterator<char>(port)), std::istreambuf_iterator<char>());
+    EXPECT_NE(printed.find("Erdbestattungssarg Eiche"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("6468"), std::string::npos) << printed;
+}
+
+// A value still being typed in a cell is printed: Alt+D and the "~Druck" button end the cell
+// edit first. Left without saving, the stored line keeps its amount.
+TEST_F(InvoicePrintTest, AnAmountStillBeingTypedIsPrinted) {
+    const std::vector<std::function<void(xbp::ScriptedUser&)>> ways = {
+        [](xbp::ScriptedUser& s) { s.key(xbp::altKey('D')); },
+        [](xbp::ScriptedUser& s) { s.click([] { return modalButton("Druck"); }); },
+    };
+    for (size_t way = 0; way < ways.size(); ++way) {
+        SCOPED_TRACE(way);
+        for (const std::string& f : pdfs()) std::remove(f.c_str());
+        xbp::ScriptedUser s;
+        s.key(xbp::altKey('X')).key(xbp::xbeK_RIGHT).key(xbp::xbeK_RIGHT).type("999");
+        ways[way](s);
+        s.check([] { EXPECT_EQ(topTitle(), "Vorschau-Dialog"); });
+        s.key(xbp::xbeK_F10);
+        s.check([] { EXPECT_EQ(shownVar("oSle0"), " 5817.80"); });
+        s.key(27).answer(7);
+        s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()); });
+        quit(s);
+        EXPECT_EQ(runProgram(s), "quit");
+        ASSERT_EQ(pdfs().size(), 1u);
+        const std::string text = pdfText(pdfs()[0]);
+        EXPECT_NE(text.find("Erdbestattungssarg Eiche 999.00"), std::string::npos) << text;
+        EXPECT_NE(text.find("Rechnungsbetrag 5817.80"), std::string::npos) << text;
+        EXPECT_EQ(caseField(1042, "RECHBTR0EU").n(), 6468.80);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The editable browse column: in-cell editing with the keys of the browse, writing on row
 // change, Esc, one edit at a time, mouse presses and the parent check.
 #include <algorithm>
+#include <functional>
 
 #include "editctl/xbpgetcolumn.h"
 #include "editctl_fixture.h"
@@ -161,14 +162,66 @@ TEST_F(Column, GivingUpTheFocusAloneWritesNothing) {
     EXPECT_TRUE(columns[0]->active());
 }
 
-TEST_F(Column, AnEditInAnotherColumnEndsTheFirstWithoutWriting) {
-    keys({'Q'});
-    columns[1]->read(1);
-    settle();
-    EXPECT_FALSE(columns[0]->active());
-    EXPECT_TRUE(columns[1]->active());
-    EXPECT_EQ(editing(), 1);
+// Wherever the editor goes from a cell holding a typed value, the value is written into that
+// cell's row, once; the edit then runs on where the way leads (or ends).
+class ColumnLeaves;
+struct LeaveCase {
+    const char* name;
+    std::function<void(ColumnLeaves&)> leave;
+    int editingAfter;  // column edited afterwards, -1 none
+    int rowAfter;
+};
+std::ostream& operator<<(std::ostream& os, const LeaveCase& c) { return os << c.name; }
+
+class ColumnLeaves : public Column, public ::testing::WithParamInterface<LeaveCase> {
+public:
+    using Column::keys;
+    using Column::settle;
+    void clickCell(int col, int row) {
+        const Value r = columns[col]->dataArea()->cellRect(row);
+        run(ScriptedUser().clickAt(partFn(columns[col]->dataArea()), XbpPoint{10, static_cast<int>(r.at(2).n()) + 3}));
+    }
+    XbpGetColumn& column(int c) { return *columns[c]; }
+};
+
+TEST_P(ColumnLeaves, TheTypedValueIsWrittenIntoItsRow) {
+    keys({xbeK_DOWN, 'Q'});
+    ASSERT_TRUE(table.writes.empty());
+    GetParam().leave(*this);
+    EXPECT_EQ(table.writes, std::vector<std::string>{"2:1=" + padded("Q", 8)});
+    EXPECT_EQ(editing(), GetParam().editingAfter);
+    EXPECT_EQ(browse->rowPos(), GetParam().rowAfter);
+    // The editor left the cell: nothing more is written for it.
+    columns[0]->endRead();
+    columns[1]->endRead();
+    EXPECT_EQ(table.writes.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ColumnLeaves,
+    ::testing::Values(LeaveCase{"Down", [](ColumnLeaves& t) { t.keys({xbeK_DOWN}); }, 0, 3},
+                      LeaveCase{"Tab", [](ColumnLeaves& t) { t.keys({xbeK_TAB}); }, 1, 2},
+                      LeaveCase{"ClickOnAnotherRow", [](ColumnLeaves& t) { t.clickCell(0, 5); }, 0, 5},
+                      LeaveCase{"ClickInAnotherColumnOfTheRow", [](ColumnLeaves& t) { t.clickCell(1, 2); }, 1, 2},
+                      LeaveCase{"ClickInAnotherColumnAndRow", [](ColumnLeaves& t) { t.clickCell(1, 4); }, 1, 4},
+                      LeaveCase{"AnEditStartedInAnotherColumn",
+                                [](ColumnLeaves& t) {
+                                    t.column(1).read(2);
+                                    t.settle();
+                                },
+                                1, 2},
+                      LeaveCase{"EndRead", [](ColumnLeaves& t) { t.column(0).endRead(); }, -1, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Column, EndReadAfterEscOrWithoutATypedValueWritesNothing) {
+    keys({'Q', xbeK_ESC});
+    columns[0]->endRead();
+    keys({xbeK_ENTER});
+    columns[0]->endRead();
     EXPECT_TRUE(table.writes.empty());
+    EXPECT_FALSE(columns[0]->active());
+    EXPECT_TRUE(XbpGetColumn::activeColumn().isNil());
+    EXPECT_EQ(focusPart(), browse);
 }
 
 TEST_F(Column, MousePressOnAnotherRowOpensTheEditorThere) {
