@@ -101,13 +101,34 @@ TEST_F(OrderControlTest, AltGPrintsTheInsuranceFormWhereverTheFocusIs) {
     EXPECT_EQ(pdfs().size(), 1u);
 }
 
+// Above 800 pixels the lines are 66 characters wide and the entries show their policy amount.
 TEST_F(OrderControlTest, WiderDesktopsShowTheWideAccount) {
     xbp::ScriptedUser s;
     s.check([] { xbp::setDesktopSize({1024, 768}); });
     open(s);
     s.check([] {
-        EXPECT_EQ(memoText(), account("  1042"));
-        EXPECT_NE(memoText().find("Pol-EUR"), std::string::npos);
+        const std::string dashes(66, '-');
+        EXPECT_EQ(memoText(),
+                  "unsere Rechnung                                            6468.80\n"
+                  "unsere Nachtrags-Rechnung 1                                   0.00\n"
+                  "unsere Nachtrags-Rechnung 2                                   0.00\n"
+                  "unsere Nachtrags-Rechnung 3                                   0.00\n" +
+                      dashes +
+                      "\n"
+                      "Summe der Rechnungen                                 EUR   6468.80\n"
+                      "(Davon aus Fremdleistungen  3303.80 EUR)\n" +
+                      std::string(66, ' ') + "\nVersicherungen:" + std::string(51, ' ') +
+                      "\n"
+                      "Name                          Erf-Dat   Pol-EUR  bez.am    bez-EUR\n" +
+                      dashes +
+                      "\n"
+                      "Hanseatische Vorsorge          16.12.   4000.00    .  .       0.00\n" +
+                      dashes +
+                      "\n"
+                      "Summe der Versicherungen/Zahlungen                            0.00\n" +
+                      dashes +
+                      "\n"
+                      "Total-Saldo dieses Auftrages                         EUR   6468.80");
     });
     s.key(xbp::xbeK_F10);
     quit(s);

@@ -71,15 +71,22 @@ TEST_F(Rewrite, InsertingAtTheEndOfFileAppendsTwoBlankRows) {
     EXPECT_EQ(a.recNo(), 4u);
 }
 
+// The batch work copy (area 14) has no running sums: its rewrite leaves them alone.
 TEST_F(Rewrite, RowsBeyondTheNinetyNinthAreNumbered99InTheBatchCopy) {
-    rdd::WorkArea& a = copyOf({{" ", "1", 1, "a"}}, 99);
-    workCopy(14, {}, "auf5test");
-    rdd::workspace().select(13);
+    std::vector<Line> lines = {{" ", "1", 1, "a"}};
+    while (lines.size() < 99) lines.push_back({" ", " ", 0, ""});
+    rdd::WorkArea& batch = workCopy(14, lines, "auf5test");
+    ASSERT_EQ(rdd::workspace().currentArea(), 14);
     R3TSatzEinfg();
-    auto t = texts(a);
+    auto t = texts(batch);
     ASSERT_EQ(t.size(), 101u);
+    EXPECT_EQ(t[0], " 1|");
+    EXPECT_EQ(t[1], " 2|a");
+    EXPECT_EQ(t[97], "98|");
     EXPECT_EQ(t[98], "99|");
     EXPECT_EQ(t[100], "99|");
+    EXPECT_EQ(batch.recNo(), 1u);
+    for (const char* n : {"nSumme0", "nSumme1", "nSumme2", "nSumme3", "nSumme"}) EXPECT_EQ(vars::get(n).n(), 9.0) << n;
 }
 
 TEST_F(Rewrite, CenterPosTruncatesTowardZero) {

@@ -1,9 +1,12 @@
 // The batch posting: which invoice total of an order receives a line, the line's invoice
 // number and line number, and lines that cannot be posted.
+#include <functional>
+
 #include "invoicing/batch_entry.h"
 #include "invoicing_fixture.h"
 #include "platform/macro/stdlib.h"
 #include "platform/xbp/scripted.h"
+#include "platform/xbp/xbpstatic.h"
 
 namespace zev::invoicing::testing {
 namespace {
@@ -111,17 +114,43 @@ TEST_F(Posting, KavelxSumsTheOrdersSecondInvoiceLines) {
     EXPECT_EQ(lastLine(), "2| 4");
 }
 
+// A line of an order best does not hold is neither stored nor added anywhere; it is named in
+// the report, and the other lines are posted all the same.
 TEST_F(Posting, LinesOfUnknownOrdersAreNotPosted) {
     totals(0, 0, 0, 0);
-    rdd::WorkArea& batch = workCopy(14, {{" ", "1", 20}}, "auf5test");
+    rdd::WorkArea& batch = workCopy(14, {{" ", "1", 20, "Kranz"}, {" ", "1", 30, "Blumen"}}, "auf5test");
     batch.fieldPut(batch.fieldPos("AUFTRNR"), Value(999999));
+    const uint32_t stored = rdd::workspace().area(3).lastRec();
+    std::string report;
     xbp::ScriptedUser user;
-    user.check([] { EXPECT_EQ(xbp::modalTop() != nullptr, true); }).key(13);  // the report
+    user.check([&report] {
+            std::function<void(const xbp::XbpPtr&)> walk = [&](const xbp::XbpPtr& p) {
+                for (const auto& c : p->childList()) {
+                    if (auto st = std::dynamic_pointer_cast<xbp::XbpStatic>(c); st && st->caption().isChar())
+                        report += st->caption().str() + "|";
+                    walk(c);
+                }
+            };
+            if (xbp::XbpPtr top = xbp::modalTop()) walk(top);
+        })
+        .key(13);
     user.install();
     postBatch(Value());
     xbp::ScriptedUser::uninstall();
     EXPECT_TRUE(user.done());
-    EXPECT_EQ(lastLine(), "");
+    EXPECT_NE(report.find("999999 Kranz 20.00 (Auftrag fehlt)"), std::string::npos) << report;
+    EXPECT_EQ(report.find("Blumen"), std::string::npos) << report;
+    rdd::WorkArea& lines = rdd::workspace().area(3);
+    EXPECT_EQ(lines.lastRec(), stored + 1);
+    for (uint32_t r = 1; r <= lines.lastRec(); ++r) {
+        lines.goTo(r);
+        EXPECT_NE(num(lines, "AUFTRNR"), 999999.0) << "record " << r;
+    }
+    EXPECT_EQ(lastLine(), "0| 1");
+    rdd::WorkArea& best = rdd::workspace().area(1);
+    ASSERT_TRUE(best.seek(Value("    77"), false));
+    EXPECT_EQ(num(best, "RECHBTR0EU"), 30.0);
+    EXPECT_EQ(num(best, "RECHSUMEU"), 30.0);
 }
 
 }  // namespace
