@@ -66,8 +66,15 @@ void eraseLeftovers() {
         }
 }
 
-void packAndIndex(const MainTable& t) {
-    DBaufmachen(t.name, {}, "S");
+// In a network installation a table that another workstation has open is used as it
+// stands: its running workstations keep its index files current, and the next start that
+// finds it free packs and re-indexes it.
+void packAndIndex(const MainTable& t, bool network) {
+    if (network) {
+        if (!openForMaintenance(t.name)) return;
+    } else {
+        DBaufmachen(t.name, {}, "S");
+    }
     rdd::WorkArea& a = rdd::workspace().current();
     std::vector<std::pair<std::string, std::string>> indexes;
     for (const IndexDef& ix : t.indexes) indexes.emplace_back(ix.file, ix.key);
@@ -169,7 +176,7 @@ void INEUx() {
     start::eraseLeftovers();
     {
         rdd::DirectorySyncBatch batch;  // the directory is synced once, after all tables
-        for (const start::MainTable& t : start::mainTables()) start::packAndIndex(t);
+        for (const start::MainTable& t : start::mainTables()) start::packAndIndex(t, network);
     }
     if (network) settings().exclusive = false;
 }

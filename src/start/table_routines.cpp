@@ -59,6 +59,20 @@ bool askToGoOn() {
 
 void retryPause(double seconds) { xbp::Inkey(seconds); }
 
+bool openForMaintenance(const std::string& dat) {
+    vars::assign("vara", Value(true));
+    resetUpfehl();
+    bool exclusive = false;
+    untilGrantedOrQuit([&] {
+        rdd::Workspace& ws = rdd::workspace();
+        exclusive = ws.use(false, dat, {}, false);
+        if (exclusive || ws.use(false, dat, {}, true)) return true;
+        retryPause(1.0);
+        return false;
+    });
+    return exclusive;
+}
+
 }  // namespace start
 
 int DBaufmachen(const std::string& dat, const std::string& ind, const std::string& schalt) {

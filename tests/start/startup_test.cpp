@@ -124,6 +124,79 @@ TEST_F(StartupTest, MaintenancePacksAndBuildsEveryIndexWithItsKey) {
         }
 }
 
+namespace {
+
+void markDeleted(const std::string& table, uint32_t recno) {
+    rdd::workspace().select(30);
+    rdd::workspace().use(false, table, {}, false);
+    area(30).goTo(recno);
+    area(30).deleteRecord();
+    area(30).close();
+    rdd::workspace().select(1);
+}
+
+uint32_t recordCount(const std::string& table) {
+    rdd::workspace().select(30);
+    rdd::workspace().use(false, table, {}, true);
+    const uint32_t n = area(30).lastRec();
+    area(30).close();
+    rdd::workspace().select(1);
+    return n;
+}
+
+}  // namespace
+
+// Another workstation holding `best`: in a network installation a table it has open shared
+// is used as it stands and the start goes on; one it holds exclusively (its own start-up
+// maintenance) brings up the open-conflict question, and so does any hold in a single-user
+// installation. The other tables are maintained all the same.
+TEST_F(StartupTest, MaintenanceLeavesATableAnotherWorkstationUses) {
+    struct Case {
+        const char* locOrNet;
+        const char* peerMode;
+        bool question;
+        uint32_t bestAfter;  // records of best after the start (one of 4 is marked deleted)
+    };
+    for (const Case& c : {Case{"N", "shared", false, 4}, Case{"N", "exclusive", true, 3},
+                          Case{"L", "shared", true, 3}}) {
+        SCOPED_TRACE(std::string(c.locOrNet) + " " + c.peerMode);
+        TempWorkDir sub;
+        RuntimeGuard fresh;
+        makeSettingsTable(c.locOrNet);
+        makeMainTables({10, 20, 30, 40});
+        rdd::workspace().select(30);
+        rdd::workspace().use(false, "best", {}, false);
+        area(30).createIndex("xauftrnr", "str(auftrnr,6,0)");
+        area(30).close();
+        markDeleted("best", 2);
+        markDeleted("vv", 1);
+        Peer peer(sub.path());
+        ASSERT_EQ(peer.send(std::string("use best ") + c.peerMode), "ok");
+        int questions = 0;
+        xbp::ScriptedUser user;
+        if (c.question) {
+            user.check([&] {
+                ++questions;
+                EXPECT_EQ(peer.send("close"), "ok");
+            });
+            user.answer(xbp::XBPMB_RET_YES);
+        }
+        user.install();  // a question the script does not expect fails the test
+        DecPublic();
+        INEUx();
+        EXPECT_TRUE(user.done());
+        EXPECT_EQ(questions, c.question ? 1 : 0);
+        EXPECT_EQ(settings().exclusive, c.locOrNet[0] != 'N');
+        start::closeAllTables();
+        peer.send("close");
+        EXPECT_EQ(recordCount("best"), c.bestAfter);
+        EXPECT_EQ(recordCount("vv"), 0u);
+        rdd::WorkArea& best = openWithIndex("best", "xauftrnr");
+        EXPECT_TRUE(best.seek(Value("    40"), false));  // the index in place still serves
+        best.close();
+    }
+}
+
 TEST_F(StartupTest, InvoiceLineIndexSortsByKindAndLineWhateverTheInvoice) {
     makeSettingsTable();
     makeMainTables();
