@@ -16,7 +16,8 @@ namespace zev::e2e {
 
 class Station {
 public:
-    Station() {
+    // The station program by default, or another program that speaks the same way.
+    explicit Station(const char* program = ZEV_E2E_STATION) {
         int in[2], out[2];
         if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("station: no pipe");
         posix_spawn_file_actions_t fa;
@@ -25,8 +26,8 @@ public:
         posix_spawn_file_actions_adddup2(&fa, out[1], 1);
         posix_spawn_file_actions_addclose(&fa, in[1]);
         posix_spawn_file_actions_addclose(&fa, out[0]);
-        char* argv[] = {const_cast<char*>(ZEV_E2E_STATION), nullptr};
-        if (posix_spawn(&pid_, ZEV_E2E_STATION, &fa, nullptr, argv, environ) != 0)
+        char* argv[] = {const_cast<char*>(program), nullptr};
+        if (posix_spawn(&pid_, program, &fa, nullptr, argv, environ) != 0)
             throw std::runtime_error("station: cannot start");
         posix_spawn_file_actions_destroy(&fa);
         ::close(in[0]);
