@@ -68,7 +68,7 @@ void XbpGet::create(const Value& parent, const Value& owner, const Value& pos, c
         // The field writes where it was made unless its maker names another work area.
         if (workArea.isNil()) workArea = selectedWorkArea();
         Value block = makeValueBlock();
-        value = original_ = dataLink.isBlock() ? evalBlock(dataLink) : Value();
+        value = original_ = stored_ = dataLink.isBlock() ? evalBlock(dataLink) : Value();
         get_ = std::make_shared<InvisibleGet>();
         get_->init({}, {}, block, Value(""), picture_, {}, {}, {});
         // The longest accepted text is fixed here, by the picture and the value at creation.
@@ -126,7 +126,10 @@ std::string XbpGet::formattedValue() const {
     return transformValue(value, pic.isChar() ? pic.str() : std::string());
 }
 
-void XbpGet::recomputeChanged() { changed = !value.exactEquals(original_); }
+// Changed: the value differs from the loaded one (there is something to undo) or from the
+// stored one (there is something to write: a value typed back after the field was left
+// with another one).
+void XbpGet::recomputeChanged() { changed = !value.exactEquals(original_) || !value.exactEquals(stored_); }
 
 void XbpGet::syncWithBuffer() {
     if (!engineHasFocus() || editBuffer() == get_->buffer()) return;
@@ -151,7 +154,7 @@ bool XbpGet::controllerKeyboard(int nKey) {
 
 XbpGet& XbpGet::SetData(const std::optional<Value>& xData) {
     value = xData ? *xData : (dataLink.isBlock() ? evalBlock(dataLink) : Value());
-    original_ = value;
+    original_ = stored_ = value;
     changed = false;
     XbpSLE::setData(Value(formattedValue()));
     if (engineHasFocus()) {
@@ -175,18 +178,18 @@ Value XbpGet::GetData(bool lSetOriginal) {
         FieldWriteLock lock(workArea);
         if (dataLink.isBlock()) value = evalBlock(dataLink, {value});
     }
-    if (lSetOriginal) {
-        original_ = value;
-        changed = false;
-    }
+    stored_ = value;
+    if (lSetOriginal) original_ = value;
+    recomputeChanged();
     return value;
 }
 
 Value XbpGet::getData() { return GetData(true); }
 
+// Undo goes back to the loaded value and writes nothing; when the field was left with another
+// value since, it stays changed, so the window's write-back stores what it shows.
 XbpGet& XbpGet::Undo() {
     value = original_;
-    changed = false;
     std::string shown;
     if (engineHasFocus()) {
         get_->reset();
@@ -194,7 +197,9 @@ XbpGet& XbpGet::Undo() {
     } else {
         shown = formattedValue();
     }
-    return SetEditBuffer(shown);
+    SetEditBuffer(shown);
+    recomputeChanged();
+    return *this;
 }
 
 XbpGet& XbpGet::SetEditBuffer(const std::string& cBuffer) {
@@ -241,11 +246,10 @@ void XbpGet::killInputFocus(const Value& mp1, const Value& mp2) {
     auto keep = self();
     if (askController("postValidate")) {
         if (engineHasFocus()) {
-            // A number left without typing keeps its text: its armed clear (the first key
-            // replaces the number) must not empty it on the way out.
-            if (isNumeric() && !get_->clear()) {
+            if (isNumeric()) {
                 get_->toDecPos();
                 XbpSLE::setData(Value(rtrim(get_->buffer())));
+                recomputeChanged();
             }
             get_->killFocus();
         }
@@ -276,10 +280,11 @@ bool XbpGet::postValidate() {
         Value r = evalBlock(postBlock, {Value(self())});
         if (!(r.isLogical() && r.l())) return false;
     }
-    // Only a changed value is written: passing through a blank number must not store 0.
+    // A value is written when it differs from what the field last read or wrote, also when
+    // it is typed back to the loaded one; passing through a field writes nothing.
     if (engineHasFocus()) get_->assign();
     recomputeChanged();
-    if (changed) GetData(false);
+    if (!value.exactEquals(stored_)) GetData(false);
     return true;
 }
 

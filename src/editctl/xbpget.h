@@ -100,6 +100,9 @@ public:
     // ---- read access -------------------------------------------------------------------------
     const InvisibleGetPtr& engine() const { return get_; }
     const Value& original() const { return original_; }
+    // The value last read or written through the data link: what the field's record holds
+    // as far as the field knows.
+    const Value& stored() const { return stored_; }
     static bool insertMode();
     static void setInsertMode(bool on);
 
@@ -144,6 +147,7 @@ private:
 
     InvisibleGetPtr get_;
     Value original_;
+    Value stored_;
     Value picture_;
 };
 

@@ -97,14 +97,21 @@ bool XbpGet::movementKey(int nKey, KeyState& k) {
         case xbeK_HOME:
             home();
             return true;
-        case xbeK_END:
+        case xbeK_END: {
             if (isNumeric()) get_->toDecPos();
+            // End stands after the text, also when the caret stands there already (after a
+            // click right of the text): the engine's second End would go to the last blank
+            // position, where typing is cut off at once.
             get_->end();
+            const int afterText = get_->pos();
+            get_->end();
+            if (get_->pos() > afterText) setEditPos(afterText);
             setFirstChar(static_cast<int>(get_->buffer().size()));
             // In insert mode the caret goes after the last character; the engine's End may
             // already stand there (then a further step would leave a gap of one blank).
             if (insertMode() && !blankAtEditPos()) setEditPos(editPos() + 1);
             return true;
+        }
         case xbeK_INS:
             setInsertMode(!insertMode());
             return true;
@@ -117,7 +124,12 @@ bool XbpGet::movementKey(int nKey, KeyState& k) {
 bool XbpGet::editingKey(int nKey, KeyState& k) {
     switch (nKey) {
         case xbeK_SH_INS: PasteMarked(); return true;
-        case xbeK_BS: get_->backSpace(); return true;
+        case xbeK_BS:
+            // A marked range goes as a whole, as with Del; the block caret of overwrite mode
+            // marks nothing to delete.
+            if (std::abs(k.to - k.from) > (insertMode() ? 0 : 1)) DeleteMarked();
+            else get_->backSpace();
+            return true;
         case xbeK_DEL:
             if (insertMode() && k.from == k.to) setMarked(k.from, k.from + 1);
             DeleteMarked();
@@ -138,7 +150,9 @@ bool XbpGet::editingKey(int nKey, KeyState& k) {
 
 void XbpGet::typeChar(unsigned char c, const KeyState& k) {
     if (isNumeric() && (c == '.' || c == ',')) {
-        get_->toDecPos();
+        // The engine takes a typed point as the jump to the decimals (as a first key it
+        // starts the number at 0).
+        get_->insert(static_cast<char>(c));
         return;
     }
     const int marked = std::abs(k.to - k.from);

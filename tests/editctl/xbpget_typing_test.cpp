@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"EndInInsertStandsAfterTheText", TEXT, true, {xbeK_END, 'X'}, padded("MeierX", 20), {7, 7}},
         TypingCase{"RightAndLeft", TEXT, false, {xbeK_RIGHT, xbeK_RIGHT, xbeK_RIGHT, xbeK_LEFT}, padded("Meier", 20), {3, 4}},
         TypingCase{"RightAtTheLastPositionStepsAfterIt", TEXT, false,
-                   {xbeK_END, xbeK_END, xbeK_RIGHT}, padded("Meier", 20), {21, 21}},
+                   std::vector<int>(20, xbeK_RIGHT), padded("Meier", 20), {21, 21}},
         TypingCase{"CtrlRightMovesOneWord", WORDS, false, {xbeK_CTRL_RIGHT}, kHans, {6, 7}},
         TypingCase{"CtrlLeftMovesBackOneWord", WORDS, false, {xbeK_CTRL_RIGHT, xbeK_CTRL_RIGHT, xbeK_CTRL_LEFT}, kHans, {6, 7}},
         TypingCase{"CtrlTDeletesTheWordRight", WORDS, false, {xbeK_CTRL_RIGHT, xbeK_CTRL_T}, padded("Hans Meier", 20), {6, 7}},
@@ -147,6 +147,98 @@ TEST_F(EditTest, ReadOnlyFieldRefusesEditingKeys) {
     keys({xbeK_TAB});
     EXPECT_TRUE(fields[1]->hasInputFocus());
 }
+
+}  // namespace
+}  // namespace zev::editctl::testing
+
+namespace zev::editctl::testing {
+namespace {
+
+// ---- keys that must keep or replace the whole value --------------------------------------
+
+enum LeaveField { PHONE = 0, AMOUNT = 1, DAY = 2 };
+
+struct LeaveCase {
+    const char* name;
+    int field;
+    bool insert;
+    std::vector<int> keys;   // typed into the field; the test leaves it with Tab
+    std::string shown;       // the shown text after leaving
+    Value stored;            // the value in the table
+};
+std::ostream& operator<<(std::ostream& os, const LeaveCase& c) { return os << c.name; }
+
+// A phone number, an amount of a N(10,2) field and a date, as the case and register masks
+// show them.
+class KeysThenLeave : public EditTest, public ::testing::WithParamInterface<LeaveCase> {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        makeWindow();
+        addField(Value(padded("04237 3561", 20)));
+        addField(Value::num(1650, 10, 2), Value("9,999,999.99"));
+        addField(dateOf(2024, 3, 15));
+        addField(Value(padded("", 20)));
+    }
+};
+
+const std::vector<int> kMarkAll = {xbeK_HOME, xbeK_SH_END};
+
+TEST_P(KeysThenLeave, ShowsAndStoresTheEditedValue) {
+    const LeaveCase& c = GetParam();
+    XbpGet::setInsertMode(c.insert);
+    startController(c.field + 1);
+    settle();
+    XbpGetPtr f = fields[c.field];
+    ASSERT_TRUE(f->hasInputFocus());
+    keys(c.keys + std::vector<int>{xbeK_TAB});
+    EXPECT_FALSE(f->hasInputFocus());
+    EXPECT_EQ(f->editBuffer(), c.shown);
+    const Value& got = bound[c.field]->value;
+    if (c.stored.isNum()) EXPECT_DOUBLE_EQ(got.n(), c.stored.n());
+    else EXPECT_TRUE(got.exactEquals(c.stored)) << "stored \"" << (got.isChar() ? got.str() : "?") << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeysThenLeave,
+    ::testing::Values(
+        LeaveCase{"EndKeepsTheAmount", AMOUNT, false, {xbeK_END}, "    1.650,00", Value(1650.0)},
+        LeaveCase{"EndInInsertKeepsTheAmount", AMOUNT, true, {xbeK_END}, "    1.650,00", Value(1650.0)},
+        LeaveCase{"ShiftEndKeepsTheAmount", AMOUNT, false, {xbeK_SH_END}, "    1.650,00", Value(1650.0)},
+        LeaveCase{"MarkedAmountIsReplacedByTyping", AMOUNT, false, kMarkAll + text("1800"), "    1.800,00",
+                  Value(1800.0)},
+        LeaveCase{"MarkedAmountIsReplacedInInsert", AMOUNT, true, kMarkAll + text("1800"), "    1.800,00",
+                  Value(1800.0)},
+        LeaveCase{"MarkedAmountDeletedIsZero", AMOUNT, false, kMarkAll + std::vector<int>{xbeK_DEL}, "        0,00",
+                  Value(0.0)},
+        LeaveCase{"MarkedAmountBackspacedIsZero", AMOUNT, false, kMarkAll + std::vector<int>{xbeK_BS},
+                  "        0,00", Value(0.0)},
+        LeaveCase{"FirstCommaStartsTheAmountAtZero", AMOUNT, false, text(",5"), "        0,50", Value(0.5)},
+        LeaveCase{"EndThenTypingAppends", PHONE, false, std::vector<int>{xbeK_END} + text(" / 0171"),
+                  padded("04237 3561 / 0171", 20), Value(padded("04237 3561 / 0171", 20))},
+        LeaveCase{"SecondEndStaysAfterTheText", PHONE, false,
+                  std::vector<int>{xbeK_END, xbeK_END} + text(" / 0171"), padded("04237 3561 / 0171", 20),
+                  Value(padded("04237 3561 / 0171", 20))},
+        LeaveCase{"EndThenTypingAppendsInInsert", PHONE, true, std::vector<int>{xbeK_END} + text(" / 0171"),
+                  padded("04237 3561 / 0171", 20), Value(padded("04237 3561 / 0171", 20))},
+        LeaveCase{"MarkedTextDeleted", PHONE, false, kMarkAll + std::vector<int>{xbeK_DEL}, padded("", 20),
+                  Value(padded("", 20))},
+        LeaveCase{"MarkedTextBackspaced", PHONE, false, kMarkAll + std::vector<int>{xbeK_BS}, padded("", 20),
+                  Value(padded("", 20))},
+        LeaveCase{"MarkedTextBackspacedInInsert", PHONE, true, kMarkAll + std::vector<int>{xbeK_BS}, padded("", 20),
+                  Value(padded("", 20))},
+        LeaveCase{"MarkedTextReplacedByTyping", PHONE, false, kMarkAll + text("0171 22"), padded("0171 22", 20),
+                  Value(padded("0171 22", 20))},
+        LeaveCase{"BackspaceWithTheBlockCaretDeletesLeftOfIt", PHONE, false,
+                  std::vector<int>{xbeK_RIGHT, xbeK_RIGHT, xbeK_BS}, padded("0237 3561", 20),
+                  Value(padded("0237 3561", 20))},
+        LeaveCase{"EndKeepsTheDate", DAY, false, {xbeK_END}, "15.03.2024", dateOf(2024, 3, 15)},
+        LeaveCase{"MarkedDateDeletedIsEmpty", DAY, false, kMarkAll + std::vector<int>{xbeK_DEL}, "  .  .    ",
+                  Value::date(0)},
+        LeaveCase{"MarkedDateBackspacedIsEmpty", DAY, false, kMarkAll + std::vector<int>{xbeK_BS}, "  .  .    ",
+                  Value::date(0)},
+        LeaveCase{"MarkedDateReplacedByTyping", DAY, false, kMarkAll + text("01042024"), "01.04.2024",
+                  dateOf(2024, 4, 1)}));
 
 }  // namespace
 }  // namespace zev::editctl::testing

@@ -102,6 +102,102 @@ TEST_F(Value_, PassingThroughANumberAgainKeepsIt) {
     EXPECT_EQ(bound[1]->value.n(), 1234.5);
 }
 
+// ---- writing back a value typed back -------------------------------------------------
+
+// One step of a sequence: the keys typed into the field (the field has the focus and the
+// keys end with the leaving Tab), or a record move (the window reads every field again);
+// then the value the table holds.
+struct WriteStep {
+    std::vector<int> keys;
+    Value stored;
+    bool move = false;
+};
+struct WriteBackCase {
+    const char* name;
+    int field;          // 0 text, 1 number, 2 date
+    Value initial;      // NIL: the standard window's value
+    std::vector<WriteStep> steps;
+};
+std::ostream& operator<<(std::ostream& os, const WriteBackCase& c) { return os << c.name; }
+
+std::vector<int> typed(const std::string& s, std::vector<int> tail = {xbeK_TAB}) {
+    std::vector<int> k(s.begin(), s.end());
+    k.insert(k.end(), tail.begin(), tail.end());
+    return k;
+}
+WriteStep moveRecord(Value stored) { return WriteStep{{}, std::move(stored), true}; }
+
+class WriteBack : public Value_, public ::testing::WithParamInterface<WriteBackCase> {};
+
+// A field writes when its value differs from what it last read or wrote, also when the
+// value is the one it showed when the record was read.
+TEST_P(WriteBack, TheTableHoldsWhatTheFieldShows) {
+    const WriteBackCase& c = GetParam();
+    XbpGetPtr f = fields[c.field];
+    if (!c.initial.isNil()) {
+        bound[c.field]->value = c.initial;
+        f->SetData();
+    }
+    startController(c.field + 1);
+    settle();
+    int n = 0;
+    for (const WriteStep& step : c.steps) {
+        SCOPED_TRACE("step " + std::to_string(++n));
+        if (step.move) {
+            for (auto& g : fields) g->SetData();
+        } else {
+            if (!f->hasInputFocus()) keys({xbeK_SH_TAB});
+            ASSERT_TRUE(f->hasInputFocus());
+            keys(step.keys);
+            ASSERT_FALSE(f->hasInputFocus());
+        }
+        const Value& got = bound[c.field]->value;
+        if (step.stored.isNum()) EXPECT_DOUBLE_EQ(got.n(), step.stored.n());
+        else EXPECT_TRUE(got.exactEquals(step.stored)) << "table: \"" << (got.isChar() ? got.str() : "?") << "\"";
+        EXPECT_TRUE(f->value.exactEquals(got)) << "the field shows what the table holds";
+    }
+}
+
+const std::string kPhone = "04237 3561";
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, WriteBack,
+    ::testing::Values(
+        WriteBackCase{"ChangeAndChangeBack", 0, Value(padded(kPhone, 20)),
+                      {{typed("04237 9999"), Value(padded("04237 9999", 20))},
+                       {typed("04237 3561"), Value(padded(kPhone, 20))}}},
+        WriteBackCase{"FillAndClearBackToEmpty", 0, Value(padded("", 20)),
+                      {{typed("Else"), Value(padded("Else", 20))},
+                       {{xbeK_CTRL_Y, xbeK_TAB}, Value(padded("", 20))}}},
+        WriteBackCase{"ClearAndRefill", 0, {},
+                      {{{xbeK_CTRL_Y, xbeK_TAB}, Value(padded("", 20))},
+                       {typed("Meier"), Value(padded("Meier", 20))}}},
+        WriteBackCase{"ChangeMoveRecordChangeBack", 0, Value(padded(kPhone, 20)),
+                      {{typed("04237 9999"), Value(padded("04237 9999", 20))},
+                       moveRecord(Value(padded("04237 9999", 20))),
+                       {typed("04237 3561"), Value(padded(kPhone, 20))},
+                       {typed("04237 9999"), Value(padded("04237 9999", 20))}}},
+        WriteBackCase{"UndoAfterLeavingIsStoredWhenLeftAgain", 0, {},
+                      {{typed("Sch"), Value(padded("Scher", 20))},
+                       {{xbeK_CTRL_U, xbeK_TAB}, Value(padded("Meier", 20))}}},
+        WriteBackCase{"AmountToZeroAndBack", 1, Value::num(890, 9, 2),
+                      {{typed("0"), Value(0.0)}, {typed("890"), Value(890.0)}}},
+        WriteBackCase{"DateChangedAndBack", 2, {},
+                      {{typed("01042024"), dateOf(2024, 4, 1)}, {typed("15032024"), dateOf(2024, 3, 15)}}}));
+
+// Typed back without leaving, the field still counts as changed, so the window's write-back
+// (before a record move or another screen) stores it; after that write nothing is pending.
+TEST_F(Value_, ValueTypedBackIsPendingForTheWindowsWriteBack) {
+    startController(1);
+    settle();
+    keys(typed("Sch", {xbeK_TAB, xbeK_SH_TAB}));
+    keys({'M', 'e', 'i'});
+    EXPECT_TRUE(text()->changed);
+    text()->GetData();
+    EXPECT_EQ(bound[0]->value.str(), padded("Meier", 20));
+    EXPECT_FALSE(text()->changed);
+}
+
 struct BadDateCase {
     const char* name;
     std::vector<int> keys;
@@ -216,13 +312,18 @@ TEST_F(Value_, PictureTakesOnlyTexts) {
     EXPECT_EQ(text()->editBuffer(), padded("XEIER", 20));
 }
 
+// Undo shows the loaded value again and writes nothing; as the table holds another value by
+// then, the field stays changed for the window's write-back.
 TEST_F(Value_, UndoRestoresTheLoadedValueWithoutWriting) {
     startController(1);
     settle();
-    keys({'S', 'c', 'h', xbeK_TAB, xbeK_SH_TAB, xbeK_CTRL_U});
+    keys({'S', 'c', 'h', xbeK_CTRL_U});
     EXPECT_EQ(text()->editBuffer(), padded("Meier", 20));
     EXPECT_FALSE(text()->changed);
+    keys({'S', 'c', 'h', xbeK_TAB, xbeK_SH_TAB, xbeK_CTRL_U});
+    EXPECT_EQ(text()->editBuffer(), padded("Meier", 20));
     EXPECT_EQ(bound[0]->value.str(), padded("Scher", 20)) << "undo writes nothing";
+    EXPECT_TRUE(text()->changed);
 }
 
 }  // namespace

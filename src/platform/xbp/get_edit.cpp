@@ -90,13 +90,13 @@ Get& Get::wordRight() {
     return *this;
 }
 
-// Re-formats a number from the buffer's current value (a clear still armed empties the
-// buffer first, so "." as the first key starts at 0) and puts the cursor on the first
-// decimal; a number without decimals keeps its cursor on the last digit.
+// Re-formats a number from the buffer's current value and puts the cursor on the first
+// decimal; a number without decimals keeps its cursor on the last digit. A cursor move: it
+// keeps the number and disarms the clear (End must not empty an amount).
 Get& Get::toDecPos() {
     if (!hasFocus_ || mask_.type() != 'N') return *this;
     startMessage();
-    if (clear_) clearBuffer();
+    clear_ = false;
     const Value v = unTransform();
     std::string formatted = mask_.format(v);
     if (minus_ && v.n() == 0) {
@@ -232,6 +232,8 @@ bool Get::typeChar(char ch, bool insertMode) {
     const unsigned char c = static_cast<unsigned char>(ch);
     const bool number = mask_.type() == 'N';
     if (number && (c == '.' || c == ',')) {
+        // A typed point is a first key too: with the clear armed it starts at 0.
+        if (clear_) clearBuffer();
         toDecPos();
         return false;
     }
