@@ -1,8 +1,10 @@
 #include "masks/mmle.h"
 
+#include "editctl/field_write_lock.h"
 #include "masks/bound_label.h"
 #include "masks/data_links.h"
 #include "masks/value_util.h"
+#include "platform/rdd/workspace.h"
 
 namespace zev::masks {
 
@@ -12,7 +14,8 @@ void MMle::INIT(const Value& oDlg1, const Value&, const Value& aPos, const Value
                 const Value& nA) {
     makeFieldLabel(oDlg1, cTEXT, aPosT, aSizeT, aPPTxt);
     XbpMLE::init(oDlg1, Value(), aPos, aSize, aPP);
-    dataLink = fieldLink(intArg(y), intArg(nA));
+    area_ = intArg(nA);
+    dataLink = fieldLink(intArg(y), area_);
     clipSiblings = true;
     ignoreTab = true;
     tabStop = truthy(lT);
@@ -27,6 +30,18 @@ void MMle::CREATE(const Value& oDlg1, const Value&, const Value& aPos, const Val
                   const Value& aPP) {
     XbpMLE::create(oDlg1, Value(), aPos, aSize, aPP);
     setData();
+}
+
+// The text goes to the record shown (in a network installation under its record lock), so
+// nothing typed waits for a record move or the end of the program.
+void MMle::killInputFocus(const Value& mp1, const Value& mp2) {
+    auto keep = self();
+    const bool bound = area_ >= 1 && area_ <= rdd::Workspace::kAreas && rdd::workspace().area(area_).used();
+    if (changed && editable() && bound && dataLink.isBlock()) {
+        editctl::FieldWriteLock lock{Value(area_)};
+        getData();
+    }
+    XbpMLE::killInputFocus(mp1, mp2);
 }
 
 const ClassDesc& MMle::desc() {

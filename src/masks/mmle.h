@@ -18,6 +18,12 @@ public:
     // Creates the field in oDlg1 (no owner) and loads it.
     void CREATE(const Value& oDlg1 = {}, const Value& oDlg2 = {}, const Value& aPos = {},
                 const Value& aSize = {}, const Value& aPP = {});
+
+    // Leaving the field stores changed text at once, as an entry field does.
+    void killInputFocus(const Value& mp1, const Value& mp2) override;
+
+private:
+    int area_ = 0;  // the work area of the bound field
 };
 
 using MMlePtr = std::shared_ptr<MMle>;

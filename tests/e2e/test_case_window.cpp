@@ -234,6 +234,45 @@ TEST_F(CaseWindowTest, NotesBeingTypedAreStoredWhenTheExitIsConfirmed) {
     EXPECT_EQ(trimmed(caseField(1042, "NOTIZ")).rfind("Sarg bestellt. ", 0), 0u);
 }
 
+// The notes are stored as soon as they are left: a program that ends on the case without its
+// exit or a record move (killed) keeps the lines typed into them.
+TEST_F(CaseWindowTest, NotesAreStoredWhenTheyAreLeft) {
+    xbp::ScriptedUser s;
+    s.check([] { xbp::SetAppFocus(control("NOTIZ")); });
+    s.key(xbp::xbeK_CTRL_HOME).type("Urne bestellt").key(xbp::xbeK_ENTER);
+    s.type("Pastor Lange angerufen").key(xbp::xbeK_ENTER);
+    s.click([] { return control("VORNAME"); });
+    s.check([] {
+        EXPECT_EQ(xbp::focusPart(), control("VORNAME"));
+        EXPECT_EQ(caseNumber(), 1042);
+        const std::string notes = caseText("NOTIZ");
+        EXPECT_EQ(notes.rfind("Urne bestellt\r\nPastor Lange angerufen\r\n", 0), 0u) << notes;
+    });
+    EXPECT_EQ(runProgram(s), "done");
+    const std::string notes = trimmed(caseField(1042, "NOTIZ"));
+    EXPECT_EQ(notes.rfind("Urne bestellt\r\nPastor Lange angerufen\r\n", 0), 0u) << notes;
+}
+
+// A field typed back to the value it showed when the case was read is stored again: the
+// table holds what the screen shows, also when the program ends without its exit.
+TEST_F(CaseWindowTest, AFieldTypedBackToItsReadValueIsStored) {
+    const std::vector<int> retype = {xbp::xbeK_HOME, xbp::xbeK_CTRL_Y};
+    xbp::ScriptedUser s;
+    s.check([] { xbp::SetAppFocus(control("ANSP_TELP")); });
+    for (int k : retype) s.key(k);
+    s.type("04237 9999").key(xbp::xbeK_TAB);
+    s.check([] { EXPECT_EQ(caseText("ANSP_TELP"), "04237 9999"); });
+    s.key(xbp::xbeK_SH_TAB);
+    for (int k : retype) s.key(k);
+    s.type("04237 3561").key(xbp::xbeK_TAB);
+    s.check([] {
+        EXPECT_EQ(shown("ANSP_TELP"), "04237 3561");
+        EXPECT_EQ(caseText("ANSP_TELP"), "04237 3561");
+    });
+    EXPECT_EQ(runProgram(s), "done");
+    EXPECT_EQ(trimmed(caseField(1042, "ANSP_TELP")), "04237 3561");
+}
+
 // Enter, the arrows and Ctrl+Home/Ctrl+End keep their memo meaning in the notes: three lines
 // typed there stay in the notes across a move to the next case and back, and no other field
 // of the case changes.
