@@ -143,6 +143,17 @@ protected:
         return ctrl;
     }
 
+    // Starts the controller in field `field` (0-based) with the insert setting given and
+    // answers the field, which has the focus.
+    XbpGetPtr enterField(int field, bool insert) {
+        XbpGet::setInsertMode(insert);
+        startController(field + 1);
+        settle();
+        XbpGetPtr f = fields[field];
+        EXPECT_TRUE(f->hasInputFocus());
+        return f;
+    }
+
     // Hands every event to its target until the script has nothing left to do.
     void run(ScriptedUser& u) {
         u.install();

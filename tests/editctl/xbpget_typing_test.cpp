@@ -36,11 +36,7 @@ std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
 
 TEST_P(Typing, ShowsTheBufferAndTheCaret) {
     const TypingCase& c = GetParam();
-    XbpGet::setInsertMode(c.insert);
-    startController(c.field + 1);
-    settle();
-    XbpGetPtr f = fields[c.field];
-    ASSERT_TRUE(f->hasInputFocus());
+    XbpGetPtr f = enterField(c.field, c.insert);
     keys(c.keys);
     EXPECT_EQ(f->editBuffer(), c.shown);
     EXPECT_EQ(f->queryMarked(), c.marked);
@@ -178,7 +174,7 @@ protected:
         addField(Value(padded("04237 3561", 20)));
         addField(Value::num(1650, 10, 2), Value("9,999,999.99"));
         addField(dateOf(2024, 3, 15));
-        addField(Value(padded("", 20)));
+        addField(Value(padded("", 20)));  // where the date's Tab goes
     }
 };
 
@@ -186,11 +182,7 @@ const std::vector<int> kMarkAll = {xbeK_HOME, xbeK_SH_END};
 
 TEST_P(KeysThenLeave, ShowsAndStoresTheEditedValue) {
     const LeaveCase& c = GetParam();
-    XbpGet::setInsertMode(c.insert);
-    startController(c.field + 1);
-    settle();
-    XbpGetPtr f = fields[c.field];
-    ASSERT_TRUE(f->hasInputFocus());
+    XbpGetPtr f = enterField(c.field, c.insert);
     keys(c.keys + std::vector<int>{xbeK_TAB});
     EXPECT_FALSE(f->hasInputFocus());
     EXPECT_EQ(f->editBuffer(), c.shown);
