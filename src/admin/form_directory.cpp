@@ -15,6 +15,7 @@
 #include "platform/xbp/appbrowse.h"
 #include "platform/xbp/dialogs.h"
 #include "platform/xbp/events.h"
+#include "platform/xbp/look.h"
 #include "platform/xbp/xbplistbox.h"
 #include "registers/register_screen.h"
 #include "sheets/print_job.h"
@@ -219,14 +220,19 @@ void ZeichenSatz(const Value& oDlg1, const Value& oListBox, const Value& aF1, co
     rdd::WorkArea& p = ws.area(kPrinterArea);
     if (!p.used()) return;
     const int hp = masks::intArg(aF1.at(nFNr)), ep = masks::intArg(aF2.at(nFNr));
-    const auto [family, points] = slotFont(slotValue(p, hp));
+    const std::string slot = slotValue(p, hp);
+    const auto [family, points] = slotFont(slot);
+    const xbp::FontSpec styles = xbp::parseCompoundName(slot);
     const int oldArea = ws.currentArea();
     auto ps = sheets::PrinterPS();
     ws.select(kPrinterArea);
     xbp::XbpPtr da = xbp::partOf(oDlg1);
     xbp::XbpPtr owner = da ? xbp::partOf(da->cargo) : nullptr;
-    auto chosen = xbp::fontDialog(owner, {}, family, points);
-    if (chosen) {
+    auto chosen = xbp::fontDialog(owner, {}, family, points, styles.bold, styles.italic);
+    // OK on the preset leaves the slot as it stands, in its own spelling.
+    const bool unchanged = chosen && chosen->family == family && chosen->points == points &&
+                           chosen->bold == styles.bold && chosen->italic == styles.italic;
+    if (chosen && !unchanged) {
         Satzsp(vars::get("oFVDA"));
         const std::string text = slotText(chosen->points, chosen->family, chosen->bold, chosen->italic);
         p.fieldPut(hp, Value(text));

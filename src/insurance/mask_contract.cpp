@@ -18,15 +18,20 @@ using namespace zev::literals;
 std::string maskShortcomings(const std::string& cFF) {
     const std::string paid = upper(masks::rtrim(masks::textArg(vars::get("b_b_g"))));
     int buttons = 0;
-    bool code = false, name = false, amount = false, list = false;
+    bool code = false, name = false, amount = false, list = false, listAt300 = false;
     const int remembered = rdd::workspace().currentArea();
     {
         masks::MaskTable table(cFF, "sv");
         for (int recNo : masks::buildOrder(table.rows(), 0, 399)) {
             table.goTo(recNo);
             const masks::MaskRow r = masks::readCurrentRow();
-            if (r.fieldPos > 300) {
-                if (r.code() == masks::RowCode::Browse) list = true;
+            // The rows each form builds: the screen 0 to 299, the insurer list 300 to 399, the
+            // lower bound excluded, so that rows 0 and 300 belong to neither.
+            if (!masks::inRange(r.fieldPos, 0, 299)) {
+                if (r.code() == masks::RowCode::Browse) {
+                    list = list || masks::inRange(r.fieldPos, 300, 399);
+                    listAt300 = listAt300 || r.fieldPos == 300;
+                }
                 continue;
             }
             if (r.code() == masks::RowCode::Button) ++buttons;
@@ -43,7 +48,9 @@ std::string maskShortcomings(const std::string& cFF) {
     if (!code) missing.push_back("kein Eingabefeld für VERSKZ"_cp);
     if (!name) missing.push_back("kein Eingabefeld für NAME1"_cp);
     if (!amount) missing.push_back("kein Eingabefeld für den Zahlbetrag"_cp);
-    if (!list) missing.push_back("keine Liste in den Zeilen 301-399"_cp);
+    if (!list)
+        missing.push_back(listAt300 ? "die Liste steht in Zeile 300, die Suchliste wird aus den Zeilen 301-399 gebaut"_cp
+                                    : "keine Liste in den Zeilen 301-399"_cp);
     std::string out;
     for (const std::string& m : missing) out += (out.empty() ? "" : ", ") + m;
     return out;

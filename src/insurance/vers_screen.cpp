@@ -46,13 +46,6 @@ std::string windowTitle(const std::string& cAuf) {
            trim(caseField("ANSP_VNAME"));
 }
 
-// The entry field's changed flag does not follow typing into the field itself; its edit
-// engine's flag does, until the field is entered again.
-bool changedByUser(const XbpPtr& field) {
-    if (masks::truthy(field->get("changed"))) return true;
-    auto get = std::dynamic_pointer_cast<editctl::XbpGet>(field);
-    return get && get->engine() && get->engine()->changed();
-}
 
 // The rows a browse of the form reads to show itself move the work copy's pointer; they
 // tell nobody, or the window would re-read every field for every row shown. A move the user
@@ -227,7 +220,7 @@ bool VersScreen::onKey(int key, const XbpPtr& target) {
         key == xbeK_ENTER || key == xbeK_TAB || key == xbeK_SH_TAB || key == xbeK_UP || key == xbeK_DOWN;
     const std::string paid = upper(trim(vars::get("b_b_g")));
     if (leaveKey && (fieldIs(target, "VERSKZ") || fieldIs(target, "NAME1") || fieldIs(target, paid))) {
-        if (!changedByUser(target)) return false;
+        if (!masks::fieldChangedByUser(target)) return false;
         if (fieldIs(target, "VERSKZ")) pressButton(8);
         else if (fieldIs(target, "NAME1")) pressButton(9);
         else rdd::workspace().area(kWorkCopyArea).skip(0);
@@ -282,8 +275,12 @@ void VersScreen::loop() {
         } else if (nEvent == xbeP_Keyboard) {
             keptBack = onKey(masks::intArg(mp1), target);
         }
+        // A field left with the mouse (a click elsewhere, the wheel over the rows) stores what
+        // was typed without a leave key: the rows and the sum are shown anew as after one.
+        const bool leftChanged = nEvent == xbeP_KillInputFocus && masks::fieldChangedByUser(target);
         if (!keptBack && target && !target->isDestroyed()) {
             target->handleEvent(nEvent, mp1, mp2);
+            if (form_ && leftChanged) form_->refreshView();
             if (form_ && isFormBrowse(form_->BrowseFeld, target)) rdd::workspace().area(kWorkCopyArea).skip(0);
         }
     } while (nEvent != xbeP_Close);

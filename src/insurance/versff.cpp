@@ -62,7 +62,12 @@ void VersFF::CREATE(const masks::MaskArgs& a) {
 
 void VersFF::notify(int nEvent, const Value& mp1, const Value&) {
     if (nEvent != rdd::kDbNotification || masks::intArg(mp1) != rdd::kNotifyMoved) return;
-    if (browseHasFocus() || masks::count(BrowseFeld) == 0 || VArea <= 0) return;
+    if (browseHasFocus()) return;
+    refreshView();
+}
+
+void VersFF::refreshView() {
+    if (masks::count(BrowseFeld) == 0 || VArea <= 0) return;
     rdd::WorkArea& a = rdd::workspace().area(VArea);
     if (!a.used()) return;
     a.notifier().suspend();

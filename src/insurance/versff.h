@@ -23,6 +23,9 @@ public:
     void INIT(const masks::MaskArgs& a) override;
     void CREATE(const masks::MaskArgs& a) override;
     void notify(int nEvent, const Value& mp1, const Value& mp2);
+    // What notify does after a completed move: the browses read their rows anew and, over
+    // the work copy, the sum is recomputed and shown; the record pointer stays.
+    void refreshView();
 
     int VArea = 0;
 };

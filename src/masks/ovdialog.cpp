@@ -1,5 +1,7 @@
 #include "masks/ovdialog.h"
 
+#include "editctl/xbpget.h"
+
 #include "masks/mask_geometry.h"
 #include "masks/mask_messages.h"
 #include "masks/value_util.h"
@@ -395,6 +397,13 @@ const ClassDesc& OVDialog::desc() {
         return c;
     }();
     return d;
+}
+
+bool fieldChangedByUser(const xbp::XbpPtr& field) {
+    if (!field || field->isDestroyed() || !field->isDerivedFrom("XbpGet")) return false;
+    if (truthy(field->get("changed"))) return true;
+    auto get = std::dynamic_pointer_cast<editctl::XbpGet>(field);
+    return get && get->engine() && get->engine()->changed();
 }
 
 void registerOVDialog() {

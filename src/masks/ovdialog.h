@@ -89,4 +89,9 @@ private:
 
 void registerOVDialog();
 
+// Whether an entry field holds a change the user typed: its changed flag, or its edit
+// engine's while the field is being edited. Read before the field is left, it tells that
+// leaving it stores a new value, so that lists showing that row are read anew.
+bool fieldChangedByUser(const xbp::XbpPtr& field);
+
 }  // namespace zev::masks

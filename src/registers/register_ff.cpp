@@ -92,6 +92,7 @@ void RegisterFF::notify(int nEvent, const Value& mp1, const Value&) {
 
 void refreshBrowses(const masks::DialogFF& form, int nArea) {
     rdd::WorkArea& a = rdd::workspace().area(nArea);
+    if (!a.used()) return;
     a.notifier().suspend();
     const uint32_t rec = a.recNo();
     for (const Value& b : form.BrowseFeld.arr()->items) {

@@ -2,6 +2,7 @@
 
 #include "editctl/xbpget.h"
 #include "editctl/xbpgetcontroller.h"
+#include "masks/ovdialog.h"
 #include "masks/pick_list.h"
 #include "masks/value_util.h"
 #include "platform/base/cp850.h"
@@ -261,7 +262,11 @@ void RegisterRun::loop() {
             keptBack = m_.onKey && m_.onKey(*this, key, target);
             if (!keptBack) standardKey(key, target);
         }
+        // A field left after a change has stored it without a record move: the form's lists
+        // read their rows anew, so that they show what the record now holds.
+        const bool leftChanged = nEvent == xbeP_KillInputFocus && masks::fieldChangedByUser(target);
         if (!keptBack && target) target->handleEvent(nEvent, mp1, mp2);
+        if (leftChanged && form_ && !closed_) refreshBrowses(*form_, m_.area > 0 ? m_.area : oldArea_);
     } while (nEvent != xbeP_Close);
 }
 

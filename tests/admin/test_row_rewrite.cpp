@@ -1,4 +1,6 @@
 // Row insertion and removal by rewriting a definition table.
+#include <fstream>
+
 #include "admin/row_rewrite.h"
 #include "admin_fixture.h"
 #include "platform/xbp/scripted.h"
@@ -101,15 +103,48 @@ TEST_F(RowRewrite, SharedTableIsRefusedBeforeAnythingChanges) {
     EXPECT_EQ(a.recNo(), 2u);
 }
 
-TEST_F(RowRewrite, RowImageInFieldOrder) {
-    masks({"9:x"});
-    rdd::workspace().select(16);
-    rdd::workspace().current().goTo(1);
-    Value img = FESatzLese();
-    ASSERT_EQ(img.size(), 12u);
-    EXPECT_EQ(img.at(1).n(), 9);
-    EXPECT_EQ(img.at(2).str(), "T");
-    EXPECT_EQ(FVSatzLese().at(4).str().substr(0, 1), "x");
+// Every field of a row (numbers with their decimals, texts with their blanks) comes back
+// from the rewrite byte for byte, one record further down after an insertion before it.
+TEST_F(RowRewrite, RowsKeepTheirBytesThroughTheRewrite) {
+    struct Case {
+        const char* header;
+        std::vector<std::string> rows;
+        bool (*rewrite)(bool);
+    };
+    const Case cases[] = {
+        {kMaskHeader,
+         {"9\tT\tNAME1\tx  y\t1.5\t2.25\t3.5\t4.5\t5.5\t6.25\t7.5\t8.5",
+          "12\tC\t&b_b_g\t Betrag\t-1.5\t0.05\t99.5\t0\t12.5\t1.75\t2.5\t3"},
+         FESatzEinfg},
+        {kSheetHeader,
+         {"1\tt\tAnrede\tSehr geehrte\t2\tKOPF\tTRIM(name)\t3\t12.5\t40.25",
+          "2\tn\t\t\t0\t\tDATE()\t1\t-0.5\t0"},
+         FVSatzEinfg},
+    };
+    // The bytes of a record as the table file holds them.
+    auto record = [this](uint32_t rec) {
+        std::ifstream f(dir_ + "/m.dbf", std::ios::binary);
+        std::string head(12, '\0');
+        f.read(head.data(), 12);
+        const auto u16 = [&head](size_t at) {
+            return static_cast<size_t>(static_cast<uint8_t>(head[at])) |
+                   static_cast<size_t>(static_cast<uint8_t>(head[at + 1])) << 8;
+        };
+        std::string bytes(u16(10), '\0');
+        f.seekg(static_cast<std::streamoff>(u16(8) + (rec - 1) * bytes.size()));
+        f.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return f ? bytes : std::string("<no record>");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        makeTable("m", c.header, c.rows);
+        const std::string first = record(1), second = record(2);
+        open(16, "m").goTo(1);
+        c.rewrite(false);
+        rdd::workspace().closeAll();
+        EXPECT_EQ(record(2), first);
+        EXPECT_EQ(record(3), second);
+    }
 }
 
 }  // namespace

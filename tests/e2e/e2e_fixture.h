@@ -149,6 +149,22 @@ protected:
         };
         return in ? walk(in) : nullptr;
     }
+    // A click on a shown row of a browse (1: the top row), in its first column's cells, and
+    // the mouse wheel over it (notches > 0: up).
+    static void clickRow(xbp::ScriptedUser& s, std::function<xbp::XbpBrowsePtr()> browse, int row) {
+        s.check([browse, row] {
+            xbp::XbpBrowsePtr b = browse();
+            if (!b || !b->getColumn(1)) throw std::runtime_error("no browse to click");
+            xbp::XbpPtr area = b->getColumn(1)->dataArea();
+            const Value r = b->getColumn(1)->dataArea()->cellRect(row);
+            if (!r.isArray()) throw std::runtime_error("the browse shows no row " + std::to_string(row));
+            xbp::sendNativeClick(area, {static_cast<int>((r.at(1).n() + r.at(3).n()) / 2),
+                                        static_cast<int>((r.at(2).n() + r.at(4).n()) / 2)});
+        });
+    }
+    static void wheel(xbp::ScriptedUser& s, std::function<xbp::XbpBrowsePtr()> browse, int notches) {
+        s.wheel([browse] { return xbp::XbpPtr(browse()); }, notches);
+    }
     // Clicks a button of the case window (found when the click is made).
     static void press(xbp::ScriptedUser& s, const std::string& caption) {
         s.click([caption] {

@@ -90,29 +90,68 @@ INSTANTIATE_TEST_SUITE_P(Entries, TypedAmounts,
                          ::testing::Values(TypedAmount{"Paid", "&b_b_g"}, TypedAmount{"Police", "&p_b_g"}),
                          [](const auto& i) { return std::string(i.param.name); });
 
-// Moving in the browse of the rows: the form shows the row under the cursor, the sum stays.
+// Moving in the browse of the rows with a click, the keys or the wheel: the form shows the
+// row under the cursor, and what is typed or removed then goes into that row. An amount typed
+// and not yet left stays with the row it was typed into when the wheel moves on.
 TEST_F(Entries, TheFormFollowsTheBrowseOfTheRows) {
-    addEntries(1042, {{"2", "SKTOL", 500.0}});
+    addEntries(1042, {{"2", "SKTOL", 3000.0}, {"3", "WESER", 700.25}});
     xbp::ScriptedUser s;
     openInsurance(s);
-    s.check([] {
+    auto rows = [] {
         auto form = std::dynamic_pointer_cast<masks::DialogFF>(vars::get("oEdit").obj());
-        ASSERT_TRUE(form);
-        xbp::SetAppFocus(xbp::partOf(form->BrowseFeld.at(1)));
+        return std::dynamic_pointer_cast<xbp::XbpBrowse>(form ? xbp::partOf(form->BrowseFeld.at(1)) : nullptr);
+    };
+    auto shows = [&s](uint32_t rec, const std::string& name) {
+        s.check([rec, name] {
+            EXPECT_EQ(copy().recNo(), rec);
+            EXPECT_EQ(shownIn("NAME1"), name);
+        });
+    };
+    auto paidIn = [](uint32_t rec) {
+        const uint32_t keep = copy().recNo();
+        copy().goTo(rec);
+        const double paid = copy().fieldGet(copy().fieldPos("BEZ_BETREU")).n();
+        copy().goTo(keep);
+        return paid;
+    };
+    clickRow(s, rows, 2);
+    shows(2, "Kasse SKTOL");
+    s.check([rows] { EXPECT_EQ(xbp::focusPart(), rows()); });
+    s.key(xbp::xbeK_UP);
+    shows(1, "Hanseatische Vorsorge");
+    wheel(s, rows, -2);
+    shows(3, "Kasse WESER");
+    typeInto(s, paidField(), "2500,50", 13);
+    s.check([paidIn] {
+        EXPECT_DOUBLE_EQ(paidIn(3), 2500.50);
+        EXPECT_DOUBLE_EQ(paidIn(2), 3000.0);
     });
-    s.key(xbp::xbeK_DOWN);
+    s.check([] { xbp::SetAppFocus(entry(paidField())); });
+    s.key(25).type("99");
+    wheel(s, rows, 1);
+    shows(2, "Kasse SKTOL");
+    s.check([paidIn, rows] {
+        EXPECT_DOUBLE_EQ(paidIn(3), 99.0);
+        EXPECT_DOUBLE_EQ(paidIn(2), 3000.0);
+        EXPECT_EQ(shownIn(paidField()), "3000,00");
+        // The list and the sum show what the row now holds.
+        EXPECT_EQ(trim(rows()->getColumn(4)->cell(3).text), "99.00");
+        EXPECT_EQ(sumShown(), "3099.00");
+    });
+    pressIn(s, "Löschen"_cp);
+    s.answer(6);
     s.check([] {
         EXPECT_EQ(copy().recNo(), 2u);
-        EXPECT_EQ(shownIn("NAME1"), "Kasse SKTOL");
-        std::string sum = sumShown();
-        std::replace(sum.begin(), sum.end(), ',', '.');  // the display's picture or Str(), as last shown
-        EXPECT_EQ(sum, "500.00");
+        EXPECT_EQ(rowText("VERSKZ"), "----");
     });
-    s.key(xbp::xbeK_UP);
-    s.check([] { EXPECT_EQ(shownIn("NAME1"), "Hanseatische Vorsorge"); });
-    s.key(27).answer(7);
+    s.key(xbp::xbeK_F10);
     quit(s);
-    runProgram(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    const auto e = entries(1042);
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0].code, "HANSE");
+    EXPECT_EQ(e[1].code, "WESER");
+    EXPECT_DOUBLE_EQ(e[1].paid, 99.0);
 }
 
 // Enter on a push button runs its program once.

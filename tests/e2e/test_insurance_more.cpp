@@ -118,11 +118,14 @@ TEST_F(More, F1ShowsTheOperatingNotes) {
 }
 
 // A mask that lacks what the screen needs is named with what it lacks, and nothing else
-// happens: no work copy, the case window stays.
+// happens: no work copy, the case window stays. The rows a form builds lie above its first
+// row number: rows at 300 belong neither to the screen (0-299) nor to the insurer list
+// (300-399).
 struct MaskBreak {
     const char* name;
     std::function<bool(const std::string& type, double pos, const std::string& field)> removed;
     const char* lacks;
+    double movedTo = -1;  // the rows found are moved to this row number instead of removed
     friend void PrintTo(const MaskBreak& m, std::ostream* os) { *os << m.name; }
 };
 
@@ -133,8 +136,10 @@ TEST_P(BrokenMask, IsNamedWithWhatItLacksAndNothingHappens) {
     E2eTest::withTable("s_vv", [&c](rdd::WorkArea& a) {
         auto text = [&a](const char* f) { return trim(a.fieldGet(a.fieldPos(f)).str()); };
         for (a.goTop(); !a.eof(); a.skip(1))
-            if (c.removed(text("FIELD_TYPE"), a.fieldGet(a.fieldPos("FIELD_POS")).n(), text("FIELD_NAME")))
-                a.deleteRecord();
+            if (!c.removed(text("FIELD_TYPE"), a.fieldGet(a.fieldPos("FIELD_POS")).n(), text("FIELD_NAME")))
+                continue;
+            if (c.movedTo < 0) a.deleteRecord();
+            else a.fieldPut(a.fieldPos("FIELD_POS"), Value(c.movedTo));
     });
     xbp::ScriptedUser s;
     openInsurance(s);
@@ -166,8 +171,14 @@ INSTANTIATE_TEST_SUITE_P(
         MaskBreak{"PaidAmount",
                   [](const std::string& t, double, const std::string& f) { return t == "N" && f == "&b_b_g"; },
                   "kein Eingabefeld für den Zahlbetrag"},
+        MaskBreak{"ButtonsAtRow300",
+                  [](const std::string& t, double pos, const std::string&) { return t == "P" && pos > 140; },
+                  "weniger als neun Schaltflächen", 300},
         MaskBreak{"InsurerList", [](const std::string&, double pos, const std::string&) { return pos > 300; },
-                  "keine Liste in den Zeilen 301-399"}),
+                  "keine Liste in den Zeilen 301-399"},
+        MaskBreak{"InsurerListAtRow300",
+                  [](const std::string& t, double pos, const std::string&) { return t == "B" && pos > 300; },
+                  "die Liste steht in Zeile 300, die Suchliste wird aus den Zeilen 301-399 gebaut", 300}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(More, AnOrderOtherThanTheCaseShownOpensNoWindow) {

@@ -289,6 +289,41 @@ TEST_P(SeriesTest, APickIntoAnEmptySeriesAddsALine) {
 
 // Copies of other editors (table or index, in any letter case) are passed over: the name is
 // counted on from the clock and their files stay as they are.
+// The form shows the line chosen in the list with a click or the wheel; a price typed into
+// the form and left by turning the wheel stays with its line, and the list shows it.
+TEST_P(SeriesTest, TheFormFollowsTheListAndTheListShowsWhatIsStored) {
+    xbp::ScriptedUser s;
+    open(s);
+    auto list = [] { return searchBrowse(); };
+    auto showsListRow = [this, list](int row) {
+        EXPECT_EQ(list()->rowPos(), row);
+        EXPECT_EQ(area().recNo(), static_cast<uint32_t>(list()->rowPhyPos(row)));
+        EXPECT_EQ(fieldShown("B1"), current("B1"));
+        EXPECT_EQ(fieldShown("B1"), masks::rtrim(list()->getColumn(3)->cell(row).text));
+    };
+    clickRow(s, list, 3);
+    s.check([showsListRow] { showsListRow(3); });
+    wheel(s, list, -2);
+    s.check([showsListRow] { showsListRow(5); });
+    uint32_t typedInto = 0;
+    s.check([&] {
+        typedInto = area().recNo();
+        xbp::SetAppFocus(field("VK_PREU"));
+    });
+    retype(s, "2");
+    wheel(s, list, 1);
+    s.check([&, showsListRow] {
+        showsListRow(4);
+        const uint32_t shown = area().recNo();
+        area().goTo(typedInto);
+        EXPECT_DOUBLE_EQ(area().fieldGet(area().fieldPos("VK_PREU")).n(), 2.0);
+        area().goTo(shown);
+        EXPECT_EQ(masks::rtrim(list()->getColumn(4)->cell(5).text), "2.00");
+    });
+    leave(s);
+    EXPECT_EQ(runProgram(s), "quit");
+}
+
 TEST_P(SeriesTest, TheCopyNameIsCountedPastTheNamesInUse) {
     namespace fs = std::filesystem;
     long n = 0;

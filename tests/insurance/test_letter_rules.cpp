@@ -20,7 +20,9 @@ TEST(TextProgram, WindowsProgramsAndAnEmptySettingOpenWithTheDesktopsOpener) {
         {"xdg-open", {"xdg-open"}},
         {"libreoffice --writer", {"libreoffice", "--writer"}},
         {"  gedit   -s  ", {"gedit", "-s"}},
-        {"sh -c 'rm -rf x'", {"sh", "-c", "'rm", "-rf", "x'"}},  // no shell: the words stay words
+        // The setting names the program that runs, here a shell; quotes are not parsed, the
+        // words are split at blanks as they stand.
+        {"sh -c 'rm -rf x'", {"sh", "-c", "'rm", "-rf", "x'"}},
     };
     for (const auto& [setting, cmd] : cases) EXPECT_EQ(textProgramCommand(setting), cmd) << setting;
 }

@@ -1,10 +1,12 @@
 #include "platform/xbp/dialogs.h"
 
 #include <QDir>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "platform/base/cp850.h"
@@ -437,40 +439,80 @@ std::optional<std::string> fileDialog(const XbpPtr& owner, const std::string& ti
 
 // ---- font dialog -------------------------------------------------------------------------------
 
+namespace {
+
+std::string trimmedRight(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// The faces offered: the three of the program's font table and every family installed on
+// the machine (fontconfig, through Qt), each once, sorted without regard to case. A family
+// without a code-page-850 spelling could not be stored in a slot and is left out.
+std::vector<std::string> offeredFaces() {
+    std::vector<std::string> faces = {"Arial", "Courier New", "Times New Roman"};
+    for (const QString& f : QFontDatabase::families()) {
+        if (QFontDatabase::isPrivateFamily(f)) continue;
+        const std::u16string u = f.toStdU16String();
+        std::string cp = fromUtf16(u);
+        if (toUtf16(cp) == u && !cp.empty()) faces.push_back(std::move(cp));
+    }
+    auto key = [](const std::string& f) { return upper(f); };
+    std::stable_sort(faces.begin(), faces.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); });
+    faces.erase(std::unique(faces.begin(), faces.end(), [&](const auto& a, const auto& b) { return key(a) == key(b); }),
+                faces.end());
+    return faces;
+}
+
+}  // namespace
+
 std::optional<FontChoice> fontDialog(const XbpPtr& owner, const std::string& title, const std::string& presetFamily,
-                                     double presetPoints) {
-    static const char* const faces[] = {"Arial", "Courier New", "Times New Roman"};
-    static const int sizes[] = {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24};
+                                     double presetPoints, bool presetBold, bool presetItalic) {
+    std::vector<std::string> faces = offeredFaces();
+    // The preset family is marked as the slot names it: when it is not installed it is
+    // offered all the same, and when it is chosen unchanged it is answered as written.
+    const std::string wanted = upper(trimmedRight(presetFamily.empty() ? std::string("Arial") : presetFamily));
+    auto same = [&](const std::string& f) { return upper(f) == wanted; };
+    auto presetAt = std::find_if(faces.begin(), faces.end(), same);
+    if (presetAt == faces.end()) {
+        presetAt = std::find_if(faces.begin(), faces.end(), [&](const std::string& f) { return upper(f) > wanted; });
+        presetAt = faces.insert(presetAt, trimmedRight(presetFamily));
+    }
+    const int faceMark = static_cast<int>(presetAt - faces.begin()) + 1;
+    std::vector<int> sizes = {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24};
+    const int presetSize = static_cast<int>(std::lround(presetPoints));
+    if (presetSize > 0 && std::find(sizes.begin(), sizes.end(), presetSize) == sizes.end())
+        sizes.insert(std::upper_bound(sizes.begin(), sizes.end(), presetSize), presetSize);
+
     const XbpSize size{380, 300};
     OkCancelForm form(owner, title.empty() ? std::string("Schriftart") : title, size);
     const int top = size.h - kTitleRoom;
     auto faceList = place<XbpListbox>(form.area(), {10, 90}, {200, top - 100});
-    int faceMark = 1;
-    for (int i = 0; i < 3; ++i) {
-        faceList->addItem(faces[i]);
-        if (!presetFamily.empty() && fontFamily(presetFamily) == fontFamily(faces[i])) faceMark = i + 1;
-    }
+    for (const std::string& f : faces) faceList->addItem(f);
     faceList->create();
     faceList->mark(faceMark);
     auto sizeList = place<XbpListbox>(form.area(), {220, 90}, {60, top - 100});
-    int sizeMark = 3;
-    for (int i = 0; i < 12; ++i) {
+    int sizeMark = static_cast<int>(std::find(sizes.begin(), sizes.end(), 8) - sizes.begin()) + 1;
+    for (size_t i = 0; i < sizes.size(); ++i) {
         sizeList->addItem(std::to_string(sizes[i]));
-        if (presetPoints > 0 && std::abs(presetPoints - sizes[i]) < 0.5) sizeMark = i + 1;
+        if (sizes[i] == presetSize) sizeMark = static_cast<int>(i) + 1;
     }
     sizeList->create();
     sizeList->mark(sizeMark);
     auto bold = place<XbpCheckBox>(form.area(), {290, top - 40}, {80, 24});
     bold->setCaption(Value("Fett"));
     bold->create();
+    bold->setSelection(presetBold);
     auto italic = place<XbpCheckBox>(form.area(), {290, top - 70}, {80, 24});
     italic->setCaption(Value("Kursiv"));
     italic->create();
+    italic->setSelection(presetItalic);
 
     auto choice = [&] {
         FontChoice c;
-        c.family = faces[std::max(1, faceList->marked()) - 1];
-        c.points = sizes[std::max(1, sizeList->marked()) - 1];
+        const int face = std::max(1, faceList->marked());
+        c.family = face == faceMark && !presetFamily.empty() ? presetFamily : faces[static_cast<size_t>(face) - 1];
+        c.points = sizes[static_cast<size_t>(std::max(1, sizeList->marked())) - 1];
         c.bold = bold->selection();
         c.italic = italic->selection();
         c.compoundName = std::to_string(int(c.points)) + "." + c.family + (c.bold ? " FETT" : "") +

@@ -41,7 +41,9 @@ int Alert(const std::string& text, const std::vector<std::string>& buttons = {},
 std::optional<std::string> fileDialog(const XbpPtr& owner, const std::string& title,
                                       const std::string& defaultName);
 
-// The font dialog: the faces of the font table and sizes; answers the compound name
+// The font dialog: the faces of the font table and the families installed on the machine,
+// sizes and styles, preset from a font (a preset family that is not installed is offered as
+// written; chosen unchanged it is answered as written); answers the compound name
 // ("10.Arial FETT") or none.
 struct FontChoice {
     std::string compoundName;
@@ -50,7 +52,8 @@ struct FontChoice {
     bool bold = false, italic = false;
 };
 std::optional<FontChoice> fontDialog(const XbpPtr& owner, const std::string& title,
-                                     const std::string& presetFamily = {}, double presetPoints = 0);
+                                     const std::string& presetFamily = {}, double presetPoints = 0,
+                                     bool presetBold = false, bool presetItalic = false);
 
 // A colour text "W+/R" as window colour numbers (foreground, background) of the palette.
 std::pair<int, int> consoleColors(const std::string& colorText);

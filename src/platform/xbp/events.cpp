@@ -241,7 +241,7 @@ bool isInputOrProgram(int n) {
     case xbeP_Keyboard: case xbeP_Close: case xbeP_Activate: case xbeP_ItemSelected:
     case xbeP_ItemMarked: case xbeP_TabActivate: case xbeP_Scroll: case xbeP_EndSpin:
     case xbeM_LbDown: case xbeM_LbUp: case xbeM_LbDblClick: case xbeM_RbDown: case xbeM_RbUp:
-    case xbeM_Motion:
+    case xbeM_Motion: case xbeM_Wheel: case xbeP_CellClicked:
         return true;
     default: return n >= xbeP_User;
     }

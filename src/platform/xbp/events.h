@@ -42,6 +42,13 @@ enum XbeEvent : int {
     xbeM_RbDown = 1048603,
     xbeM_RbUp = 1048604,
     xbeM_Motion = 1048605,
+    // The mouse wheel over a browse, posted to the browse: mp1 the position, mp2 the notches
+    // (positive: turned away from the user, the rows above).
+    xbeM_Wheel = 1048606,
+    // A click on a cell of a browse, posted by the cell to its browse: mp1 {row, column}. The
+    // browse moves there when it handles the event, so a row chosen with the mouse reaches
+    // the screen's event loop as a row chosen with the keys does.
+    xbeP_CellClicked = 1048607,
     xbeDBO_Notify = 1049600,  // database notification (DbNotification)
     xbeP_User = 134217728,    // the program's own events start here (the list event)
 };

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -48,6 +49,31 @@ QWidget* keyTarget() {
     return nullptr;
 }
 
+// What Qt does before it delivers a native click or wheel turn: from the widget under the
+// mouse up to its window, the first enabled widget whose focus policy takes this kind of
+// focus receives it; a widget on the way that has the focus already keeps it.
+void giveFocusAsQtDoes(QWidget* t, Qt::FocusPolicy policy) {
+    for (QWidget* w = t; w; w = w->parentWidget()) {
+        if (w->isEnabled() && (w->focusPolicy() & policy) == policy) {
+            w->setFocus(Qt::MouseFocusReason);
+            return;
+        }
+        if (w->isWindow() || w->hasFocus()) return;
+    }
+}
+
+// The deepest widget of a part at a point in part coordinates, and the point in it.
+QWidget* widgetAt(const XbpPtr& part, XbpPoint pos, QPoint& local) {
+    QWidget* w = part->widget();
+    int qx = 0, qy = 0;
+    part->toWidgetPoint(pos, qx, qy);
+    const QPoint lp(qx, qy);
+    QWidget* t = w->childAt(lp);
+    if (!t) t = w;
+    local = t->mapFrom(w, lp);
+    return t;
+}
+
 }  // namespace
 
 void sendNativeKey(int nKey) {
@@ -72,15 +98,10 @@ void sendNativeKey(int nKey) {
 
 void sendNativeClick(const XbpPtr& part, XbpPoint pos, bool right, bool dbl) {
     if (!part || !part->widget()) throw std::runtime_error("scripted click: no such window part");
-    QWidget* w = part->widget();
-    int qx = 0, qy = 0;
-    part->toWidgetPoint(pos, qx, qy);
-    QPoint lp(qx, qy);
-    QWidget* t = w->childAt(lp);
-    if (!t) t = w;
-    QPoint tp = t->mapFrom(w, lp);
+    QPoint tp;
+    QWidget* t = widgetAt(part, pos, tp);
     if (!t->isEnabled()) return;  // a disabled window takes no clicks
-    if (t->focusPolicy() & Qt::ClickFocus) t->setFocus(Qt::MouseFocusReason);
+    giveFocusAsQtDoes(t, Qt::ClickFocus);
     Qt::MouseButton b = right ? Qt::RightButton : Qt::LeftButton;
     QPointF g = t->mapToGlobal(QPointF(tp));
     QPointer<QWidget> guard(t);
@@ -95,6 +116,18 @@ void sendNativeClick(const XbpPtr& part, XbpPoint pos, bool right, bool dbl) {
         send(QEvent::MouseButtonDblClick, b);
         send(QEvent::MouseButtonRelease, Qt::NoButton);
     }
+}
+
+void sendNativeWheel(const XbpPtr& part, XbpPoint pos, int notches) {
+    if (!part || !part->widget()) throw std::runtime_error("scripted wheel: no such window part");
+    QPoint tp;
+    QWidget* t = widgetAt(part, pos, tp);
+    if (!t->isEnabled()) return;
+    giveFocusAsQtDoes(t, Qt::WheelFocus);
+    const QPointF g = t->mapToGlobal(QPointF(tp));
+    QWheelEvent e(QPointF(tp), g, QPoint(), QPoint(0, notches * 120), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(t, &e);
 }
 
 ScriptedUser& ScriptedUser::type(const std::string& text) {
@@ -119,6 +152,16 @@ ScriptedUser& ScriptedUser::click(PartFn part, bool right) {
 
 ScriptedUser& ScriptedUser::clickAt(PartFn part, XbpPoint pos, bool right) {
     add([part, pos, right] { sendNativeClick(part(), pos, right); });
+    return *this;
+}
+
+ScriptedUser& ScriptedUser::wheel(PartFn part, int notches) {
+    add([part, notches] {
+        XbpPtr p = part();
+        if (!p) throw std::runtime_error("scripted wheel: no such window part");
+        const XbpSize s = p->currentSize();
+        sendNativeWheel(p, {s.w / 2, s.h / 2}, notches);
+    });
     return *this;
 }
 

@@ -1,7 +1,7 @@
 // The scripted user for GUI tests: a test installs actions that AppEvent takes, one at a
 // time, whenever the event queue is empty, so nested modal loops run as for a real user.
-// Keys go through Qt as native key events to the focused control, clicks as native mouse
-// events on a part; checks are callbacks run at their turn; answers press the button of
+// Keys go through Qt as native key events to the focused control, clicks and wheel turns as
+// native mouse events on a part; checks are callbacks run at their turn; answers press the button of
 // the standard dialog that is open. When the program waits for input and the script has
 // no action left, AppEvent throws ScriptExhausted instead of hanging. A short pause that a
 // key may end (Inkey(n), the retry pauses) takes only an action made with pauseKey; any
@@ -35,6 +35,8 @@ public:
     // A left (or right) click on a part, at a point in part coordinates (default: centre).
     ScriptedUser& click(PartFn part, bool right = false);
     ScriptedUser& clickAt(PartFn part, XbpPoint pos, bool right = false);
+    // The mouse wheel turned over the centre of a part (notches > 0: away from the user).
+    ScriptedUser& wheel(PartFn part, int notches);
     ScriptedUser& doubleClick(PartFn part);
     ScriptedUser& doubleClickAt(PartFn part, XbpPoint pos);
     ScriptedUser& click(const XbpPtr& part) { return click([part] { return part; }); }
@@ -69,8 +71,11 @@ private:
 
 // Sends a native key (press and release) through Qt to the focused control.
 void sendNativeKey(int nKey);
-// Sends a native click through Qt to a part at a point in part coordinates.
+// Sends a native click through Qt to a part at a point in part coordinates; the focus goes
+// where Qt gives it for a click of the user.
 void sendNativeClick(const XbpPtr& part, XbpPoint pos, bool right = false, bool dbl = false);
+// Turns the wheel over a part at a point in part coordinates, the focus as for a user's turn.
+void sendNativeWheel(const XbpPtr& part, XbpPoint pos, int notches);
 
 // Saves a picture of the part's window to a PNG file; false when it fails.
 bool screenshot(const XbpPtr& part, const std::string& pngPath);

@@ -32,17 +32,22 @@ protected:
     void resizeEvent(QResizeEvent*) override {
         if (auto* b = dynamic_cast<XbpBrowse*>(XbpPart::fromWidget(this))) b->layoutColumns();
     }
-    // The wheel over the rows moves the cursor a row per notch.
+    // The wheel over the rows goes through the event queue like the browse's keys (the
+    // browse has taken the focus for it, see makeWidget); finer wheels add up to notches.
     void wheelEvent(QWheelEvent* e) override {
         auto* b = dynamic_cast<XbpBrowse*>(XbpPart::fromWidget(this));
-        const int notches = e->angleDelta().y() / 120;
-        if (!b || notches == 0) return;
-        b->guarded([b, notches] {
-            for (int i = 0; i < std::abs(notches); ++i) notches > 0 ? b->up() : b->down();
-            b->stabilizeNow();
-        });
+        if (!b || b->isDestroyed()) return;
         e->accept();
+        wheelRest_ += e->angleDelta().y();
+        const int notches = wheelRest_ / 120;
+        if (notches == 0) return;
+        wheelRest_ -= notches * 120;
+        const QPoint at = mapTo(b->widget(), e->position().toPoint());
+        PostAppEvent(xbeM_Wheel, pointValue(b->toPartPoint(at.x(), at.y())), Value(notches), b->selfPart());
     }
+
+private:
+    int wheelRest_ = 0;
 };
 
 }  // namespace
@@ -211,7 +216,15 @@ void XbpBrowse::rethrowPending() {
 }
 
 Value XbpBrowse::handleEvent(int nEvent, const Value& mp1, const Value& mp2) {
-    Value r = XbpPart::handleEvent(nEvent, mp1, mp2);
+    if (isDestroyed()) return {};
+    Value r = Value(self());
+    if (nEvent == xbeM_Wheel) {
+        wheel(intOf(mp2));
+    } else if (nEvent == xbeP_CellClicked) {
+        if (mp1.isArray() && mp1.size() >= 2) goCell(intOf(mp1.at(1)), intOf(mp1.at(2)));
+    } else {
+        r = XbpPart::handleEvent(nEvent, mp1, mp2);
+    }
     rethrowPending();
     return r;
 }
@@ -255,9 +268,19 @@ void XbpBrowse::cellClicked(XbpColumn* column, int row) {
     const auto it = std::find_if(columns_.begin(), columns_.end(),
                                  [column](const XbpColumnPtr& c) { return c.get() == column; });
     if (it == columns_.end()) return;
+    const int col = static_cast<int>(it - columns_.begin()) + 1;
+    PostAppEvent(xbeP_CellClicked, Value::array({Value(row), Value(col)}), Value(), selfPart());
+}
+
+void XbpBrowse::goCell(int row, int col) {
     if (row >= 1 && row <= engine_.dataRows() && row != rowPos()) engine_.moveRows(row - rowPos());
-    setColPos(static_cast<int>(it - columns_.begin()) + 1);
+    setColPos(col);
     engine_.touch();
+    forceStable();
+}
+
+void XbpBrowse::wheel(int notches) {
+    for (int i = 0; i < std::abs(notches); ++i) notches > 0 ? up() : down();
     forceStable();
 }
 
@@ -275,7 +298,9 @@ void XbpBrowse::setCaption(const std::string& text) {
 
 QWidget* XbpBrowse::makeWidget(QWidget* parentWidget) {
     auto* w = new BrowseWidget(parentWidget);
-    w->setFocusPolicy(::Qt::StrongFocus);
+    // The wheel takes the focus as a click does: a field of the form is left (and stores
+    // what was typed into its row) before the rows move.
+    w->setFocusPolicy(::Qt::WheelFocus);
     q_->host = new QWidget(w);
     q_->host->setFocusPolicy(::Qt::NoFocus);
     q_->host->setAutoFillBackground(true);

@@ -92,8 +92,12 @@ public:
     // bottom, Left, Right, Home first and End last column, Enter selects the row.
     void keyboard(int nKey) override;
     Value handleEvent(int nEvent, const Value& mp1, const Value& mp2) override;
-    // A click in a column's data area, and a double click (the row is selected).
+    // A click in a column's data area posts the cell-clicked event to the browse; handling
+    // it moves the cursor to that cell (goCell). A double click selects the row. The wheel
+    // posts the wheel event; handling it moves a row per notch.
     void cellClicked(XbpColumn* column, int row);
+    void goCell(int row, int col);
+    void wheel(int notches);
     void cellSelected();
 
     // ---- layout -----------------------------------------------------------------------

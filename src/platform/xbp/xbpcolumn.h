@@ -42,8 +42,8 @@ public:
     // The row under a point {x, y} of the area; 0 when there is none.
     int cellFromPos(XbpPoint p) const;
 
-    // Clicks in the data area: the native click first (the browse takes the focus), then
-    // the callback slot, then the browse moves its cursor to the clicked cell.
+    // Clicks in the data area: the native click first, then the callback slot, then the
+    // clicked cell is posted to the browse, which moves its cursor there when it handles it.
     void lbDown(const Value& pos, const Value& mp2) override;
     void lbDblClick(const Value& pos, const Value& mp2) override;
 

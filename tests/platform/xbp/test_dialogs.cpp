@@ -275,9 +275,9 @@ TEST_F(FileDialog, ExpressionsReachTheFileAndFontDialogs) {
     const Value f = Functions::call("FontDialog", {Value(), Value("Schrift"), Value("TIMES NEW ROMAN"), Value(14)});
     ASSERT_TRUE(f.isArray());
     ASSERT_EQ(f.size(), 5u);
-    EXPECT_EQ(f.at(1).str(), "14.Times New Roman");
+    EXPECT_EQ(f.at(1).str(), "14.TIMES NEW ROMAN");  // the preset family, as written
     EXPECT_EQ(f.at(2).n(), 14);
-    EXPECT_EQ(f.at(3).str(), "Times New Roman");
+    EXPECT_EQ(f.at(3).str(), "TIMES NEW ROMAN");
     EXPECT_FALSE(f.at(4).l());
     EXPECT_FALSE(f.at(5).l());
     u.key(xbeK_ESC);
@@ -290,7 +290,7 @@ TEST_F(Dialogs, FontDialogAnswersACompoundName) {
     u.answer(XBPMB_RET_OK).install();
     auto f = fontDialog(nullptr, "Schrift", "COURIER NEW", 12);
     ASSERT_TRUE(f);
-    EXPECT_EQ(f->compoundName, "12.Courier New");
+    EXPECT_EQ(f->compoundName, "12.COURIER NEW");
     EXPECT_EQ(f->points, 12);
     u.key(xbeK_ESC);
     EXPECT_FALSE(fontDialog(nullptr, "Schrift"));
