@@ -162,6 +162,16 @@ protected:
                                         static_cast<int>((r.at(2).n() + r.at(4).n()) / 2)});
         });
     }
+    // The text a browse shows in a column for a record (blanks around it removed).
+    static std::string listed(const xbp::XbpBrowsePtr& b, int column, uint32_t recNo) {
+        for (int r = 1; b && r <= b->rowCount(); ++r) {
+            if (b->rowPhyPos(r) != static_cast<int>(recNo)) continue;
+            const std::string& t = b->getColumn(column)->cell(r).text;
+            const size_t from = t.find_first_not_of(' '), to = t.find_last_not_of(' ');
+            return from == std::string::npos ? std::string() : t.substr(from, to - from + 1);
+        }
+        return "<not shown>";
+    }
     static void wheel(xbp::ScriptedUser& s, std::function<xbp::XbpBrowsePtr()> browse, int notches) {
         s.wheel([browse] { return xbp::XbpPtr(browse()); }, notches);
     }

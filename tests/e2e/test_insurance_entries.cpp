@@ -135,7 +135,7 @@ TEST_F(Entries, TheFormFollowsTheBrowseOfTheRows) {
         EXPECT_DOUBLE_EQ(paidIn(2), 3000.0);
         EXPECT_EQ(shownIn(paidField()), "3000,00");
         // The list and the sum show what the row now holds.
-        EXPECT_EQ(trim(rows()->getColumn(4)->cell(3).text), "99.00");
+        EXPECT_EQ(listed(rows(), 4, 3), "99.00");
         EXPECT_EQ(sumShown(), "3099.00");
     });
     pressIn(s, "Löschen"_cp);

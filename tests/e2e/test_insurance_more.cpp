@@ -135,11 +135,12 @@ TEST_P(BrokenMask, IsNamedWithWhatItLacksAndNothingHappens) {
     const MaskBreak& c = GetParam();
     E2eTest::withTable("s_vv", [&c](rdd::WorkArea& a) {
         auto text = [&a](const char* f) { return trim(a.fieldGet(a.fieldPos(f)).str()); };
-        for (a.goTop(); !a.eof(); a.skip(1))
+        for (a.goTop(); !a.eof(); a.skip(1)) {
             if (!c.removed(text("FIELD_TYPE"), a.fieldGet(a.fieldPos("FIELD_POS")).n(), text("FIELD_NAME")))
                 continue;
             if (c.movedTo < 0) a.deleteRecord();
             else a.fieldPut(a.fieldPos("FIELD_POS"), Value(c.movedTo));
+        }
     });
     xbp::ScriptedUser s;
     openInsurance(s);

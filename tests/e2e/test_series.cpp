@@ -299,7 +299,7 @@ TEST_P(SeriesTest, TheFormFollowsTheListAndTheListShowsWhatIsStored) {
         EXPECT_EQ(list()->rowPos(), row);
         EXPECT_EQ(area().recNo(), static_cast<uint32_t>(list()->rowPhyPos(row)));
         EXPECT_EQ(fieldShown("B1"), current("B1"));
-        EXPECT_EQ(fieldShown("B1"), masks::rtrim(list()->getColumn(3)->cell(row).text));
+        EXPECT_EQ(fieldShown("B1"), listed(list(), 3, area().recNo()));
     };
     clickRow(s, list, 3);
     s.check([showsListRow] { showsListRow(3); });
@@ -318,7 +318,7 @@ TEST_P(SeriesTest, TheFormFollowsTheListAndTheListShowsWhatIsStored) {
         area().goTo(typedInto);
         EXPECT_DOUBLE_EQ(area().fieldGet(area().fieldPos("VK_PREU")).n(), 2.0);
         area().goTo(shown);
-        EXPECT_EQ(masks::rtrim(list()->getColumn(4)->cell(5).text), "2.00");
+        EXPECT_EQ(listed(list(), 4, typedInto), "2.00");
     });
     leave(s);
     EXPECT_EQ(runProgram(s), "quit");

@@ -124,10 +124,15 @@ void sendNativeWheel(const XbpPtr& part, XbpPoint pos, int notches) {
     QWidget* t = widgetAt(part, pos, tp);
     if (!t->isEnabled()) return;
     giveFocusAsQtDoes(t, Qt::WheelFocus);
+    // Qt passes a native wheel turn on to the parents while a widget ignores it; a sent one
+    // goes to one widget only, so the passing on is done here.
     const QPointF g = t->mapToGlobal(QPointF(tp));
-    QWheelEvent e(QPointF(tp), g, QPoint(), QPoint(0, notches * 120), Qt::NoButton, Qt::NoModifier,
-                  Qt::NoScrollPhase, false);
-    QApplication::sendEvent(t, &e);
+    for (QPointer<QWidget> w = t; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        QWheelEvent e(w->mapFromGlobal(g), g, QPoint(), QPoint(0, notches * 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &e);
+        if (e.isAccepted()) return;
+    }
 }
 
 ScriptedUser& ScriptedUser::type(const std::string& text) {
