@@ -1,12 +1,22 @@
-// Screen build benchmark: the time from opening a mask table to the shown window, for a
-// 120-row mask (areas, a browse with columns, group boxes, texts, push buttons, memo and entry
-// fields, leave and edit rules) bound to a case table of a large installation's size (50,000
-// cases). The screen is built as the screens do it: dialog, mask, adoption, show.
+// Screen build benchmark: the time from opening a mask table to the shown window, for two
+// shipped masks (the case form of s_best over the default case table, the article form of
+// s_art over the default article table) and a 120-row mask (areas, a browse with columns,
+// group boxes, texts, push buttons, memo and entry fields, leave and edit rules) bound to a
+// case table of a large installation's size (50,000 cases). The screen is built as the
+// screens do it: dialog, mask, adoption, show. Between builds the deferred deletes are
+// delivered as the program's event pump delivers them, so a build never meets the widgets of
+// the builds before it; the resident memory after the first and the last build shows that.
+// Each mask is built in a fresh process of its own, so its first build (the one the clerk
+// meets first in a session) is reported apart from the later ones.
 //
-//   bench_masks [directory] [runs]   default: a temporary directory, 10 runs
-#include <filesystem>
+//   bench_masks [directory] [runs]   default: a temporary directory, 10 runs per mask
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <QApplication>
 #include <algorithm>
@@ -24,9 +34,11 @@
 #include "platform/gra/gra_api.h"
 #include "platform/macro/macro.h"
 #include "platform/rdd/dbf_file.h"
+#include "platform/rdd/text_tables.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/vars.h"
 #include "platform/xbp/events.h"
+#include "start/currency_names.h"
 #include "start/start_functions.h"
 
 using namespace zev;
@@ -51,9 +63,9 @@ void putText(std::string& rec, const rdd::DbfField& f, const std::string& s) {
 }
 
 void makeCases() {
-    auto st = rdd::DbfStructure::make(kCaseFields, "best.dbf");
-    rdd::DbfFile::create("best.dbf", st);
-    auto table = rdd::DbfFile::open("best.dbf", {false, false});
+    auto st = rdd::DbfStructure::make(kCaseFields, "bbench.dbf");
+    rdd::DbfFile::create("bbench.dbf", st);
+    auto table = rdd::DbfFile::open("bbench.dbf", {false, false});
     const auto& f = table->structure().fields();
     for (int i = 1; i <= kCases; ++i) {
         std::string rec = table->structure().blankRecord();
@@ -133,8 +145,42 @@ void makeMask() {
     wa.close();
 }
 
-// One screen: dialog, mask, adoption, shown; answers the milliseconds.
-double buildScreen(bool report) {
+// A mask to build: its mask table and row range, and the table it edits in its area.
+struct MaskCase {
+    const char* label;
+    const char* maskTable;
+    int from, to;
+    const char* table;
+    int area;
+};
+
+const std::vector<MaskCase> kMasks = {
+    {"s_best, case form (shipped)", "s_best", 0, 499, "best", 1},
+    {"s_art, article form (shipped)", "s_art", 0, 299, "art", 6},
+    {"120-row mask over 50,000 cases", "s_bench", 0, 299, "bbench", 2},
+};
+
+// The resident memory of this process in MB.
+double residentMB() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.starts_with("VmRSS:")) return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+
+// What the event pump does before it waits: deferred deletes first, then the queued events.
+void deliverAsThePumpDoes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+// Every window built, to tell how many are still held by something after their teardown.
+std::vector<std::weak_ptr<xbp::XbpPart>> builtWindows;
+
+// One screen: dialog, mask, adoption, shown; answers the milliseconds. `rows` receives what
+// was built.
+double buildScreen(const MaskCase& m, std::string* rows) {
     const Clock::time_point t0 = Clock::now();
     auto dlg = xbp::XbpPart::make<masks::OVDialog>();
     dlg->init(Value(), Value(), xbp::pointValue({0, 0}), xbp::sizeValue({800, 600}), Value(), Value(false));
@@ -144,7 +190,7 @@ double buildScreen(bool report) {
     const Value da(ObjectPtr(dlg->drawingArea()));
     const masks::MaskArgs args = masks::MaskArgs::from(
         Args{da, Value(ObjectPtr(dlg)), Value(), Value(), Value::array(), Value(), Value(25.0),
-             Value("s_bench"), Value(0), Value(299), Value(1)});
+             Value(m.maskTable), Value(m.from), Value(m.to), Value(m.area)});
     mask->INIT(args);
     mask->BEArea = Value::array({da});
     mask->BENr = 1;
@@ -153,30 +199,27 @@ double buildScreen(bool report) {
     dlg->show();
     QApplication::processEvents();  // laid out and painted
     const double ms = msSince(t0);
-    if (report)
-        std::printf("built: %d areas, %d browse, %d group boxes, %d texts, %d buttons, %d memos, "
-                    "%d entry fields\n",
-                    mask->BENr - 1, mask->BFNr, mask->GBNr, mask->TZNr, mask->DKNr, mask->MZNr, mask->SZNr);
+    if (rows) {
+        char b[200];
+        std::snprintf(b, sizeof b, "%d areas, %d browse, %d group boxes, %d texts, %d buttons, %d memos, "
+                                   "%d entry fields",
+                      mask->BENr - 1, mask->BFNr, mask->GBNr, mask->TZNr, mask->DKNr, mask->MZNr, mask->SZNr);
+        *rows = b;
+    }
+    // torn down as a screen does it: the mask leaves its area's listeners, then mask and window
+    rdd::workspace().area(m.area).notifier().remove(mask);
     mask->destroy();
     dlg->destroy();
-    QApplication::processEvents();
+    rdd::workspace().area(m.area).notifier().remove(dlg);
+    deliverAsThePumpDoes();
+    builtWindows.push_back(dlg);
     return ms;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::string dir = argc > 1 ? argv[1] : std::string();
-    const bool scratch = dir.empty();
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
-    if (dir.empty()) {
-        char tmpl[] = "/tmp/zev_bench_masks_XXXXXX";
-        dir = ::mkdtemp(tmpl);
-    }
-    ::mkdir(dir.c_str(), 0755);
+// The child process: builds one mask `runs` times in a process that has built nothing yet.
+int buildInFreshProcess(const std::string& dir, int which, int runs) {
     if (::chdir(dir.c_str()) != 0) return 1;
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-
     xbp::ensureApp();
     rdd::installTableEngine();
     macro::registerStandardFunctions();
@@ -186,26 +229,103 @@ int main(int argc, char** argv) {
     masks::registerMasks();
     xbp::setDesktopSize({800, 600});
     vars::declarePublic("nBench", Value(0));
+    // the shipped masks name amount fields through the currency variables, as after start-up
+    for (const start::CurrencyPair& p : start::currencyPairs()) {
+        vars::declarePublic(p.plain, Value());
+        vars::declarePublic(p.twin, Value());
+    }
+    start::bindCurrencyFieldNames("EUR");
+    const MaskCase& m = kMasks.at(which);
+    rdd::Workspace& ws = rdd::workspace();
+    ws.select(m.area);
+    ws.use(false, m.table, m.table, false);
+    ws.current().goTop();
+    const double rss0 = residentMB();
+    std::string rows;
+    std::vector<double> later;
+    const double first = buildScreen(m, &rows);
+    const double rssFirst = residentMB();
+    const auto widgetsFirst = QApplication::allWidgets().size();
+    for (int i = 1; i < runs; ++i) later.push_back(buildScreen(m, nullptr));
+    const double rssLast = residentMB();
+    const auto widgetsLast = QApplication::allWidgets().size();
+    const auto held = std::count_if(builtWindows.begin(), builtWindows.end(), [](const auto& w) { return !w.expired(); });
+    // the early and the late builds apart: a build that met what earlier builds left would slow
+    const size_t n = std::min<size_t>(10, later.size());
+    const double early = bench::median({later.begin(), later.begin() + n});
+    const double late = bench::median({later.end() - n, later.end()});
+    std::sort(later.begin(), later.end());
+    std::printf("%s (%u records in %s): %s\n", m.label, ws.current().lastRec(), m.table, rows.c_str());
+    std::printf("  first build in the process: %.1f ms (aim <= 60 ms)\n", first);
+    if (!later.empty())
+        std::printf("  later builds: median %.1f ms, best %.1f ms, worst %.1f ms of %zu (aim <= 25 ms each)\n",
+                    later[later.size() / 2], later.front(), later.back(), later.size());
+    if (later.size() >= 20) std::printf("  median of the first ten later builds %.1f ms, of the last ten %.1f ms\n", early, late);
+    std::printf("  resident memory: %.1f MB before, %.1f MB after the first build, %.1f MB after the last; "
+                "widgets alive after the first build %lld, after the last %lld\n",
+                rss0, rssFirst, rssLast, static_cast<long long>(widgetsFirst), static_cast<long long>(widgetsLast));
+    std::printf("  windows torn down but still held in memory (their parts, not their widgets): %lld of %zu\n",
+                static_cast<long long>(held), builtWindows.size());
+    std::fflush(stdout);
+    ws.closeAll();
+    return 0;
+}
+
+int runChild(const std::string& dir, int which, int runs) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    std::vector<std::string> args = {self, "--child", dir, std::to_string(which), std::to_string(runs)};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "--child")
+        return buildInFreshProcess(argv[2], std::atoi(argv[3]), std::max(1, std::atoi(argv[4])));
+    std::string dir = argc > 1 ? argv[1] : std::string();
+    const bool scratch = dir.empty();
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
+    if (dir.empty()) {
+        char tmpl[] = "/tmp/zev_bench_masks_XXXXXX";
+        dir = ::mkdtemp(tmpl);
+    }
+    dir = std::filesystem::absolute(dir);
+    ::mkdir(dir.c_str(), 0755);
+    std::printf("load average at start: %s\n", bench::loadAverage().c_str());
 
     const Clock::time_point g = Clock::now();
+    rdd::makeTablesFromText(std::string(ZEV_SOURCE_DIR) + "/install/default", dir);
+    if (::chdir(dir.c_str()) != 0) return 1;
+    rdd::installTableEngine();
+    macro::registerStandardFunctions();
     makeCases();
     makeMask();
     rdd::Workspace& ws = rdd::workspace();
     ws.select(1);
-    ws.use(false, "best", "best", false);
-    ws.current().createIndex("xauftrnr", "str(auftrnr,6,0)");
-    ws.current().goTop();
-    std::printf("data: %d cases and a 120-row mask made in %.0f ms (%s)\n", kCases, msSince(g), dir.c_str());
-
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) times.push_back(buildScreen(i == 0));
-    const double first = times.front();
-    std::sort(times.begin(), times.end());
-    std::printf("120-row mask, mask table opened to window shown: first %.1f ms, median %.1f ms, "
-                "best %.1f ms (%d runs)\n",
-                first, times[times.size() / 2], times.front(), runs);
+    ws.use(false, "bbench", "bbench", false);
+    ws.current().createIndex("xbbench", "str(auftrnr,6,0)");
     ws.closeAll();
+    std::printf("data: the default tables, %d cases and a 120-row mask made in %.0f ms (%s)\n", kCases, msSince(g),
+                dir.c_str());
+    std::fflush(stdout);
+
+    int failed = 0;
+    for (size_t i = 0; i < kMasks.size(); ++i) {
+        if (runChild(dir, static_cast<int>(i), runs) != 0) {
+            std::printf("%s: the build failed\n", kMasks[i].label);
+            ++failed;
+        }
+        std::printf("  load average: %s\n", bench::loadAverage().c_str());
+        std::fflush(stdout);
+    }
     std::error_code ec;
     if (scratch) std::filesystem::remove_all(dir, ec);
-    return 0;
+    return failed ? 1 : 0;
 }

@@ -1,15 +1,21 @@
 // Table engine benchmark: generates the main tables at a large installation's size (50,000
-// cases, 1,000,000 invoice lines, 100,000 insurance entries and the small tables) twice, once
-// without deleted records and once with about 1 % deleted, runs the start-up maintenance on
-// each (open exclusive, pack, build every index file from its key expression) and compares
-// its time with `cp` of the same files (page cache) and `cp` followed by `sync` of the copies
-// (the maintenance forces each new file to disk before its rename). Every figure is the best
-// of three in this run; the maintenance runs each time on a fresh copy of the generated set.
-// Then seeks and skips per second on the largest index.
+// cases, 1,000,000 invoice lines, 100,000 insurance entries and the small tables) as three
+// sets: without deleted records and without index files, the same with every index file in
+// place (the normal restart: nothing to pack, every index file comes out as the one in place
+// and is kept), and with about 1 % deleted records. On each it runs the start-up maintenance
+// (open exclusive, pack, build every index file from its key expression) and compares its
+// time with `cp` of the same files (page cache) and `cp` followed by `sync` of the copies (the
+// maintenance forces each new file to disk before its rename). The three are run interleaved,
+// cp, cp + sync, maintenance, three rounds, so a change of the machine's load meets all of
+// them; every figure is the best of the three, the maintenance each time on a fresh copy.
+// Then seeks and reading in key order on the largest index, each beside its floor: a binary
+// search over the same keys held sorted in memory with one read of the record found, and one
+// read per record in key order.
 //
 //   bench_rdd [directory] [scale] [again]   scale 1.0 = the sizes above (default); "again"
 //                                            reuses the generated files
 #include <spawn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -220,17 +227,30 @@ struct SetResult {
     double cp = 1e9, cpSync = 1e9;
     Timing best;
     std::vector<double> runs;
+    int indexFiles = 0, kept = 0;  // index files in place before the last run, and kept by it
 };
 
-// Times cp, cp + sync and the maintenance (best of three each) on the set in `set`/orig.
+// The index files of a folder with their inode numbers: a kept file keeps its inode.
+std::map<std::string, ino_t> indexInodes(const std::string& folder) {
+    std::map<std::string, ino_t> r;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (e.path().extension() == ".ntx") {
+            struct stat st {};
+            if (::stat(e.path().c_str(), &st) == 0) r[e.path().filename()] = st.st_ino;
+        }
+    return r;
+}
+
+// Times cp, cp + sync and the maintenance on the set in `set`/orig, interleaved: three rounds
+// of cp, cp + sync, maintenance on a fresh copy; the best of each.
 SetResult measure(const std::string& set, const std::vector<TableSpec>& tables) {
     namespace fs = std::filesystem;
     SetResult r;
     std::vector<std::string> files;
-    for (const auto& spec : tables) {
-        files.push_back(spec.name + ".dbf");
-        if (fileSize(set + "/orig/" + spec.name + ".dbt")) files.push_back(spec.name + ".dbt");
-    }
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(set + "/orig", ec)) files.push_back(e.path().filename());
+    std::sort(files.begin(), files.end());
     auto copyInto = [&](const std::string& to, bool withSync) {
         std::error_code ec;
         fs::remove_all(to, ec);
@@ -247,15 +267,20 @@ SetResult measure(const std::string& set, const std::vector<TableSpec>& tables) 
         if (withSync) runProgram(sync);
         return secondsSince(t0);
     };
-    for (int i = 0; i < 3; ++i) r.cp = std::min(r.cp, copyInto(set + "/copy", false));
-    for (int i = 0; i < 3; ++i) r.cpSync = std::min(r.cpSync, copyInto(set + "/copy", true));
     const std::string home = fs::current_path();
     for (int i = 0; i < 3; ++i) {
+        r.cp = std::min(r.cp, copyInto(set + "/copy", false));
+        r.cpSync = std::min(r.cpSync, copyInto(set + "/copy", true));
         copyInto(set + "/run", true);
         runProgram({"sync"});
+        const auto before = indexInodes(set + "/run");
         if (::chdir((set + "/run").c_str()) != 0) break;
         Timing t = maintain(tables);
         if (::chdir(home.c_str()) != 0) break;
+        const auto after = indexInodes(set + "/run");
+        r.indexFiles = static_cast<int>(before.size());
+        r.kept = 0;
+        for (const auto& [name, ino] : before) r.kept += after.count(name) && after.at(name) == ino;
         r.runs.push_back(t.total);
         if (t.total < r.best.total) r.best = t;
     }
@@ -270,8 +295,79 @@ void report(const char* title, const SetResult& r) {
     for (double t : r.runs) std::printf(" %.3f", t);
     std::printf(")\n    open %.3f s, pack and index builds %.3f s; CPU time of that run %.3f s\n", r.best.open,
                 r.best.index, r.best.cpu);
-    std::printf("  ratio to cp: %.2f (aim <= 8)   ratio to cp + sync: %.2f (aim <= 2)\n", r.best.total / r.cp,
-                r.best.total / r.cpSync);
+    std::printf("    index files in place before a run: %d, kept by it: %d\n", r.indexFiles, r.kept);
+    std::printf("  ratio to cp: %.2f   ratio to cp + sync: %.2f (aim <= 1.5 on a quiet machine, <= 2 under load)\n",
+                r.best.total / r.cp, r.best.total / r.cpSync);
+    std::printf("  load average after the set: %s\n", loadAverage().c_str());
+}
+
+// Builds every index file of the tables in the current folder, as createIndex does.
+void buildIndexes(const std::vector<TableSpec>& tables) {
+    for (const auto& spec : tables) {
+        workspace().select(1);
+        workspace().use(false, spec.name);
+        for (const auto& [file, key] : spec.indexes) workspace().current().createIndex(file, key);
+        workspace().closeAll();
+    }
+}
+
+// The floor of a seek and of reading in key order on one table file: every key taken from the
+// record bytes, held sorted in memory with its record number; a seek is a binary search there
+// and one read of the record found, reading in key order one read per record.
+struct Floor {
+    double seekSeconds = 1e9, orderSeconds = 1e9;
+    size_t found = 0, records = 0;
+};
+
+Floor keyFloor(const std::string& path, const std::vector<std::pair<int, int>>& keyParts,
+               const std::vector<std::string>& seeks) {
+    Floor fl;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return fl;
+    unsigned char h[12];
+    if (::pread(fd, h, 12, 0) != 12) {
+        ::close(fd);
+        return fl;
+    }
+    const uint32_t count = h[4] | h[5] << 8 | h[6] << 16 | uint32_t(h[7]) << 24;
+    const uint32_t headLen = h[8] | h[9] << 8, recLen = h[10] | h[11] << 8;
+    std::vector<std::pair<std::string, uint32_t>> keys;
+    {
+        std::vector<char> all(size_t(count) * recLen);
+        if (::pread(fd, all.data(), all.size(), headLen) != static_cast<ssize_t>(all.size())) {
+            ::close(fd);
+            return fl;
+        }
+        for (uint32_t r = 0; r < count; ++r) {
+            const char* rec = all.data() + size_t(r) * recLen;
+            if (rec[0] == '*') continue;
+            std::string k;
+            for (auto [off, len] : keyParts) k.append(rec + off, len);
+            keys.emplace_back(std::move(k), r);
+        }
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    fl.records = keys.size();
+    std::vector<char> rec(recLen);
+    for (int round = 0; round < 3; ++round) {
+        auto t0 = Clock::now();
+        size_t found = 0;
+        for (const auto& k : seeks) {
+            auto it = std::lower_bound(keys.begin(), keys.end(), k,
+                                       [](const auto& e, const std::string& key) { return e.first < key; });
+            if (it != keys.end() && it->first == k) {
+                found += ::pread(fd, rec.data(), recLen, headLen + uint64_t(it->second) * recLen) == recLen;
+            }
+        }
+        fl.seekSeconds = std::min(fl.seekSeconds, secondsSince(t0));
+        fl.found = found;
+        t0 = Clock::now();
+        for (const auto& e : keys)
+            if (::pread(fd, rec.data(), recLen, headLen + uint64_t(e.second) * recLen) != recLen) break;
+        fl.orderSeconds = std::min(fl.orderSeconds, secondsSince(t0));
+    }
+    ::close(fd);
+    return fl;
 }
 
 }  // namespace
@@ -286,6 +382,7 @@ int main(int argc, char** argv) {
         fs::remove_all(dir, ec);
         fs::create_directories(dir + "/deleted/orig", ec);
         fs::create_directories(dir + "/clean/orig", ec);
+        fs::create_directories(dir + "/indexed/orig", ec);
     }
     if (::chdir(dir.c_str()) != 0) return 1;
     installTableEngine();
@@ -303,23 +400,34 @@ int main(int argc, char** argv) {
             generate(spec, rng);
             if (::chdir("../..") != 0) return 1;
             for (const char* ext : {".dbf", ".dbt"})
-                if (fs::exists("deleted/orig/" + spec.name + ext))
+                if (fs::exists("deleted/orig/" + spec.name + ext)) {
                     fs::copy_file("deleted/orig/" + spec.name + ext, "clean/orig/" + spec.name + ext,
                                   fs::copy_options::overwrite_existing);
+                }
             undelete("clean/orig/" + spec.name + ".dbf");
+            for (const char* ext : {".dbf", ".dbt"})
+                if (fs::exists("clean/orig/" + spec.name + ext))
+                    fs::copy_file("clean/orig/" + spec.name + ext, "indexed/orig/" + spec.name + ext,
+                                  fs::copy_options::overwrite_existing);
         }
         bytes += fileSize("deleted/orig/" + spec.name + ".dbf") + fileSize("deleted/orig/" + spec.name + ".dbt");
     }
-    std::printf("generated 2 x %.1f MB in %.2f s\n", bytes / 1e6, secondsSince(t0));
+    if (!again) {
+        if (::chdir("indexed/orig") != 0) return 1;
+        buildIndexes(tables);
+        if (::chdir("../..") != 0) return 1;
+    }
+    std::printf("generated 3 x %.1f MB (and the index files of one set) in %.2f s\n", bytes / 1e6, secondsSince(t0));
 
     SetResult clean = measure("clean", tables);
-    std::printf("load average: %s\n", loadAverage().c_str());
-    report("data set without deleted records:", clean);
+    report("data set without deleted records, no index files in place:", clean);
+    SetResult indexed = measure("indexed", tables);
+    report("normal restart: nothing deleted, every index file in place:", indexed);
     SetResult deleted = measure("deleted", tables);
-    std::printf("load average: %s\n", loadAverage().c_str());
-    report("data set with about 1 % deleted records:", deleted);
+    report("data set with about 1 % deleted records, no index files in place:", deleted);
 
-    // Seeks and skips on the largest index of the maintained set.
+    // Seeks and reading in key order on the largest index of the maintained set, each beside
+    // its floor on the same file and keys.
     if (::chdir("deleted/run") != 0) return 1;
     workspace().select(1);
     workspace().use(false, "auftr");
@@ -343,9 +451,26 @@ int main(int argc, char** argv) {
         for (a.goTop(); !a.eof(); a.skip(1)) ++skips;
         skipTime = std::min(skipTime, secondsSince(t0));
     }
-    std::printf("seeks: %.0f per second (%zu of %zu found)\n", keys.size() / seekTime, found, keys.size());
-    std::printf("skips: %.0f per second (%u records in index order)\n", skips / skipTime, skips);
-    std::printf("load average at the end: %s\n", loadAverage().c_str());
     workspace().closeAll();
+    // The key's fields in the record: AUFTRNR (after the deletion flag), then RN, KENNZ, ZEILE.
+    const auto& f = tables[2].fields;
+    auto offsetOf = [&f](const std::string& name) {
+        int off = 1;
+        for (const auto& x : f) {
+            if (x.name == name) return std::pair<int, int>(off, x.len);
+            off += x.len;
+        }
+        return std::pair<int, int>(0, 0);
+    };
+    const Floor fl = keyFloor("auftr.dbf", {offsetOf("AUFTRNR"), offsetOf("KENNZ"), offsetOf("ZEILE")}, keys);
+    std::printf("seeks: %.0f per second (%zu of %zu found); floor (binary search in memory, one read of the "
+                "record found): %.0f per second (%zu found); ratio %.2f\n",
+                keys.size() / seekTime, found, keys.size(), keys.size() / fl.seekSeconds, fl.found,
+                seekTime / fl.seekSeconds);
+    std::printf("reading in key order: %.2f us per record (%u records); floor (one read per record in key "
+                "order): %.2f us per record (%zu records); ratio %.2f\n",
+                skipTime / std::max(1u, skips) * 1e6, skips, fl.orderSeconds / std::max<size_t>(1, fl.records) * 1e6,
+                fl.records, (skipTime / std::max(1u, skips)) / (fl.orderSeconds / std::max<size_t>(1, fl.records)));
+    std::printf("load average at the end: %s\n", loadAverage().c_str());
     return 0;
 }
