@@ -5,7 +5,8 @@
 // (FESatzEinfg on the 500-row work copy) and one full layout drawing (Zeichnen). Beside them,
 // in the same rounds, the comparisons: the engine work of the opening alone (the position
 // order file and the copy of the table, each written and synced) and the opening on the small
-// shipped mask s_art. The load average is printed at the end.
+// shipped mask s_art. Also the opening of the form directory (BL_DIR) until it waits for
+// input. The load average is printed at the start and at the end.
 //
 //   bench_admin [directory] [rows] [rounds]
 //   defaults: bench_admin_data 500 5
@@ -27,6 +28,7 @@
 #include "platform/rt/functions.h"
 #include "platform/rt/vars.h"
 #include "platform/xbp/events.h"
+#include "platform/xbp/keys.h"
 #include "platform/xbp/scripted.h"
 #include "register_all.h"
 
@@ -53,6 +55,23 @@ void runEditor(const std::string& table, const std::function<void()>& ready) {
         Functions::call("FilesEingabe", args);
     } catch (const xbp::ScriptExhausted&) {
         std::printf("the editor did not end\n");
+    }
+    xbp::ScriptedUser::uninstall();
+    rdd::workspace().closeAll();
+}
+
+// The form directory opened as its menu button opens it; `ready` runs when it waits for
+// input, then F10 closes it.
+void runFormDirectory(const std::function<void()>& ready) {
+    xbp::ScriptedUser s;
+    s.check(ready);
+    s.key(xbp::xbeK_F10);
+    s.install();
+    Args args{Value()};
+    try {
+        Functions::call("FormularVerwaltung", args);
+    } catch (const xbp::ScriptExhausted&) {
+        std::printf("the form directory did not end\n");
     }
     xbp::ScriptedUser::uninstall();
     rdd::workspace().closeAll();
@@ -110,9 +129,12 @@ int main(int argc, char** argv) {
     xbp::setDesktopSize({800, 600});
     makeBigMask(rows);
 
-    std::vector<double> open, insert, draw, copy, small;
+    std::printf("load average at start: %s\n", loadAverage().c_str());
+    std::vector<double> open, insert, draw, copy, small, forms;
     for (int round = 0; round < rounds; ++round) {
         copy.push_back(copyAlone("s_big"));
+        const Clock::time_point f0 = Clock::now();
+        runFormDirectory([&] { forms.push_back(ms(f0, Clock::now())); });
         Clock::time_point t0 = Clock::now();
         runEditor("s_art", [&] { small.push_back(ms(t0, Clock::now())); });
         t0 = Clock::now();
@@ -137,6 +159,7 @@ int main(int argc, char** argv) {
     line("  comparison: opening on the shipped mask s_art:", small);
     line("one row insertion (FESatzEinfg):", insert);
     line("one full layout drawing (Zeichnen):", draw);
+    line("opening the form directory until it waits for input:", forms);
     std::printf("load average at the end: %s\n", loadAverage().c_str());
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <filesystem>
@@ -45,6 +46,50 @@ std::map<double, std::vector<Record>> byOrder(rdd::WorkArea& a) {
     const int nr = a.fieldPos("AUFTRNR");
     for (a.goTop(); !a.eof(); a.skip(1)) groups[a.fieldGet(nr).n()].push_back(readRecord(a));
     return groups;
+}
+
+long enlargeToLargeSet(const LargeSet& set) {
+    const char* tables[3] = {"best", "vv", "auftr"};
+    std::map<double, std::vector<Record>> rows[3];
+    for (int t = 0; t < 3; ++t) {
+        rows[t] = byOrder(openAlone(tables[t]));
+        rdd::workspace().current().close();
+    }
+    std::vector<double> samples;
+    for (const auto& [nr, recs] : rows[0])
+        if (nr > 1000) samples.push_back(nr);
+    if (samples.empty() || set.cases <= 0) return 0;
+    long written = 0;
+    for (int t = 0; t < 3; ++t) {
+        rdd::WorkArea& a = openAlone(tables[t]);
+        const long have = static_cast<long>(a.lastRec());
+        const long want = t == 0 ? have + set.cases : std::max(have, t == 1 ? set.entries : set.lines);
+        const long spread = want - have;
+        const int nrPos = a.fieldPos("AUFTRNR"), namePos = a.fieldPos("NAME"), zeilePos = a.fieldPos("ZEILE");
+        // the samples with records in this table, so that every copy gets its share
+        std::vector<const std::vector<Record>*> from;
+        for (double s : samples)
+            if (!rows[t][s].empty()) from.push_back(&rows[t][s]);
+        if (from.empty()) {
+            a.close();
+            continue;
+        }
+        for (long i = 0; i < set.cases; ++i) {
+            const std::vector<Record>& recs = *from[static_cast<size_t>(i) % from.size()];
+            const long count = t == 0 ? 1 : spread * (i + 1) / set.cases - spread * i / set.cases;
+            for (long n = 0; n < count; ++n) {
+                Record r = recs[static_cast<size_t>(n) % recs.size()];
+                r[nrPos - 1] = Value::num(10001 + i, 6, 0);
+                if (t == 0) r[namePos - 1] = Value(r[namePos - 1].str().substr(0, 22) + " " + std::to_string(i));
+                if (t == 2) r[zeilePos - 1] = Value(strN(static_cast<double>(n % 99 + 1), 2, 0));
+                a.append();
+                a.gather(r);
+                ++written;
+            }
+        }
+        a.close();
+    }
+    return written;
 }
 
 void setLastCase(double nr) {

@@ -26,6 +26,17 @@ rdd::WorkArea& openAlone(const std::string& table);
 Record readRecord(rdd::WorkArea& a);
 // All records of a table grouped by order number (field AUFTRNR).
 std::map<double, std::vector<Record>> byOrder(rdd::WorkArea& a);
+// A large installation: the sample cases 1001.. copied under the numbers 10001.. (names made
+// distinct) until `cases` copies exist, and the invoice lines and insurance entries spread
+// evenly over the copies until the tables hold `lines` and `entries` records in all; each
+// copy's lines and entries are its sample's, taken in turn, the lines numbered 1, 2, ... per
+// order. Answers the records written.
+struct LargeSet {
+    int cases = 50000;
+    long lines = 1000000;
+    long entries = 100000;
+};
+long enlargeToLargeSet(const LargeSet& set);
 // The case the program starts on (PUBAUF of the settings record).
 void setLastCase(double nr);
 // The push button with this caption (without its "~") anywhere below `in`, else null.

@@ -119,6 +119,7 @@ int main(int argc, char** argv) {
     s.key(27);
     s.key(27).answer(7);
     s.key(27).answer(6);
+    std::printf("load average at start: %s\n", loadAverage().c_str());
     runProgram(s);
     std::printf("cases: %d, insurance entries: %u, insurers: %u; order %.0f with %u rows\n", cases, entries,
                 register_, order, rows);
@@ -126,5 +127,6 @@ int main(int argc, char** argv) {
     std::printf("opening it again: %.1f ms\n", ms(t1, tOpen2));
     std::printf("saving it: %.1f ms\n", ms(tSave0, tSaved));
     std::printf("lookup by a part of the name over all insurers, until the list shows: %.1f ms\n", ms(tLook0, tList));
+    std::printf("load average at the end: %s\n", loadAverage().c_str());
     return 0;
 }

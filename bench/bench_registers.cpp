@@ -122,7 +122,8 @@ int main(int argc, char** argv) {
     rdd::workspace().closeAll();
     std::printf("data: %d articles, %d appointments, 99 series lines\n", articles, appointments);
 
-    Timer text, number, date, seriesOpen, seriesClose;
+    std::printf("load average at start: %s\n", loadAverage().c_str());
+    Timer text, number, date, seriesOpen, seriesClose, appointmentsOpen;
     xbp::ScriptedUser s;
     auto press = [&s](const std::string& caption) { bench::press(s, caption); };
     auto searchShown = [] { return topTitle() == "Artikel suchen" || topTitle() == "Termine suchen"; };
@@ -145,7 +146,9 @@ int main(int argc, char** argv) {
         s.key(27);
     }
     s.key(xbp::xbeK_F10);
+    appointmentsOpen.start(s);
     press("Termine");
+    appointmentsOpen.stop(s);
     for (int r = 0; r < rounds; ++r) {
         s.check([] { xbp::SetAppFocus(quick(1)); });
         s.key(xbp::xbeK_HOME).key(xbp::xbeK_CTRL_Y).type("1" + std::to_string(r) + "062027");
@@ -167,6 +170,7 @@ int main(int argc, char** argv) {
     runProgram(s);
 
     std::printf("article register open: %.1f ms\n", articlesOpen.median());
+    std::printf("appointment register open: %.1f ms\n", appointmentsOpen.median());
     std::printf("article description search until the list shows: median %.1f ms, worst %.1f ms\n", text.median(),
                 text.worst());
     std::printf("article number search: median %.1f ms, worst %.1f ms\n", number.median(), number.worst());
@@ -175,5 +179,6 @@ int main(int argc, char** argv) {
                 seriesOpen.worst());
     std::printf("series editor close (write-back): median %.1f ms, worst %.1f ms\n", seriesClose.median(),
                 seriesClose.worst());
+    std::printf("load average at the end: %s\n", loadAverage().c_str());
     return 0;
 }

@@ -1,6 +1,8 @@
 // Sheet printing benchmark: the invoice "BL_R" of an order with about ten pages (400 lines of
 // own services and 10 of outside services in the invoice editor's work copy in area 13),
-// printed from the case window through the preview. Reported: one preview refresh (UPDATE:
+// printed from the case window through the preview. Reported: the first and the second
+// opening of the preview in the process (from the print call until the preview waits for
+// input), one preview refresh (UPDATE:
 // parameters taken over and every page laid out again), one page display, a job of two
 // copies on the PDF printer, and the same two-copy job on the recording printer (layout and
 // drawing without output), in milliseconds.
@@ -91,8 +93,11 @@ int main(int argc, char** argv) {
     xbp::setDesktopSize({800, 600});
     gra::PrinterSystem::setSystemPrintersForTest(std::vector<std::string>{});
 
+    std::printf("load average at start: %s\n", loadAverage().c_str());
     std::vector<double> updates, pages;
-    double pdfJob = 0, recordingJob = 0;
+    double pdfJob = 0, secondJob = 0, recordingJob = 0;
+    std::vector<double> openings;  // print call until the preview waits for input
+    Clock::time_point tCall;
     int pageCount = 0;
     Value total;
     Clock::time_point tPrint;
@@ -102,9 +107,11 @@ int main(int argc, char** argv) {
         s.check([&, inPreview, &jobMs = jobMs] {
             // the nested preview takes the actions queued behind this one
             Args a{Value("BL_R"), Value(), Value(), Value(), Value(), Value("P"), Value("O")};
+            tCall = Clock::now();
             total = Functions::call("BlattDRG", a);
             jobMs = ms(tPrint, Clock::now());
         });
+        s.check([&] { openings.push_back(ms(tCall, Clock::now())); });
         s.check(inPreview);
         s.check([&] { tPrint = Clock::now(); });
         s.key(xbp::xbeK_F10);
@@ -138,15 +145,21 @@ int main(int argc, char** argv) {
             }
         },
         pdfJob);
+    printInvoice(s, [] {}, secondJob);
     s.check([] { gra::PrinterSystem::setRecordingDefault(true); });
     printInvoice(s, [] {}, recordingJob);
     s.key(27).answer(6);
     runProgram(s);
 
     std::printf("invoice BL_R: %d lines, %d pages, total %.2f\n", lines + 10, pageCount, total.isNum() ? total.n() : -1.0);
+    std::printf("opening the preview: first in the process %.1f ms, second %.1f ms, third (recording printer as "
+                "default) %.1f ms (aim for the first <= 150 ms)\n",
+                openings.size() > 0 ? openings[0] : -1.0, openings.size() > 1 ? openings[1] : -1.0,
+                openings.size() > 2 ? openings[2] : -1.0);
     std::printf("preview refresh (UPDATE): median %.1f ms of %zu\n", median(updates), updates.size());
     std::printf("page display: median %.2f ms of %zu\n", median(pages), pages.size());
     std::printf("2-copy job on the PDF printer: %.0f ms\n", pdfJob);
     std::printf("2-copy job on the recording printer (same layout, no output): %.0f ms\n", recordingJob);
+    std::printf("load average at the end: %s\n", loadAverage().c_str());
     return pageCount > 0 ? 0 : 1;
 }
