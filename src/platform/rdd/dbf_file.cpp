@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/rdd/file_names.h"
+#include "platform/rdd/journal.h"
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rt/read_only.h"
@@ -192,6 +193,15 @@ void DbfFile::flush() {
     }
 }
 
+void DbfFile::forgetCache() {
+    winFirst_ = winCount_ = 0;
+    dirtyLo_ = dirtyHi_ = 0;
+    headerDirty_ = false;
+    if (!file_.isOpen()) return;
+    const uint64_t size = file_.size();
+    s_.setRecordCount(size > s_.headerLen() ? static_cast<uint32_t>((size - s_.headerLen()) / s_.recordLen()) : 0);
+}
+
 void DbfFile::commit() {
     flush();
     if (!mode_.readOnly) {
@@ -259,6 +269,13 @@ void DbfFile::finishFile(FileHandle& fresh, uint32_t count) {
 
 void DbfFile::replaceWith(FileHandle&& fresh, uint32_t count) {
     finishFile(fresh, count);
+    // Inside a transaction the file keeps its place and takes the new content through the
+    // journal, so a rollback can return to the old one.
+    if (journal::replaceInPlace(fresh, file_)) {
+        forgetCache();
+        s_.setRecordCount(count);
+        return;
+    }
     fresh.sync();
     adoptPacked(std::move(fresh), count);
     syncDirectoryOf(file_.path());
@@ -352,8 +369,13 @@ void DbfFile::zap() {
     requireChangesAllowed("zap", path());
     if (mode_.shared) fail(EG_SHARED, 1023, "Exklusiver Zugriff erforderlich", path(), 0, "zap");
     flush();
+    const bool inPlace = journal::active();
     replaceWith(FileHandle::createTemp(path()), 0);
-    if (memo_) {
+    if (memo_ && inPlace) {
+        FileHandle empty = FileHandle::createTemp(memo_->path());
+        MemoFile::writeEmpty(empty);
+        journal::replaceInPlace(empty, memo_->handle());
+    } else if (memo_) {
         std::string memoPath = memo_->path();
         createEmptyMemo(memoPath, true);
         memo_ = MemoFile::open(memoPath, false, false);

@@ -60,6 +60,9 @@ public:
     // Writes buffered records and the header; commit also forces them to disk.
     void flush();
     void commit();
+    // Drops every record held in memory, written or not, and takes the record count from
+    // the file: after a rollback put the file back.
+    void forgetCache();
 
     // Locks on the classic offsets; always granted in exclusive mode.
     bool lockRecord(uint32_t recno);

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/rdd/journal.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rt/error.h"
 
@@ -25,6 +26,7 @@ namespace zev::rdd {
 using namespace zev::literals;
 
 namespace {
+bool isWorkingCopyName(std::string_view n);
 // mkostemp makes 0600 files; a table file gets the permissions a plain create would give.
 mode_t currentUmask() {
     mode_t m = ::umask(0);
@@ -36,9 +38,11 @@ mode_t currentUmask() {
 FileHandle::~FileHandle() { close(); }
 
 FileHandle::FileHandle(FileHandle&& o) noexcept
-    : fd_(o.fd_), path_(std::move(o.path_)), writable_(o.writable_), temporary_(o.temporary_) {
+    : fd_(o.fd_), path_(std::move(o.path_)), writable_(o.writable_), temporary_(o.temporary_),
+      journaled_(o.journaled_), dev_(o.dev_), ino_(o.ino_) {
     o.fd_ = -1;
     o.temporary_ = false;
+    o.journaled_ = false;
 }
 
 FileHandle& FileHandle::operator=(FileHandle&& o) noexcept {
@@ -48,8 +52,12 @@ FileHandle& FileHandle::operator=(FileHandle&& o) noexcept {
         path_ = std::move(o.path_);
         writable_ = o.writable_;
         temporary_ = o.temporary_;
+        journaled_ = o.journaled_;
+        dev_ = o.dev_;
+        ino_ = o.ino_;
         o.fd_ = -1;
         o.temporary_ = false;
+        o.journaled_ = false;
     }
     return *this;
 }
@@ -78,7 +86,15 @@ FileHandle FileHandle::open(const std::string& path, bool writable) {
         if (err == ENOENT) fail(EG_OPEN, 1001, "Datei nicht gefunden", path, err, "open");
         failErrno(EG_OPEN, 1001, "Datei kann nicht geöffnet werden"_cp, path, err);
     }
-    return FileHandle(fd, path, writable);
+    FileHandle f(fd, path, writable);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        f.dev_ = static_cast<uint64_t>(st.st_dev);
+        f.ino_ = static_cast<uint64_t>(st.st_ino);
+    }
+    const std::string name = std::filesystem::path(path).filename().string();
+    f.journaled_ = writable && !isWorkingCopyName(name) && !isJournalName(name);
+    return f;
 }
 
 FileHandle FileHandle::create(const std::string& path) {
@@ -123,14 +139,21 @@ size_t FileHandle::readSome(uint64_t off, void* buf, size_t n) const {
     return done;
 }
 
+void FileHandle::writeError(int err, const char* what) {
+    journal::writeFailed();
+    failErrno(EG_WRITE, 1011, what, path_, err);
+}
+
 void FileHandle::writeAll(uint64_t off, const void* buf, size_t n) {
+    if (journaled_ && journal::active()) journal::beforeWrite(*this, off, n);
+    if (int err = journal::hookVerdict(path_, FileOp::write)) writeError(err, "Schreibfehler");
     size_t done = 0;
     auto* p = static_cast<const char*>(buf);
     while (done < n) {
         ssize_t r = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(off + done));
         if (r < 0) {
             if (errno == EINTR) continue;
-            failErrno(EG_WRITE, 1011, "Schreibfehler", path_, errno);
+            writeError(errno, "Schreibfehler");
         }
         done += static_cast<size_t>(r);
     }
@@ -150,12 +173,14 @@ void FileHandle::stat(uint64_t& size, int64_t& mtimeNs) const {
 }
 
 void FileHandle::truncate(uint64_t n) {
-    if (::ftruncate(fd_, static_cast<off_t>(n)) != 0)
-        failErrno(EG_WRITE, 1011, "Schreibfehler", path_, errno);
+    if (journaled_ && journal::active()) journal::beforeTruncate(*this, n);
+    if (int err = journal::hookVerdict(path_, FileOp::truncate)) writeError(err, "Schreibfehler");
+    if (::ftruncate(fd_, static_cast<off_t>(n)) != 0) writeError(errno, "Schreibfehler");
 }
 
 void FileHandle::sync() {
-    if (::fdatasync(fd_) != 0) failErrno(EG_WRITE, 1011, "Schreibfehler", path_, errno);
+    if (int err = journal::hookVerdict(path_, FileOp::sync)) writeError(err, "Schreibfehler");
+    if (::fdatasync(fd_) != 0) writeError(errno, "Schreibfehler");
 }
 
 void FileHandle::startWriteback(uint64_t off, uint64_t len) {

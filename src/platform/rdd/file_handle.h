@@ -31,6 +31,14 @@ public:
     int fd() const { return fd_; }
     const std::string& path() const { return path_; }
     bool writable() const { return writable_; }
+    // Identity of the file (device, inode), known for files opened by open().
+    uint64_t device() const { return dev_; }
+    uint64_t inode() const { return ino_; }
+    // Writes to a journaled file keep its before-images in the active transaction's journal
+    // (journal.h): tables, memos and indexes opened for writing. New files that are renamed
+    // into place and the journal itself are not journaled.
+    bool journaled() const { return journaled_; }
+    void setJournaled(bool on) { journaled_ = on; }
     void close();
     // Closes the handle on a thread of its own. The last close of a replaced large file
     // frees its cached pages, which takes a while; nothing else waits for it.
@@ -64,10 +72,13 @@ public:
 private:
     FileHandle(int fd, std::string path, bool writable)
         : fd_(fd), path_(std::move(path)), writable_(writable) {}
+    [[noreturn]] void writeError(int err, const char* what);
     int fd_ = -1;
     std::string path_;
     bool writable_ = false;
     bool temporary_ = false;  // erased on close until renamed
+    bool journaled_ = false;
+    uint64_t dev_ = 0, ino_ = 0;
 };
 
 // Forces the directory entry of `path` (after a rename) to disk.

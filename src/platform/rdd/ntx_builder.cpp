@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "platform/rdd/file_handle.h"
+#include "platform/rdd/file_names.h"
+#include "platform/rdd/journal.h"
 #include "platform/rdd/ntx_page.h"
 #include "platform/rt/read_only.h"
 
@@ -185,6 +187,11 @@ void NtxBuilder::sortInto(NtxSortSpace& space) const {
 
 void NtxBuilder::write(const std::string& path, const NtxHeader& header) {
     FileHandle tmp = writeTemp(path, header);
+    // Inside a transaction an existing index file takes the new content through the journal.
+    if (journal::active() && findFile(path, ".ntx")) {
+        FileHandle target = FileHandle::open(path, true);
+        if (journal::replaceInPlace(tmp, target)) return;
+    }
     tmp.sync();
     tmp.renameTo(path);
     syncDirectoryOf(path);

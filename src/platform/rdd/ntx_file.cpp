@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/rdd/journal.h"
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rt/read_only.h"
@@ -123,9 +124,26 @@ void NtxFile::markDirty(uint32_t off, int depth) {
     if (!fresh) it->second = std::max(it->second, depth);
 }
 
+// A change of more than one page (a split, a merge, a new root) is all or nothing: outside a
+// transaction it runs under a journal of its own, so a kill between its page writes never
+// leaves half a split (the entries of half a page lost).
+void NtxFile::writeDirty() {
+    if (file_.journaled() && !journal::active() && (dirty_.size() > 1 || headerDirty_)) {
+        try {
+            journal::underImplicitJournal([&] { writeDirtyPages(); });
+        } catch (...) {
+            forgetUnwritten();
+            throw;
+        }
+        return;
+    }
+    writeDirtyPages();
+}
+
 // Pages new to the file first (nothing on disk points at them yet), then the changed pages
 // from the deepest up, so a parent never points at a page not yet written; the header last.
-void NtxFile::writeDirty() {
+// Under a journal the before-images of all changed pages go into it with one sync.
+void NtxFile::writeDirtyPages() {
     std::vector<std::pair<uint32_t, int>> order(dirty_.begin(), dirty_.end());
     auto isNew = [&](uint32_t off) { return off >= fileSize_; };
     std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
@@ -134,6 +152,11 @@ void NtxFile::writeDirty() {
         return a.first < b.first;
     });
     try {
+        if (journal::active() && file_.journaled()) {
+            for (const auto& [off, depth] : order)
+                if (!isNew(off)) journal::queue(file_, off, kNtxPage);
+            journal::queue(file_, 0, 12);
+        }
         for (const auto& [off, depth] : order) file_.writeAll(off, pages_.at(off).data(), kNtxPage);
         h_.version = static_cast<uint16_t>(h_.version + 1);
         uint8_t b[12];
@@ -148,6 +171,8 @@ void NtxFile::writeDirty() {
     fileSize_ = std::max<uint64_t>(fileSize_, nextFree_);
     file_.stat(fileSize_, mtimeNs_);
 }
+
+void NtxFile::forgetCache() { forgetUnwritten(); }
 
 // After a failed write the cached tree no longer matches the file: everything is read again.
 void NtxFile::forgetUnwritten() {

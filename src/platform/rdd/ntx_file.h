@@ -64,6 +64,10 @@ public:
     double position(const NtxCursor& c);
     bool setPosition(NtxCursor& c, double fraction);
 
+    // Drops every cached page, written or not, and reads the header again: after a rollback
+    // put the file back.
+    void forgetCache();
+
     // Every entry in order, read straight from the pages; checks that all leaves lie at one
     // depth and the keys are ordered (a damaged tree is an error naming the file).
     std::vector<std::pair<std::string, uint32_t>> entries();
@@ -82,6 +86,7 @@ private:
     void treeChanged();
     void readHeaderFixed(bool compare);
     void writeDirty();
+    void writeDirtyPages();
     void forgetUnwritten();
     bool seekPair(NtxCursor& c, std::string_view key, uint32_t recno);
     int lowerIndex(const NtxPage& p, std::string_view key, bool after) const;

@@ -273,6 +273,33 @@ void WorkArea::commit() {
     if (!table_->readOnly()) table_->commit();
 }
 
+void WorkArea::flushChanges() {
+    if (!table_ || table_->readOnly()) return;
+    goCold();
+    table_->flush();
+}
+
+void WorkArea::forgetCaches() {
+    if (!table_) return;
+    hot_ = appended_ = false;
+    oldKeys_.clear();
+    table_->forgetCache();
+    for (auto& o : orders_) {
+        o->file().forgetCache();
+        o->cursor = NtxCursor{};
+    }
+    const uint32_t count = table_->recordCount();
+    if (eof_ || recno_ < 1 || recno_ > count) {
+        goPhantom(eof_ ? bof_ : false);
+        return;
+    }
+    try {
+        loadRecord(recno_);
+    } catch (...) {
+        goPhantom(false);
+    }
+}
+
 // ---- locks ---------------------------------------------------------------------------------
 
 void WorkArea::releaseRecordLocks() {

@@ -102,6 +102,12 @@ public:
     void deleteRecord();
     void recall();
     void commit();
+    // Writes a pending record change and the table's buffered records (no sync).
+    void flushChanges();
+    // After a rollback put the files back: the record buffer, the table's buffered records
+    // and record count and every index page held in memory are read afresh; a change not
+    // yet written is dropped. A record that no longer exists leaves the area at end of file.
+    void forgetCaches();
     // Writes the values into the fields in field order (extra values ignored).
     void gather(const std::vector<Value>& values);
 

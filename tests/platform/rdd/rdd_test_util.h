@@ -15,9 +15,15 @@ namespace zev::rdd::test {
 
 class TempDir {
 public:
-    TempDir() {
-        char tmpl[] = "/tmp/zev_rdd_XXXXXX";
-        path_ = ::mkdtemp(tmpl);
+    // `base`: where to make it (a memory file system makes the many syncs of crash tests cheap).
+    explicit TempDir(const std::string& base = "/tmp") {
+        std::string tmpl = base + "/zev_rdd_XXXXXX";
+        if (const char* made = ::mkdtemp(tmpl.data())) {
+            path_ = made;
+            return;
+        }
+        tmpl = "/tmp/zev_rdd_XXXXXX";
+        path_ = ::mkdtemp(tmpl.data());
     }
     ~TempDir() {
         std::error_code ec;

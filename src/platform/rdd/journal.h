@@ -1,0 +1,99 @@
+// The rollback journal: a save that changes several records, in one table or several, with
+// their index pages and memos, is all or nothing.
+//
+// While a Transaction is active, the first overwrite of every byte range of a table, memo or
+// index file puts the range's old bytes (its before-image) into the journal, and the journal
+// is written and synced before the overwrite reaches the file. Each file's size at its first
+// touch is journaled too, so appends need no before-image: a rollback cuts them off. Commit
+// syncs the touched files and removes the journal last. A process killed in between leaves
+// the journal; the next start (rollBackLeftJournals) puts the before-images back.
+//
+// Journal file ".zevjournal-<host>-<pid>-<n>.jnl" in the working directory:
+//   header  "ZEVJRNL1", u32 version, u64 nonce, u64 created (ns), u16+description,
+//           u16+workstation, u32 CRC-32 of the header
+//   entries u8 kind (1 = size of a file at its first touch, 2 = before-image), u16+file name
+//           relative to the journal's directory, u64 offset (size), u32 length, bytes,
+//           u32 CRC-32 of the nonce and the entry
+// An entry whose checksum fails ends the journal: it was being written when the process died,
+// so the range it covers was not overwritten yet. All integers little-endian.
+// While the journal exists its workstation holds an open-file-description lock on it, so
+// another workstation's start never rolls back a save that is still running.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zev::rdd {
+
+class WorkArea;
+class FileHandle;
+
+// One save that is all or nothing across every table, index and memo file it writes.
+// At most one per process at a time (nesting: an inner one joins the outer one).
+class Transaction {
+public:
+    // description: what the clerk is told when this save is undone after a crash, e.g.
+    // "Rechnung zu Auftrag 1042". The journal lives in the working directory (the current
+    // directory, where table names are resolved); it is made at the first change only.
+    explicit Transaction(std::string description);
+    // Not committed (an exception left the save): rolls back now.
+    ~Transaction();
+    // Pending changes of every work area written, the touched files synced, then the
+    // journal removed (last). A failed transaction (a write failed inside it) is rolled back
+    // and the error thrown again.
+    void commit();
+    // Optional: the before-image of this record goes into the journal together with the
+    // others queued, with one sync, at the first overwrite that needs any of them.
+    void cover(WorkArea& area, uint32_t recno);
+
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    bool done_ = false;
+};
+
+// At start, before the start-up maintenance: rolls back every journal left in `dir` whose
+// workstation is gone (its lock is free), under the record, index and memo locks of the
+// files it names, and returns the descriptions of the saves undone (oldest first). Journals
+// of the engine's own multi-page index updates are rolled back too but have no description.
+std::vector<std::string> rollBackLeftJournals(const std::string& dir);
+
+// True when a journal file name ("x/.zevjournal-...jnl").
+bool isJournalName(const std::string& fileName);
+
+// ---- test hook -----------------------------------------------------------------------------
+// Called before every write, truncate and sync the engine makes (tables, indexes, memos,
+// new files, the journal itself) with the file's path and the kind of operation. Returns 0
+// to let it happen, or an errno value (EIO, ENOSPC) to make it fail as the system call would.
+// A crash test ends the process inside it (_exit) at the k-th write. Empty: no hook.
+enum class FileOp { write, truncate, sync };
+using FileOpHook = std::function<int(const std::string& path, FileOp op)>;
+void setFileOpHook(FileOpHook hook);
+
+namespace journal {
+// Engine-internal: FileHandle calls these for the files it journals.
+bool active();
+void beforeWrite(FileHandle& f, uint64_t off, uint64_t len);
+void beforeTruncate(FileHandle& f, uint64_t newSize);
+// A write to a journaled file failed: the transaction can only be rolled back now.
+void writeFailed();
+// The test hook's verdict for one operation (0 = go on).
+int hookVerdict(const std::string& path, FileOp op);
+
+// Queues the before-image of a range without writing the journal yet: the next overwrite
+// that needs the journal writes it together with its own, with one sync.
+void queue(const FileHandle& f, uint64_t off, uint64_t len);
+// Runs `fn` under a journal of its own unless a transaction is active: an index update that
+// changes several pages at once. On an error the files are put back and the error rethrown.
+void underImplicitJournal(const std::function<void()>& fn);
+
+// Replaces the content of `target` with that of `fresh` through journaled writes (a
+// rebuilt index, a zapped or packed table inside a transaction). false when no transaction
+// is active: the caller renames `fresh` into place as usual.
+bool replaceInPlace(FileHandle& fresh, FileHandle& target);
+}  // namespace journal
+
+}  // namespace zev::rdd

@@ -1,0 +1,522 @@
+// The rollback journal: a save under a Transaction is all or nothing. A process killed at
+// any of its writes leaves the tables as before (after the next start's rollback) or as
+// after; a write that fails rolls the save back at once; an index page split outside any
+// save never loses entries; a journal of a workstation that still runs is left alone.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "child_process.h"
+#include "engine_fixture.h"
+#include "platform/rdd/journal.h"
+#include "platform/rdd/ntx_file.h"
+#include "platform/rt/error.h"
+
+namespace zev::rdd {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ChildProcess;
+using test::EngineTest;
+
+constexpr const char* kSaveText = "Rechnung zu Auftrag 1042";
+
+// The record count and every record of a table, byte for byte, read from the file.
+std::string recordsOf(const std::string& path) {
+    std::string f = test::readFile(path);
+    if (f.size() < 12) return "<missing>";
+    const size_t headerLen = uint8_t(f[8]) | uint8_t(f[9]) << 8;
+    const size_t recLen = uint8_t(f[10]) | uint8_t(f[11]) << 8;
+    const size_t n = (f.size() - headerLen) / recLen;
+    return f.substr(4, 4) + f.substr(headerLen, n * recLen);
+}
+
+struct TableSpec {
+    std::string name;
+    std::vector<std::string> indexes;
+};
+
+const std::vector<TableSpec> kTables = {
+    {"art", {"artn", "artname"}},
+    {"auftr", {"auftrn", "auftrt"}},
+    {"best", {"bestn"}},
+};
+
+std::map<std::string, std::string> snapshot() {
+    std::map<std::string, std::string> s;
+    for (const auto& t : kTables) s[t.name] = recordsOf(t.name + ".dbf");
+    return s;
+}
+
+std::vector<std::string> journalsIn(const std::string& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (isJournalName(e.path().string())) out.push_back(e.path().string());
+    return out;
+}
+
+// Counts the engine's file operations of one kind and acts at the k-th.
+struct OpCounter {
+    explicit OpCounter(FileOp k, bool any = false, long atOp = 0, std::function<int()> a = {})
+        : kind(k), anyKind(any), at(atOp), act(std::move(a)) {}
+    FileOp kind;
+    bool anyKind;
+    long at;  // 0 = never act
+    std::function<int()> act;
+    long seen = 0;
+    void install() {
+        setFileOpHook([this](const std::string&, FileOp op) {
+            if (!anyKind && op != kind) return 0;
+            if (++seen == at) return act();
+            return 0;
+        });
+    }
+};
+
+struct HookReset {
+    ~HookReset() { setFileOpHook({}); }
+};
+
+class Journal : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        // Every kill point repeats the save's syncs: in memory they cost nothing.
+        ASSERT_EQ(::chdir(shm_.path().c_str()), 0);
+        makeTable("art", {{"ARTNR", 'C', 6, 0}, {"NAME", 'C', 30, 0}, {"BESTAND", 'N', 8, 0}});
+        ws().use(false, "art");
+        for (int i = 0; i < 40; ++i) {
+            area().append();
+            area().gather({Value("A" + std::to_string(1000 + i)), Value("Artikel " + std::to_string(500 - i * 7)),
+                           Value(double(i))});
+        }
+        area().createIndex("artn", "ARTNR");
+        area().createIndex("artname", "NAME");
+        area().close();
+        makeTable("auftr", {{"AUFTRNR", 'N', 6, 0}, {"ZEILE", 'N', 3, 0}, {"TEXT", 'C', 30, 0},
+                            {"BETRAG", 'N', 10, 2}, {"NOTIZ", 'M', 10, 0}});
+        ws().use(false, "auftr");
+        for (int i = 0; i < 60; ++i) {
+            area().append();
+            area().gather({Value(double(1000 + i / 5)), Value(double(i % 5)),
+                           Value("Zeile " + std::to_string(100 + i * 3)), Value(i * 1.5),
+                           Value(i % 3 ? std::string() : "Notiz " + std::to_string(i))});
+        }
+        area().createIndex("auftrn", "Str(AUFTRNR,6,0)+Str(ZEILE,3,0)");
+        area().createIndex("auftrt", "TEXT");
+        area().close();
+        makeTable("best", {{"AUFTRNR", 'N', 6, 0}, {"SUMME", 'N', 10, 2}});
+        ws().use(false, "best");
+        for (int i = 0; i < 12; ++i) {
+            area().append();
+            area().gather({Value(double(1000 + i)), Value(i * 10.0)});
+        }
+        area().createIndex("bestn", "AUFTRNR");
+        area().close();
+        keep();
+        before_ = snapshot();
+    }
+    // The files as they are now become what restore() puts back.
+    void keep() {
+        std::error_code ec;
+        fs::remove_all("../" + stash(), ec);
+        fs::create_directory("../" + stash());
+        for (const auto& e : fs::directory_iterator("."))
+            fs::copy_file(e.path(), "../" + stash() + "/" + e.path().filename().string());
+    }
+    void TearDown() override {
+        setFileOpHook({});
+        std::error_code ec;
+        fs::remove_all("../" + stash(), ec);
+        EngineTest::TearDown();
+    }
+    std::string stash() const { return fs::path(shm_.path()).filename().string() + "-before"; }
+
+    // Puts the files back as SetUp made them; anything else in the directory goes.
+    void restore() {
+        ws().closeAll();
+        for (const auto& e : fs::directory_iterator(".")) fs::remove(e.path());
+        for (const auto& e : fs::directory_iterator("../" + stash()))
+            fs::copy_file(e.path(), e.path().filename());
+    }
+
+    static void openAll(bool shared) {
+        for (const auto& t : kTables) {
+            ASSERT_TRUE(ws().use(true, t.name, "", shared));
+            for (const auto& ix : t.indexes) area().orderListAdd(ix);
+        }
+    }
+
+    static void put(const std::string& alias, uint32_t recno, const std::vector<Value>& values) {
+        ws().selectAlias(alias);
+        area().goTo(recno);
+        ASSERT_TRUE(area().lockRecord(recno));
+        area().gather(values);
+    }
+    static void add(const std::string& alias, const std::vector<Value>& values) {
+        ws().selectAlias(alias);
+        ASSERT_TRUE(area().append(false));
+        area().gather(values);
+    }
+
+    // An invoice save: lines rewritten and appended (index page splits, memos), articles
+    // booked (an indexed name changes), the order total set.
+    static void invoiceSave(bool shared, bool cover = false) {
+        openAll(shared);
+        Transaction t(kSaveText);
+        const std::vector<uint32_t> booked = {3, 17, 29, 40};
+        if (cover) {
+            ws().selectAlias("art");
+            for (uint32_t r : booked) t.cover(area(), r);
+        }
+        for (uint32_t r : booked) put("art", r, {Value(), Value("Gebucht " + std::to_string(r)), Value(-1.0 * r)});
+        put("auftr", 11, {Value(), Value(), Value("Zeile geaendert"), Value(99.5)});
+        put("auftr", 13, {Value(), Value(), Value(), Value(), Value(std::string(700, 'x'))});
+        put("auftr", 1, {Value(), Value(), Value(), Value(), Value("kurz")});
+        for (int i = 0; i < 12; ++i)
+            add("auftr", {Value(1042.0), Value(double(i)), Value("Neu " + std::to_string(500 - i * 13)),
+                          Value(i * 2.25), Value(i % 4 ? std::string() : "Memo " + std::string(600, 'm'))});
+        put("best", 5, {Value(), Value(4711.25)});
+        t.commit();
+        ws().unlockAll();
+    }
+
+    // A table emptied and filled again inside one save, with its indexes.
+    static void rewriteSave(bool shared) {
+        ws().closeAll();
+        ASSERT_TRUE(ws().use(true, "auftr", "", false));
+        area().orderListAdd("auftrn");
+        area().orderListAdd("auftrt");
+        ws().use(true, "best", "", shared);
+        area().orderListAdd("bestn");
+        Transaction t("Serie");
+        ws().selectAlias("auftr");
+        area().zap();
+        for (int i = 0; i < 40; ++i)
+            add("auftr", {Value(2000.0 + i), Value(1.0), Value("Serie " + std::to_string(i * 7 % 40)), Value(1.0),
+                          Value(i % 5 ? std::string() : "Text")});
+        put("best", 2, {Value(), Value(1.0)});
+        t.commit();
+    }
+
+    // Every index of every table holds exactly one entry per record with the record's key.
+    static void expectIndexesMatchScan() {
+        ws().closeAll();
+        for (const auto& t : kTables) {
+            ASSERT_TRUE(ws().use(true, t.name, "", true, true));
+            for (const auto& ix : t.indexes) {
+                auto f = NtxFile::open(ix + ".ntx", true, true);
+                f->lock();
+                std::vector<std::pair<std::string, uint32_t>> got;
+                ASSERT_NO_THROW(got = f->entries()) << ix;
+                const NtxHeader h = f->header();
+                f->unlock();
+                std::sort(got.begin(), got.end());
+                std::vector<std::pair<std::string, uint32_t>> want;
+                auto expr = macro::compile(h.expression);
+                for (uint32_t r = 1; r <= area().lastRec(); ++r) {
+                    area().goTo(r);
+                    Value v = area().evalHere(expr);
+                    want.emplace_back(encodeKey(v, v.valType(), h.keySize, h.keyDec), r);
+                }
+                std::sort(want.begin(), want.end());
+                EXPECT_EQ(got, want) << "index " << ix << " against a scan of " << t.name;
+            }
+            area().close();
+        }
+    }
+
+    test::TempDir shm_{"/dev/shm"};
+    std::map<std::string, std::string> before_;
+};
+
+// Runs `save` in a child ended at its k-th write, for every k, and rolls back after each.
+TEST_F(Journal, KilledAtEveryWriteOfASaveRollsBackToBeforeOrAfter) {
+    struct Case {
+        const char* what;
+        bool shared;
+        std::function<void()> save;
+        std::string description;
+    };
+    const std::vector<Case> cases = {
+        {"invoice save, local", false, [] { invoiceSave(false); }, kSaveText},
+        {"invoice save, network", true, [] { invoiceSave(true); }, kSaveText},
+        {"table emptied and filled again", false, [] { rewriteSave(false); }, "Serie"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restore();
+        // A full run: its number of writes and the state after.
+        ChildProcess full([&](ChildProcess&) {
+            OpCounter count{FileOp::write};
+            count.install();
+            c.save();
+            ws().closeAll();
+            test::writeFile("../count-" + std::to_string(::getppid()), std::to_string(count.seen));
+            return 0;
+        });
+        ASSERT_EQ(full.join(), 0);
+        const std::string countFile = "../count-" + std::to_string(::getpid());
+        const long writes = std::stol(test::readFile(countFile));
+        fs::remove(countFile);
+        const auto after = snapshot();
+        ASSERT_NE(after, before_);
+        EXPECT_TRUE(journalsIn(".").empty()) << "a committed save leaves no journal";
+        expectIndexesMatchScan();
+
+        int rolledBack = 0;
+        for (long k = 1; k <= writes; ++k) {
+            SCOPED_TRACE("killed at write " + std::to_string(k) + " of " + std::to_string(writes));
+            restore();
+            ChildProcess killed([&](ChildProcess&) {
+                OpCounter kill{FileOp::write, false, k, [] {
+                                   ::_exit(99);
+                                   return 0;
+                               }};
+                kill.install();
+                c.save();
+                return 0;
+            });
+            ASSERT_EQ(killed.join(), 99);
+            const bool journalLeft = !journalsIn(".").empty();
+            const auto undone = rollBackLeftJournals(".");
+            EXPECT_TRUE(journalsIn(".").empty());
+            const auto now = snapshot();
+            if (journalLeft) {
+                // A journal whose header was not complete yet undid nothing and names nothing.
+                if (!undone.empty()) ++rolledBack;
+                EXPECT_TRUE(undone.empty() || undone == std::vector<std::string>{c.description});
+                EXPECT_EQ(now, before_) << "a journal was left: the save is undone";
+            } else {
+                EXPECT_TRUE(undone.empty());
+                EXPECT_TRUE(now == before_ || now == after) << "before or after, never between";
+            }
+            expectIndexesMatchScan();
+            if (HasFailure()) return;
+        }
+        EXPECT_GT(rolledBack, 0) << "kills inside the save";
+    }
+}
+
+// A write or sync that fails (EIO, a full disk) at any point of a save: the save is rolled
+// back at once, the running program sees the old state (no record, count or page held in
+// memory survives), the error reaches the caller and no journal is left.
+TEST_F(Journal, FailedWriteAtEveryPointRollsBackAtOnce) {
+    for (bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "network" : "local");
+        restore();
+        long ops = 0;
+        {
+            HookReset reset;
+            OpCounter count{FileOp::write, true};
+            count.install();
+            invoiceSave(shared);
+            ops = count.seen;
+        }
+        for (long k = 1; k <= ops; ++k) {
+            SCOPED_TRACE("failed at operation " + std::to_string(k) + " of " + std::to_string(ops));
+            restore();
+            {
+                HookReset reset;
+                OpCounter fail{FileOp::write, true, k, [k] { return k % 2 ? EIO : ENOSPC; }};
+                fail.install();
+                EXPECT_THROW(invoiceSave(shared), RtError);
+            }
+            ws().selectAlias("auftr");
+            EXPECT_EQ(area().lastRec(), 60u) << "appended lines gone from the running program";
+            ASSERT_TRUE(area().seek(Value("  1002  2"), false));
+            EXPECT_EQ(area().recNo(), 13u);
+            EXPECT_EQ(area().fieldGet(area().fieldPos("NOTIZ")).str(), "Notiz 12");
+            ws().selectAlias("art");
+            area().goTo(3);
+            EXPECT_EQ(area().fieldGet(2).str().substr(0, 11), "Artikel 486");
+            ws().closeAll();  // writes whatever the areas still hold
+            EXPECT_EQ(snapshot(), before_);
+            EXPECT_TRUE(journalsIn(".").empty());
+            expectIndexesMatchScan();
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// Records covered beforehand go into the journal with one sync: a save that covers its
+// records costs fewer syncs than one that does not, and rolls back the same.
+TEST_F(Journal, CoveredRecordsShareOneSync) {
+    auto syncsOf = [&](bool cover) {
+        restore();
+        HookReset reset;
+        OpCounter count{FileOp::sync};
+        count.install();
+        invoiceSave(false, cover);
+        return count.seen;
+    };
+    EXPECT_LT(syncsOf(true), syncsOf(false));
+}
+
+// Nested: the inner save joins the outer one; an inner failure undoes the outer one too.
+TEST_F(Journal, InnerSaveJoinsOuterOne) {
+    openAll(false);
+    try {
+        Transaction outer("aussen");
+        put("best", 1, {Value(), Value(1.0)});
+        {
+            Transaction inner("innen");
+            put("best", 2, {Value(), Value(2.0)});
+            inner.commit();
+        }
+        {
+            Transaction inner("innen");
+            put("best", 3, {Value(), Value(3.0)});
+            throw std::runtime_error("abgebrochen");
+        }
+    } catch (const std::runtime_error&) {
+    }
+    ws().closeAll();
+    EXPECT_EQ(snapshot(), before_);
+    EXPECT_TRUE(journalsIn(".").empty());
+}
+
+// A workstation that still runs keeps its journal locked: another's start leaves it alone;
+// once that workstation is gone its save is rolled back.
+TEST_F(Journal, JournalOfARunningWorkstationIsLeftAlone) {
+    ChildProcess station([&](ChildProcess& me) {
+        openAll(true);
+        Transaction t(kSaveText);
+        put("best", 5, {Value(), Value(4711.25)});
+        add("auftr", {Value(1042.0), Value(1.0), Value("Neu"), Value(1.0), Value()});
+        me.handOver();  // the other station tries its rollback now
+        ::_exit(0);     // killed inside the save
+        return 0;
+    });
+    station.wait();
+    ASSERT_EQ(journalsIn(".").size(), 1u);
+    EXPECT_TRUE(rollBackLeftJournals(".").empty());
+    EXPECT_EQ(journalsIn(".").size(), 1u) << "the running station's journal stays";
+    EXPECT_NE(snapshot(), before_) << "its changes stay too";
+    station.signal();
+    station.join();
+    EXPECT_EQ(rollBackLeftJournals("."), std::vector<std::string>{kSaveText});
+    EXPECT_EQ(snapshot(), before_);
+    expectIndexesMatchScan();
+}
+
+// A torn last entry (the process died while writing the journal) is ignored with all after
+// it; a rollback that was itself interrupted runs again from the same journal.
+TEST_F(Journal, TornJournalAndRepeatedRollback) {
+    ChildProcess killed([&](ChildProcess&) {
+        openAll(false);
+        Transaction t(kSaveText);
+        put("best", 5, {Value(), Value(4711.25)});
+        put("best", 6, {Value(), Value(1.0)});
+        ::_exit(0);
+        return 0;
+    });
+    killed.join();
+    auto left = journalsIn(".");
+    ASSERT_EQ(left.size(), 1u);
+    const std::string journal = test::readFile(left[0]);
+    const std::string dbf = test::readFile("best.dbf");
+    const size_t recLen = 17;
+    auto record = [&](const std::string& records, uint32_t r) { return records.substr(4 + (r - 1) * recLen, recLen); };
+    ASSERT_NE(record(recordsOf("best.dbf"), 5), record(before_["best"], 5));
+
+    // The last entry (record 6) cut short: record 5 is put back, the torn entry ignored.
+    test::writeFile(left[0], journal.substr(0, journal.size() - 3));
+    EXPECT_EQ(rollBackLeftJournals("."), std::vector<std::string>{kSaveText});
+    EXPECT_EQ(record(recordsOf("best.dbf"), 5), record(before_["best"], 5));
+    EXPECT_NE(record(recordsOf("best.dbf"), 6), record(before_["best"], 6));
+    // Garbage after the last entry: everything is put back.
+    test::writeFile("best.dbf", dbf);
+    test::writeFile(left[0], journal + "\x02garbage");
+    EXPECT_EQ(rollBackLeftJournals("."), std::vector<std::string>{kSaveText});
+    EXPECT_EQ(snapshot(), before_);
+
+    // Interrupted rollback: the first write fails, the journal stays; the next one completes.
+    test::writeFile("best.dbf", dbf);
+    test::writeFile(left[0], journal);
+    {
+        HookReset reset;
+        OpCounter crash{FileOp::write, false, 2, [] { return EIO; }};
+        crash.install();
+        EXPECT_THROW(rollBackLeftJournals("."), RtError);
+    }
+    EXPECT_EQ(journalsIn(".").size(), 1u) << "a failed rollback keeps its journal";
+    EXPECT_EQ(rollBackLeftJournals("."), std::vector<std::string>{kSaveText});
+    EXPECT_EQ(snapshot(), before_);
+}
+
+// An insert whose index update splits pages (a leaf and the root), outside any save, killed
+// at each of its writes: after the next start no entry that was in the index is lost, the
+// tree is whole, and every entry of the old records names a record with its key (the new
+// record, written before its index entries, may keep its blank key's entry or none).
+TEST_F(Journal, KilledInsideAPageSplitLosesNoEntry) {
+    makeTable("t", {{"NAME", 'C', 10, 0}});
+    ws().use(false, "t");
+    for (int i = 0; i < 600; ++i) {
+        area().append();
+        area().fieldPut(1, Value("K" + std::to_string(10000 + i * 10)));
+    }
+    area().createIndex("tn", "NAME");  // full leaves: the next key in the first one splits
+    area().close();
+    keep();
+    auto entries = [] {
+        auto f = NtxFile::open("tn.ntx", true, true);
+        f->lock();
+        auto e = f->entries();
+        f->unlock();
+        std::sort(e.begin(), e.end());
+        return e;
+    };
+    const auto before = entries();
+    auto insert = [] {
+        ws().use(false, "t");
+        area().orderListAdd("tn");
+        area().append();
+        area().fieldPut(1, Value("K10005"));
+        ws().closeAll();
+    };
+    ChildProcess full([&](ChildProcess&) {
+        OpCounter count{FileOp::write};
+        count.install();
+        insert();
+        return static_cast<int>(count.seen);
+    });
+    const long writes = full.join();
+    ASSERT_GT(writes, 3);
+    for (long k = 1; k <= writes; ++k) {
+        SCOPED_TRACE("killed at write " + std::to_string(k) + " of " + std::to_string(writes));
+        restore();
+        ChildProcess killed([&](ChildProcess&) {
+            OpCounter kill{FileOp::write, false, k, [] {
+                               ::_exit(99);
+                               return 0;
+                           }};
+            kill.install();
+            insert();
+            return 0;
+        });
+        ASSERT_EQ(killed.join(), 99);
+        EXPECT_TRUE(rollBackLeftJournals(".").empty()) << "no save to tell the clerk about";
+        std::vector<std::pair<std::string, uint32_t>> now;
+        ASSERT_NO_THROW(now = entries());
+        std::vector<std::pair<std::string, uint32_t>> lost;
+        std::set_difference(before.begin(), before.end(), now.begin(), now.end(), std::back_inserter(lost));
+        EXPECT_TRUE(lost.empty()) << lost.size() << " entries lost";
+        ws().use(false, "t", "", true, true);
+        for (const auto& [key, recno] : now) {
+            if (recno > 600) continue;
+            area().goTo(recno);
+            EXPECT_EQ(area().fieldGet(1).str(), key) << "record " << recno;
+        }
+        ws().closeAll();
+        if (HasFailure()) return;
+    }
+}
+
+}  // namespace
+}  // namespace zev::rdd
