@@ -40,6 +40,7 @@ FileHandle::~FileHandle() { close(); }
 FileHandle::FileHandle(FileHandle&& o) noexcept
     : fd_(o.fd_), path_(std::move(o.path_)), writable_(o.writable_), temporary_(o.temporary_),
       journaled_(o.journaled_), dev_(o.dev_), ino_(o.ino_) {
+    journal::handleMoved(o, *this);
     o.fd_ = -1;
     o.temporary_ = false;
     o.journaled_ = false;
@@ -55,6 +56,7 @@ FileHandle& FileHandle::operator=(FileHandle&& o) noexcept {
         journaled_ = o.journaled_;
         dev_ = o.dev_;
         ino_ = o.ino_;
+        journal::handleMoved(o, *this);
         o.fd_ = -1;
         o.temporary_ = false;
         o.journaled_ = false;
@@ -63,6 +65,7 @@ FileHandle& FileHandle::operator=(FileHandle&& o) noexcept {
 }
 
 void FileHandle::close() {
+    if (fd_ >= 0) journal::handleClosing(*this);
     // Erased before the descriptor (and its share lock) goes, so no one sees it unheld.
     if (temporary_ && fd_ >= 0) ::unlink(path_.c_str());
     temporary_ = false;
@@ -211,6 +214,8 @@ bool ofdLock(int fd, short type, int64_t off, int64_t len) {
 }  // namespace
 
 bool FileHandle::tryLock(int64_t off, int64_t len, bool exclusive) {
+    // Kept by this process's transaction through another handle: this process may go on.
+    if (journaled_ && journal::keepsLock(*this, off, len)) return true;
     if (!ofdLock(fd_, exclusive && writable_ ? F_WRLCK : F_RDLCK, off, len)) {
         if (errno != EAGAIN && errno != EACCES)
             failErrno(EG_LOCK, 1038, "Sperre nicht möglich"_cp, path_, errno);
@@ -228,7 +233,10 @@ bool FileHandle::lock(int64_t off, int64_t len, bool exclusive, int timeoutMs) {
     }
 }
 
-void FileHandle::unlock(int64_t off, int64_t len) { ofdLock(fd_, F_UNLCK, off, len); }
+void FileHandle::unlock(int64_t off, int64_t len) {
+    if (journaled_ && journal::active() && journal::keepLock(*this, off, len)) return;
+    ofdLock(fd_, F_UNLCK, off, len);
+}
 
 bool FileHandle::tryShareLock(bool exclusive) {
     while (::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {

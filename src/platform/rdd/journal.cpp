@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstring>
@@ -140,6 +141,28 @@ struct Journal {
 Journal*& current() {
     static Journal* j = nullptr;
     return j;
+}
+
+// Locks kept until the transaction ends (journal.h, keepLock). They outlive the Journal
+// object by the span of its rollback, whose own writes must be granted them.
+struct KeptLock {
+    FileHandle* handle;
+    uint64_t dev, ino;
+    int64_t off, len;
+};
+std::vector<KeptLock>& keptLocks() {
+    static std::vector<KeptLock> k;
+    return k;
+}
+// Read by handles closed on other threads (FileHandle::closeInBackground).
+std::atomic<bool> anyKept{false};
+
+void releaseKeptLocks() {
+    std::vector<KeptLock> kept = std::move(keptLocks());
+    keptLocks().clear();
+    anyKept = false;
+    for (const KeptLock& k : kept)
+        if (k.handle->isOpen()) k.handle->unlock(k.off, k.len);
 }
 
 std::string hostName() {
@@ -316,6 +339,7 @@ struct FileLocks {
     FileHandle& f;
     std::vector<std::pair<int64_t, int64_t>> held;
     bool take(int64_t off, int64_t len) {
+        if (journal::keepsLock(f, off, len)) return true;  // this process's save holds it
         if (!f.lock(off, len, true, kRollbackLockMs)) return false;
         held.emplace_back(off, len);
         return true;
@@ -407,6 +431,7 @@ void rollBackActive(bool refreshAreas) {
         Journal* j;
         bool refresh;
         ~End() {
+            releaseKeptLocks();
             if (refresh) {
                 try {
                     forgetAllCaches();
@@ -456,6 +481,7 @@ void commitActive(bool flushAreas) {
         ::unlink(j->path.c_str());
         syncDirectoryOf(j->path);
     }
+    releaseKeptLocks();
     delete j;
 }
 
@@ -625,6 +651,33 @@ void underImplicitJournal(const std::function<void()>& fn) {
         throw;
     }
     commitActive(false);
+}
+
+bool keepLock(FileHandle& f, int64_t off, int64_t len) {
+    Journal* j = current();
+    if (!j || !f.journaled() || !j->files.count({f.device(), f.inode()})) return false;
+    keptLocks().push_back({&f, f.device(), f.inode(), off, len});
+    anyKept = true;
+    return true;
+}
+
+bool keepsLock(const FileHandle& f, int64_t off, int64_t len) {
+    if (!anyKept) return false;
+    for (const KeptLock& k : keptLocks())
+        if (k.dev == f.device() && k.ino == f.inode() && k.handle != &f && k.off <= off && off + len <= k.off + k.len)
+            return true;
+    return false;
+}
+
+void handleClosing(const FileHandle& f) {
+    if (!anyKept) return;
+    std::erase_if(keptLocks(), [&](const KeptLock& k) { return k.handle == &f; });
+}
+
+void handleMoved(const FileHandle& from, FileHandle& to) {
+    if (!anyKept) return;
+    for (KeptLock& k : keptLocks())
+        if (k.handle == &from) k.handle = &to;
 }
 
 bool replaceInPlace(FileHandle& fresh, FileHandle& target) {

@@ -90,6 +90,19 @@ void queue(const FileHandle& f, uint64_t off, uint64_t len);
 // changes several pages at once. On an error the files are put back and the error rethrown.
 void underImplicitJournal(const std::function<void()>& fn);
 
+// Network mode: while a transaction is active, a lock that a writer releases after its
+// change (a record lock, the table's append lock, the index lock, the memo lock) on a file
+// the transaction changed is kept until the transaction ends, so no other workstation
+// changes what a rollback would put back (and a rollback never puts back pages over another
+// workstation's later change). Called by FileHandle::unlock: true when the lock is kept.
+bool keepLock(FileHandle& f, int64_t off, int64_t len);
+// True when this process keeps a lock of the same file (through any handle) that covers
+// [off, off + len): another handle of this process is granted it without asking the system.
+bool keepsLock(const FileHandle& f, int64_t off, int64_t len);
+// A handle closes or moves: its kept locks go with it (or follow it).
+void handleClosing(const FileHandle& f);
+void handleMoved(const FileHandle& from, FileHandle& to);
+
 // Replaces the content of `target` with that of `fresh` through journaled writes (a
 // rebuilt index, a zapped or packed table inside a transaction). false when no transaction
 // is active: the caller renames `fresh` into place as usual.

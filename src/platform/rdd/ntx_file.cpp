@@ -124,11 +124,13 @@ void NtxFile::markDirty(uint32_t off, int depth) {
     if (!fresh) it->second = std::max(it->second, depth);
 }
 
-// A change of more than one page (a split, a merge, a new root) is all or nothing: outside a
-// transaction it runs under a journal of its own, so a kill between its page writes never
-// leaves half a split (the entries of half a page lost).
+// A change of more than one page (a split, a merge, a new root) of a shared index is all or
+// nothing: outside a transaction it runs under a journal of its own, so a kill between its
+// page writes never leaves half a split (the entries of half a page lost) for the other
+// workstations to use. An exclusive index needs none: only this program uses it, and the
+// next start builds the main tables' indexes afresh.
 void NtxFile::writeDirty() {
-    if (file_.journaled() && !journal::active() && (dirty_.size() > 1 || headerDirty_)) {
+    if (shared_ && file_.journaled() && !journal::active() && (dirty_.size() > 1 || headerDirty_)) {
         try {
             journal::underImplicitJournal([&] { writeDirtyPages(); });
         } catch (...) {

@@ -92,6 +92,8 @@ class Fuzz : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
+        // Thousands of cases, each with the syncs of its index updates: in memory they cost nothing.
+        ASSERT_EQ(::chdir(shm_.path().c_str()), 0);
         makeTable("f", {{"NAME", 'C', 10, 0}, {"BETRAG", 'N', 9, 2}, {"DATUM", 'D', 8, 0}, {"OK", 'L', 1, 0},
                         {"NOTIZ", 'M', 10, 0}});
         ws().use(false, "f");
@@ -165,6 +167,7 @@ protected:
         test::writeFile(kFiles[which], bytes);
     }
 
+    test::TempDir shm_{"/dev/shm"};
     std::vector<std::string> pristine_;
 };
 

@@ -13,7 +13,9 @@
 
 #include "child_process.h"
 #include "engine_fixture.h"
+#include "platform/rdd/file_handle.h"
 #include "platform/rdd/journal.h"
+#include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/ntx_file.h"
 #include "platform/rt/error.h"
 
@@ -405,6 +407,48 @@ TEST_F(Journal, JournalOfARunningWorkstationIsLeftAlone) {
     expectIndexesMatchScan();
 }
 
+// Network: the locks a save releases on the files it changed (record, append, index and
+// memo locks) stay held until it ends, so no other workstation changes what its rollback
+// would put back; a lock on a file it did not change is released as usual.
+TEST_F(Journal, LocksOfASaveAreKeptUntilItEnds) {
+    ChildProcess station([&](ChildProcess& me) {
+        openAll(true);
+        Transaction t(kSaveText);
+        put("best", 5, {Value(), Value(4711.25)});
+        add("auftr", {Value(1042.0), Value(1.0), Value("Neu"), Value(1.0), Value("Memo")});
+        ws().selectAlias("art");
+        area().lockRecord(2);  // read only
+        ws().unlockAll();
+        me.handOver();
+        t.commit();
+        me.handOver();
+        return 0;
+    });
+    station.wait();
+    struct Probe {
+        const char* file;
+        int64_t off;
+        bool keptDuringSave;
+    };
+    const std::vector<Probe> probes = {
+        {"best.dbf", lockoff::record(5), true},  {"auftr.dbf", lockoff::kBase, true},
+        {"auftr.dbf", lockoff::record(61), true}, {"auftrt.ntx", lockoff::kBase, true},
+        {"auftr.dbt", lockoff::kBase, true},      {"art.dbf", lockoff::record(2), false},
+        {"artn.ntx", lockoff::kBase, false},
+    };
+    auto free = [](const Probe& p) {
+        FileHandle f = FileHandle::open(p.file, true);
+        bool granted = f.tryLock(p.off, 1, true);
+        if (granted) f.unlock(p.off, 1);
+        return granted;
+    };
+    for (const Probe& p : probes) EXPECT_EQ(free(p), !p.keptDuringSave) << p.file << " during the save";
+    station.handOver();
+    for (const Probe& p : probes) EXPECT_TRUE(free(p)) << p.file << " after the save";
+    station.signal();
+    EXPECT_EQ(station.join(), 0);
+}
+
 // A torn last entry (the process died while writing the journal) is ignored with all after
 // it; a rollback that was itself interrupted runs again from the same journal.
 TEST_F(Journal, TornJournalAndRepeatedRollback) {
@@ -450,8 +494,8 @@ TEST_F(Journal, TornJournalAndRepeatedRollback) {
     EXPECT_EQ(snapshot(), before_);
 }
 
-// An insert whose index update splits pages (a leaf and the root), outside any save, killed
-// at each of its writes: after the next start no entry that was in the index is lost, the
+// An insert whose index update splits pages (a leaf and the root) of a shared index, outside
+// any save, killed at each of its writes: after the next start no entry that was in the index is lost, the
 // tree is whole, and every entry of the old records names a record with its key (the new
 // record, written before its index entries, may keep its blank key's entry or none).
 TEST_F(Journal, KilledInsideAPageSplitLosesNoEntry) {
@@ -474,10 +518,11 @@ TEST_F(Journal, KilledInsideAPageSplitLosesNoEntry) {
     };
     const auto before = entries();
     auto insert = [] {
-        ws().use(false, "t");
+        ws().use(false, "t", "", true);
         area().orderListAdd("tn");
         area().append();
         area().fieldPut(1, Value("K10005"));
+        area().unlock();
         ws().closeAll();
     };
     ChildProcess full([&](ChildProcess&) {

@@ -1,0 +1,147 @@
+// Cost of the rollback journal: the same save (records rewritten with an indexed field
+// changed, records appended with their index entries and a memo, a total set in a second
+// table) run without a Transaction, with one, and with one whose records are covered before
+// they are changed, in turn in one run on the same files. Local (exclusive) and network
+// (shared) opening. Prints milliseconds per save (median) and the ratio to the save without
+// the journal. The files live in the given directory (default: a new one under /tmp), on
+// the disk whose syncs the journal pays for.
+//
+//   bench_journal [directory] [saves] [rewrites] [appends]   defaults: 40 saves, 20, 10
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench_util.h"
+#include "platform/base/settings.h"
+#include "platform/macro/macro.h"
+#include "platform/rdd/dbf_file.h"
+#include "platform/rdd/journal.h"
+#include "platform/rdd/workspace.h"
+
+using namespace zev;
+using namespace zev::rdd;
+using namespace zev::bench;
+
+namespace {
+
+constexpr uint32_t kLines = 20000;
+constexpr uint32_t kOrders = 2000;
+
+void makeTables() {
+    DbfFile::create("lines.dbf", DbfStructure::make({{"AUFTRNR", 'N', 6, 0},
+                                                     {"ZEILE", 'N', 3, 0},
+                                                     {"TEXT", 'C', 40, 0},
+                                                     {"BETRAG", 'N', 10, 2},
+                                                     {"NOTIZ", 'M', 10, 0}},
+                                                    "lines.dbf"));
+    Workspace& ws = workspace();
+    ws.use(true, "lines", "", false);
+    WorkArea& a = ws.current();
+    std::mt19937 rng(7);
+    for (uint32_t i = 0; i < kLines; ++i) {
+        a.append();
+        a.gather({Value(double(1 + i / 10)), Value(double(i % 10)), Value("Text " + std::to_string(rng() % 100000)),
+                  Value((rng() % 100000) / 100.0), Value()});
+    }
+    a.createIndex("linesn", "Str(AUFTRNR,6,0)+Str(ZEILE,3,0)");
+    a.createIndex("linest", "TEXT");
+    a.close();
+    DbfFile::create("orders.dbf",
+                    DbfStructure::make({{"AUFTRNR", 'N', 6, 0}, {"SUMME", 'N', 12, 2}}, "orders.dbf"));
+    ws.use(true, "orders", "", false);
+    for (uint32_t i = 0; i < kOrders; ++i) {
+        ws.current().append();
+        ws.current().gather({Value(double(1 + i)), Value(0.0)});
+    }
+    ws.current().createIndex("ordersn", "AUFTRNR");
+    ws.current().close();
+}
+
+enum class Mode { plain, journal, covered };
+
+struct Save {
+    int rewrites, appends;
+    std::mt19937 rng{11};
+
+    void run(Mode mode) {
+        Workspace& ws = workspace();
+        WorkArea& lines = ws.area(1);
+        WorkArea& orders = ws.area(2);
+        std::vector<uint32_t> recs;
+        for (int i = 0; i < rewrites; ++i) recs.push_back(1 + rng() % kLines);
+        std::optional<Transaction> t;
+        if (mode != Mode::plain) t.emplace("Rechnung");
+        if (mode == Mode::covered)
+            for (uint32_t r : recs) t->cover(lines, r);
+        for (uint32_t r : recs) {
+            lines.goTo(r);
+            lines.lockRecord(r);
+            lines.gather({Value(), Value(), Value("Neu " + std::to_string(rng() % 100000)), Value(1.5)});
+        }
+        for (int i = 0; i < appends; ++i) {
+            lines.append(false);
+            lines.gather({Value(double(rng() % kOrders)), Value(double(i)), Value("Zeile " + std::to_string(rng() % 100000)),
+                          Value(2.5), Value(i == 0 ? std::string(300, 'n') : std::string())});
+        }
+        uint32_t o = 1 + rng() % kOrders;
+        orders.goTo(o);
+        orders.lockRecord(o);
+        orders.gather({Value(), Value(double(rng() % 100000))});
+        if (t) t->commit();
+        lines.unlock();
+        orders.unlock();
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    std::string dir = argc > 1 ? argv[1] : std::string();
+    const int saves = argc > 2 ? std::atoi(argv[2]) : 40;
+    Save save{argc > 3 ? std::atoi(argv[3]) : 20, argc > 4 ? std::atoi(argv[4]) : 10};
+    if (dir.empty()) {
+        char tmpl[] = "/tmp/bench_journal_XXXXXX";
+        dir = ::mkdtemp(tmpl);
+    }
+    fs::create_directories(dir);
+    if (::chdir(dir.c_str()) != 0) return 1;
+    installTableEngine();
+    macro::registerStandardFunctions();
+    makeTables();
+    std::printf("save: %d records rewritten (indexed field changed), %d appended (2 indexes, a memo), "
+                "1 total set; %d saves per figure, median; load %s\n",
+                save.rewrites, save.appends, saves, loadAverage().c_str());
+    for (bool shared : {false, true}) {
+        Workspace& ws = workspace();
+        ws.select(1);
+        ws.use(false, "lines", "", shared);
+        ws.current().orderListAdd("linesn");
+        ws.current().orderListAdd("linest");
+        ws.select(2);
+        ws.use(false, "orders", "", shared);
+        ws.current().orderListAdd("ordersn");
+        const Mode modes[] = {Mode::plain, Mode::journal, Mode::covered};
+        std::vector<double> times[3];
+        for (int i = 0; i < saves; ++i)
+            for (int m = 0; m < 3; ++m) {
+                auto t0 = Clock::now();
+                save.run(modes[m]);
+                times[m].push_back(ms(t0, Clock::now()));
+            }
+        const double plain = median(times[0]);
+        std::printf("%s: without journal %.2f ms, with journal %.2f ms (ratio %.1f), "
+                    "records covered first %.2f ms (ratio %.1f)\n",
+                    shared ? "network" : "local", plain, median(times[1]), median(times[1]) / plain,
+                    median(times[2]), median(times[2]) / plain);
+        ws.closeAll();
+    }
+    if (argc <= 1) fs::remove_all(dir);
+    return 0;
+}
