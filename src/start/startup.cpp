@@ -71,7 +71,7 @@ void eraseLeftovers() {
 // finds it free packs and re-indexes it.
 void packAndIndex(const MainTable& t, bool network) {
     if (network) {
-        if (!openForMaintenance(t.name)) return;
+        if (!openAtStart(t.name)) return;
     } else {
         DBaufmachen(t.name, {}, "S");
     }
@@ -161,7 +161,9 @@ void EUROV() {
     macro::setLocaleItem(4, ".");
     dev::Devices::instance().setPrc(0, 0);
     xbp::ClearTypeahead();
-    DBaufmachen("mwstdat", {}, "S");
+    // Read only: a workstation that has the settings open (its settings screen) does not
+    // keep another from starting.
+    start::openAtStart("mwstdat");
     start::AreaFields rec(rdd::workspace().current());
     start::readLeadingSettings(rec);
     Sage(Value(3), Value(76), Value(start::settingsStatusText()));

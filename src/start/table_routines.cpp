@@ -59,7 +59,7 @@ bool askToGoOn() {
 
 void retryPause(double seconds) { xbp::Inkey(seconds); }
 
-bool openForMaintenance(const std::string& dat) {
+bool openAtStart(const std::string& dat) {
     vars::assign("vara", Value(true));
     resetUpfehl();
     bool exclusive = false;

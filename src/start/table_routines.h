@@ -66,11 +66,11 @@ namespace start {
 bool askToGoOn();
 // The pause of the retry loops: a key press ends it early and is used up.
 void retryPause(double seconds);
-// Opens `dat` in the current work area for the start-up maintenance of a network
-// installation: exclusively when no other workstation has it open (true), else shared as
-// the running workstations use it (false). Only a table that can be opened neither way
-// (another start holds it for its own maintenance) brings up the open-conflict question.
-bool openForMaintenance(const std::string& dat);
+// Opens `dat` in the current work area for the start-up: exclusively when no other
+// workstation has it open (true), else shared as the running workstations use it (false).
+// Only a table that can be opened neither way (another start holds it for its own
+// maintenance) brings up the open-conflict question.
+bool openAtStart(const std::string& dat);
 }  // namespace start
 
 }  // namespace zev

@@ -63,6 +63,19 @@ TEST_F(StartupTest, DecPublicReadsTheSettingsTableAndFixesTheFirmLine) {
     EXPECT_EQ(settings().currency, "\xD5");
 }
 
+// Another workstation with the settings open (its settings screen) does not hold up a start:
+// the settings are read beside it, without the open-conflict question.
+TEST_F(StartupTest, SettingsAreReadWhileAnotherWorkstationHasThemOpen) {
+    makeSettingsTable("N");
+    Peer peer(dir.path());
+    ASSERT_EQ(peer.send("use mwstdat shared"), "ok");
+    xbp::ScriptedUser user;
+    user.install();  // a question would find no answer and fail the test
+    DecPublic();
+    EXPECT_EQ(text("cLon"), "N");
+    EXPECT_FALSE(area(1).used());
+}
+
 TEST_F(StartupTest, SettingsLoaderEmptiesTheKeyboardBuffer) {
     makeSettingsTable();
     xbp::Keyboard("vorher");
