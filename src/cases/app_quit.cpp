@@ -29,9 +29,12 @@ void storeLastOrder() {
     vars::assign("cPubAuf", Value(order));
     rdd::Workspace& ws = rdd::workspace();
     ws.select(20);
-    DBaufmachen("mwstdat", "", "E");
+    // Shared in a network installation, where another workstation may have the settings
+    // open (its settings screen): the record is then written under its lock.
+    DBaufmachen("mwstdat", "", "S");
     rdd::WorkArea& settings = ws.current();
     if (int pos = settings.fieldPos("PUBAUF"); pos > 0 && !settings.eof()) {
+        if (settings.shared()) Satzsp();
         settings.fieldPut(pos, Value(order));
         settings.commit();
     }

@@ -123,6 +123,27 @@ TEST_F(TwoProgramsTest, ANumberTheFirstCreatedIsTakenForTheSecond) {
     EXPECT_EQ(countWhere("best", "AUFTRNR", 4712), 1);
 }
 
+// The first has its settings screen open: the second starts beside it (reading the
+// settings) and ends beside it, storing the case it showed last.
+TEST_F(TwoProgramsTest, TheSettingsScreenOfTheFirstHoldsUpNeitherStartNorEndOfTheSecond) {
+    startFirst();
+    if (HasFatalFailure()) return;
+    expectFirst("press Formularverwaltung");
+    expectFirst("press Parameter");
+    EXPECT_NE(firstTop().find("LOC_OR_NET"), std::string::npos) << firstTop();
+    xbp::ScriptedUser s;
+    s.check([] { ASSERT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText(); });
+    s.key(xbp::altKey('S')).type("1041").key(13);
+    s.check([] { EXPECT_EQ(caseNumber(), 1041); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    first_.reset();
+    withTable("mwstdat", [](rdd::WorkArea& a) {
+        a.goTop();
+        EXPECT_EQ(a.fieldGet(a.fieldPos("PUBAUF")).str(), "  1041");
+    });
+}
+
 // The first edits 1001's invoice: the second cannot open it ("Rechnung wird schon
 // bearbeitet!") and its batch line for 1001 is not posted but reported; the first saves a
 // new line; posted again once the first is done, the batch line joins it.
