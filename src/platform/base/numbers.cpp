@@ -1,5 +1,6 @@
 #include "platform/base/numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -64,7 +65,10 @@ Decimal toDecimal(double v) {
 
 Decimal roundedDecimal(double v, int dec) {
     Decimal d = toDecimal(v);
-    roundToDigits(d, d.point + dec);
+    // Far beyond the digits a double has, any dec gives the same: clamped, so the sum
+    // stays an int.
+    const long long keep = static_cast<long long>(d.point) + dec;
+    roundToDigits(d, static_cast<int>(std::clamp(keep, -1LL, 1000LL)));
     return d;
 }
 

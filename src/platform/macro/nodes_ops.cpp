@@ -1,5 +1,6 @@
 // Operators and assignments.
 #include "platform/macro/errors.h"
+#include "platform/macro/limits.h"
 #include "platform/macro/nodes.h"
 
 namespace zev::macro {
@@ -22,9 +23,10 @@ Value ArithNode::eval() const {
     Value l = l_->eval();
     Value r = r_->eval();
     // Joining strings (key expressions are chains of them) extends the left one in place.
-    if (op_ == ArithOp::Add && l.type() == Value::Type::Char && r.isChar())
+    if (op_ == ArithOp::Add && l.type() == Value::Type::Char && r.isChar()) {
+        checkLength(l.str().size() + r.str().size(), "+");
         l.appendText(r.str());
-    else
+    } else
         l = arith(op_, l, r, text());
     return l;
 }

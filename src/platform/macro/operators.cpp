@@ -8,6 +8,7 @@
 #include "platform/base/dates.h"
 #include "platform/base/settings.h"
 #include "platform/macro/errors.h"
+#include "platform/macro/limits.h"
 
 namespace zev::macro {
 
@@ -36,7 +37,10 @@ Value shiftedDate(DayNum day, double days, int subCode, const char* op, std::vec
 Value addValues(const Value& a, const Value& b, std::string_view expr) {
     T ta = a.type(), tb = b.type();
     if (ta == T::Num && tb == T::Num) return num(a.n() + b.n(), std::max(a.dec(), b.dec()));
-    if (ta == T::Char && tb == T::Char) return Value(a.str() + b.str());
+    if (ta == T::Char && tb == T::Char) {
+        checkLength(a.str().size() + b.str().size(), "+");
+        return Value(a.str() + b.str());
+    }
     if (ta == T::Date && tb == T::Num) return shiftedDate(a.d(), b.n(), 1081, "+", {a, b}, expr);
     if (ta == T::Num && tb == T::Date) return shiftedDate(b.d(), a.n(), 1081, "+", {a, b}, expr);
     if (ta == T::Date && tb == T::Date) return shiftedDate(a.d(), b.d(), 1081, "+", {a, b}, expr);
@@ -56,7 +60,10 @@ std::string joinMovingBlanks(const std::string& a, const std::string& b) {
 Value subValues(const Value& a, const Value& b, std::string_view expr) {
     T ta = a.type(), tb = b.type();
     if (ta == T::Num && tb == T::Num) return num(a.n() - b.n(), std::max(a.dec(), b.dec()));
-    if (ta == T::Char && tb == T::Char) return Value(joinMovingBlanks(a.str(), b.str()));
+    if (ta == T::Char && tb == T::Char) {
+        checkLength(a.str().size() + b.str().size(), "-");
+        return Value(joinMovingBlanks(a.str(), b.str()));
+    }
     if (ta == T::Date && tb == T::Num) return shiftedDate(a.d(), -b.n(), 1082, "-", {a, b}, expr);
     if (ta == T::Date && tb == T::Date) return num(static_cast<double>(a.d()) - b.d(), 0);
     argError(1082, "-", {a, b}, expr);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/macro/errors.h"
+#include "platform/macro/limits.h"
 #include "platform/rt/functions.h"
 #include "platform/rt/value.h"
 
@@ -35,11 +36,11 @@ bool optBool(const Args& a, size_t i, bool def);
 // An integer from a number argument, truncated toward zero and kept in int range.
 long long toCount(double n);
 
-// Limits of what the functions build: longer strings and larger arrays (all dimensions
-// together) are an error rather than an exhausted memory.
-constexpr size_t kMaxBuiltLength = 64u << 20;
-constexpr long long kMaxElements = 1LL << 24;
-// EG_STROVERFLOW 1233 naming `fn` when n exceeds kMaxBuiltLength.
-void checkLength(size_t n, const char* fn);
+// The limits of what the functions build (limits.h).
+using macro::checkElements;
+using macro::checkLength;
+using macro::kMaxBuiltLength;
+using macro::kMaxDecimals;
+using macro::kMaxElements;
 
 }  // namespace zev::macro::stdfn

@@ -6,6 +6,7 @@
 #include "platform/macro/operators.h"
 #include "platform/macro/stdfn.h"
 #include "platform/rt/block.h"
+#include "platform/rt/stack_guard.h"
 
 namespace zev::macro::stdfn {
 
@@ -14,7 +15,7 @@ namespace {
 using namespace zev::literals;
 
 size_t elementCount(long long n, const char* fn) {
-    if (n > kMaxElements) throwError(EG_LIMIT, 1234, "Array zu groß"_cp, fn);
+    checkElements(n, fn);
     return static_cast<size_t>(n < 0 ? 0 : n);
 }
 
@@ -46,7 +47,7 @@ void checkArrayTotal(const Args& a) {
         if (n <= 0) break;
         total *= n;
         all += total;
-        if (all > kMaxElements) throwError(EG_LIMIT, 1234, "Array zu groß"_cp, "ARRAY");
+        checkElements(all, "ARRAY");
     }
 }
 
@@ -58,13 +59,31 @@ Value newArray(const Args& a, size_t dim) {
     return Value::array(std::move(v));
 }
 
-Value cloneValue(const Value& v) {
-    if (!v.isArray()) return v;
-    std::vector<Value> copy;
-    copy.reserve(v.size());
-    for (const Value& x : v.arr()->items) copy.push_back(cloneValue(x));
-    return Value::array(std::move(copy));
-}
+// AClone's deep copy. An array that contains itself has no finite copy, and arrays shared
+// many times over (b := {a, a}, c := {b, b}, ...) would copy without end: both are errors, as
+// is a copy beyond the element limit.
+class Cloner {
+public:
+    Value clone(const Value& v) {
+        if (!v.isArray()) return v;
+        const ArrayPtr& src = v.arr();
+        if (std::find(open_.begin(), open_.end(), src.get()) != open_.end())
+            throwError(EG_LIMIT, 1234, "Array enthält sich selbst"_cp, "ACLONE");
+        checkStackReserve("ACLONE");
+        copied_ += static_cast<long long>(src->items.size());
+        checkElements(copied_, "ACLONE");
+        open_.push_back(src.get());
+        std::vector<Value> copy;
+        copy.reserve(src->items.size());
+        for (const Value& x : src->items) copy.push_back(clone(x));
+        open_.pop_back();
+        return Value::array(std::move(copy));
+    }
+
+private:
+    std::vector<const void*> open_;  // the arrays being copied, outermost first
+    long long copied_ = 0;
+};
 
 bool matches(const Value& elem, const Value& what, size_t index) {
     if (what.isBlock()) return evalBlock(what, {elem, Value(static_cast<int>(index))}).l();
@@ -122,7 +141,9 @@ Value evalFn(Args& a) {
 void registerArrayFunctions() {
     def("Array", [](Args& a) { return newArray(a, 0); });
     def("AAdd", [](Args& a) {
-        items(a, "AADD", 1123).push_back(a[1]);
+        auto& v = items(a, "AADD", 1123);
+        checkElements(static_cast<long long>(v.size()) + 1, "AADD");
+        v.push_back(a[1]);
         return a[1];
     });
     def("ASize", [](Args& a) {
@@ -152,7 +173,7 @@ void registerArrayFunctions() {
     def("AEval", [](Args& a) { return aeval(a); });
     def("ACopy", [](Args& a) { return acopy(a); });
     def("AFill", [](Args& a) { return afill(a); });
-    def("AClone", [](Args& a) { return a[0].isArray() ? cloneValue(a[0]) : Value(); });
+    def("AClone", [](Args& a) { return a[0].isArray() ? Cloner().clone(a[0]) : Value(); });
     def("ATail", [](Args& a) {
         if (!a[0].isArray() || a[0].size() == 0) return Value();
         return a[0].arr()->items.back();

@@ -1,5 +1,6 @@
 // Memo helpers: HardCR, MemoTran, MLCount, MemoLine. A hard break is CR LF, a soft break
 // (inserted by the memo editor when wrapping) is Chr(141) LF.
+#include <algorithm>
 #include <vector>
 
 #include "platform/macro/stdfn.h"
@@ -14,10 +15,12 @@ bool breakAt(std::string_view s, size_t i, char first) {
     return i + 1 < s.size() && s[i] == first && s[i + 1] == '\n';
 }
 
-std::string replaceBreaks(std::string_view s, std::string_view hard, std::string_view soft, bool replaceHard) {
+std::string replaceBreaks(std::string_view s, std::string_view hard, std::string_view soft, bool replaceHard,
+                          const char* fn) {
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
+        checkLength(out.size() + std::max(hard.size(), soft.size()), fn);
         if (breakAt(s, i, kSoftCR)) {
             out += soft;
             ++i;
@@ -98,6 +101,7 @@ MemoArgs memoArgs(const Args& a, size_t skip) {
 
 Value memoLine(const Args& a) {
     MemoArgs m = memoArgs(a, 1);
+    checkLength(m.width, "MEMOLINE");  // the line is padded to the width
     long long n = toCount(optNum(a, 2, 1));
     std::vector<std::string> lines = memoLines(m.text, m.width, m.tab, m.wrap);
     if (n < 1) n = 1;
@@ -112,7 +116,7 @@ Value memoLine(const Args& a) {
 
 void registerMemoFunctions() {
     def("HardCR", [](Args& a) {
-        return a[0].isChar() ? Value(replaceBreaks(a[0].str(), "", "\r\n", false)) : a[0];
+        return a[0].isChar() ? Value(replaceBreaks(a[0].str(), "", "\r\n", false, "HARDCR")) : a[0];
     });
     def("MemoTran", [](Args& a) {
         if (!a[0].isChar()) return Value("");
@@ -120,7 +124,7 @@ void registerMemoFunctions() {
         std::string hard = optStr(a, 1, ";"), soft = optStr(a, 2, " ");
         if (hard.empty()) hard.assign(1, '\0');
         if (soft.empty()) soft.assign(1, '\0');
-        return Value(replaceBreaks(a[0].str(), hard, soft, true));
+        return Value(replaceBreaks(a[0].str(), hard, soft, true, "MEMOTRAN"));
     });
     def("MLCount", [](Args& a) {
         MemoArgs m = memoArgs(a, 0);

@@ -55,7 +55,7 @@ void registerNumberFunctions() {
         const Value& s = need(a, 0, 'C', 1098, "VAL");
         int width = 0, dec = 0;
         double v = val(s.str(), &width, &dec);
-        return Value::num(v, std::min(width, 255), std::min(dec, 254));
+        return Value::num(v, std::min(width, kMaxDecimals + 1), std::min(dec, kMaxDecimals));
     });
     def("Int", [](Args& a) {
         const Value& n = need(a, 0, 'N', 1090, "INT");
@@ -63,8 +63,10 @@ void registerNumberFunctions() {
     });
     def("Round", [](Args& a) {
         const Value& n = need(a, 0, 'N', 1094, "ROUND");
-        int dec = static_cast<int>(toCount(need(a, 1, 'N', 1094, "ROUND").n()));
-        return Value::numComputed(roundHalfAway(n.n(), dec) + 0.0, dec > 0 ? dec : 0);
+        const long long dec = toCount(need(a, 1, 'N', 1094, "ROUND").n());
+        if (dec > kMaxDecimals || dec < -kMaxDecimals)
+            throwError(EG_ARG, 1094, "Zu viele Dezimalstellen", "ROUND", {a[0], a[1]});
+        return Value::numComputed(roundHalfAway(n.n(), static_cast<int>(dec)) + 0.0, dec > 0 ? static_cast<int>(dec) : 0);
     });
     def("Abs", [](Args& a) {
         const Value& n = need(a, 0, 'N', 1089, "ABS");

@@ -7,6 +7,7 @@
 #include "platform/base/settings.h"
 #include "platform/macro/stdfn.h"
 #include "platform/macro/stdlib.h"
+#include "platform/rt/read_only.h"
 
 namespace zev::macro {
 
@@ -77,6 +78,7 @@ void registerSetFunctions() {
     registerSetting(SET_INSERT, switchSetting(&RtSettings::insertMode));
     def("Set", [](Args& a) {
         const int number = static_cast<int>(toCount(need(a, 0, 'N', 2020, "SET").n()));
+        if (!a[1].isNil()) requireChangesAllowed("SET");
         return setSetting(number, a[1], optBool(a, 2, false));
     });
 }

@@ -122,6 +122,7 @@ Value strTran(const Args& a) {
         if (p == std::string::npos) break;
         ++seen;
         bool replace = seen >= first && (count < 0 || done < count);
+        checkLength(out.size() + (p - pos) + (replace ? repl : find).size(), "STRTRAN");
         out.append(s, pos, p - pos);
         out += replace ? repl : find;
         done += replace ? 1 : 0;
@@ -167,10 +168,6 @@ void defString(const char* name, const char* upperFn, int subCode, StrFn f) {
 }
 
 }  // namespace
-
-void checkLength(size_t n, const char* fn) {
-    if (n > kMaxBuiltLength) throwError(EG_STROVERFLOW, 1233, "Zeichenkette zu lang", fn);
-}
 
 void registerStringFunctions() {
     def("SubStr", [](Args& a) { return subStr(a); });

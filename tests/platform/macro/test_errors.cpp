@@ -1,5 +1,6 @@
 // Run-time errors: classic subcodes, the operation, and the expression that failed.
 #include "macro_test.h"
+#include "platform/base/cp850.h"
 
 namespace zev::test {
 namespace {
@@ -145,6 +146,42 @@ TEST_F(Errors, StrAndArrayHaveSizeLimits) {
     EXPECT_EQ(errorOf("Array(300, 300, 300)").genCode, EG_LIMIT);
     EXPECT_EQ(ev("Len(Str(1, 20))").n(), 20);
     EXPECT_EQ(ev("Len(Array(100, 100)[100])").n(), 100);
+}
+
+// Expressions that would build without end (a self-containing array cloned, a text
+// doubled again and again, a line padded to billions of characters) or take a number of
+// decimals no number has end in a run-time error with a German text, never in an exhausted
+// memory, a stack overflow or undefined behaviour; sizes below the limits still work.
+TEST_F(Errors, BuildersKeepToTheLimitsOfStringsAndArrays) {
+    struct Case {
+        const char* expr;
+        int genCode;
+        const char* description;
+    } cases[] = {
+        {"a := {}, AAdd(a, a), AClone(a)", EG_LIMIT, "Array enthält sich selbst"},
+        {"a := {1, {2}}, AAdd(a[2], a), AClone(a)", EG_LIMIT, "Array enthält sich selbst"},
+        {"s := 'ab', AEval(Array(40), {|| s := s + s}), Len(s)", EG_STROVERFLOW, "Zeichenkette zu lang"},
+        {"s := 'ab', AEval(Array(40), {|| s := s - s}), Len(s)", EG_STROVERFLOW, "Zeichenkette zu lang"},
+        {"MemoLine('abc', 2^32, Date())", EG_STROVERFLOW, "Zeichenkette zu lang"},
+        {"StrTran(Replicate('a', 2^20), 'a', Replicate('b', 2^16))", EG_STROVERFLOW, "Zeichenkette zu lang"},
+        {"MemoTran(Replicate(Chr(13) + Chr(10), 2^20), Replicate('x', 2^16))", EG_STROVERFLOW,
+         "Zeichenkette zu lang"},
+        {"Round(1, 2^32)", EG_ARG, "Zu viele Dezimalstellen"},
+        {"Round(1, -2^32)", EG_ARG, "Zu viele Dezimalstellen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expr);
+        const ErrorInfo e = errorOf(c.expr);
+        EXPECT_EQ(e.genCode, c.genCode);
+        EXPECT_EQ(e.description, cp850(c.description));
+    }
+    EXPECT_EQ(ev("a := {1, {2, {3}}}, b := AClone(a), a[2][2][1] := 9, b[2][2][1]").n(), 3);
+    EXPECT_EQ(ev("x := {1}, a := {x, x}, Len(AClone(a))").n(), 2) << "shared, not cyclic";
+    EXPECT_EQ(ev("s := 'ab', AEval(Array(20), {|| s := s + s}), Len(s)").n(), 2 << 20);
+    EXPECT_EQ(ev("Len(MemoLine('abc', 1000))").n(), 1000);
+    EXPECT_EQ(ev("Round(1.25, 254)").n(), 1.25);
+    EXPECT_EQ(ev("Round(1234.5, -254)").n(), 0);
+    EXPECT_EQ(ev("Round(1250, -2)").n(), 1300);
 }
 
 }  // namespace
