@@ -5,6 +5,7 @@
 #include "platform/dev/devices.h"
 #include "platform/macro/stdlib.h"
 #include "platform/rt/functions.h"
+#include "platform/rt/read_only.h"
 
 namespace zev::dev {
 
@@ -71,6 +72,17 @@ void registerSettings() {
 
 }  // namespace
 
+namespace {
+// A function that changes the devices, opens the print target or writes output: refused
+// while an index key is evaluated.
+void addOutputFunction(const char* name, NativeFn fn) {
+    Functions::add(name, [name, fn = std::move(fn)](Args& a) {
+        requireChangesAllowed(name);
+        return fn(a);
+    });
+}
+}  // namespace
+
 void registerDevFunctions() {
     static bool done = false;
     if (done) return;
@@ -78,41 +90,41 @@ void registerDevFunctions() {
     Devices& d = Devices::instance();
     Functions::add("PRow", [&d](Args&) { return Value::numComputed(d.prow(), 0); });
     Functions::add("PCol", [&d](Args&) { return Value::numComputed(d.pcol(), 0); });
-    Functions::add("SetPrc", [&d](Args& a) {
+    addOutputFunction("SetPrc", [&d](Args& a) {
         d.setPrc(a[0].n(), a[1].n());
         return Value();
     });
-    Functions::add("DevPos", [&d](Args& a) {
+    addOutputFunction("DevPos", [&d](Args& a) {
         d.devPos(a[0].n(), a[1].n());
         return Value();
     });
-    Functions::add("DevOut", [&d](Args& a) {
+    addOutputFunction("DevOut", [&d](Args& a) {
         d.devOut(textForm(a[0]));
         return Value();
     });
-    Functions::add("QOut", [&d](Args& a) {
+    addOutputFunction("QOut", [&d](Args& a) {
         d.qout(joined(a));
         return Value();
     });
-    Functions::add("QQOut", [&d](Args& a) {
+    addOutputFunction("QQOut", [&d](Args& a) {
         d.qqout(joined(a));
         return Value();
     });
-    Functions::add("Eject", [&d](Args&) {
+    addOutputFunction("Eject", [&d](Args&) {
         d.eject();
         return Value();
     });
-    Functions::add("IsPrinter", [&d](Args&) { return Value(d.printerReady()); });
-    Functions::add("SetConsole", [&d](Args& a) {
+    addOutputFunction("IsPrinter", [&d](Args&) { return Value(d.printerReady()); });
+    addOutputFunction("SetConsole", [&d](Args& a) {
         return Value(d.setConsole(macro::switchValue(a[0], d.consoleOn())));
     });
-    Functions::add("SetPrinter", [&d](Args& a) {
+    addOutputFunction("SetPrinter", [&d](Args& a) {
         return Value(d.setPrinterEcho(macro::switchValue(a[0], d.printerEcho())));
     });
     // SetDevice(["PRINTER"|"SCREEN"]) returns the previous device name.
-    Functions::add("SetDevice", [&d](Args& a) { return device(d, a[0]); });
+    addOutputFunction("SetDevice", [&d](Args& a) { return device(d, a[0]); });
     // SetPrinterTo([cTarget][, lAdditive]) returns the previous target name.
-    Functions::add("SetPrinterTo", [&d](Args& a) {
+    addOutputFunction("SetPrinterTo", [&d](Args& a) {
         const std::string old = d.printTarget();
         d.setPrintTarget(a[0].isChar() ? a[0].str() : std::string(), a[1].isLogical() && a[1].l());
         return Value(old);

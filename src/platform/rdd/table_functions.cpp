@@ -56,7 +56,9 @@ void registerAreaFunctions() {
     def("DbUseArea", [](Args& a) {
         std::optional<bool> shared;
         if (a[4].isLogical()) shared = a[4].l();
-        workspace().use(flag(a, 0, false), text(a, 2), trimmed(text(a, 3)), shared, flag(a, 5, false));
+        // Tables are opened in the working directory only, whatever directory the name carries.
+        workspace().use(flag(a, 0, false), bareName(trimmed(text(a, 2)), "DbUseArea"), trimmed(text(a, 3)), shared,
+                        flag(a, 5, false));
         return Value();
     });
     def("DbCloseArea", [](Args&) {
@@ -232,7 +234,7 @@ void registerOrderFunctions() {
     def("DbClearIndex", clear);
     def("OrdListClear", clear);
     auto add = [](Args& a) {
-        cur().orderListAdd(trimmed(text(a, 0)));
+        cur().orderListAdd(bareName(trimmed(text(a, 0)), "OrdListAdd"));
         return Value();
     };
     def("DbSetIndex", add);
@@ -330,7 +332,7 @@ void registerMaintenanceFunctions() {
     def("__DbCopy", copy);
     def("DbCopyTo", copy);
     auto app = [](Args& a) {
-        cur().appendFrom(trimmed(text(a, 0)), names(a[1]));
+        cur().appendFrom(bareName(trimmed(text(a, 0)), "DbAppendFrom"), names(a[1]));
         return Value();
     };
     def("__DbApp", app);

@@ -53,6 +53,7 @@ OrderIndex* WorkArea::controlling() {
 }
 
 bool WorkArea::use(const std::string& file, const std::string& alias, bool shared, bool readOnly) {
+    requireChangesAllowed("DbUseArea", file);
     close();
     auto path = findFile(file, ".dbf");
     if (!path) fail(EG_OPEN, 1001, "Datei nicht gefunden", withDefaultExtension(file, ".dbf"), 2, "DbUseArea");
@@ -71,6 +72,7 @@ bool WorkArea::use(const std::string& file, const std::string& alias, bool share
 
 void WorkArea::close() {
     if (!table_) return;
+    requireChangesAllowed("DbCloseArea", table_->path());
     struct Reset {
         WorkArea& a;
         ~Reset() {
@@ -309,6 +311,7 @@ void WorkArea::releaseRecordLocks() {
 
 bool WorkArea::lockRecord(uint32_t recno) {
     requireTable("DbRLock");
+    requireChangesAllowed("DbRLock");
     if (locks_.count(recno)) return true;
     if (!table_->lockRecord(recno)) return false;
     locks_.insert(recno);
@@ -319,6 +322,7 @@ bool WorkArea::lockRecord(uint32_t recno) {
 
 bool WorkArea::rlock() {
     requireTable("RLock");
+    requireChangesAllowed("RLock");
     goCold();
     releaseRecordLocks();
     return lockRecord(recno_);
@@ -326,6 +330,7 @@ bool WorkArea::rlock() {
 
 bool WorkArea::flock() {
     requireTable("FLock");
+    requireChangesAllowed("FLock");
     goCold();
     releaseRecordLocks();
     if (!table_->lockFile()) return false;
@@ -336,6 +341,7 @@ bool WorkArea::flock() {
 
 void WorkArea::unlock() {
     if (!table_) return;
+    requireChangesAllowed("DbUnlock");
     goCold();
     releaseRecordLocks();
     if (fileLock_) table_->unlockFile();
@@ -344,6 +350,7 @@ void WorkArea::unlock() {
 
 void WorkArea::unlockRecord(uint32_t recno) {
     if (!table_) return;
+    requireChangesAllowed("DbRUnlock");
     goCold();
     if (locks_.erase(recno)) table_->unlockRecord(recno);
 }

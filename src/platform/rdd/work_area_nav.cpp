@@ -6,10 +6,12 @@
 #include "platform/rdd/work_area.h"
 #include "platform/rt/block.h"
 #include "platform/rt/error.h"
+#include "platform/rt/read_only.h"
 
 namespace zev::rdd {
 
 void WorkArea::moveStart() {
+    requireChangesAllowed("move");
     notifier_.send(kNotifyBeforeMove);
     goCold();
     found_ = false;
@@ -241,11 +243,13 @@ void WorkArea::goPosition(double percent) {
 
 void WorkArea::setFilter(const Value& block, const std::string& text) {
     requireTable("DbSetFilter");
+    requireChangesAllowed("DbSetFilter");
     filter_ = block;
     filterText_ = text;
 }
 
 void WorkArea::clearFilter() {
+    requireChangesAllowed("DbClearFilter");
     filter_ = Value();
     filterText_.clear();
 }

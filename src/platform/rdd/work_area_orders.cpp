@@ -4,6 +4,7 @@
 #include "platform/rdd/rdd_error.h"
 #include "platform/rdd/work_area.h"
 #include "platform/rt/error.h"
+#include "platform/rt/read_only.h"
 
 namespace zev::rdd {
 
@@ -13,6 +14,7 @@ std::unique_ptr<OrderIndex> WorkArea::openOrder(const std::string& path) {
 
 void WorkArea::orderListAdd(const std::string& file) {
     requireTable("OrdListAdd");
+    requireChangesAllowed("OrdListAdd", file);
     goCold();
     auto path = findFile(file, ".ntx");
     if (!path) fail(EG_OPEN, 1003, "Indexdatei nicht gefunden", withDefaultExtension(file, ".ntx"), 2, "OrdListAdd");
@@ -25,6 +27,7 @@ void WorkArea::orderListAdd(const std::string& file) {
 
 void WorkArea::orderListClear() {
     if (!table_) return;
+    requireChangesAllowed("OrdListClear");
     goCold();
     orders_.clear();
     order_ = 0;
@@ -32,6 +35,7 @@ void WorkArea::orderListClear() {
 
 int WorkArea::setOrder(int n) {
     int previous = order_;
+    if (n != order_) requireChangesAllowed("OrdSetFocus");
     if (table_ && n >= 0 && n <= orderCount()) {
         goCold();
         order_ = n;

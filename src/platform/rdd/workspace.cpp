@@ -7,6 +7,7 @@
 #include "platform/macro/macro.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rt/error.h"
+#include "platform/rt/read_only.h"
 #include "platform/rt/object.h"
 
 namespace zev::rdd {
@@ -55,6 +56,7 @@ int Workspace::findAlias(std::string_view alias) const {
 }
 
 int Workspace::select(int n) {
+    if (n != current_) requireChangesAllowed("DbSelectArea");
     if (n == 0) {
         n = freeArea();
         if (n == 0) fail(EG_LIMIT, 1002, "Kein freier Arbeitsbereich", "", 0, "DbSelectArea");
@@ -66,6 +68,7 @@ int Workspace::select(int n) {
 
 int Workspace::selectAlias(std::string_view alias) {
     int n = findAlias(alias);
+    if (n && n != current_) requireChangesAllowed("DbSelectArea");
     if (n) current_ = n;
     return n;
 }
@@ -109,6 +112,7 @@ DbfFile* Workspace::openTable(const std::string& path) {
 }
 
 void Workspace::closeAll() {
+    requireChangesAllowed("DbCloseAll");
     for (int i = 1; i <= kAreas; ++i) areas_[i]->close();
     current_ = 1;
 }

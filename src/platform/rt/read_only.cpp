@@ -10,7 +10,7 @@ using namespace zev::literals;
 void requireChangesAllowed(const std::string& operation, const std::string& fileName) {
     if (!ReadOnlyEvaluation::active()) return;
     throwError(EG_UNSUPPORTED, 1099,
-               "Im Indexschlüssel sind Änderungen an Tabellen und Dateien nicht erlaubt"_cp,
+               "Im Indexschlüssel sind Änderungen an Tabellen, Arbeitsbereichen, Dateien und Ausgaben nicht erlaubt"_cp,
                operation, {}, fileName);
 }
 

@@ -1,6 +1,8 @@
-// Evaluation that must not change tables or files: index key expressions read from index
-// files are run this way, so a crafted key cannot zap, pack, delete, append, replace, erase,
-// write or copy anything. Every routine that changes a table or a file asks
+// Evaluation that must not change tables, work areas, files or output: index key
+// expressions are run this way, so a key (also one a crafted index file holds) cannot zap,
+// pack, delete, append, replace, erase, write or copy anything, nor open, close, select or
+// move a work area, change a setting or the print target while the engine is in the middle
+// of a record write or an index build. Every routine that changes any of these asks
 // requireChangesAllowed() first.
 #pragma once
 

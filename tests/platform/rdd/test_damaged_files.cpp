@@ -201,9 +201,27 @@ TEST_F(DamagedIndex, CrossLinkedAndZeroChildPointersAreReported) {
     }
 }
 
+// A key that closes, opens, selects or moves work areas, changes a setting or the print
+// target would pull the table away under the engine reading it: refused like the changes.
+const char* const kAreaChangingKeys[] = {
+    "IIF(DbCloseArea()==NIL,'ABCDEFGHIJKL','x')",
+    "IIF(DbCloseAll()==NIL,NAME,NAME)",
+    "IIF(DbUseArea(.F.,,'t')==NIL,NAME,NAME)",
+    "IIF(DbUseArea(.T.,,'t','T2',.T.)==NIL,NAME,NAME)",
+    "IIF(DbSelectArea(0)==NIL,NAME,NAME)",
+    "IIF(DbSkip()==NIL,NAME,NAME)",
+    "IIF(DbGoTop()==NIL,NAME,NAME)",
+    "IIF(DbClearIndex()==NIL,NAME,NAME)",
+    "IIF(DbUnlock()==NIL,NAME,NAME)",
+    "IIF(Set(24,'t.dbf')==NIL,NAME,NAME)",
+    "IIF(Set(4,'yyyy')==NIL,NAME,NAME)",
+};
+
 TEST_F(DamagedIndex, StoredKeyExpressionCannotChangeTables) {
-    for (const char* key : {"IIF(DbZap()==NIL,NAME,NAME)", "IIF(FErase('keep.txt')==0,NAME,NAME)",
-                            "IIF((FIELD->NAME:='X')=='X',NAME,NAME)"}) {
+    std::vector<std::string> keys = {"IIF(DbZap()==NIL,NAME,NAME)", "IIF(FErase('keep.txt')==0,NAME,NAME)",
+                                     "IIF((FIELD->NAME:='X')=='X',NAME,NAME)"};
+    keys.insert(keys.end(), std::begin(kAreaChangingKeys), std::end(kAreaChangingKeys));
+    for (const std::string& key : keys) {
         SCOPED_TRACE(key);
         std::string b = good_;
         std::string k(key);
@@ -213,6 +231,8 @@ TEST_F(DamagedIndex, StoredKeyExpressionCannotChangeTables) {
         test::writeFile(file("keep.txt"), "x");
         ASSERT_TRUE(ws().use(false, "t"));
         EXPECT_THROW(area().orderListAdd("tn"), RtError);
+        ASSERT_EQ(ev("Select()").n(), 1);
+        ASSERT_TRUE(area().used());
         area().orderListClear();
         area().goTop();
         EXPECT_EQ(area().lastRec(), 200u);
@@ -220,6 +240,25 @@ TEST_F(DamagedIndex, StoredKeyExpressionCannotChangeTables) {
         EXPECT_TRUE(test::fileExists(file("keep.txt")));
         area().close();
     }
+}
+
+// The same keys given to DbCreateIndex: an error, the table open as before, no index file.
+TEST_F(DamagedFiles, IndexCreationRefusesKeysThatChangeAreas) {
+    for (const char* key : kAreaChangingKeys) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(ws().use(false, "t"));
+        area().goTo(1);
+        std::string call = "DbCreateIndex('k', \"" + std::string(key) + "\")";
+        EXPECT_THROW(ev(call), RtError);
+        ASSERT_EQ(ev("Select()").n(), 1);
+        ASSERT_TRUE(area().used());
+        EXPECT_EQ(area().recNo(), 1u);
+        EXPECT_EQ(area().lastRec(), 1u);
+        EXPECT_EQ(ev("NAME").str(), "Meier     ");
+        EXPECT_FALSE(test::fileExists(file("k.ntx")));
+        ws().closeAll();
+    }
+    EXPECT_FALSE(ws().area(2).used());
 }
 
 }  // namespace
@@ -256,6 +295,37 @@ TEST_F(DamagedFiles, CreatedFilesStayInTheWorkingDirectory) {
     ws().closeAll();
     ASSERT_TRUE(ws().use(false, "kopie2"));
     EXPECT_EQ(ev("NOTES").str(), "Notiz");
+}
+
+// Tables, indexes and sources of an append are opened in the working directory too: a name
+// with a directory means the file of that name here, never one elsewhere.
+TEST_F(DamagedFiles, OpenedFilesStayInTheWorkingDirectory) {
+    const std::string outside = dir().path();
+    ASSERT_TRUE(ws().use(false, "t"));
+    area().createIndex("tn", "NAME");
+    ws().closeAll();
+    ASSERT_EQ(::mkdir("work", 0777), 0);
+    ASSERT_EQ(::chdir("work"), 0);
+    makeTable("hier", {{"NAME", 'C', 10, 0}}, {});
+    for (const std::string& call : std::vector<std::string>{"DbUseArea(.T.,, '" + outside + "/t',, .F.)",
+                                                            "DbUseArea(.T.,, '../t')", "DbUseArea(.T.,, '..\\t')"}) {
+        SCOPED_TRACE(call);
+        const ErrorInfo e = errorOf([&] { ev(call); });
+        EXPECT_NE(e.description.find("nicht gefunden"), std::string::npos) << e.description;
+        EXPECT_FALSE(ws().area(1).used());
+    }
+    ASSERT_TRUE(ws().use(false, "hier"));
+    for (const std::string& call : std::vector<std::string>{"DbSetIndex('" + outside + "/tn')", "OrdListAdd('../tn')",
+                                                            "DbAppendFrom('../t')", "__DbApp('" + outside + "/t')"}) {
+        SCOPED_TRACE(call);
+        const ErrorInfo e = errorOf([&] { ev(call); });
+        EXPECT_NE(e.description.find("nicht gefunden"), std::string::npos) << e.description;
+    }
+    EXPECT_EQ(area().orderCount(), 0);
+    EXPECT_EQ(area().lastRec(), 0u);
+    ws().closeAll();
+    EXPECT_NE(ev("DbUseArea(.T.,, '../hier'), Select()").n(), 0) << "the table of that name here";
+    EXPECT_EQ(ev("Alias()").str(), "HIER");
 }
 
 }  // namespace
