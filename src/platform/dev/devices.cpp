@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/dev/console_sink.h"
+#include "platform/rt/error.h"
 
 namespace zev::dev {
 
@@ -24,7 +25,11 @@ bool Devices::selectTarget(PrinterOutput& out, std::string_view name, bool addit
     const PrintTarget t = resolveTarget(name, workDir);
     // The target that is open already stays open: nothing written is lost or truncated.
     if (out.isOpen() && out.target().samePlace(t)) return true;
-    return out.open(t, additive, workDir);
+    if (out.open(t, additive, workDir)) return true;
+    if (!out.refusal().empty())
+        throwError(EG_PRINT, 1001, out.refusal(), "SET PRINTER TO", {Value(std::string(name))},
+                   t.kind == PrintTarget::Queue ? t.queue : t.path);
+    return false;
 }
 
 bool Devices::setPrintTarget(std::string_view name, bool additive) {

@@ -30,7 +30,8 @@ public:
     bool devicePrinter() const { return devicePrinter_; }
 
     // Selects the print target (a port name or a file); "" closes it. Selecting the target
-    // that is open already keeps it open and its output. False when it cannot be opened.
+    // that is open already keeps it open and its output. False when it cannot be opened; a
+    // target that would write into the program's data (PrinterOutput) is a run-time error.
     bool setPrintTarget(std::string_view name, bool additive = false);
     // The name of the selected target ("" when none is open).
     std::string printTarget() const;

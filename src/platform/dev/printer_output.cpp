@@ -1,13 +1,19 @@
 #include "platform/dev/printer_output.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <vector>
+
+#include "platform/base/cp850.h"
 
 extern char** environ;
 
@@ -18,6 +24,49 @@ namespace {
 std::string& queueProgram() {
     static std::string p = "lp";
     return p;
+}
+
+using namespace zev::literals;
+
+// Table, index and memo files: never a print target.
+bool isTableFileName(std::string_view name) {
+    if (name.size() < 4 || name[name.size() - 4] != '.') return false;
+    std::string ext(name.substr(name.size() - 3));
+    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return ext == "dbf" || ext == "dbt" || ext == "ntx";
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    if (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode)) return a.st_rdev == b.st_rdev;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Another descriptor of this process has the file (or the device) open.
+bool heldOpen(int fd, const struct stat& st) {
+    std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir("/proc/self/fd"), ::closedir);
+    if (!d) return false;
+    const int listing = ::dirfd(d.get());
+    while (dirent* e = ::readdir(d.get())) {
+        char* end = nullptr;
+        const long other = std::strtol(e->d_name, &end, 10);
+        if (end == e->d_name || *end != '\0' || other == fd || other == listing) continue;
+        struct stat o {};
+        if (::fstat(static_cast<int>(other), &o) == 0 && sameFile(st, o)) return true;
+    }
+    return false;
+}
+
+// The file is a table, index or memo file of the working directory (under any name or link).
+bool isTableFileOf(const std::string& workDir, const struct stat& st) {
+    const std::string dir = workDir.empty() ? "." : workDir;
+    std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
+    if (!d) return false;
+    while (dirent* e = ::readdir(d.get())) {
+        if (!isTableFileName(e->d_name)) continue;
+        struct stat o {};
+        if (::stat((dir + "/" + e->d_name).c_str(), &o) == 0 && sameFile(st, o)) return true;
+    }
+    return false;
 }
 
 std::string spoolName(const std::string& workDir) {
@@ -31,14 +80,31 @@ std::string spoolName(const std::string& workDir) {
 
 void PrinterOutput::setQueueProgram(std::string program) { queueProgram() = std::move(program); }
 
+std::string PrinterOutput::refusalOf(int fd, const PrintTarget& t, const std::string& workDir) const {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return "Druckziel nicht lesbar";
+    if (t.kind == PrintTarget::Device && !S_ISCHR(st.st_mode)) return "Druckziel ist kein Druckeranschluss"_cp;
+    if (t.kind == PrintTarget::File && !S_ISREG(st.st_mode)) return "Druckziel ist keine gewöhnliche Datei"_cp;
+    if (heldOpen(fd, st)) return "Druckziel ist eine Datei, die das Programm geöffnet hat";
+    if (isTableFileOf(workDir, st)) return "Druckziel ist eine Tabellen-, Index- oder Memodatei";
+    return {};
+}
+
 bool PrinterOutput::open(const PrintTarget& t, bool additive, const std::string& workDir) {
     close();
     target_ = t;
-    int flags = O_WRONLY | O_CLOEXEC;
+    refusal_.clear();
+    if (t.kind == PrintTarget::File && isTableFileName(t.path)) {
+        refusal_ = "Druckziel ist eine Tabellen-, Index- oder Memodatei";
+        return false;
+    }
+    // Not truncated on open: a file is emptied only once it is known to be a print file.
+    // Non-blocking while opening, so a pipe or a device that waits cannot hang the program.
+    int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     std::string path = t.path;
     switch (t.kind) {
-    case PrintTarget::File: flags |= O_CREAT | (additive ? O_APPEND : O_TRUNC); break;
-    case PrintTarget::Device: flags |= O_NOCTTY | O_APPEND; break;
+    case PrintTarget::File: flags |= O_CREAT | O_NOFOLLOW | (additive ? O_APPEND : 0); break;
+    case PrintTarget::Device: flags |= O_APPEND; break;
     case PrintTarget::Queue:
         spool_ = spoolName(workDir);
         path = spool_;
@@ -46,8 +112,21 @@ bool PrinterOutput::open(const PrintTarget& t, bool additive, const std::string&
         break;
     }
     fd_ = ::open(path.c_str(), flags, 0644);
-    if (fd_ < 0) spool_.clear();
-    return fd_ >= 0;
+    if (fd_ < 0) {
+        // A print file is a file of the working directory, not a link to one elsewhere.
+        if (errno == ELOOP) refusal_ = "Druckziel ist ein Verweis auf eine andere Datei";
+        spool_.clear();
+        return false;
+    }
+    if (t.kind != PrintTarget::Queue) refusal_ = refusalOf(fd_, t, workDir);
+    const bool emptied = additive || t.kind != PrintTarget::File || !refusal_.empty() || ::ftruncate(fd_, 0) == 0;
+    if (!refusal_.empty() || !emptied) {
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    return true;
 }
 
 bool PrinterOutput::write(std::string_view bytes) {

@@ -144,9 +144,9 @@ TEST_F(CharPrinter, CodePage850BytesAreNotConverted) {
 }
 
 TEST_F(CharPrinter, DeviceTargetFromPortTable) {
-    write("ports.txt", "LPT2\tdevice\t/dev/null\n");
+    write("ports.txt", "LPT2\tdevice\t/dev/zero\n");
     EXPECT_TRUE(dev().setPrintTarget("LPT2"));
-    EXPECT_EQ(dev().output().target().path, "/dev/null");
+    EXPECT_EQ(dev().output().target().path, "/dev/zero");
     EXPECT_TRUE(dev().printerReady());
     dev().setPrinterEcho(true);
     dev().qqout("weg");

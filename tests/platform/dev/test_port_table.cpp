@@ -1,5 +1,14 @@
 // Port names and file names to print targets.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <functional>
+
 #include "dev_fixture.h"
+#include "platform/macro/macro.h"
+#include "platform/macro/stdlib.h"
+#include "platform/rt/error.h"
+#include "platform/rt/functions.h"
 
 namespace zev::dev::test {
 
@@ -61,6 +70,80 @@ TEST_F(PortTable, UnsafeNamesNeverLeaveTheWorkingDirectory) {
     dev().setPrintTarget("");
     EXPECT_FALSE(std::filesystem::exists(dir.parent_path() / "ausserhalb.txt"));
     EXPECT_EQ(read("ausserhalb.txt"), "x");
+}
+
+// No name, port line, link or descriptor path makes printer output land in a table, index or
+// memo file of the working directory or in a file the program holds open: each is an error
+// and the file keeps its bytes. Printer ports and plain print files still work.
+TEST_F(PortTable, TargetsNeverWriteIntoTheProgramsData) {
+    registerDevFunctions();
+    macro::registerStandardFunctions();
+    const std::string table = "\x03" + std::string(40, 'T');
+    for (const char* f : {"f.dbf", "f.dbt", "f.ntx", "offen.txt"}) write(f, table);
+    ASSERT_EQ(::link(path("f.dbf").c_str(), path("kopie.prn").c_str()), 0);
+    ASSERT_EQ(::symlink(path("f.dbf").c_str(), path("verweis.prn").c_str()), 0);
+    write("anderswo.txt", table);
+    ASSERT_EQ(::symlink(path("anderswo.txt").c_str(), path("weiter.prn").c_str()), 0);
+    const int held = ::open(path("offen.txt").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    // A plain file among the device files.
+    const std::string shmFile = "/dev/shm/zev_druck_" + std::to_string(::getpid());
+    std::ofstream(shmFile) << table;
+    const int tableFd = ::open(path("f.dbf").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(tableFd, 0);
+    write("ports.txt", "LPT1\tfile\tf.dbf\n"
+                       "LPT2\tdevice\t/dev/fd/" + std::to_string(tableFd) + "\n"
+                       "LPT3\tdevice\t/dev/stdout\n"
+                       "LPT4\tfile\tverweis.prn\n"
+                       "LPT5\tdevice\t/dev/fd/" + std::to_string(held) + "\n"
+                       "LPT6\tfile\tkopie.prn\n"
+                       "LPT7\tdevice\t" + shmFile + "\n"
+                       "LPT8\tdevice\t/dev/zero\n");
+    auto set24 = [](const std::string& target, bool additive = false) {
+        return Functions::call("Set", {Value(macro::SET_PRINTFILE), Value(target), Value(additive)});
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> select;
+    } cases[] = {
+        {"Set(24) with a table", [&] { set24("f.dbf"); }},
+        {"Set(24) additive with a memo file", [&] { set24("f.dbt", true); }},
+        {"SetPrinterTo with an index file", [] { Functions::call("SetPrinterTo", {Value("F.NTX")}); }},
+        {"alternate file", [] { Functions::call("Set", {Value(macro::SET_ALTFILE), Value("f.dbf")}); }},
+        {"port to a table file", [&] { set24("LPT1"); }},
+        {"device path of an open table", [&] { set24("LPT2"); }},
+        {"the program's own output", [&] { set24("LPT3"); }},
+        {"file target linked to a table", [&] { set24("LPT4"); }},
+        {"device path of a held file", [&] { set24("LPT5"); }},
+        {"second name of a table", [&] { set24("LPT6"); }},
+        {"plain file as a device", [&] { set24("LPT7"); }},
+        {"a held file by name", [&] { set24("offen.txt"); }},
+        {"a link to a file elsewhere", [&] { set24("weiter.prn"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_THROW(c.select(), RtError);
+        dev().setPrinterEcho(true);
+        dev().setConsole(false);
+        EXPECT_THROW(dev().qqout("DRUCK"), RtError) << "nothing to fall back to when LPT1 is refused";
+        dev().setPrinterEcho(false);
+        for (const char* f : {"f.dbf", "f.dbt", "f.ntx", "offen.txt", "anderswo.txt"}) EXPECT_EQ(read(f), table) << f;
+    }
+    ::close(held);
+    ::close(tableFd);
+    EXPECT_EQ(read(shmFile), table);
+    std::filesystem::remove(shmFile);
+
+    // A printer port (a character device nobody holds) and plain print files.
+    EXPECT_TRUE(dev().setPrintTarget("LPT8"));
+    EXPECT_TRUE(dev().setPrintTarget("druck.prn"));
+    dev().setPrinterEcho(true);
+    dev().qqout("alt");
+    EXPECT_TRUE(dev().setPrintTarget("druck.txt"));
+    EXPECT_TRUE(dev().setPrintTarget("druck.prn"));  // selected anew: emptied
+    dev().qqout("neu");
+    dev().setPrintTarget("");
+    EXPECT_EQ(read("druck.prn"), "neu");
 }
 
 }  // namespace zev::dev::test
