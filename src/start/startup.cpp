@@ -1,6 +1,7 @@
 #include "start/startup.h"
 
 #include <fnmatch.h>
+#include <sys/statvfs.h>
 
 #include <filesystem>
 
@@ -11,6 +12,7 @@
 #include "platform/macro/macro.h"
 #include "platform/macro/stdlib.h"
 #include "platform/rdd/file_handle.h"
+#include "platform/rdd/file_names.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/vars.h"
 #include "platform/xbp/dialogs.h"
@@ -66,10 +68,38 @@ void eraseLeftovers() {
         }
 }
 
+FreeSpaceProbe& freeSpaceProbe() {
+    static FreeSpaceProbe probe;
+    return probe;
+}
+
+unsigned long long freeBytes(const std::string& dir) {
+    if (freeSpaceProbe()) return freeSpaceProbe()(dir);
+    struct statvfs st {};
+    if (::statvfs(dir.c_str(), &st) != 0) return ~0ULL;  // unknown: the maintenance finds out
+    return static_cast<unsigned long long>(st.f_bavail) * st.f_frsize;
+}
+
+// Room beside the table for its packed copy and its new index files.
+bool roomForMaintenance(const MainTable& t) {
+    const std::optional<std::string> table = rdd::findFile(t.name, ".dbf");
+    if (!table) return true;  // the open reports the missing table
+    std::error_code ec;
+    unsigned long long need = std::filesystem::file_size(*table, ec);
+    for (const IndexDef& ix : t.indexes)
+        if (const auto index = rdd::findFile(ix.file, ".ntx")) need += std::filesystem::file_size(*index, ec);
+    const size_t slash = table->rfind('/');
+    return freeBytes(slash == std::string::npos ? "." : table->substr(0, slash + 1)) >= need;
+}
+
 // In a network installation a table that another workstation has open is used as it
 // stands: its running workstations keep its index files current, and the next start that
 // finds it free packs and re-indexes it.
 void packAndIndex(const MainTable& t, bool network) {
+    if (!roomForMaintenance(t)) {
+        xbp::MsgBox(noRoomText(t.name));
+        return;
+    }
     if (network) {
         if (!openAtStart(t.name)) return;
     } else {
@@ -179,6 +209,7 @@ void INEUx() {
     {
         rdd::DirectorySyncBatch batch;  // the directory is synced once, after all tables
         for (const start::MainTable& t : start::mainTables()) start::packAndIndex(t, network);
+        batch.finish();
     }
     if (network) settings().exclusive = false;
 }
@@ -207,6 +238,14 @@ CaseWindowFn setBestp(CaseWindowFn fn) {
 }
 
 namespace start {
+void setFreeSpaceProbe(FreeSpaceProbe probe) { freeSpaceProbe() = std::move(probe); }
+
+std::string noRoomText(const std::string& table) {
+    using namespace zev::literals;
+    return "Zu wenig Platz auf dem Datenträger: Die Tabelle "_cp + table +
+           " wird beim Start nicht gepackt und nicht neu indiziert."_cp;
+}
+
 std::string caseWindowMissingText() {
     using namespace zev::literals;
     return "Das Fallfenster ist noch nicht verfügbar."_cp;

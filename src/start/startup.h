@@ -33,6 +33,15 @@ std::string caseWindowMissingText();
 // the expression evaluator's functions and the table functions registered.
 void startTableEngine();
 
+// The start-up maintenance of a table writes a copy of it and new index files beside the
+// old ones before it renames them; without room for them on the disk it is skipped with
+// noRoomText(). The free bytes of a directory come from the file system; tests may put a
+// probe of their own (an empty one restores the file system's answer).
+using FreeSpaceProbe = std::function<unsigned long long(const std::string& dir)>;
+void setFreeSpaceProbe(FreeSpaceProbe probe);
+// "Zu wenig Platz auf dem Datenträger: ..." naming the table (cp850).
+std::string noRoomText(const std::string& table);
+
 // The exit procedure: commits and closes every open table.
 void closeAllTables();
 

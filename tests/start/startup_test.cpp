@@ -2,6 +2,9 @@
 // work copies, pack, index files and keys) and the state MAIN hands to the case window.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +17,9 @@
 #include "platform/xbp/keyboard.h"
 #include "platform/xbp/xbpcrt.h"
 #include "platform/xbp/dialogs.h"
+#include "platform/xbp/events.h"
+#include "platform/xbp/xbpdialog.h"
+#include "platform/xbp/xbpstatic.h"
 #include "platform/xbp/scripted.h"
 #include "start/globals.h"
 #include "start/main_tables.h"
@@ -328,4 +334,95 @@ TEST_F(StartupTest, WithoutTheCaseWindowMainShowsANoticeAndReturns) {
     user.install();
     MAIN();
     EXPECT_TRUE(user.done());
+}
+
+namespace {
+
+// A small file system of its own (tmpfs) for the working directory when the test may mount
+// one; otherwise the maintenance is given a probe that answers the same free space.
+struct SmallDisk {
+    std::string parent;
+    bool mounted = false;
+    explicit SmallDisk(const std::string& dir) : parent(dir) {
+        fs::create_directory("klein");
+        mounted = ::geteuid() == 0 && ::mount("tmpfs", "klein", "tmpfs", 0, "size=8m") == 0;
+        fs::current_path("klein");
+    }
+    // Leaves `bytes` free: a ballast file on the small disk, else the probe.
+    void leaveFree(unsigned long long bytes) {
+        if (!mounted) {
+            start::setFreeSpaceProbe([bytes](const std::string&) { return bytes; });
+            return;
+        }
+        const auto space = fs::space(".");
+        std::ofstream ballast("ballast", std::ios::binary);
+        const std::string block(4096, 'b');
+        for (unsigned long long n = 0; n + bytes + block.size() <= space.available; n += block.size())
+            ballast << block;
+    }
+    ~SmallDisk() {
+        start::setFreeSpaceProbe({});
+        fs::current_path(parent);
+        if (mounted) ::umount2("klein", MNT_DETACH);
+    }
+};
+
+std::string dialogText() {
+    auto dlg = std::dynamic_pointer_cast<xbp::XbpDialog>(xbp::modalTop());
+    if (!dlg) return "(none)";
+    std::string t;
+    for (const xbp::XbpPtr& c : dlg->drawingArea()->childList())
+        if (auto s = std::dynamic_pointer_cast<xbp::XbpStatic>(c)) t += s->caption().str();
+    return t;
+}
+
+unsigned long long fileSize(const std::string& f) { return fs::file_size(f); }
+
+}  // namespace
+
+// A disk without room for a copy of the largest table: the start says so, leaves that table
+// as it is (not packed, its index files in place) and maintains the others and runs on.
+TEST_F(StartupTest, MaintenanceWithoutRoomSkipsThatTableAndRunsOn) {
+    SmallDisk disk(dir.path());
+    makeSettingsTable();
+    std::vector<int> orders;
+    for (int n = 1; n <= 2500; ++n) orders.push_back(n);
+    makeMainTables(orders);
+    DecPublic();
+    INEUx();  // the start before: every index file built
+    area(1).close();
+    for (const char* t : {"best", "vv"}) {
+        rdd::workspace().select(30);
+        rdd::workspace().use(false, t, {}, false);
+        area(30).goTo(1);
+        area(30).deleteRecord();
+        area(30).close();
+    }
+    rdd::workspace().select(1);
+    unsigned long long bestNeed = fileSize("best.dbf");
+    for (const start::IndexDef& ix : start::mainTables().front().indexes) bestNeed += fileSize(ix.file + ".ntx");
+    ASSERT_GT(bestNeed, 400000u);
+    disk.leaveFree(bestNeed / 2);
+
+    xbp::ScriptedUser user;
+    int notices = 0;
+    user.check([&] {
+            ++notices;
+            const std::string t = dialogText();
+            EXPECT_NE(t.find(start::noRoomText("best")), std::string::npos) << t;
+        })
+        .answer(xbp::XBPMB_RET_OK);
+    user.install();
+    uint32_t bestRecords = 0, vvRecords = 0;
+    setBestp([&](const std::string&) {
+        bestRecords = area(1).lastRec();
+        vvRecords = area(2).lastRec();
+        EXPECT_EQ(area(1).orderCount(), 4);
+    });
+    MAIN();
+    setBestp({});
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(user.done());
+    EXPECT_EQ(bestRecords, 2500u) << "best left as it was, its deleted record still there";
+    EXPECT_EQ(vvRecords, 0u) << "vv packed";
 }

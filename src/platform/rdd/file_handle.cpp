@@ -257,13 +257,25 @@ PendingDirectories& pending() {
     return p;
 }
 
+int& directorySyncFault() {
+    static int err = 0;
+    return err;
+}
+
 void syncDirectory(const std::string& dir) {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+    int err = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        if (::fsync(fd) != 0) err = errno;
+        ::close(fd);
+    }
+    if (directorySyncFault()) err = directorySyncFault();
+    if (err && err != EINVAL)
+        failErrno(EG_WRITE, 1011, "Verzeichnis kann nicht auf den Datenträger geschrieben werden"_cp, dir, err);
 }
 }  // namespace
+
+void setDirectorySyncFault(int err) { directorySyncFault() = err; }
 
 void syncDirectoryOf(const std::string& path) {
     auto slash = path.rfind('/');
@@ -277,11 +289,22 @@ void syncDirectoryOf(const std::string& path) {
 
 DirectorySyncBatch::DirectorySyncBatch() { ++pending().batches; }
 
-DirectorySyncBatch::~DirectorySyncBatch() {
+void DirectorySyncBatch::finish() {
+    if (finished_) return;
+    finished_ = true;
     PendingDirectories& p = pending();
     if (--p.batches > 0) return;
-    for (const std::string& dir : p.dirs) syncDirectory(dir);
+    std::set<std::string> dirs = std::move(p.dirs);
     p.dirs.clear();
+    for (const std::string& dir : dirs) syncDirectory(dir);
+}
+
+DirectorySyncBatch::~DirectorySyncBatch() {
+    try {
+        finish();
+    } catch (const RtError&) {
+        // left by an error, which is what gets reported
+    }
 }
 
 bool isFileHeld(const std::string& path) {

@@ -81,8 +81,12 @@ private:
     uint64_t dev_ = 0, ino_ = 0;
 };
 
-// Forces the directory entry of `path` (after a rename) to disk.
+// Forces the directory entry of `path` (after a rename) to disk; a failure is a write error
+// naming the directory (a rename that may not survive a power loss is not a success). A
+// file system that cannot sync directories at all (EINVAL) is taken as it is.
 void syncDirectoryOf(const std::string& path);
+// For tests: directory syncs fail with `err` (0: they are real again).
+void setDirectorySyncFault(int err);
 
 // While one is alive on this thread, syncDirectoryOf() only notes the directory, and each
 // directory noted is synced once when the outermost batch ends. For a series of
@@ -91,9 +95,15 @@ void syncDirectoryOf(const std::string& path);
 class DirectorySyncBatch {
 public:
     DirectorySyncBatch();
+    // Syncs what the outermost batch noted; a failure is an error (syncDirectoryOf). A batch
+    // left without finish(), by an error, syncs in its destructor and reports nothing.
+    void finish();
     ~DirectorySyncBatch();
     DirectorySyncBatch(const DirectorySyncBatch&) = delete;
     DirectorySyncBatch& operator=(const DirectorySyncBatch&) = delete;
+
+private:
+    bool finished_ = false;
 };
 
 // True when some process holds the file open (a share lock conflicts); used before erasing.

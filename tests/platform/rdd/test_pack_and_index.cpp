@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include "engine_fixture.h"
+#include "platform/rdd/file_handle.h"
+#include "platform/rt/error.h"
 
 namespace zev::rdd {
 namespace {
@@ -169,6 +173,50 @@ TEST_F(EngineTest, PackAndIndexKeepsIndexFilesThatComeOutTheSame) {
     size_t entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(".")) ++entries;
     EXPECT_EQ(entries, 3u) << "the table and its two index files, no temporary file left";
+}
+
+// A rename that the directory sync cannot make durable is not reported as done: pack, zap,
+// index builds and the maintenance's batch end in an error naming the directory. A file
+// system that cannot sync directories at all is taken as it is.
+TEST_F(EngineTest, FailedDirectorySyncIsAnError) {
+    makeTable("t", {{"K", 'C', 3, 0}}, {{Value("C")}, {Value("A")}, {Value("B")}});
+    settings().exclusive = true;
+    struct Restore {
+        ~Restore() { setDirectorySyncFault(0); }
+    } restore;
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+    } cases[] = {
+        {"index build", [] { area().createIndex("tk", "k"); }},
+        {"pack", [] {
+             area().goTo(1);
+             area().deleteRecord();
+             area().pack();
+         }},
+        {"zap", [] { area().zap(); }},
+        {"maintenance", [] {
+             DirectorySyncBatch batch;
+             area().packAndIndex({{"tk2", "k"}});
+             batch.finish();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(ws().use(false, "t"));
+        setDirectorySyncFault(EIO);
+        try {
+            c.run();
+            ADD_FAILURE() << "no error";
+        } catch (const RtError& e) {
+            EXPECT_EQ(e.info().genCode, EG_WRITE);
+            EXPECT_NE(e.info().description.find("Verzeichnis"), std::string::npos) << e.info().description;
+        }
+        setDirectorySyncFault(EINVAL);
+        EXPECT_NO_THROW(c.run());
+        setDirectorySyncFault(0);
+        ws().closeAll();
+    }
 }
 
 }  // namespace
