@@ -200,10 +200,16 @@ void XbpPreview::destroy() {
     XbpStatic::destroy();
     // The page segments end with the control, so a long session does not collect them.
     for (const auto& ps : {oPresSpace_, oPresSpaceP_})
-        if (ps) ps->segDestroyAll();
+        if (ps) {
+            ps->segDestroyAll();
+            ps->cargo = Value();  // the control itself
+        }
     aViewPort_ = Value();
     aPageSize_ = Value();
     oFont_ = Value();
+    // The editor refers back to the control (its Vorschau, its fields' cargo): letting it go
+    // here is what frees both once the dialog ends.
+    oParameter.reset();
 }
 
 bool XbpPreview::setSize(XbpSize s) {

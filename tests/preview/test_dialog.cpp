@@ -119,6 +119,29 @@ TEST_F(DialogTest, EveryWayOfEndingTellsTheCallerWhetherToPrint) {
     }
 }
 
+// Control and editor refer to each other, and the control's presentation spaces to the
+// control: once the dialog has ended, all are gone, with the editor's fields, whichever way
+// it ended.
+TEST_F(DialogTest, EndedDialogLeavesNoControlOrEditorBehind) {
+    for (int key : {xbeK_ESC, xbeK_F10}) {
+        aBlatt = rows({row("", "t", "Ort:", "Berlin", 1, "", "cOrt", 0, 1, 10)});
+        std::weak_ptr<XbpPreview> seenControl;
+        std::weak_ptr<BlattFA> seenEditor;
+        std::weak_ptr<Object> seenField;
+        ScriptedUser s;
+        s.check([&] {
+             seenControl = control();
+             ASSERT_TRUE(control()->oParameter);
+             seenEditor = control()->oParameter;
+             seenField = control()->oParameter->SingleZeile.at(1).obj();
+         }).key(key);
+        run(s);
+        EXPECT_TRUE(seenControl.expired()) << seenControl.use_count() << " holders left";
+        EXPECT_TRUE(seenEditor.expired()) << seenEditor.use_count() << " holders left";
+        EXPECT_TRUE(seenField.expired()) << seenField.use_count() << " holders left";
+    }
+}
+
 TEST_F(DialogTest, PageKeysWalkTheTabsAndCancelKeepsTheDialogOpen) {
     ScriptedUser s;
     std::vector<std::string> seen;
