@@ -4,11 +4,12 @@ JOBS    ?= $(shell nproc)
 WORK    ?= $(BUILD)/work
 
 # `make asan`: a separate build with AddressSanitizer and UndefinedBehaviorSanitizer in
-# build-asan, running the table engine (with the fuzz test), expression and base tests there
+# build-asan, running the table engine (with the fuzz test and the hostile expressions),
+# expression and base tests there
 # (ASAN_TESTS=. runs the whole suite). `make leaks` runs the end-to-end tests there with
 # LeakSanitizer.
 ASAN_BUILD ?= build-asan
-ASAN_TESTS ?= ^test_(base|rt|macro|rdd|rdd_fuzz)$$
+ASAN_TESTS ?= ^test_(base|rt|macro|rdd|rdd_fuzz|rdd_hostile)$$
 SANITIZE   := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 
 .PHONY: deps configure build program test run clean asan asan-build leaks
@@ -38,7 +39,7 @@ asan-build: deps
 	  -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE)" >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) $(if $(ASAN_TARGETS),--target $(ASAN_TARGETS))
 
-asan: ASAN_TARGETS ?= test_base test_rt test_macro test_rdd test_rdd_fuzz
+asan: ASAN_TARGETS ?= test_base test_rt test_macro test_rdd test_rdd_fuzz test_rdd_hostile
 asan: asan-build
 	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -R '$(ASAN_TESTS)'

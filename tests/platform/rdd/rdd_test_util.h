@@ -51,6 +51,13 @@ inline bool fileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+// The number of cases of a random test: the environment variable's value when it is a
+// positive number (a longer run by hand), else the test's own number.
+inline int caseCount(const char* variable, int fallback) {
+    const char* n = std::getenv(variable);
+    return n && std::atoi(n) > 0 ? std::atoi(n) : fallback;
+}
+
 // Runs a command and returns its standard output.
 inline std::string run(const std::string& cmd) {
     std::string out;

@@ -18,7 +18,7 @@ namespace {
 
 using test::EngineTest;
 
-constexpr int kCases = 2500;
+constexpr int kCases = 2500;  // ZEV_FUZZ_CASES sets another number for a longer run
 constexpr uint32_t kSeed = 20261214;
 constexpr int kEndedWithData = 10;
 constexpr int kEndedWithError = 11;
@@ -172,11 +172,12 @@ protected:
 };
 
 TEST_F(Fuzz, DamagedFilesEndInDataOrAnError) {
+    const int cases = test::caseCount("ZEV_FUZZ_CASES", kCases);
     std::mt19937 rng(kSeed);
     int data = 0, errors = 0;
     std::vector<std::string> failures;
     const auto started = std::chrono::steady_clock::now();
-    for (int c = 0; c < kCases; ++c) {
+    for (int c = 0; c < cases; ++c) {
         damage(rng);
         const bool withIndexes = c % 4 != 0, shared = c % 3 == 0;
         std::fflush(nullptr);
@@ -195,10 +196,10 @@ TEST_F(Fuzz, DamagedFilesEndInDataOrAnError) {
         else failures.push_back("case " + std::to_string(c) + ": ended with " + std::to_string(code));
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("fuzzed %d cases in %.1f s: %d data, %d errors, %zu crashes or hangs\n", kCases, seconds, data,
+    std::printf("fuzzed %d cases in %.1f s: %d data, %d errors, %zu crashes or hangs\n", cases, seconds, data,
                 errors, failures.size());
     for (size_t i = 0; i < failures.size() && i < 20; ++i) ADD_FAILURE() << failures[i];
-    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << kCases << " cases crashed or hung";
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << cases << " cases crashed or hung";
 }
 
 }  // namespace
