@@ -63,10 +63,10 @@ void XbpPreview::fillPage(gra::XbpPresSpace& ps) {
 void XbpPreview::drawLetterhead(gra::XbpPresSpace& ps) {
     // The name is completed as the print job completes it.
     const std::string file = sheets::letterheadFile(vars::get("cBriefKopf"));
-    if (file.empty()) return;
+    if (file.empty() || !printer) return;
     auto image = gra::loadImageFile(file);
     if (!image) return;
-    gra::drawBitmap(ps, image, file, {0, 0, numArg(aPageSize_.at(1)), numArg(aPageSize_.at(2))});
+    gra::drawBitmap(ps, image, file, sheets::letterheadRect(printer->paperSize()));
 }
 
 Value XbpPreview::render(const gra::XbpPresSpacePtr& ps, const Value& nPageNo, const Value& aSegments) {

@@ -55,6 +55,11 @@ std::string letterheadFile(const Value& cBriefKopf) {
     return name;
 }
 
+gra::GraRect letterheadRect(const std::vector<double>& paper) {
+    if (paper.size() < 6) return {0, 0, paper.size() > 0 ? paper[0] : 0, paper.size() > 1 ? paper[1] : 0};
+    return {0, 0, paper[4] - paper[2], paper[5] - paper[3]};
+}
+
 Value BlattDruck(const Value& aBlatt, const Value& oDlg1, const std::string& cCP, const Value& aSchrift) {
     SheetCanvas c;
     c.draw = PrinterPS();
@@ -82,8 +87,7 @@ Value BlattDruck(const Value& aBlatt, const Value& oDlg1, const std::string& cCP
     std::shared_ptr<const QImage> bitmap;
     gra::GraRect target;
     if (!letterhead.empty()) {
-        std::vector<double> paper = printerOf(c.draw)->paperSize();
-        target = {0, 0, paper.size() > 0 ? paper[0] : 0, paper.size() > 1 ? paper[1] : 0};
+        target = letterheadRect(printerOf(c.draw)->paperSize());
         bitmap = gra::loadImageFile(letterhead);
     }
     const bool drawLetterhead = bitmap && !(vars::get("cLPTSCR").isChar() && vars::get("cLPTSCR").str().starts_with("B"));

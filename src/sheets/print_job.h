@@ -4,7 +4,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "platform/gra/gra_types.h"
 #include "platform/gra/pres_space.h"
 #include "platform/rt/value.h"
 
@@ -23,6 +25,13 @@ Value BlattDruck(const Value& aBlatt, const Value& oDlg1, const std::string& cCP
 // ".", reduced to a base name in the working directory; "" when the setting begins with "n"
 // (no letterhead) or is no text.
 std::string letterheadFile(const Value& cBriefKopf);
+
+// Where a letterhead stands, in the page units of a printer space whose origin is the lower
+// left corner of the printable area: that whole area (the paper's unprintable margins are
+// left out, so nothing of the bitmap is cut). The print job, the preview and the preview's
+// own prints all use it. `paper` is a paper-size query (width, height, left, bottom, right,
+// top).
+gra::GraRect letterheadRect(const std::vector<double>& paper);
 
 // The message of a print without any printer.
 std::string noPrinterText();

@@ -1,9 +1,13 @@
 // The page preview control: layout, zoom, scrolling, pages, printing from the preview, the
 // letterhead and the refresh after edits.
 #include <QImage>
+#include <dirent.h>
+
+#include <algorithm>
 
 #include "platform/base/cp850.h"
 #include "preview_fixture.h"
+#include "sheets/print_job.h"
 
 namespace zev::preview::test {
 
@@ -184,6 +188,70 @@ TEST_F(PreviewTest, LetterheadLiesUnderEveryShownAndPrintedPage) {
     recorder.clear();
     c->drawPage();
     EXPECT_TRUE(recorder.ofKind(gra::RecordedItem::Bitmap).empty());
+}
+
+namespace {
+
+// The box {left, top, right, bottom} in pixels of the red pixels of page 1 of a PDF
+// rendered at 72 dpi (one pixel a point); all -1 when there is none.
+std::vector<int> redBox(const std::string& pdf) {
+    const std::string png = pdf + "-page";
+    if (std::system(("pdftoppm -r 72 -f 1 -l 1 -singlefile -png '" + pdf + "' '" + png + "'").c_str()) != 0) return {};
+    QImage img(QString::fromStdString(png + ".png"));
+    std::vector<int> box{-1, -1, -1, -1};
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.red() < 200 || c.green() > 60 || c.blue() > 60) continue;
+            box = box[0] < 0 ? std::vector<int>{x, y, x, y}
+                             : std::vector<int>{std::min(box[0], x), std::min(box[1], y), std::max(box[2], x),
+                                                std::max(box[3], y)};
+        }
+    return box;
+}
+
+std::vector<std::string> pdfsIn(const std::string& dir) {
+    std::vector<std::string> out;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (std::string n = e->d_name; n.starts_with("druck-") && n.ends_with(".pdf")) out.push_back(dir + "/" + n);
+        ::closedir(d);
+    }
+    return out;
+}
+
+}  // namespace
+
+// "Ende+Druck" (the print job), "Druck Alles" and the preview put the letterhead over the
+// same rectangle: the printable area, where the preview's page lies.
+TEST_F(PreviewTest, TheLetterheadStandsInOnePlaceInThePreviewAndInBothPrints) {
+    QImage img(40, 56, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(QString::fromStdString(dir() + "/kopf.bmp"), "BMP"));
+    vars::assign("cBriefKopf", Value("kopf"));
+    pages = 1;
+    auto c = makeControl();
+    recorder.clear();
+    c->drawPage();
+    c->print();
+    sheets::BlattDruck(rows({row("", "t", "", "Text", 1, "", "", 0, 5, 5)}), Value(), "", Value::array());
+    const auto bitmaps = recorder.ofKind(gra::RecordedItem::Bitmap);
+    ASSERT_EQ(bitmaps.size(), 3u);
+    EXPECT_EQ(bitmaps[0].device, "window");
+    for (const auto& b : bitmaps)
+        EXPECT_EQ((std::vector<double>{b.x1, b.y1, b.x2, b.y2}), (std::vector<double>{0, 0, 2000, 2870})) << b.device;
+    // On paper (A4, 5 mm margins: 14 points each side at one pixel a point) both prints
+    // show it over the printable area, nothing cut off.
+    const auto files = pdfsIn(dir());
+    ASSERT_EQ(files.size(), 2u);
+    for (const std::string& f : files) {
+        const std::vector<int> box = redBox(f);
+        ASSERT_EQ(box.size(), 4u) << f;
+        EXPECT_NEAR(box[0], 14, 1) << f;
+        EXPECT_NEAR(box[1], 14, 1) << f;
+        EXPECT_NEAR(box[2], 595 - 15, 1) << f;
+        EXPECT_NEAR(box[3], 842 - 15, 1) << f;
+    }
 }
 
 TEST_F(PreviewTest, WithoutThePreviewSwitchTheControlIsAnEmptyFrame) {
