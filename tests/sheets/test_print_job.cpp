@@ -52,7 +52,10 @@ TEST_F(PrintJobTest, CopiesWithLetterheadOnEachFirstPageAndThePageCountOnEveryPa
     ASSERT_EQ(bitmaps().size(), 2u);
     EXPECT_EQ(bitmaps()[0].page, 1);
     EXPECT_EQ(bitmaps()[1].page, 3);
-    EXPECT_EQ(bitmaps()[0].x2 - bitmaps()[0].x1, 2100);  // stretched over the paper
+    // Stretched over the printable area, whose lower left corner is the page origin: on the
+    // paper where the preview shows it, nothing of it cut by the unprintable margins.
+    for (const auto& b : bitmaps())
+        EXPECT_EQ((std::vector<double>{b.x1, b.y1, b.x2, b.y2}), (std::vector<double>{0, 0, 2000, 2870}));
     EXPECT_EQ(pagesOf("von 2"), (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(pagesOf("Seite eins"), (std::vector<int>{1, 3}));
     EXPECT_EQ(vars::get("cBriefKopf").str(), "Kopf.BMP");  // the setting completed
@@ -136,10 +139,17 @@ TEST_F(RenderTest, OneSegmentPerPageWithThePageCountOnEveryPage) {
             EXPECT_EQ(t->pos.x, xOfCol(30));
             EXPECT_EQ(t->font.compoundName, "10.ARIAL FETT");
         }
-    // A second rendering refills the same list.
+    // A second rendering refills the same list, with the page count of its own rows: none
+    // for rows without a page-count row, one page for a one-page sheet.
     Vorschau_Ausgabe(ps, pages, rows({T("A", 1, 2, 1)}), "", Value::array());
     ASSERT_EQ(pages.size(), 1u);
-    EXPECT_EQ(segmentTexts(static_cast<int>(pages.at(1).n())), (std::vector<std::string>{"A", "Seiten: 3"}));
+    EXPECT_EQ(segmentTexts(static_cast<int>(pages.at(1).n())), (std::vector<std::string>{"A"}));
+    Vorschau_Ausgabe(ps, pages,
+                     rows({T("A", 1, 2, 1), R("", "3", "", 0, "v", Value("&'Seiten: ' + LTrim(Str(nSeitNr))"), 0, 60, 30,
+                                               "Seitenn")}),
+                     "", Value::array());
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(segmentTexts(static_cast<int>(pages.at(1).n())), (std::vector<std::string>{"A", "Seiten: 1"}));
 }
 
 TEST_F(RenderTest, PageCountInFontZeroAndAnEmptySheet) {
