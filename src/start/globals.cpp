@@ -23,6 +23,8 @@ std::vector<Decl> settingsDeclarations() {
     };
     none({"zschl_voll", "zschl_halb", "xfaktor", "xdmeu", "cBName", "cBestnr", "cProgTyp",
           "cPubAuf", "cSystem", "nSystem", "cFirma"});
+    // The firm line of the settings (field firma1): the funeral home's own name on its sheets.
+    d.emplace_back("cFirma1", Value(""));
     for (const CurrencyPair& p : currencyPairs()) d.emplace_back(p.plain, Value());
     for (const CurrencyPair& p : currencyPairs()) d.emplace_back(p.twin, Value());
     none({"v_m", "v_mh"});

@@ -100,6 +100,7 @@ void readFurtherSettings(const SettingsFields& rec) {
     set("cProgTyp", text(required(rec, "alt_or_neu")).starts_with("A") ? "A" : "n");
     optionalText(rec, "textprog", "cTextprog", "WordPad.exe");
     optionalText(rec, "comcom", "cComCom", "Command.com");
+    optionalText(rec, "firma1", "cFirma1", "");
     set("cPubAuf", required(rec, "pubauf"));
     readPictureSets(rec);
     readDisplaySwitches(rec);

@@ -117,6 +117,12 @@ const std::vector<Case>& cases() {
         {"system without digits", [](SettingsRecord& r) { r.set("system", "win"); },
          {{"cSystem", "WIN"}, {"nSystem", Value(0)}}},
         {"last order unchanged", [](SettingsRecord&) {}, {{"cPubAuf", "   100"}}},
+        // The firm line of the settings is the funeral home's name on its sheets; the fixed
+        // firm line of the program (cFirma) is set apart from the record.
+        {"firm line trimmed",
+         [](SettingsRecord& r) { r.set("firma1", "Bestattungshaus Wendhorst - Am Kirchplatz 3 - 29575 Tolde   "); },
+         {{"cFirma1", "Bestattungshaus Wendhorst - Am Kirchplatz 3 - 29575 Tolde"}}},
+        {"no firm line", [](SettingsRecord&) {}, {{"cFirma1", ""}}},
     };
     return c;
 }
