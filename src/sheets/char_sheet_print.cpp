@@ -189,11 +189,20 @@ void setRowVariables(const Value& row, const Value& text, const Value& feld) {
     vars::assign("cFeld", feld);
 }
 
+// A rule ("%" or "|" and a length) is drawn only on the Windows path.
+bool isRule(const std::string& s) { return s.starts_with("%") || s.starts_with("|"); }
+
+// The character printer has no rules: a rule row prints nothing, and the head stands where
+// the Windows path leaves the position after a rule (its whole row, its column), so the
+// rows after it keep their spacing.
+void leaveOutRule(double r, double c) { devices().setPrc(std::trunc(r), c); }
+
 // One row of the print pass at (row, col): the text in font tfont, then the value in ffont.
 void printRow(const Value& row, const Value& textV, Value feld, double r, double c) {
     const double tfont = rowNum(row, kTFont);
     const double ffont = rowNum(row, kFFont);
     const std::string text = trimRight(textV.isChar() ? textV.str() : std::string());
+    if (isRule(text)) return leaveOutRule(r, c);
     if (feld.isNil()) {
         ZS_(r, c);
         if (tfont > 0) printIn(tfont, text);
@@ -204,6 +213,7 @@ void printRow(const Value& row, const Value& textV, Value feld, double r, double
         if (feld.isNum()) feld = Value(pelskex() ? pictureText(feld.n()) : strN(feld.n(), 8, 2));
     }
     if (!(feld.isChar() || feld.isNum() || feld.isDate())) return;
+    if (feld.isChar() && isRule(feld.str())) return leaveOutRule(r, c);
     ZS_(r, c);
     if (!text.empty() && !text.starts_with("&") && tfont > 0) printIn(tfont, text);
     if (ffont <= 0) return;

@@ -1,5 +1,7 @@
 #include "sheets/print_layer.h"
 
+#include <filesystem>
+
 #include "platform/base/cp850.h"
 #include "platform/base/dates.h"
 #include "platform/base/numbers.h"
@@ -84,6 +86,16 @@ bool alertRetry() {
     return xbp::Alert("Drucker ist nicht bereit", {"Wiederholen", "Abbrechen"}, "W+/R,BG+/N,,,W/R") == 1;
 }
 
+// A print that went into a plain file because the port table does not name its port: the
+// clerk is told where it lies (a port set up as a file in ports.txt is meant to be one).
+void announcePrintFile(const dev::PrintTarget& t) {
+    if (t.kind != dev::PrintTarget::File || t.listed) return;
+    std::error_code ec;
+    if (std::filesystem::file_size(t.path, ec) == 0 || ec) return;
+    const std::filesystem::path full = std::filesystem::absolute(t.path, ec).lexically_normal();
+    xbp::MsgBox(printFileText(t.name, fromUtf8(ec ? t.path : full.string())));
+}
+
 // The text Sage draws for a value in printer mode.
 std::string sayText(const Value& v) {
     switch (v.valType()) {
@@ -163,11 +175,19 @@ bool Drucker_aus() {
             return true;
         }
     }
+    const dev::PrintTarget target = devices().output().target();
+    const bool wasOpen = devices().output().isOpen();
     devices().setPrintTarget("");
     devices().setPrinterEcho(false);
     devices().setConsole(true);
     devices().setDevicePrinter(false);
+    if (wasOpen) announcePrintFile(target);
     return true;
+}
+
+std::string printFileText(const std::string& port, const std::string& file) {
+    return "Für den Anschluss "_cp + port + " ist kein Drucker eingerichtet (ports.txt). Der Druck steht in der Datei " + file +
+           ".";
 }
 
 Value sageWriter(const Value& nRow, const Value& nCol, const Value& cSay) {

@@ -6,6 +6,8 @@
 // (the port table ports.txt says where that is), whatever port cLPT names.
 #pragma once
 
+#include <string>
+
 #include "platform/rt/value.h"
 
 namespace zev::sheets {
@@ -17,8 +19,11 @@ bool Drucker_anW(int nP);
 // alert "Drucker ist nicht bereit" offers "Wiederholen" and "Abbrechen"; "Abbrechen" sets
 // the caller's funk to "!" and answers false.
 bool Drucker_an(int nP);
-// Ends the printout and gives output back to the screen.
+// Ends the printout and gives output back to the screen. Output that went into a plain file
+// (its port not set up in ports.txt) is announced in a message naming the file.
 bool Drucker_aus();
+// That message, for the port name and the file's full path.
+std::string printFileText(const std::string& port, const std::string& file);
 // The layer's writer of Sage(nRow, nCol, cSay) (start/sage.h): on the output device in mode
 // cLPTSCR "S" (answers nothing), else drawn on the layer's presentation space in font slot 1
 // (answers the pen position {x, y} after the text).

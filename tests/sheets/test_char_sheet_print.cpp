@@ -2,6 +2,7 @@
 // an Epson printer, copies, page codes, groups and totals, the list mode, cancels and missing
 // tables.
 #include "char_fixture.h"
+#include "sheets_fixture.h"
 #include "platform/base/cp850.h"
 #include "platform/xbp/events.h"
 #include "platform/xbp/keys.h"
@@ -213,6 +214,36 @@ TEST_F(CharSheetTest, EmptyParameterTablePrintsOneCopyWithoutSentences) {
     EXPECT_EQ(copies, 1);
     EXPECT_EQ(out.find("inkl. MwSt"), std::string::npos);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\f'), 3);
+}
+
+// Rules are drawn on the Windows path only; a row whose text or value is one prints nothing,
+// and the rows after it keep the spacing the Windows path gives them (a rule takes its row).
+TEST_F(CharSheetTest, RulesAreLeftOutOnTheCharacterPrinter) {
+    makeTable("Bl_t", sheetFields(),
+              {sheetRow("", "t", "", "Rechnung", 3, "", "", 0, 2, 10), sheetRow("", "t", "", "%900", 1, "", "", 0, 2.75, 10),
+               sheetRow("", "t", "", "|300", 1, "", "", 0, 0, 0),
+               sheetRow("", "t", "", "", 0, "", "&IIF(.T., '%230', NIL)", 1, -1, 40),
+               sheetRow("", "t", "", "Ende", 1, "", "", 0, -1, 5)});
+    makeTable("Bl_tp", sheetFields(), {});
+    ScriptedUser user;
+    user.key(xbeK_F10).key(xbeK_F10).install();
+    print();
+    EXPECT_EQ(readFile("drucker1.prn"), at(2, 10) + in("2", "Rechnung") + at(4, 5) + in("N", "Ende") + "\f");
+}
+
+// A port that ports.txt does not set up prints into a file of its name; the clerk is told
+// which file. A port set up as a file (LPT1 above) is meant to be one and prints silently.
+TEST_F(CharSheetTest, APrintIntoAFileForWantOfAPortSaysWhereItLies) {
+    vars::assign("cLPT", Value("LPTX"));
+    std::string shown;
+    ScriptedUser user;
+    user.key(xbeK_F10).key(xbeK_F10);
+    user.check([&] { shown = modalText(); }).answer(XBPMB_RET_OK).install();
+    print();
+    EXPECT_TRUE(user.done());
+    EXPECT_EQ(shown, "Für den Anschluss LPTX ist kein Drucker eingerichtet (ports.txt). Der Druck steht in der "_cp
+                     "Datei " + dir() + "/LPTX.|");
+    EXPECT_NE(readFile("LPTX").find("Rechnung"), std::string::npos);
 }
 
 TEST_F(CharSheetTest, MissingSheetOrPrinterTableIsReported) {

@@ -99,6 +99,7 @@ PrintTarget resolveTarget(std::string_view name, const std::string& workDir) {
     const std::string port = !key.empty() && key.back() == ':' ? key.substr(0, key.size() - 1) : key;
     for (const PortEntry& e : readPortTable(workDir)) {
         if (e.name != port) continue;
+        t.listed = true;
         t.kind = e.kind;
         if (e.kind == PrintTarget::File) t.path = joinPath(workDir, e.target);
         else if (e.kind == PrintTarget::Device) t.path = e.target;

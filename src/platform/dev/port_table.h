@@ -22,6 +22,7 @@ struct PrintTarget {
     std::string path;   // File: path in the working directory; Device: "/dev/..."
     std::string queue;  // Queue: the print queue name
     std::string name;   // the name that was selected (as given)
+    bool listed = false;  // the port table names it (else: a plain file of that name)
 
     // Same place (re-selecting it must not truncate).
     bool samePlace(const PrintTarget& o) const {
