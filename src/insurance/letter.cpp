@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <fstream>
 #include <sstream>
@@ -189,6 +190,36 @@ int writeHead(LetterFile& f, const LetterLayout& l, const std::string lines[4]) 
     return b + 3;
 }
 
+std::string workingDirectory() {
+    char buf[PATH_MAX];
+    return ::getcwd(buf, sizeof buf) ? buf : ".";
+}
+
+std::string fullPath(const std::string& name) { return workingDirectory() + "/" + name; }
+
+// How long an opener may take to give up before the letter counts as shown: a desktop
+// opener hands the file on and ends at once, a failing one ("no method available") ends
+// with an error; one still running by then shows the letter itself.
+constexpr auto kOpenerVerdict = std::chrono::seconds(3);
+
+// False when the started program ended with an error within kOpenerVerdict.
+bool openerSucceeded(pid_t pid) {
+    const auto until = std::chrono::steady_clock::now() + kOpenerVerdict;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (done < 0 && errno != EINTR) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // Still running: its end is collected in the background.
+    std::thread([pid] {
+        int st = 0;
+        ::waitpid(pid, &st, 0);
+    }).detach();
+    return true;
+}
+
 void startTextProgram(const std::string& path) {
     const std::string setting = trimmed(vars::get("cTextprog"));
     const std::vector<std::string> cmd = textProgramCommand(setting);
@@ -198,22 +229,14 @@ void startTextProgram(const std::string& path) {
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
+    const std::string where = " Der Brief steht in der Datei "_cp + kLetterFile + " im Ordner " +
+                              fromUtf8(workingDirectory()) + ".";
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        xbp::MsgBox("Das Textprogramm "_cp + cmd.front() +
-                    " konnte nicht gestartet werden. Der Brief steht in auftadr.txt."_cp);
+        xbp::MsgBox("Das Textprogramm "_cp + cmd.front() + " konnte nicht gestartet werden." + where);
         return;
     }
-    // The program runs on its own; its end is collected in the background.
-    std::thread([pid] {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-    }).detach();
-}
-
-std::string fullPath(const std::string& name) {
-    char buf[PATH_MAX];
-    const std::string dir = ::getcwd(buf, sizeof buf) ? buf : ".";
-    return dir + "/" + name;
+    if (!openerSucceeded(pid))
+        xbp::MsgBox("Das Textprogramm "_cp + cmd.front() + " konnte den Brief nicht öffnen."_cp + where);
 }
 
 }  // namespace

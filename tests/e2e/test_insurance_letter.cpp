@@ -170,19 +170,30 @@ TEST_F(Letter, ToTheClientGreetsTheClient) {
     EXPECT_EQ(readFile("auftadr.txt"), e.bytes);
 }
 
-TEST_F(Letter, AProgramThatCannotBeStartedIsNamedAndTheFileStays) {
-    setSetting("TEXTPROG", Value("/nicht/da/schreiber"));
-    writeLetter([](xbp::ScriptedUser& s) { s.key(27); },
-                [](xbp::ScriptedUser& s) {
-                    s.check([] {
-                        EXPECT_NE(topText().find("Das Textprogramm /nicht/da/schreiber konnte nicht gestartet "
-                                                 "werden. Der Brief steht in auftadr.txt."),
-                                  std::string::npos)
-                            << topText();
+// When nothing shows the letter (the program cannot be started, or the opener finds no
+// program for a text file and gives up), the message names the letter file and its folder.
+TEST_F(Letter, WhenNothingShowsTheLetterTheMessageSaysWhereItLies) {
+    struct Case {
+        std::string program;
+        std::string message;
+    };
+    writeFile("kein-oeffner.sh", "#!/bin/sh\necho \"no method available for opening '$1'\" >&2\nexit 3\n");
+    ::chmod((dir() + "/kein-oeffner.sh").c_str(), 0755);
+    for (const Case& c : {Case{"/nicht/da/schreiber", "Das Textprogramm /nicht/da/schreiber konnte nicht gestartet werden."},
+                          Case{dir() + "/kein-oeffner.sh", "Das Textprogramm " + dir() +
+                                                                "/kein-oeffner.sh konnte den Brief nicht öffnen."_cp}}) {
+        SCOPED_TRACE(c.program);
+        ::unlink((dir() + "/auftadr.txt").c_str());
+        setSetting("TEXTPROG", Value(c.program));
+        std::string shown;
+        writeLetter([](xbp::ScriptedUser& s) { s.key(27); },
+                    [&](xbp::ScriptedUser& s) {
+                        s.check([&] { shown = topText(); });
+                        s.answer(xbp::XBPMB_RET_OK);
                     });
-                    s.answer(xbp::XBPMB_RET_OK);
-                });
-    EXPECT_NE(readFile("auftadr.txt").find("Sehr geehrte Damen und Herren,"), std::string::npos);
+        EXPECT_EQ(shown, c.message + " Der Brief steht in der Datei auftadr.txt im Ordner " + dir() + ".|");
+        EXPECT_NE(readFile("auftadr.txt").find("Sehr geehrte Damen und Herren,"), std::string::npos);
+    }
 }
 
 }  // namespace
