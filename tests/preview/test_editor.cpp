@@ -28,8 +28,9 @@ struct Editor {
 
 std::string textArgOf(const Value& v) { return v.isChar() ? v.str() : std::string(); }
 
+// Edited texts are held 100 characters long.
 std::string padded(std::string s) {
-    s.resize(kFieldLength, ' ');
+    s.resize(100, ' ');
     return s;
 }
 
@@ -121,7 +122,7 @@ TEST_F(EditorTest, EditSlotsFollowTheRowsWhateverTheirKind) {
     EXPECT_EQ(e.ed->editControls.at(5).str(), "summe");
     EXPECT_TRUE(e.field(6));
     EXPECT_EQ(masks::rtrim(e.ed->cell(C_FELD, 4).str()), "        12.50");
-    EXPECT_EQ(e.ed->cell(C_FELD, 4).str().size(), size_t(kFieldLength));
+    EXPECT_EQ(e.ed->cell(C_FELD, 4).str().size(), 100u);
     EXPECT_EQ(e.ed->editControls.at(7).str(), "&(NIL)");
     EXPECT_EQ(e.ed->cell(C_FELD, 5).str(), "&(NIL)");
     EXPECT_EQ(e.ed->editControls.at(8).str(), "");

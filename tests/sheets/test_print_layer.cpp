@@ -43,7 +43,7 @@ TEST_F(PrintLayerTest, CharacterPrinterGetsPositionedTextOnLpt1WhateverThePortSa
     Sage(Value(1), Value(0), Value(12.5));
     Sage(Value(3), Value(2), Value::date(makeDate(2024, 3, 1)));
     EXPECT_TRUE(Drucker_aus());
-    EXPECT_EQ(readFile("lpt1.prn"), "\r\n\r\n     Hallo  Welt\f\r\n" + macro::displayText(Value(12.5)) + "\r\n\r\n  01.03.2024");
+    EXPECT_EQ(readFile("lpt1.prn"), "\r\n\r\n     Hallo  Welt\f\r\n        12.50\r\n\r\n  01.03.2024");
     EXPECT_FALSE(std::ifstream("lpt2.prn").good());
     // Back to the screen: port closed, console on, echo off, mode unchanged.
     EXPECT_EQ(d().printTarget(), "");
@@ -190,7 +190,7 @@ TEST_F(PrintLayerTest, LptaDrawsTextRowsAndColumnsOnTheDefaultPrinter) {
     EXPECT_DOUBLE_EQ(texts[0].x1, 50 + 250);
     EXPECT_DOUBLE_EQ(texts[0].y1, 2920 - 50 - 235);
     EXPECT_EQ(texts[0].font, "12.COURIER NEW");
-    EXPECT_EQ(texts[1].text, macro::displayText(Value(12.5)));
+    EXPECT_EQ(texts[1].text, "        12.50");  // a computed number: 10 places, 2 decimals
     EXPECT_EQ(texts[1].page, 2);
     EXPECT_DOUBLE_EQ(texts[1].x1, 300);
     EXPECT_EQ(texts[2].text, "01.03.2024");
