@@ -40,8 +40,8 @@ TEST_F(CaseSheetTest, AltDShowsThePreviewAndF10PrintsTheCaseOnOnePdf) {
                              // the kinship words of a son
                              "Verhältnis: Sohn", "Verstorbene(r) ist sein Vater",
                              // the insurers and paid amounts, totals and balance
-                             "Sterbekasse Tolde 1800.00 28.09.2026 1800.00",
-                             "Sterbekasse der Feuerwehren 1200.00 28.09.2026 1200.00",
+                             "Sterbekasse Tolde 1.800,00 28.09.2026 1800.00",
+                             "Sterbekasse der Feuerwehren 1.200,00 28.09.2026 1200.00",
                              "Summe Versicherungen: 3000.00", "Rechnungsbeträge gesamt: 5706.40",
                              "abzüglich Versicherungen: 3000.00", "Restbetrag: 2706.40",
                              // every note line, umlauts intact

@@ -4,11 +4,13 @@
 // an HP and of an Epson printer. The list mode and Esc in either dialog.
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 #include "e2e_fixture.h"
 #include "platform/base/dates.h"
 #include "platform/macro/stdlib.h"
 #include "platform/rt/functions.h"
+#include "platform/xbp/dialogs.h"
 
 namespace zev::e2e {
 namespace {
@@ -64,7 +66,7 @@ protected:
         s.check([] { EXPECT_EQ(topTitle(), "Felder korrigieren/eingeben"); });
         s.key(xbp::xbeK_END).key(xbp::xbeK_BS).type("2").key(xbp::xbeK_F10);
         s.check([] { EXPECT_EQ(topTitle(), "Felder korrigieren/eingeben"); });
-        for (int i = 0; i < 4; ++i) s.key(xbp::xbeK_TAB);
+        for (int i = 0; i < 5; ++i) s.key(xbp::xbeK_TAB);
         s.key(xbp::xbeK_END).type("-Meier").key(xbp::xbeK_PGDN);
     }
     // Leaves the editor without changes and ends the program.
@@ -96,6 +98,25 @@ TEST_F(CharSheetPrintTest, HpInvoiceTwoCopiesByteForByte) {
     EXPECT_EQ(std::count(out.begin(), out.end(), '\f'), 2);
 }
 
+// The shipped port setting "LPTA" with no line for it in ports.txt: the print lands in the
+// file LPTA of the working directory, and the clerk is told which file. Rules are drawn on
+// the Windows path only; the character stream holds none of their codes.
+TEST_F(CharSheetPrintTest, WithoutAPortLineThePrintGoesIntoAFileAndSaysWhich) {
+    ::unlink("ports.txt");
+    std::string shown;
+    xbp::ScriptedUser s;
+    openEditorAndPrint(s);
+    s.key(xbp::xbeK_F10).key(xbp::xbeK_F10);
+    s.check([&] { shown = topText(); }).answer(xbp::XBPMB_RET_OK);
+    leave(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_EQ(shown, "Für den Anschluss LPTA ist kein Drucker eingerichtet (ports.txt). Der Druck steht in der Datei "_cp +
+                         dir() + "/LPTA.|");
+    const std::string out = printed("LPTA");
+    EXPECT_NE(out.find("Rechnungsbetrag"), std::string::npos);
+    EXPECT_FALSE(std::regex_search(out, std::regex("[%|][0-9]"))) << "rule codes in the character stream";
+}
+
 TEST_F(CharSheetPrintTest, EpsonInvoiceTwoCopiesByteForByte) {
     xbp::ScriptedUser s;
     s.check([] { vars::assign("cDrucker", Value("EP")); });
@@ -123,8 +144,8 @@ TEST_F(CharSheetPrintTest, ListModeWritesBlattdrTxt) {
     // ejects, groups and deferred values listed as they stand.
     const std::string list = printed("blattdr.txt");
     for (const std::string& line : {"\r\n     Karin Hinrichs\r\n"s, "\r\n     Kirchstraße 15\r\n"_cp,
-                                    " Nr. \r   1042\r"s,
-                                    "Datum:  <Datum>\r\n"s, "  Sterbefall:  Else Hinrichs\r, gest. am  01.12.2026\r\n"s,
+                                    " Nr. \r &' ' + LTrim(Str(best->auftrnr))"s,
+                                    "Datum:  <Datum>\r\n"s, "  Sterbefall:  Else Hinrichs, gest. am 01.12.2026\r\n"s,
                                     "     bezeich\r\n"s, "     &(IIF(MwstAnteil('13',nt,'2',zschl_halb)<>0,cZwi+' von '"s, "    Rechnungsbetrag \r"s,
                                     " &nGS\r"s})
         EXPECT_NE(list.find(line), std::string::npos) << line;

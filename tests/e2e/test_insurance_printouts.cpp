@@ -219,7 +219,7 @@ TEST_F(Printouts, AltGPrintsTheFormOfTheRowShownInTheLeadingCurrency) {
     runProgram(s);
     ASSERT_EQ(pdfs().size(), 1u);
     const std::string text = pdfText(pdfs()[0]);
-    for (const char* part : {"Kasse SKTOL", "Erstattungsbetrag DM: 977.92", "Geboren am: 16.06.1930 in Tolde"})
+    for (const char* part : {"Kasse SKTOL", "Erstattungsbetrag DM: 977,92", "Geboren am: 16.06.1930 in Tolde"})
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
 }
 

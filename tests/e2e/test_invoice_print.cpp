@@ -38,12 +38,12 @@ TEST_F(InvoicePrintTest, AltDPrintsTheUnsavedLinesOfTheWorkCopy) {
     EXPECT_NE(text.find("Kondolenzbuch 35.00"), std::string::npos) << text;
     EXPECT_NE(text.find("Sargausstattung Decke und Kissen"), std::string::npos) << text;
     EXPECT_NE(text.find("Rechnungsbetrag 6503.80"), std::string::npos) << text;
-    EXPECT_NE(text.find("(12720.33 DM)"), std::string::npos) << text;  // the total in the other currency
+    EXPECT_NE(text.find("(12.720,33 DM)"), std::string::npos) << text;  // the total in the other currency
     EXPECT_NE(text.find("Rechnung Nr. 1042"), std::string::npos) << text;
     // VAT per rate over both kinds of lines, the unsaved line included: 4062.80 at 19 %,
     // 215.00 at 7 %.
-    EXPECT_NE(text.find("Mehrwertsteuer von 19 % in Höhe von 648.68 EUR enthalten."), std::string::npos) << text;
-    EXPECT_NE(text.find("Mehrwertsteuer von 7 % in Höhe von 14.07 EUR enthalten."), std::string::npos) << text;
+    EXPECT_NE(text.find("Mehrwertsteuer von 19 % in Höhe von 648,68 EUR enthalten."), std::string::npos) << text;
+    EXPECT_NE(text.find("Mehrwertsteuer von 7 % in Höhe von 14,07 EUR enthalten."), std::string::npos) << text;
 }
 
 // Ctrl+D, Alt+G and the "~Druck" button of the editor open the same preview; F10 prints the

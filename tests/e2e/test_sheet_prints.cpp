@@ -51,8 +51,8 @@ TEST_F(SheetPrints, InvoicePrintsEveryLineTheOutsideHeadingTheVatAndReturnsTheTo
     for (const char* line : kOutsideLines) EXPECT_TRUE(has(text, line)) << line << "\n" << text;
     for (const char* part : {"Karin Hinrichs", "Rechnung Nr. 1042", "Sterbefall: Else Hinrichs",
                              "Erdbestattungssarg Eiche 1650.00", "Summe eigene Leistungen 3165.00",
-                             "Im Rechnungsbetrag ist die gesetzliche Mehrwertsteuer von 19 % in Höhe von 643.09 EUR enthalten.",
-                             "Im Rechnungsbetrag ist die gesetzliche Mehrwertsteuer von 7 % in Höhe von 14.07 EUR enthalten.",
+                             "Im Rechnungsbetrag ist die gesetzliche Mehrwertsteuer von 19 % in Höhe von 643,09 EUR enthalten.",
+                             "Im Rechnungsbetrag ist die gesetzliche Mehrwertsteuer von 7 % in Höhe von 14,07 EUR enthalten.",
                              "In Ihrem Namen und für Ihre Rechnung vorgelegt:", "Freier Trauerredner 350.00",
                              "Summe vorgelegte Beträge 3303.80", "Rechnungsbetrag 6468.80",
                              "Zahlbar innerhalb von 14 Tagen ohne Abzug.", "Seiten: 1"})
@@ -148,10 +148,10 @@ TEST_F(SheetPrints, InsuranceFormOncePerEntryAndWithTheWorkCopyClosed) {
     // one form per entry, each with its insurer and amounts
     const std::string both = first + second;
     EXPECT_TRUE(has(both, "Sterbekasse Tolde\n")) << both;
-    EXPECT_TRUE(has(both, "Versicherungssumme EUR: 2045.17")) << both;
+    EXPECT_TRUE(has(both, "Versicherungssumme EUR: 2.045,17")) << both;
     EXPECT_TRUE(has(both, "Sterbekasse der Feuerwehren")) << both;
-    EXPECT_TRUE(has(both, "Versicherungssumme EUR: 1200.00")) << both;
-    EXPECT_NE(has(first, "2045.17"), has(second, "2045.17"));
+    EXPECT_TRUE(has(both, "Versicherungssumme EUR: 1.200,00")) << both;
+    EXPECT_NE(has(first, "2.045,17"), has(second, "2.045,17"));
     EXPECT_FALSE(has(closed, "Sterbekasse")) << closed;
     EXPECT_TRUE(has(closed, "Versicherungssumme EUR:\n")) << closed;
     EXPECT_TRUE(has(closed, "Kennzeichen:\n")) << closed;

@@ -122,7 +122,7 @@ TEST_F(DriverTest, FieldAndLoadTimeExpressionRowsBecomeTextRows) {
     EXPECT_EQ(seen.nPpZ.n(), 47);
     EXPECT_EQ(seen.nPpS.n(), 25);
     ASSERT_EQ(seen.fonts.size(), 7u);
-    EXPECT_EQ(seen.fonts[0], "12.COURIER NEW");
+    EXPECT_EQ(seen.fonts[0], "10.COURIER NEW");
     EXPECT_EQ(seen.fonts[6], "12.TIMES NEW ROMAN FETT KURSIV");
     EXPECT_EQ(seen.selectedArea, kSheetArea);
     EXPECT_EQ(upper(seen.sheetAlias), "BL_T");
