@@ -4,12 +4,16 @@
 // them. Reported, in milliseconds: opening the invoice editor until it waits for input,
 // Ctrl+Ins on a work copy of about 99 rows, saving the order (bookings and totals), opening
 // the batch posting, posting 50 batch lines into 50 orders, opening the order control, and a
-// record move of the order control screen with its account.
+// record move of the order control screen with its account. Then the cost of the rollback
+// journal: the same invoice save and batch posting in turns with and without the journal, as
+// medians and their ratio.
 //
 //   bench_invoicing [directory] [cases]   defaults: bench_invoicing_data 50000
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,11 +28,29 @@
 #include "platform/xbp/keys.h"
 #include "platform/xbp/scripted.h"
 #include "register_all.h"
+#include "start/all_or_nothing.h"
 #include "start/start_functions.h"
 #include "start/startup.h"
 
 using namespace zev;
 using namespace zev::bench;
+
+namespace {
+
+// The batch window's lines: 50 lines of 12.50 into 50 orders from `first` in steps of 7.
+void fillBatch(double first) {
+    rdd::WorkArea& b = rdd::workspace().area(14);
+    for (int i = 0; i < 50; ++i) {
+        b.goTo(static_cast<uint32_t>(i + 1));
+        b.fieldPut(b.fieldPos("AUFTRNR"), Value(first + 7 * i));
+        b.fieldPut(b.fieldPos("BEZEICH"), Value("Nachtrag"));
+        b.fieldPut(b.fieldPos("KENNZ"), Value("2"));
+        b.fieldPut(b.fieldPos("BETRAGEU"), Value(12.5));
+    }
+    b.goTop();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const std::string dir = argc > 1 ? argv[1] : "bench_invoicing_data";
@@ -66,17 +88,7 @@ int main(int argc, char** argv) {
     s.check([&] { tBatch0 = Clock::now(); });
     s.key(xbp::altKey('B'));
     s.check([&] { tBatchOpen = Clock::now(); });
-    s.check([] {
-        rdd::WorkArea& b = rdd::workspace().area(14);
-        for (int i = 0; i < 50; ++i) {
-            b.goTo(static_cast<uint32_t>(i + 1));
-            b.fieldPut(b.fieldPos("AUFTRNR"), Value(10001 + 7 * i));
-            b.fieldPut(b.fieldPos("BEZEICH"), Value("Nachtrag"));
-            b.fieldPut(b.fieldPos("KENNZ"), Value("2"));
-            b.fieldPut(b.fieldPos("BETRAGEU"), Value(12.5));
-        }
-        b.goTop();
-    });
+    s.check([] { fillBatch(10001); });
     s.check([&] { tPost0 = Clock::now(); });
     s.key(xbp::xbeK_F10);
     s.check([&] {
@@ -91,6 +103,29 @@ int main(int argc, char** argv) {
     for (int i = 0; i < moves; ++i) s.key(xbp::xbeK_PGDN);
     s.check([&] { tMoved = Clock::now(); });
     s.key(27);
+    // The journal's cost: each save in turns with and without it.
+    const int rounds = 5;
+    std::vector<double> saveMs[2], postMs[2];  // [0] with the journal, [1] without
+    std::optional<start::SavesWithoutJournal> unjournaled;
+    Clock::time_point t;
+    for (int r = 0; r < rounds; ++r)
+        for (int without = 0; without < 2; ++without) {
+            s.check([&, without] {
+                if (without) unjournaled.emplace();
+            });
+            s.key(xbp::altKey('X'));
+            s.check([&] { t = Clock::now(); });
+            s.key(xbp::xbeK_F10);
+            s.check([&, without] { saveMs[without].push_back(ms(t, Clock::now())); });
+            s.key(xbp::altKey('B'));
+            s.check([r, without] { fillBatch(10002 + 2 * r + without); });
+            s.check([&] { t = Clock::now(); });
+            s.key(xbp::xbeK_F10);
+            s.check([&, without] {
+                postMs[without].push_back(ms(t, Clock::now()));
+                unjournaled.reset();
+            });
+        }
     s.key(27).answer(6);
     std::printf("load average at start: %s\n", loadAverage().c_str());
     runProgram(s);
@@ -105,5 +140,10 @@ int main(int argc, char** argv) {
     std::printf("opening the order control: %.1f ms\n", ms(tControl0, tControl));
     std::printf("order control record move with its account: %.2f ms each\n", ms(tControl, tMoved) / moves);
     std::printf("load average at the end: %s\n", loadAverage().c_str());
+    const double save[2] = {median(saveMs[0]), median(saveMs[1])}, post[2] = {median(postMs[0]), median(postMs[1])};
+    std::printf("invoice save of 20 lines, median of %d: %.1f ms with the journal, %.1f ms without (ratio %.2f)\n",
+                rounds, save[0], save[1], save[1] > 0 ? save[0] / save[1] : 0);
+    std::printf("posting 50 batch lines, median of %d: %.1f ms with the journal, %.1f ms without (ratio %.2f)\n",
+                rounds, post[0], post[1], post[1] > 0 ? post[0] / post[1] : 0);
     return 0;
 }

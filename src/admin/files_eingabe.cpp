@@ -1,6 +1,7 @@
 #include "admin/files_eingabe.h"
 
 #include <QSizeF>
+#include <filesystem>
 #include <set>
 
 #include "admin/admin_ff.h"
@@ -100,17 +101,26 @@ bool copyToWork(const std::string& cDatei, const std::string& cDat) {
     return true;
 }
 
-// Copies the work copy file over the definition table, without the empty rows.
-void writeBack(TableKind kind, const std::string& cDatei) {
+// Copies the work copy file over the definition table, without the empty rows; false when
+// the table could not be written (the message said why).
+bool writeBack(TableKind kind, const std::string& cDatei) {
     rdd::Workspace& ws = rdd::workspace();
     ws.select(kArea);
     ws.current().close();
-    if (!tableFree(cDatei)) return;
-    if (!openExclusive("s_temp", "sd")) return;
+    if (!tableFree(cDatei)) return false;
+    if (!openExclusive("s_temp", "sd")) return false;
     rdd::Scope scope;
     scope.forBlock = makeBlock([kind](Args&) { return Value(keepsRow(kind)); });
     ws.current().copyTo(cDatei, scope);
     ws.current().close();
+    return true;
+}
+
+// The work copy's files, once it is written back or dropped.
+void eraseWorkCopy() {
+    std::error_code ec;
+    for (const char* ext : {".dbf", ".dbt"})
+        if (auto f = rdd::findFile("s_temp", ext)) std::filesystem::remove(*f, ec);
 }
 
 // The layout canvas: the area of the mask's third area row, reduced page of the mask's
@@ -196,8 +206,9 @@ bool FilesEingabe(const Value& oDlg1, const std::string& cDat, const Value& cFor
         return false;
     };
     m.closeTable = [&] {
-        if (!discard && kind != TableKind::None) writeBack(kind, cDatei);
+        const bool kept = discard || kind == TableKind::None || writeBack(kind, cDatei);
         rdd::workspace().area(kArea).close();
+        if (kept) eraseWorkCopy();
     };
     registers::runRegisterScreen(m, oDlg1);
     return true;

@@ -1,11 +1,14 @@
 #include "admin/row_rewrite.h"
 
+#include <filesystem>
 #include <vector>
 
 #include "admin/table_access.h"
 #include "platform/base/cp850.h"
+#include "platform/rdd/file_names.h"
 #include "platform/rdd/workspace.h"
 #include "platform/xbp/dialogs.h"
+#include "start/all_or_nothing.h"
 #include "start/table_routines.h"
 
 namespace zev::admin {
@@ -24,6 +27,13 @@ std::vector<Value> rowImage(const rdd::WorkArea& a) {
 
 }  // namespace
 
+// What the clerk is told when a rewrite of this table was undone after a crash.
+std::string rewriteName(rdd::WorkArea& a) {
+    std::string name = a.table() ? std::filesystem::path(a.table()->path()).stem().string() : a.alias();
+    if (rdd::sameNameIgnoringCase(name, "BL_DIR")) return "Formularverzeichnis";
+    return "Zeilen der Tabelle " + name;
+}
+
 bool FESatzEinfg(bool lDel) {
     rdd::WorkArea& a = rdd::workspace().current();
     if (!a.used()) return true;
@@ -36,29 +46,31 @@ bool FESatzEinfg(bool lDel) {
     const double newPos = withPos ? fieldNumber(a, "FIELD_POS") - 1 : 0;
     {
         SuspendNotifications quiet(a);
-        Satzappend();
-        const std::vector<Value> blank = rowImage(a);
-        // Physical order whatever order or filter is active, so every record is taken once.
-        std::vector<std::vector<Value>> rows;
-        const uint32_t last = a.lastRec();
-        rows.reserve(last + 1);
-        for (uint32_t r = 1; r <= last; ++r) {
-            a.goTo(r);
-            if (a.deleted()) continue;
-            if (r == rec) {
-                if (lDel) continue;
-                rows.push_back(blank);
-            }
-            rows.push_back(rowImage(a));
-        }
-        a.zap();
-        for (const auto& row : rows) {
+        // The rows are rewritten in place under the journal, so a crash leaves the table as
+        // before or as after, never emptied; the pack drops the surplus records.
+        start::saveAllOrNothing(rewriteName(a), [&] {
             Satzappend();
-            a.gather(row);
-        }
+            const std::vector<Value> blank = rowImage(a);
+            // Physical order whatever order or filter is active, so every record is taken once.
+            std::vector<std::vector<Value>> rows;
+            const uint32_t last = a.lastRec();
+            rows.reserve(last + 1);
+            for (uint32_t r = 1; r <= last; ++r) {
+                a.goTo(r);
+                if (a.deleted()) continue;
+                if (r == rec) {
+                    if (lDel) continue;
+                    rows.push_back(blank);
+                }
+                rows.push_back(rowImage(a));
+            }
+            start::rewriteRecords(a, rows);
+            a.goTo(rec);
+            if (!lDel && withPos && isEmptyValue(a.fieldGet(a.fieldPos("FIELD_POS"))))
+                a.fieldPut(a.fieldPos("FIELD_POS"), Value(newPos));
+            a.pack();
+        });
         a.goTo(rec);
-        if (!lDel && withPos && isEmptyValue(a.fieldGet(a.fieldPos("FIELD_POS"))))
-            a.fieldPut(a.fieldPos("FIELD_POS"), Value(newPos));
     }
     a.skip(0);
     return true;

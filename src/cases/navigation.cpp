@@ -5,6 +5,7 @@
 #include "platform/rdd/workspace.h"
 #include "platform/rt/vars.h"
 #include "platform/xbp/dialogs.h"
+#include "start/all_or_nothing.h"
 #include "start/table_routines.h"
 
 namespace zev {
@@ -70,6 +71,18 @@ void deleteRows(int n, double nAuf) {
 
 }  // namespace
 
+bool deleteWholeCase(double nAuf, const Value& owner) {
+    rdd::Workspace& ws = rdd::workspace();
+    const bool deleted = start::saveAllOrNothing(start::saveOfOrder("Löschen von Auftrag"_cp, nAuf), [&] {
+        deleteRows(2, nAuf);
+        deleteRows(3, nAuf);
+        ws.select(kCases);
+        Satzdelete();
+    }, owner);
+    ws.select(kCases);
+    return deleted;
+}
+
 void renewCaseBuffer() {
     Value w = vars::get("oBestMaske");
     if (w.isObject() && w.obj()->hasMember("aData1")) w.obj()->set("aData1", SatzGetBest());
@@ -115,12 +128,8 @@ void Loeschen(const Value& oDlg1, double nAuf) {
     int answer = xbp::ConfirmBox(xbp::partOf(oDlg1), "Abbrechen mit <NEIN>", cases::deleteTitle(nAuf),
                                  xbp::XBPMB_YESNO, xbp::XBPMB_WARNING | xbp::XBPMB_DEFBUTTON2);
     if (answer != xbp::XBPMB_RET_YES) return;
-    cases::deleteRows(2, nAuf);
-    cases::deleteRows(3, nAuf);
-    rdd::Workspace& ws = rdd::workspace();
-    ws.select(cases::kCases);
-    rdd::WorkArea& best = ws.current();
-    Satzdelete();
+    if (!cases::deleteWholeCase(nAuf, oDlg1)) return;
+    rdd::WorkArea& best = rdd::workspace().area(cases::kCases);
     // The deleted case is hidden: show the next case, or the previous one at the end.
     best.skip(1);
     if (best.eof()) best.goBottom();

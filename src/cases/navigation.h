@@ -36,6 +36,10 @@ namespace cases {
 // The case window's record buffer (oBestMaske:aData1) := a new empty one; nothing when no
 // case window is there.
 void renewCaseBuffer();
+// The deletion itself, all or nothing: the insurance entries and invoice lines of nAuf and
+// the case (the current record of work area 1). False when it failed and the clerk was told
+// (owner `owner`): nothing was deleted.
+bool deleteWholeCase(double nAuf, const Value& owner);
 // "Gesamt-Auftrag Nr.    123 löschen?"
 std::string deleteTitle(double nAuf);
 }  // namespace cases

@@ -15,6 +15,7 @@
 #include "platform/rdd/workspace.h"
 #include "platform/rt/vars.h"
 #include "platform/xbp/events.h"
+#include "start/all_or_nothing.h"
 #include "start/modal_dialog.h"
 #include "start/modal_fen.h"
 #include "start/table_routines.h"
@@ -190,17 +191,28 @@ void eraseTable(const std::string& name) {
     std::filesystem::remove(name + ".dbf", ec);
 }
 
-void copyWithRows(double from, double to) {
-    copyCase(from, to);
+}  // namespace
+
+// The case, its entries and its lines are copied together or not at all; the temporary
+// tables go after either way.
+bool copyOrder(double from, double to, const Value& owner) {
     const std::string t = timeNumber();
     const std::string vvTemp = "ver2" + t, auftrTemp = "auf3" + t;
-    copyRows(kInsurance, 12, vvTemp, from, to);
-    copyRows(kInvoices, 13, auftrTemp, from, to);
+    const std::string what = start::saveOfOrder(start::saveOfOrder("Kopie von Auftrag", from) + " als Auftrag", to);
+    const bool copied = start::saveAllOrNothing(what, [&] {
+        copyCase(from, to);
+        copyRows(kInsurance, 12, vvTemp, from, to);
+        copyRows(kInvoices, 13, auftrTemp, from, to);
+    }, owner);
+    for (int work : {12, 13}) area(work).close();
     rdd::workspace().select(kCases);
-    seekOrderNumber(area(kCases), Value(key(to)));
+    seekOrderNumber(area(kCases), Value(key(copied ? to : from)));
     eraseTable(vvTemp);
     eraseTable(auftrTemp);
+    return copied;
 }
+
+namespace {
 
 // A case that was deleted while on screen is left for the next one (the previous at the end).
 void leaveDeletedCase() {
@@ -224,7 +236,7 @@ Value Neu(const Value& oDlg1, const Value& aData1, int nXsize, int nYsize) {
     cases::renewCaseBuffer();
     const cases::OrderAction action = accepted ? accepted->answer.action : cases::OrderAction::None;
     if (action == cases::OrderAction::NewCase) cases::newEmptyCase(accepted->answer.number, aData1);
-    else if (action == cases::OrderAction::Copy) cases::copyWithRows(oldNumber, accepted->answer.number);
+    else if (action == cases::OrderAction::Copy) cases::copyOrder(oldNumber, accepted->answer.number, oDlg1);
     else cases::leaveDeletedCase();
     rdd::workspace().select(cases::kCases);
     return aData1;

@@ -17,6 +17,11 @@ Value Neu(const Value& oDlg1, const Value& aData1, int nXsize, int nYsize);
 
 namespace cases {
 
+// The copy of order `from` (case, insurance entries, invoice lines) under the new number
+// `to`, all or nothing; work area 1 ends on the new case, or on the old one when the copy
+// failed and the clerk was told (owner `owner`). Answers whether it was made.
+bool copyOrder(double from, double to, const Value& owner);
+
 // Exclusive lock of new order numbers: a byte lock on the case table beyond the classic lock
 // offsets, taken through a descriptor of its own and held for the object's life.
 class NewNumberLock {

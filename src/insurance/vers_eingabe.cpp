@@ -1,5 +1,7 @@
 #include "insurance/vers_eingabe.h"
 
+#include <exception>
+
 #include "insurance/mask_contract.h"
 #include "insurance/vers_screen.h"
 #include "insurance/versff.h"
@@ -34,7 +36,8 @@ struct RunGuard {
     std::string file;
     ~RunGuard() {
         rdd::Workspace& ws = rdd::workspace();
-        if (!file.empty()) {
+        // A save left by an error keeps its copy: the next start erases it.
+        if (!file.empty() && std::uncaught_exceptions() == 0) {
             if (ws.area(kWorkCopyArea).used()) ws.area(kWorkCopyArea).close();
             macro::eraseWorkingFile(rdd::withDefaultExtension(file, ".dbf"), rdd::isFileHeld);
         }
@@ -68,9 +71,16 @@ void VersEingabe(const std::string& cAuf, const Value& oDlg1) {
     vars::assign("nVSum", Value(paidSum(kWorkCopyArea)));
     ws.area(kWorkCopyArea).goTop();
 
-    const bool lFlucht = runVersScreen(cAuf, oDlg1, nV);
+    bool lFlucht = runVersScreen(cAuf, oDlg1, nV);
     ws.select(kWorkCopyArea);
-    if (!lFlucht) saveWorkCopy(cAuf, aV);
+    // A save that failed changed nothing: the screen opens again on the kept entries.
+    while (!lFlucht && !saveWorkCopy(cAuf, aV, oDlg1)) {
+        fillUpWorkCopy();
+        vars::assign("nVSum", Value(paidSum(kWorkCopyArea)));
+        ws.area(kWorkCopyArea).goTop();
+        lFlucht = runVersScreen(cAuf, oDlg1, nV);
+        ws.select(kWorkCopyArea);
+    }
 }
 
 }  // namespace zev

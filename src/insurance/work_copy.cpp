@@ -11,6 +11,7 @@
 #include "platform/rdd/file_names.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/vars.h"
+#include "start/all_or_nothing.h"
 #include "start/modal_fen.h"
 #include "start/table_routines.h"
 
@@ -233,17 +234,25 @@ void storeCaseTotals(double nVS) {
 
 }  // namespace
 
-void saveWorkCopy(const std::string& cAuf, const std::vector<uint32_t>& aV) {
+bool saveWorkCopy(const std::string& cAuf, const std::vector<uint32_t>& aV, const Value& owner) {
     const double order = leadingValue(cAuf);
     rdd::workspace().select(kWorkCopyArea);
     dropNonEntries(order);
     // The case's sum is the sum of the entries written back, so it always equals them.
     const double nVS = paidSum(kWorkCopyArea);
     numberRows();
-    const size_t written = writeBack(order, aV);
-    area(kWorkCopyArea).close();
-    deleteSurplus(order, aV, written);
-    storeCaseTotals(nVS);
+    const bool saved = start::saveAllOrNothing(
+        start::saveOfOrder("Versicherungseinträge zu Auftrag"_cp, order),
+        [&] {
+            for (uint32_t r : aV) start::coverRecord(area(kEntries), r);
+            if (!area(kCases).eof()) start::coverRecord(area(kCases), area(kCases).recNo());
+            const size_t written = writeBack(order, aV);
+            deleteSurplus(order, aV, written);
+            storeCaseTotals(nVS);
+        },
+        owner);
+    if (saved) area(kWorkCopyArea).close();
+    return saved;
 }
 
 }  // namespace zev::insurance

@@ -38,7 +38,9 @@ bool takeWorkCopyLock(const std::string& file, const Value& oDlg1);
 std::vector<uint32_t> loadWorkCopy(const std::string& cAuf, const std::string& alias);
 // Appends empty rows until the copy holds 10.
 void fillUpWorkCopy();
-// Writes the copy back into vv and the sum and balance into the case; closes the copy.
-void saveWorkCopy(const std::string& cAuf, const std::vector<uint32_t>& aV);
+// Writes the copy back into vv and the sum and balance into the case, all or nothing, and
+// closes the copy. False when the save failed and the clerk was told: nothing was changed
+// and the copy, still open, holds the entries (without its empty rows).
+bool saveWorkCopy(const std::string& cAuf, const std::vector<uint32_t>& aV, const Value& owner = {});
 
 }  // namespace zev::insurance

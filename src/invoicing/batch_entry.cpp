@@ -110,16 +110,24 @@ void BatchEntry::run() {
     DBaufmachen("serie", "xserie", "S");
     area(kSeries).goTop();
     openCopy();
-    buildWindow();
-    grid_.run([this](int key, const XbpPtr& target) { return onKey(key, target); },
-              [this] {
-                  if (!leave_) finishCell();
-                  return true;
-              });
-    grid_.close();
-    if (focusBefore && !focusBefore->isDestroyed()) SetAppFocus(focusBefore);
-    selectArea(kBatchCopy);
-    if (!leave_) postBatch(oDlg1_);
+    auto edit = [&] {
+        buildWindow();
+        grid_.run([this](int key, const XbpPtr& target) { return onKey(key, target); },
+                  [this] {
+                      if (!leave_) finishCell();
+                      return true;
+                  });
+        grid_.close();
+        if (focusBefore && !focusBefore->isDestroyed()) SetAppFocus(focusBefore);
+        selectArea(kBatchCopy);
+    };
+    edit();
+    // A posting that failed changed nothing: the grid opens again on the kept lines.
+    while (!leave_ && !postBatch(oDlg1_)) {
+        while (area(kBatchCopy).lastRec() < 50) Satzappend();
+        area(kBatchCopy).goTop();
+        edit();
+    }
     area(kBatchCopy).close();
     Functions::call("FErase", {Value(varText("cDatver") + copyName_ + ".dbf")});
     area(kSeries).close();

@@ -1,6 +1,7 @@
 // The posting of the batch entry: every line of an existing order is appended to auftr behind
 // the order's lines and its amount added to one invoice total of the order. Lines that cannot
 // be posted are reported together at the end.
+#include <algorithm>
 #include <vector>
 
 #include "invoicing/batch_entry.h"
@@ -10,6 +11,7 @@
 #include "invoicing/running_sums.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/functions.h"
+#include "start/all_or_nothing.h"
 #include "start/modal_fen.h"
 #include "start/table_routines.h"
 
@@ -97,9 +99,22 @@ std::string reportLine(const NotPosted& n) {
     return order + " " + alltrim(n.text) + " " + alltrim(strNum(n.amount, 10, 2)) + " " + n.reason;
 }
 
+// "Buchung zu Auftrag 1001, 1042": the orders the batch copy posts into.
+std::string postingName(rdd::WorkArea& batch) {
+    std::vector<double> orders;
+    for (batch.goTop(); !batch.eof(); batch.skip(1)) {
+        const double order = fieldNum(batch, "auftrnr");
+        if (std::find(orders.begin(), orders.end(), order) == orders.end()) orders.push_back(order);
+    }
+    std::string name = "Buchung";
+    for (size_t i = 0; i < orders.size() && i < 8; ++i)
+        name += (i ? ", " : " zu Auftrag ") + ltrim(strNum(orders[i], 6, 0));
+    return orders.size() > 8 ? name + ", ..." : name;
+}
+
 }  // namespace
 
-void postBatch(const Value& oDlg1) {
+bool postBatch(const Value& oDlg1) {
     rdd::WorkArea& batch = area(kBatchCopy);
     rdd::WorkArea& best = area(kCases);
     const std::string descField = varText("bezeichZ1");
@@ -116,27 +131,32 @@ void postBatch(const Value& oDlg1) {
     }
     batch.pack();
     const uint32_t caseRecord = best.recNo();
-    for (batch.goTop(); !batch.eof(); batch.skip(1)) {
-        const double order = fieldNum(batch, "auftrnr");
-        const std::string key = strNum(order, 6, 0);
-        if (!seekOrderNumber(best, Value(key))) {
-            if (carriesSomething()) notPosted.push_back({order, fieldText(batch, descField), lineAmount(batch), "(Auftrag fehlt)"});
-            continue;
+    const bool posted = start::saveAllOrNothing(postingName(batch), [&] {
+        for (batch.goTop(); !batch.eof(); batch.skip(1)) {
+            const double order = fieldNum(batch, "auftrnr");
+            const std::string key = strNum(order, 6, 0);
+            if (!seekOrderNumber(best, Value(key))) {
+                if (carriesSomething()) notPosted.push_back({order, fieldText(batch, descField), lineAmount(batch), "(Auftrag fehlt)"});
+                continue;
+            }
+            std::string lockFile;
+            if (!lockOrder(order, oDlg1, lockFile)) {
+                notPosted.push_back({order, fieldText(batch, descField), lineAmount(batch), "(Rechnung in Bearbeitung)"});
+                continue;
+            }
+            postLine(batch, key, order, oDlg1);
+            unlockOrder(lockFile);
+            selectArea(kBatchCopy);
         }
-        std::string lockFile;
-        if (!lockOrder(order, oDlg1, lockFile)) {
-            notPosted.push_back({order, fieldText(batch, descField), lineAmount(batch), "(Rechnung in Bearbeitung)"});
-            continue;
-        }
-        postLine(batch, key, order, oDlg1);
-        unlockOrder(lockFile);
-        selectArea(kBatchCopy);
-    }
+    }, oDlg1);
     best.goTo(caseRecord);
-    if (notPosted.empty()) return;
+    selectArea(kBatchCopy);
+    if (!posted) return false;
+    if (notPosted.empty()) return true;
     std::string text = "Nicht gebuchte Zeilen: ; ";
     for (size_t i = 0; i < notPosted.size(); ++i) text += (i ? " ; " : "") + reportLine(notPosted[i]);
     ModalFen(Value(text), Value("A C H T U N G !"), oDlg1, Value(560), Value(120 + 20 * static_cast<int>(notPosted.size())));
+    return true;
 }
 
 }  // namespace zev::invoicing

@@ -23,6 +23,25 @@ void Rech3Eingabe(const std::string& cAuf, const Value& oDlg1, const Value& nFon
 // limit, a line whose amount would not be stored, more than 99 lines.
 std::string saveRefusalText(double order);
 
+// What the opening loaded of the order: the record numbers of its lines in auftr (ascending)
+// and their article bookings, which a save takes off before it books the written lines.
+struct LoadedLines {
+    struct Booking {
+        std::string article;
+        double dm, eur;
+    };
+    std::vector<uint32_t> records;
+    std::vector<Booking> bookings;
+};
+
+// Writes the invoice work copy (work area 13, file copyName without extension) back into
+// auftr for the order cAuf: its lines, their article bookings and the four invoice totals
+// of the case, all or nothing. `owner` owns the lock notices, `editor` is the editor's
+// (closed) dialog. False when the save failed and the clerk was told: nothing was changed
+// and the work copy still holds the lines (packed, in writing order).
+bool saveInvoice(const std::string& cAuf, const std::string& copyName, const LoadedLines& loaded, const Value& owner,
+                 const Value& editor);
+
 // The work copy name of an order number ("r_1234"), the edit lock of its invoices.
 std::string invoiceCopyName(double order);
 // Creates the file only when it does not exist (atomically); false when it exists.
@@ -55,23 +74,16 @@ private:
     void descriptionRule(const xbp::XbpPtr& editor);
     void amountRule(const xbp::XbpPtr& editor);
     Value drawingArea() const;
-    // Ending.
-    void finish();
-    void writeBack();
-    void takeOffLoadedLines();
-    void bookArticle(const std::string& number, double amountDm, double amountEur, int sign);
+    // Ending: false when the save failed and the editor opens again on the kept work copy.
+    bool finish();
+    void reopen();
 
     std::string cAuf_, cDruck_, cAufS_, cAuf3temp_, cNt_ = "R";
     Value oDlg1_, nFontR_;
     int nOldArea_ = 1;
     xbp::XbpPtr oFocus_;
     double nV_ = 1;
-    std::vector<uint32_t> a3_;
-    struct Loaded {
-        std::string article;
-        double dm, eur;
-    };
-    std::vector<Loaded> loaded_;
+    LoadedLines loaded_;
     bool lFlucht_ = false;
     LineEditing grid_;
     xbp::XbpPtr selector_, printButton_;

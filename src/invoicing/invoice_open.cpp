@@ -81,8 +81,8 @@ void InvoiceEditor::run() {
     selectArea(kInvoiceCopy);
     DBaufmachen(path, "", "E");
     copyLines();
-    if (cAufS_ == cAuf_) std::sort(a3_.begin(), a3_.end());
-    else a3_.clear(), loaded_.clear();
+    if (cAufS_ == cAuf_) std::sort(loaded_.records.begin(), loaded_.records.end());
+    else loaded_ = {};
     selectArea(kSeries);
     DBaufmachen("serie", "xserie", "S");
     area(kSeries).goTop();
@@ -92,7 +92,11 @@ void InvoiceEditor::run() {
     area(kInvoiceCopy).goTop();
     buildWindow();
     loop();
-    finish();
+    while (!finish()) {
+        reopen();
+        buildWindow();
+        loop();
+    }
 }
 
 // The work copy is created atomically: when it exists (another workstation edits the order,
@@ -143,8 +147,8 @@ void InvoiceEditor::copyLines() {
 void InvoiceEditor::copyLine(rdd::WorkArea& lines, rdd::WorkArea& copy) {
     std::vector<Value> values;
     for (int n = 1; n <= lines.fieldCount(); ++n) values.push_back(lines.fieldGet(n));
-    a3_.push_back(lines.recNo());
-    loaded_.push_back({fieldText(lines, "zugr_z_st"), fieldNum(lines, "betrag"), fieldNum(lines, "betrageu")});
+    loaded_.records.push_back(lines.recNo());
+    loaded_.bookings.push_back({fieldText(lines, "zugr_z_st"), fieldNum(lines, "betrag"), fieldNum(lines, "betrageu")});
     selectArea(kInvoiceCopy);
     Satzappend();
     copy.gather(values);

@@ -6,7 +6,9 @@
 #include "invoicing/running_sums.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/functions.h"
+#include "platform/rt/vars.h"
 #include "platform/xbp/events.h"
+#include "start/all_or_nothing.h"
 #include "start/table_routines.h"
 
 namespace zev::invoicing {
@@ -39,25 +41,13 @@ std::string saveRefusalText(double order) {
     return text;
 }
 
-void InvoiceEditor::finish() {
-    grid_.close();
-    if (oFocus_ && !oFocus_->isDestroyed()) SetAppFocus(oFocus_);
-    selectArea(kInvoiceCopy);
-    if (!lFlucht_) writeBack();
-    else area(kInvoiceCopy).close();
-    area(kSeries).close();
-    const std::string base = varText("cDatver") + cAuf3temp_;
-    Functions::call("FErase", {Value(base + ".ntx")});
-    Functions::call("FErase", {Value(base + ".dbf")});
-    selectArea(nOldArea_);
-    area(kCases).notifier().reset();
-}
+namespace {
 
-void InvoiceEditor::bookArticle(const std::string& number, double amountDm, double amountEur, int sign) {
+void bookArticle(const std::string& number, double amountDm, double amountEur, int sign, const Value& owner) {
     AreaBack back{selectArea(kArticles)};
     rdd::WorkArea& art = area(kArticles);
     if (!art.seek(Value(number), false)) return;
-    Satzsp(oDlg1_);
+    Satzsp(owner);
     setField(art, "bestand", Value(fieldNum(art, "bestand") - sign));
     setField(art, "mgjahr", Value(fieldNum(art, "mgjahr") + sign));
     setField(art, "umsatz", Value(round2(fieldNum(art, "umsatz") + sign * amountDm)));
@@ -65,29 +55,33 @@ void InvoiceEditor::bookArticle(const std::string& number, double amountDm, doub
     art.unlock();
 }
 
-// The lines loaded at opening come off their articles first; the written lines are booked
-// below, so a save leaves art as the stored lines say, and leaving without saving books
-// nothing at all.
-void InvoiceEditor::takeOffLoadedLines() {
-    for (const Loaded& l : loaded_) bookArticle(l.article, l.dm, l.eur, -1);
-}
-
-void InvoiceEditor::writeBack() {
+// The work copy made ready for writing, before anything is stored: every described line
+// carries the order number, the untouched empty lines are gone, and the copy is in writing
+// order (invoice, kind, line).
+void prepareCopy(double order, const std::string& copyName) {
     rdd::WorkArea& copy = area(kInvoiceCopy);
-    rdd::WorkArea& lines = area(kLines);
-    const double order = textValue(cAuf_);
     const std::string descField = varText("bezeichZ1");
+    selectArea(kInvoiceCopy);
     for (copy.goTop(); !copy.eof(); copy.skip(1))
         if (!rtrim(fieldText(copy, descField)).empty()) setField(copy, "auftrnr", Value(order));
     for (copy.goTop(); !copy.eof(); copy.skip(1))
         if (fieldNum(copy, "auftrnr") != order && rtrim(fieldText(copy, descField)).empty()) Satzdelete();
     copy.pack();
-    copy.createIndex(varText("cDatver") + cAuf3temp_ + ".ntx", "Str(auftrnr,6,0)+rn+kennz+zeile");
+    copy.createIndex(copyName + ".ntx", "Str(auftrnr,6,0)+rn+kennz+zeile");
     copy.setOrder(1);
-    takeOffLoadedLines();
+}
+
+// The lines loaded at opening come off their articles first; the written lines are booked
+// below, so a save leaves art as the stored lines say, and leaving without saving books
+// nothing at all.
+void storeLines(double order, const LoadedLines& loaded, const Value& owner, const Value& editor) {
+    rdd::WorkArea& copy = area(kInvoiceCopy);
+    rdd::WorkArea& lines = area(kLines);
+    for (const LoadedLines::Booking& b : loaded.bookings) bookArticle(b.article, b.dm, b.eur, -1, owner);
+    const std::vector<uint32_t>& a3 = loaded.records;
     size_t nZeile = 0;
     for (int nt = 0; nt <= 3; ++nt) {
-        *nt_ = Value(nt);
+        vars::assign("nt", Value(nt));
         double nGS = 0;
         selectArea(kInvoiceCopy);
         for (copy.goTop(); !copy.eof(); copy.skip(1)) {
@@ -97,34 +91,76 @@ void InvoiceEditor::writeBack() {
             for (int n = 1; n <= copy.fieldCount(); ++n) values.push_back(copy.fieldGet(n));
             selectArea(kLines);
             bool reuse = false;
-            if (nZeile <= a3_.size()) {
-                lines.goTo(a3_[nZeile - 1]);
+            if (nZeile <= a3.size()) {
+                lines.goTo(a3[nZeile - 1]);
                 reuse = !lines.eof() && fieldNum(lines, "auftrnr") == order;
             }
-            if (reuse) Satzsp(oDlg1_);
+            if (reuse) Satzsp(owner);
             else Satzappend();
             lines.gather(values);
             setField(lines, "zeile", Value(lineNumberText(static_cast<uint32_t>(nZeile))));
             lines.unlock();
             nGS = round2(nGS + lineAmount(lines));
-            bookArticle(fieldText(lines, "zugr_z_st"), fieldNum(lines, "betrag"), fieldNum(lines, "betrageu"), 1);
+            bookArticle(fieldText(lines, "zugr_z_st"), fieldNum(lines, "betrag"), fieldNum(lines, "betrageu"), 1, owner);
             selectArea(kInvoiceCopy);
         }
-        *nGS_ = Value(nGS);
-        Rechbetr(nt, Value(nGS), obj(grid_.dialog()));
+        vars::assign("nGS", Value(nGS));
+        Rechbetr(nt, Value(nGS), editor);
     }
     vars::assign("nZeile", Value(static_cast<double>(nZeile)));
-    copy.close();
     selectArea(kLines);
     // Every surplus old record of the order goes, wherever the table stands.
-    while (nZeile < a3_.size()) {
+    while (nZeile < a3.size()) {
         ++nZeile;
-        lines.goTo(a3_[nZeile - 1]);
+        lines.goTo(a3[nZeile - 1]);
         if (!lines.eof() && fieldNum(lines, "auftrnr") == order) {
             Satzdelete();
             lines.unlock();
         }
     }
+}
+
+}  // namespace
+
+bool saveInvoice(const std::string& cAuf, const std::string& copyName, const LoadedLines& loaded, const Value& owner,
+                 const Value& editor) {
+    const double order = textValue(cAuf);
+    prepareCopy(order, copyName);
+    return start::saveAllOrNothing(
+        start::saveOfOrder("Rechnung zu Auftrag", order),
+        [&] {
+            for (uint32_t r : loaded.records) start::coverRecord(area(kLines), r);
+            if (!area(kCases).eof()) start::coverRecord(area(kCases), area(kCases).recNo());
+            storeLines(order, loaded, owner, editor);
+        },
+        owner);
+}
+
+// The work copy is erased only when its lines are stored (or dropped); a failed save keeps
+// it for the editor, which opens again on it.
+bool InvoiceEditor::finish() {
+    grid_.close();
+    if (oFocus_ && !oFocus_->isDestroyed()) SetAppFocus(oFocus_);
+    selectArea(kInvoiceCopy);
+    const std::string base = varText("cDatver") + cAuf3temp_;
+    if (!lFlucht_ && !saveInvoice(cAuf_, base, loaded_, oDlg1_, obj(grid_.dialog()))) return false;
+    area(kInvoiceCopy).close();
+    area(kSeries).close();
+    Functions::call("FErase", {Value(base + ".ntx")});
+    Functions::call("FErase", {Value(base + ".dbf")});
+    selectArea(nOldArea_);
+    area(kCases).notifier().reset();
+    return true;
+}
+
+// After a failed save: the kept lines in their grid order, filled up with empty lines.
+void InvoiceEditor::reopen() {
+    rdd::WorkArea& copy = area(kInvoiceCopy);
+    selectArea(kInvoiceCopy);
+    copy.orderListClear();
+    fillUp();
+    recomputeSums(kInvoiceCopy);
+    copy.goTop();
 }
 
 }  // namespace zev::invoicing

@@ -9,6 +9,7 @@
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/file_names.h"
 #include "platform/rdd/workspace.h"
+#include "start/all_or_nothing.h"
 #include "start/modal_fen.h"
 #include "start/table_routines.h"
 
@@ -57,25 +58,41 @@ bool openCopy() {
     return true;
 }
 
-// The copy, packed, replaces the whole of `serie`; then both copy files are erased.
+// The copy's lines in its physical order, the lines deleted while the editor ran left out.
+std::vector<std::vector<Value>> copiedLines(rdd::WorkArea& copy) {
+    std::vector<std::vector<Value>> rows;
+    copy.orderListClear();
+    for (copy.goTop(); !copy.eof(); copy.skip(1)) {
+        if (copy.deleted()) continue;
+        std::vector<Value> row;
+        for (int n = 1; n <= copy.fieldCount(); ++n) row.push_back(copy.fieldGet(n));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// The copy replaces the whole of `serie`, all or nothing: its lines are written over the
+// records of `serie` in place (never emptied first), then both copy files are erased. A
+// write-back that failed leaves `serie` as it was; its copy stays until the next start.
 void writeBack() {
     rdd::Workspace& ws = rdd::workspace();
     const std::string table = var("cDatver") + var("cSertemp");
     const std::string index = var("cDatver") + var("cXsertemp");
     ws.select(kCopy);
-    rdd::WorkArea& copy = ws.current();
-    if (copy.used()) {
-        copy.goTop();
-        copy.pack();
-        copy.close();
+    std::vector<std::vector<Value>> rows;
+    if (ws.current().used()) {
+        rows = copiedLines(ws.current());
+        ws.current().close();
     }
     ws.select(kSerie);
     DBaufmachen("serie", {}, "E");
-    ws.current().orderListClear();
-    ws.current().orderListAdd("xserie");
-    ws.current().zap();
-    ws.current().appendFrom(table);
-    ws.current().close();
+    rdd::WorkArea& serie = ws.current();
+    serie.orderListClear();
+    serie.orderListAdd("xserie");
+    const bool saved = start::saveAllOrNothing("Artikel-Serien", [&] { start::rewriteRecords(serie, rows); },
+                                               vars::get("oCB"));
+    serie.close();
+    if (!saved) return;
     std::error_code ec;
     for (const auto& [name, ext] : {std::pair{table, ".dbf"}, std::pair{index, ".ntx"}})
         if (auto f = rdd::findFile(name, ext)) std::filesystem::remove(*f, ec);

@@ -41,8 +41,9 @@ const std::vector<StartArea>& startAreas() {
 }
 
 const std::vector<std::string>& workCopyPatterns() {
-    // Se8 copies go whatever their extension, and also without one.
-    static const std::vector<std::string> patterns = {"R_*.dbf", "Auf5*.dbf", "V_*.dbf", "Se8*"};
+    // Se8 copies go whatever their extension, and also without one; an invoice copy goes
+    // with its writing index.
+    static const std::vector<std::string> patterns = {"R_*.dbf", "R_*.ntx", "Auf5*.dbf", "V_*.dbf", "Se8*"};
     return patterns;
 }
 

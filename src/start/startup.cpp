@@ -17,6 +17,7 @@
 #include "platform/rt/vars.h"
 #include "platform/xbp/dialogs.h"
 #include "platform/xbp/keyboard.h"
+#include "start/all_or_nothing.h"
 #include "start/currency_names.h"
 #include "start/globals.h"
 #include "start/main_tables.h"
@@ -215,6 +216,9 @@ void INEUx() {
 }
 
 void MAIN() {
+    // Saves a crash interrupted are undone before anything reads the tables; the work
+    // copies are erased only after that, by the maintenance.
+    start::undoInterruptedSaves();
     DecPublic();
     INEUx();
     start::globalSettings();

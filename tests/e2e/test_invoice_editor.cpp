@@ -10,7 +10,10 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/rdd/journal.h"
 #include "platform/rt/tone.h"
+#include "platform/xbp/dialogs.h"
+#include "start/all_or_nothing.h"
 
 namespace zev::e2e {
 namespace {
@@ -668,6 +671,51 @@ TEST_F(InvoiceEditorTest, WithTwoDescriptionLinesEachDescriptionIsALine) {
     again.key(27).answer(7);
     quit(again);
     EXPECT_EQ(runProgram(again), "quit");
+}
+
+}  // namespace
+}  // namespace zev::e2e
+
+namespace zev::e2e {
+namespace {
+
+// A write that fails while the invoice is saved (an I/O error): the clerk is told that
+// nothing was stored, the editor opens again with the lines typed, and the next F10 saves
+// them once, with one booking.
+TEST_F(InvoiceEditorTest, AFailedSaveChangesNothingAndTheEditorOpensAgainWithTheLines) {
+    const double stock = artField("1010", "BESTAND");
+    bool failed = false;
+    rdd::setFileOpHook([&failed](const std::string& path, rdd::FileOp op) {
+        if (failed || op != rdd::FileOp::write || path.find("auftr.dbf") == std::string::npos) return 0;
+        failed = true;
+        return EIO;
+    });
+    xbp::ScriptedUser s;
+    openEmptyOrder(s);
+    s.type("1010").key(13);
+    s.key(27).key(xbp::xbeK_F10);
+    s.check([] {
+        EXPECT_EQ(topTitle(), start::kSaveFailedTitle);
+        EXPECT_NE(topText().find("Rechnung zu Auftrag 1043"), std::string::npos) << topText();
+        EXPECT_NE(topText().find("Es wurde nichts geändert."_cp), std::string::npos) << topText();
+    });
+    s.answer(xbp::XBPMB_RET_OK);
+    s.check([] {
+        EXPECT_NE(topTitle().find("Rechnung zu Auftrag   1043"), std::string::npos) << topTitle();
+        EXPECT_EQ(rowText(1, "BEZEICH"), "Erdbestattungssarg Kiefer natur");
+        EXPECT_EQ(copy().lastRec(), 50u);
+        EXPECT_EQ(shownVar("oSle"), "  890.00");
+    });
+    s.key(27).key(xbp::xbeK_F10);
+    s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    rdd::setFileOpHook({});
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(orderLines(1043), (std::vector<std::string>{"743: 1 1:Erdbestattungssarg Kiefer natur:890.00"}));
+    EXPECT_EQ(caseField(1043, "RECHBTR0EU").n(), 890.0);
+    EXPECT_EQ(artField("1010", "BESTAND"), stock - 1);
+    EXPECT_FALSE(std::ifstream(dir() + "/r_1043.dbf").good());
 }
 
 }  // namespace

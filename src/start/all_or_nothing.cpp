@@ -1,0 +1,123 @@
+#include "start/all_or_nothing.h"
+
+#include <unistd.h>
+
+#include <climits>
+
+#include "platform/base/cp850.h"
+#include "platform/base/numbers.h"
+#include "platform/rt/error.h"
+#include "platform/xbp/dialogs.h"
+#include "platform/xbp/xbppart.h"
+#include "start/table_routines.h"
+
+namespace zev::start {
+
+using namespace zev::literals;
+
+const char* const kSaveFailedTitle = "Speichern fehlgeschlagen";
+const char* const kUndoneSavesTitle = "Unterbrochene Speicherung";
+
+namespace {
+int unjournaled = 0;
+rdd::Transaction* running = nullptr;
+}  // namespace
+
+SavesWithoutJournal::SavesWithoutJournal() { ++unjournaled; }
+SavesWithoutJournal::~SavesWithoutJournal() { --unjournaled; }
+
+void coverRecord(rdd::WorkArea& a, uint32_t recno) {
+    if (running && a.used() && recno >= 1 && recno <= a.lastRec()) running->cover(a, recno);
+}
+
+bool saveAllOrNothing(const std::string& what, const std::function<void()>& save, const Value& owner) {
+    if (unjournaled > 0) {
+        save();
+        return true;
+    }
+    std::string reason;
+    try {
+        rdd::Transaction t(what);
+        running = &t;
+        struct Clear {
+            ~Clear() { running = nullptr; }
+        } clear;
+        save();
+        t.commit();
+        return true;
+    } catch (const RtError& e) {
+        // The transaction has been rolled back when it was left.
+        reason = e.info().text();
+    }
+    xbp::ConfirmBox(xbp::partOf(owner), saveFailedText(what, reason), kSaveFailedTitle, xbp::XBPMB_OK,
+                    xbp::XBPMB_WARNING);
+    return false;
+}
+
+namespace {
+
+bool holds(const rdd::WorkArea& a, const std::vector<Value>& row) {
+    if (static_cast<int>(row.size()) != a.fieldCount()) return false;
+    for (int n = 1; n <= a.fieldCount(); ++n)
+        if (!a.fieldGet(n).exactEquals(row[n - 1])) return false;
+    return true;
+}
+
+}  // namespace
+
+void rewriteRecords(rdd::WorkArea& a, const std::vector<std::vector<Value>>& rows) {
+    const uint32_t last = a.lastRec();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const uint32_t rec = static_cast<uint32_t>(i + 1);
+        if (rec <= last) {
+            a.goTo(rec);
+            if (a.deleted()) a.recall();
+            else if (holds(a, rows[i])) continue;  // unchanged rows cost no write
+        } else {
+            Satzappend();
+        }
+        a.gather(rows[i]);
+    }
+    for (uint32_t rec = static_cast<uint32_t>(rows.size()) + 1; rec <= last; ++rec) {
+        a.goTo(rec);
+        if (!a.deleted()) a.deleteRecord();
+    }
+}
+
+std::string saveOfOrder(const std::string& words, double order) {
+    std::string nr = strN(order, 6, 0);
+    nr.erase(0, nr.find_first_not_of(' '));
+    return words + " " + nr;
+}
+
+std::string saveFailedText(const std::string& what, const std::string& reason) {
+    return "Die Speicherung \"" + what + "\" konnte nicht ausgeführt werden: ; "_cp + reason +
+           " ; ; Es wurde nichts geändert."_cp;
+}
+
+std::vector<std::string> rollBackInterruptedSaves() {
+    char cwd[PATH_MAX];
+    const std::string dir = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+    std::vector<std::string> saves;
+    for (std::string& d : rdd::rollBackLeftJournals(dir))
+        if (!d.empty()) saves.push_back(std::move(d));  // the engine's own index journals have none
+    return saves;
+}
+
+std::vector<std::string> undoInterruptedSaves() {
+    std::vector<std::string> saves = rollBackInterruptedSaves();
+    if (!saves.empty()) xbp::MsgBox(undoneSavesText(saves), kUndoneSavesTitle);
+    return saves;
+}
+
+std::string undoneSavesText(const std::vector<std::string>& saves) {
+    if (saves.empty()) return {};
+    if (saves.size() == 1)
+        return "Die Speicherung \"" + saves.front() +
+               "\" wurde unterbrochen ; und rückgängig gemacht. ; Bitte erfassen Sie sie noch einmal."_cp;
+    std::string text = "Diese Speicherungen wurden unterbrochen ; und rückgängig gemacht:"_cp;
+    for (const std::string& s : saves) text += " ; - " + s;
+    return text + " ; Bitte erfassen Sie sie noch einmal.";
+}
+
+}  // namespace zev::start

@@ -1,0 +1,61 @@
+// Saves that change several records are all or nothing: they run under the table engine's
+// rollback journal, named for the clerk by kind and order ("Rechnung zu Auftrag 1042").
+// A failed write rolls the save back at once; a crash leaves the journal, which the next
+// start rolls back before its maintenance and names to the clerk.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/rdd/journal.h"
+#include "platform/rdd/work_area.h"
+#include "platform/rt/value.h"
+
+namespace zev::start {
+
+// Runs `save` inside one transaction described by `what` and commits it. Answers true when
+// the save is stored whole. When a write fails (disk full, I/O error) or the save ends with a
+// run-time error, nothing of it stays: the clerk is told so (owner `owner`) and it answers
+// false. Ending the program inside the save (QuitProgram) undoes it and passes on.
+bool saveAllOrNothing(const std::string& what, const std::function<void()>& save, const Value& owner = {});
+
+// Inside a save: the record's before-image goes into the journal together with the others
+// named this way, with one sync (records the save will change, known beforehand).
+void coverRecord(rdd::WorkArea& a, uint32_t recno);
+
+// Replaces the records of the table in work area `a` (exclusive, selected) by `rows`, each
+// the field values in field order, without emptying the table first: record i takes row i
+// (recalled when it was marked deleted), rows beyond the table are appended, records beyond
+// the rows are marked deleted. Unlike a zap every step goes through the journal of a running
+// transaction, so a table rewritten this way is never found half written.
+void rewriteRecords(rdd::WorkArea& a, const std::vector<std::vector<Value>>& rows);
+
+// Benchmarks only (the cost of the journal beside the saves without it): while one exists,
+// saveAllOrNothing runs its saves without a transaction, as they ran before the journal.
+class SavesWithoutJournal {
+public:
+    SavesWithoutJournal();
+    ~SavesWithoutJournal();
+    SavesWithoutJournal(const SavesWithoutJournal&) = delete;
+    SavesWithoutJournal& operator=(const SavesWithoutJournal&) = delete;
+};
+
+// "Rechnung zu Auftrag 1042": the words and the order number without leading blanks.
+std::string saveOfOrder(const std::string& words, double order);
+
+// The message of a save that could not be stored; `reason` is the engine's error text.
+std::string saveFailedText(const std::string& what, const std::string& reason);
+extern const char* const kSaveFailedTitle;
+
+// The saves a crash interrupted in the working directory (the current directory) rolled
+// back; answers their descriptions, oldest first.
+std::vector<std::string> rollBackInterruptedSaves();
+// At start, before anything reads the tables: the above, and the clerk is told which saves
+// were undone, so that they can be done again. Answers them.
+std::vector<std::string> undoInterruptedSaves();
+// The message naming the saves undone ("" when none).
+std::string undoneSavesText(const std::vector<std::string>& saves);
+extern const char* const kUndoneSavesTitle;
+
+}  // namespace zev::start

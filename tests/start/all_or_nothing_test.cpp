@@ -1,0 +1,144 @@
+// Saves that are all or nothing: a save a crash interrupted is undone by the next start,
+// before its maintenance and before the leftover work copies go, and the clerk is told which;
+// a write that fails inside a save leaves nothing of it and says so.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "fixtures.h"
+#include "platform/rdd/journal.h"
+#include "platform/rdd/workspace.h"
+#include "platform/xbp/dialogs.h"
+#include "platform/xbp/events.h"
+#include "platform/xbp/xbpdialog.h"
+#include "platform/xbp/xbpstatic.h"
+#include "platform/xbp/scripted.h"
+#include "start/all_or_nothing.h"
+#include "start/startup.h"
+
+using namespace zev;
+using namespace zev::test;
+
+namespace {
+
+// The title and the lines of the box on top.
+std::string boxTitle() {
+    auto d = std::dynamic_pointer_cast<xbp::XbpDialog>(xbp::modalTop());
+    return d && d->title.isChar() ? d->title.str() : std::string();
+}
+std::string boxText() {
+    std::string text;
+    std::function<void(const xbp::XbpPtr&)> walk = [&](const xbp::XbpPtr& p) {
+        for (const auto& c : p->childList()) {
+            if (auto st = std::dynamic_pointer_cast<xbp::XbpStatic>(c); st && st->caption().isChar())
+                text += st->caption().str() + "|";
+            walk(c);
+        }
+    };
+    if (xbp::XbpPtr t = xbp::modalTop()) walk(t);
+    return text;
+}
+
+class AllOrNothing : public ::testing::Test {
+protected:
+    TempWorkDir dir;
+    RuntimeGuard runtime;
+
+    // The names of the cases in best, in record order (in work area 1 when the program has
+    // it open there).
+    static std::vector<std::string> caseNames() {
+        rdd::Workspace& ws = rdd::workspace();
+        const bool open = ws.area(1).used();
+        rdd::WorkArea& a = open ? ws.area(1) : ws.area(30);
+        if (!open) a.use("best", "best", false, false);
+        std::vector<std::string> names;
+        for (uint32_t r = 1; r <= a.lastRec(); ++r) {
+            a.goTo(r);
+            names.push_back(a.fieldGet(2).str().substr(0, 6));
+        }
+        if (!open) a.close();
+        return names;
+    }
+    // Renames every case inside a save of that name.
+    static void renameCases() {
+        rdd::Workspace& ws = rdd::workspace();
+        ws.select(1);
+        ws.use(false, "best", {}, false);
+        for (ws.current().goTop(); !ws.current().eof(); ws.current().skip(1))
+            ws.current().fieldPut(2, Value("Neu   "));
+    }
+};
+
+TEST_F(AllOrNothing, TheStartUndoesAnInterruptedSaveBeforeTheWorkCopiesGoAndNamesIt) {
+    makeSettingsTable();
+    makeMainTables({1, 2, 3});
+    const std::vector<std::string> before = caseNames();
+    std::ofstream("r_1.dbf") << "x";  // the editor's work copy, left by the crash
+    // A workstation dies in the middle of a save: its changes are in the table, the save
+    // never ended.
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        rdd::Transaction t("Rechnung zu Auftrag 1");
+        renameCases();
+        rdd::workspace().commitAll();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_NE(caseNames(), before);
+
+    xbp::ScriptedUser user;
+    bool copyThereAtTheMessage = false;
+    user.check([&] {
+        copyThereAtTheMessage = std::filesystem::exists("r_1.dbf");
+        EXPECT_EQ(boxTitle(), start::kUndoneSavesTitle);
+        EXPECT_NE(boxText().find("\"Rechnung zu Auftrag 1\""), std::string::npos) << boxText();
+    });
+    user.answer(xbp::XBPMB_RET_OK);
+    user.install();
+    std::vector<std::string> atCaseWindow;
+    setBestp([&](const std::string&) { atCaseWindow = caseNames(); });
+    MAIN();
+    setBestp({});
+    EXPECT_TRUE(user.done());
+    EXPECT_TRUE(copyThereAtTheMessage);
+    EXPECT_EQ(atCaseWindow, before);
+    EXPECT_FALSE(std::filesystem::exists("r_1.dbf"));  // the maintenance erased it after
+}
+
+TEST_F(AllOrNothing, AFailedWriteLeavesNothingOfTheSaveAndSaysSo) {
+    makeMainTables({1, 2, 3});
+    const std::vector<std::string> before = caseNames();
+    for (const int err : {EIO, ENOSPC}) {
+        SCOPED_TRACE(err);
+        int writes = 0;
+        rdd::setFileOpHook([&](const std::string&, rdd::FileOp op) {
+            return op == rdd::FileOp::write && ++writes == 3 ? err : 0;
+        });
+        xbp::ScriptedUser user;
+        std::string shown;
+        user.check([&] { shown = boxText(); });
+        user.answer(xbp::XBPMB_RET_OK);
+        user.install();
+        const bool saved = start::saveAllOrNothing("Buchung zu Auftrag 1, 2", [] {
+            renameCases();
+            rdd::workspace().commitAll();
+        });
+        rdd::setFileOpHook({});
+        xbp::ScriptedUser::uninstall();
+        rdd::workspace().closeAll();
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(user.done());
+        EXPECT_NE(shown.find("Buchung zu Auftrag 1, 2"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("Es wurde nichts ge"), std::string::npos) << shown;
+        EXPECT_EQ(caseNames(), before);
+    }
+}
+
+}  // namespace
