@@ -116,7 +116,7 @@ bool writeBack(TableKind kind, const std::string& cDatei) {
     return true;
 }
 
-// The work copy's files, once it is written back or dropped.
+// The work copy's files, once it is written back.
 void eraseWorkCopy() {
     std::error_code ec;
     for (const char* ext : {".dbf", ".dbt"})
@@ -205,10 +205,12 @@ bool FilesEingabe(const Value& oDlg1, const std::string& cDat, const Value& cFor
         else if (key == xbp::xbeK_F10) discard = false;
         return false;
     };
+    // The copy goes once its rows are in the table; left with Esc it stays for the next run,
+    // which overwrites it.
     m.closeTable = [&] {
-        const bool kept = discard || kind == TableKind::None || writeBack(kind, cDatei);
+        const bool stored = !discard && kind != TableKind::None && writeBack(kind, cDatei);
         rdd::workspace().area(kArea).close();
-        if (kept) eraseWorkCopy();
+        if (stored) eraseWorkCopy();
     };
     registers::runRegisterScreen(m, oDlg1);
     return true;

@@ -690,6 +690,9 @@ TEST_F(InvoiceEditorTest, AFailedSaveChangesNothingAndTheEditorOpensAgainWithThe
         failed = true;
         return EIO;
     });
+    struct HookOff {
+        ~HookOff() { rdd::setFileOpHook({}); }
+    } hookOff;
     xbp::ScriptedUser s;
     openEmptyOrder(s);
     s.type("1010").key(13);
@@ -706,11 +709,10 @@ TEST_F(InvoiceEditorTest, AFailedSaveChangesNothingAndTheEditorOpensAgainWithThe
         EXPECT_EQ(copy().lastRec(), 50u);
         EXPECT_EQ(shownVar("oSle"), "  890.00");
     });
-    s.key(27).key(xbp::xbeK_F10);
+    s.key(xbp::xbeK_F10);
     s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()); });
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
-    rdd::setFileOpHook({});
     EXPECT_TRUE(failed);
     EXPECT_EQ(orderLines(1043), (std::vector<std::string>{"743: 1 1:Erdbestattungssarg Kiefer natur:890.00"}));
     EXPECT_EQ(caseField(1043, "RECHBTR0EU").n(), 890.0);
