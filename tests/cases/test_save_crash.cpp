@@ -25,12 +25,6 @@ using namespace zev::literals;
 class CaseSaveCrash : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/zev_casecrash_XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
-        rdd::makeTablesFromText(std::string(ZEV_SOURCE_DIR) + "/install/default", dir_);
-        char buf[PATH_MAX];
-        old_ = ::getcwd(buf, sizeof buf) ? buf : "/";
-        ASSERT_EQ(::chdir(dir_.c_str()), 0);
         rdd::installTableEngine();
         macro::registerStandardFunctions();
         resetSettings();
@@ -48,9 +42,6 @@ protected:
     void TearDown() override {
         rdd::workspace().closeAll();
         vars::releaseAll();
-        [[maybe_unused]] int rc = ::chdir(old_.c_str());
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
     static void put(int area, const std::vector<std::pair<const char*, Value>>& fields) {
         rdd::WorkArea& a = rdd::workspace().area(area);
@@ -63,7 +54,8 @@ protected:
         zev::test::openMainTablesAsStarted();
         rdd::workspace().area(1).seek(Value("    77"), false);
     }
-    std::string dir_, old_;
+    zev::test::DefaultDataDir data_;
+    const std::string& dir_ = data_.path();
 };
 
 TEST_F(CaseSaveCrash, DeletingACaseIsWholeOrUndone) {

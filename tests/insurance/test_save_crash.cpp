@@ -26,12 +26,6 @@ using namespace zev::literals;
 class InsuranceSaveCrash : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/zev_inscrash_XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
-        rdd::makeTablesFromText(std::string(ZEV_SOURCE_DIR) + "/install/default", dir_);
-        char buf[PATH_MAX];
-        old_ = ::getcwd(buf, sizeof buf) ? buf : "/";
-        ASSERT_EQ(::chdir(dir_.c_str()), 0);
         xbp::ensureApp();
         registerEverything();
         resetSettings();
@@ -45,14 +39,12 @@ protected:
     void TearDown() override {
         rdd::workspace().closeAll();
         vars::releaseAll();
-        [[maybe_unused]] int rc = ::chdir(old_.c_str());
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
     static void put(rdd::WorkArea& a, const std::vector<std::pair<const char*, Value>>& fields) {
         for (const auto& [name, v] : fields) a.fieldPut(a.fieldPos(name), v);
     }
-    std::string dir_, old_;
+    zev::test::DefaultDataDir data_;
+    const std::string& dir_ = data_.path();
 };
 
 TEST_F(InsuranceSaveCrash, InsuranceSaveIsWholeOrUndone) {

@@ -22,12 +22,6 @@ namespace {
 class SeriesCrash : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/zev_sercrash_XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
-        rdd::makeTablesFromText(std::string(ZEV_SOURCE_DIR) + "/install/default", dir_);
-        char buf[PATH_MAX];
-        old_ = ::getcwd(buf, sizeof buf) ? buf : "/";
-        ASSERT_EQ(::chdir(dir_.c_str()), 0);
         xbp::ensureApp();
         registerEverything();
         resetSettings();
@@ -38,11 +32,9 @@ protected:
     void TearDown() override {
         rdd::workspace().closeAll();
         vars::releaseAll();
-        [[maybe_unused]] int rc = ::chdir(old_.c_str());
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
-    std::string dir_, old_;
+    zev::test::DefaultDataDir data_;
+    const std::string& dir_ = data_.path();
 };
 
 TEST_F(SeriesCrash, WriteBackIsWholeOrUndone) {

@@ -25,11 +25,34 @@
 #include "platform/rdd/file_names.h"
 #include "platform/rdd/journal.h"
 #include "platform/rdd/ntx_file.h"
+#include "platform/rdd/text_tables.h"
 #include "platform/rdd/workspace.h"
 #include "start/all_or_nothing.h"
 #include "start/main_tables.h"
 
 namespace zev::test {
+
+// A working directory made from the default installation data, the current directory while
+// the object lives; removed with it.
+class DefaultDataDir {
+public:
+    DefaultDataDir() {
+        char tmpl[] = "/tmp/zev_crash_XXXXXX";
+        path_ = ::mkdtemp(tmpl);
+        rdd::makeTablesFromText(std::string(ZEV_SOURCE_DIR) + "/install/default", path_);
+        old_ = std::filesystem::current_path().string();
+        std::filesystem::current_path(path_);
+    }
+    ~DefaultDataDir() {
+        std::error_code ec;
+        std::filesystem::current_path(old_, ec);
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_, old_;
+};
 
 // The files of a directory by name, with their bytes.
 using DirSnapshot = std::map<std::string, std::string>;
