@@ -84,6 +84,20 @@ struct HookReset {
     ~HookReset() { setFileOpHook({}); }
 };
 
+// Runs `work` in a child process that ends itself at its k-th write; returns the child's exit code.
+int killedAtWrite(long k, const std::function<void()>& work) {
+    ChildProcess killed([&](ChildProcess&) {
+        OpCounter kill{FileOp::write, false, k, [] {
+                           ::_exit(99);
+                           return 0;
+                       }};
+        kill.install();
+        work();
+        return 0;
+    });
+    return killed.join();
+}
+
 class Journal : public EngineTest {
 protected:
     void SetUp() override {
@@ -275,16 +289,7 @@ TEST_F(Journal, KilledAtEveryWriteOfASaveRollsBackToBeforeOrAfter) {
         for (long k = 1; k <= writes; ++k) {
             SCOPED_TRACE("killed at write " + std::to_string(k) + " of " + std::to_string(writes));
             restore();
-            ChildProcess killed([&](ChildProcess&) {
-                OpCounter kill{FileOp::write, false, k, [] {
-                                   ::_exit(99);
-                                   return 0;
-                               }};
-                kill.install();
-                c.save();
-                return 0;
-            });
-            ASSERT_EQ(killed.join(), 99);
+            ASSERT_EQ(killedAtWrite(k, [&] { c.save(); }), 99);
             const bool journalLeft = !journalsIn(".").empty();
             const auto undone = rollBackLeftJournals(".");
             EXPECT_TRUE(journalsIn(".").empty());
@@ -536,16 +541,7 @@ TEST_F(Journal, KilledInsideAPageSplitLosesNoEntry) {
     for (long k = 1; k <= writes; ++k) {
         SCOPED_TRACE("killed at write " + std::to_string(k) + " of " + std::to_string(writes));
         restore();
-        ChildProcess killed([&](ChildProcess&) {
-            OpCounter kill{FileOp::write, false, k, [] {
-                               ::_exit(99);
-                               return 0;
-                           }};
-            kill.install();
-            insert();
-            return 0;
-        });
-        ASSERT_EQ(killed.join(), 99);
+        ASSERT_EQ(killedAtWrite(k, insert), 99);
         EXPECT_TRUE(rollBackLeftJournals(".").empty()) << "no save to tell the clerk about";
         std::vector<std::pair<std::string, uint32_t>> now;
         ASSERT_NO_THROW(now = entries());
