@@ -131,8 +131,9 @@ void expectFitForAFamily(const std::vector<Word>& words, const std::vector<Rule>
     EXPECT_TRUE(german) << "no amount in the German form\n" << text;
     for (size_t i = 0; i < column.size(); ++i)
         for (size_t j = i + 1; j < column.size(); ++j)
-            if (const Word *a = column[i], *b = column[j]; overlaps(a->x1, a->x2, b->x1, b->x2))
+            if (const Word *a = column[i], *b = column[j]; overlaps(a->x1, a->x2, b->x1, b->x2)) {
                 EXPECT_NEAR(a->x2, b->x2, 0.5) << "\"" << a->text << "\" and \"" << b->text << "\" in one column";
+            }
 }
 
 class SheetsOnPaper : public SheetPrintTest, public ::testing::WithParamInterface<int> {
