@@ -92,8 +92,11 @@ TEST_F(Account, NarrowAccountHasNoPolicyColumn) {
     line(" ", "1", 100);
     entry("Allianz", 0, 300, 50);
     const auto r = rows(KontrRech("    77"));
-    for (const std::string& row : r)
-        if (row.rfind("(Davon", 0) != 0) EXPECT_EQ(row.size(), 56u) << row;
+    for (const std::string& row : r) {
+        if (row.rfind("(Davon", 0) != 0) {
+            EXPECT_EQ(row.size(), 56u) << row;
+        }
+    }
     EXPECT_EQ(r[9], "Name                          Erf-Dat  bez.am    bez-EUR");
     EXPECT_EQ(r[11], "Allianz                          .  .    .  .      50.00");
     EXPECT_EQ(r.back(), at("Total-Saldo dieses Auftrages", 43, "EUR     50.00"));

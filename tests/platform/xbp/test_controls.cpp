@@ -444,13 +444,19 @@ TEST_F(Controls, StaticTextIsNarrowedUntilItFitsItsWidth) {
         const QFont shown = label->textFont();
         EXPECT_EQ(shown == own, c.keepsFont);
         const QString drawn = label->textShown();
-        if (!(c.options & XBPSTATIC_TEXT_WORDBREAK)) EXPECT_LE(QFontMetrics(shown).horizontalAdvance(drawn), c.width);
+        if (!(c.options & XBPSTATIC_TEXT_WORDBREAK)) {
+            EXPECT_LE(QFontMetrics(shown).horizontalAdvance(drawn), c.width);
+        }
         // Only a text too long for any readable size loses its end, never its beginning.
         const bool whole = drawn == QString::fromStdString(c.text);
         EXPECT_EQ(whole, c.width >= 75 || c.text.empty());
-        if (!whole) EXPECT_TRUE(drawn.startsWith("Ein sehr") && drawn.endsWith(QChar(0x2026))) << drawn.toStdString();
+        if (!whole) {
+            EXPECT_TRUE(drawn.startsWith("Ein sehr") && drawn.endsWith(QChar(0x2026))) << drawn.toStdString();
+        }
         // Narrowing comes before shrinking: a label somewhat too wide keeps its letter height.
-        if (c.text == "Zahlungsbedingung:") EXPECT_EQ(QFontMetrics(shown).height(), QFontMetrics(own).height());
+        if (c.text == "Zahlungsbedingung:") {
+            EXPECT_EQ(QFontMetrics(shown).height(), QFontMetrics(own).height());
+        }
         label->destroy();
     }
 }
