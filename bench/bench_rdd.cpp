@@ -37,6 +37,7 @@
 #include "platform/macro/macro.h"
 #include "platform/rdd/dbf_file.h"
 #include "platform/rdd/file_handle.h"
+#include "platform/rdd/replacement_batch.h"
 #include "platform/rdd/workspace.h"
 
 using namespace zev;
@@ -114,7 +115,9 @@ const char* kNames[] = {"Müller", "Schmidt", "Schneider", "Fischer", "Weber", "
                         "Schulz", "Hoffmann", "Schäfer", "Koch", "Bauer", "Richter", "Klein", "Wolf"};
 
 // Fills a table with plausible rows: text fields from names and numbers, numbers and dates
-// spread, order numbers rising, about 1% of the records marked deleted.
+// spread, about 1% of the records marked deleted. Cases have rising order numbers; invoice
+// lines and insurance entries arrive case by case as they are entered (the lines of a case
+// in turn, kind 1 before kind 2), 2 % of them added later to an earlier case.
 void generate(const TableSpec& spec, std::mt19937& rng) {
     std::string path = spec.name + ".dbf";
     DbfStructure s = DbfStructure::make(spec.fields, path);
@@ -122,19 +125,38 @@ void generate(const TableSpec& spec, std::mt19937& rng) {
     auto t = DbfFile::open(path, {});
     std::string rec = s.blankRecord();
     uint32_t orders = std::max<uint32_t>(1, static_cast<uint32_t>(50000 * (spec.rows / 1e6 + 0.05)));
+    const uint32_t perOrder = std::max<uint32_t>(1, spec.rows / orders);
+    uint32_t order = 1, line = 0;
     for (uint32_t r = 1; r <= spec.rows; ++r) {
         rec[0] = rng() % 100 == 0 ? '*' : ' ';
+        uint32_t thisOrder = order, thisLine;
+        if (order > 1 && rng() % 50 == 0) {
+            thisOrder = 1 + static_cast<uint32_t>(rng() % (order - 1));
+            thisLine = 1 + static_cast<uint32_t>(rng() % 40);
+        } else {
+            if (++line > perOrder) {
+                ++order;
+                line = 1;
+            }
+            thisOrder = order;
+            thisLine = line;
+        }
         for (const DbfField& f : s.fields()) {
             char* p = rec.data() + f.offset;
             std::string v;
             switch (f.type) {
             case 'C':
                 v = cp850(kNames[rng() % 16]) + " " + std::to_string(rng() % 1000);
-                if (f.name == "KENNZ" || f.name == "RN") v = std::to_string(1 + rng() % 2);
-                if (f.name == "ZEILE") v = std::to_string(1 + rng() % 40);
+                if (f.name == "RN") v = std::to_string(1 + rng() % 2);
+                if (f.name == "KENNZ") v = thisLine <= perOrder / 2 ? "1" : "2";
+                if (f.name == "ZEILE") {
+                    char b[8];
+                    std::snprintf(b, sizeof b, "%2u", thisLine % 100);
+                    v = b;
+                }
                 break;
             case 'N': {
-                double x = f.name == "AUFTRNR" ? (spec.name == "best" ? r : 1 + rng() % orders)
+                double x = f.name == "AUFTRNR" ? (spec.name == "best" ? r : thisOrder)
                                                : (rng() % 100000) / (f.dec ? 100.0 : 1.0);
                 char b[32];
                 std::snprintf(b, sizeof b, "%*.*f", f.len, f.dec, f.name == "ZEILE" ? double(r % 99) : x);
@@ -207,6 +229,7 @@ Timing maintain(const std::vector<TableSpec>& tables) {
     const double cpu0 = cpuSeconds();
     {
         DirectorySyncBatch batch;  // the directory is synced once, after all tables, as at start
+        ReplacementBatch files;    // the new files put in place together, as at start
         for (const auto& spec : tables) {
             auto s = Clock::now();
             workspace().select(1);
@@ -216,6 +239,7 @@ Timing maintain(const std::vector<TableSpec>& tables) {
             workspace().current().packAndIndex(spec.indexes);
             t.index += secondsSince(s);
         }
+        files.finish();
     }
     workspace().closeAll();
     t.total = secondsSince(t0);

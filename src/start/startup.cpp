@@ -13,6 +13,7 @@
 #include "platform/macro/stdlib.h"
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/file_names.h"
+#include "platform/rdd/replacement_batch.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/vars.h"
 #include "platform/xbp/dialogs.h"
@@ -209,7 +210,11 @@ void INEUx() {
     start::eraseLeftovers();
     {
         rdd::DirectorySyncBatch batch;  // the directory is synced once, after all tables
+        // Each table's new files are synced while the next table is worked on and put in
+        // place together after the last one.
+        rdd::ReplacementBatch files;
         for (const start::MainTable& t : start::mainTables()) start::packAndIndex(t, network);
+        files.finish();
         batch.finish();
     }
     if (network) settings().exclusive = false;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstring>
 
 #include "platform/base/cp850.h"
 #include "platform/base/dates.h"
@@ -72,6 +73,15 @@ void appendStr(double v, int width, int dec, std::string& out) {
     out += strN(v, width, dec);
 }
 
+// A character field's bytes, a zero byte read as a blank.
+void appendText(const char* b, size_t len, std::string& out) {
+    const size_t at = out.size();
+    out.append(b, len);
+    if (std::memchr(b, '\0', len))
+        for (size_t i = at; i < out.size(); ++i)
+            if (out[i] == '\0') out[i] = ' ';
+}
+
 }  // namespace
 
 std::optional<KeyFormula> KeyFormula::compile(const std::string& expression, const DbfStructure& s) {
@@ -131,17 +141,18 @@ void KeyFormula::appendPart(const Part& p, const char* record, std::string& out)
     switch (p.op) {
     case Op::Field:
         switch (field.type) {
-        case 'C':
-            for (size_t i = 0; i < len; ++i) out += b[i] == '\0' ? ' ' : b[i];
-            return;
+        case 'C': appendText(b, len, out); return;
         case 'N': appendStr(decodeNumber(b, len), field.len, field.dec, out); return;
         case 'D': out += dtos(zev::stod(std::string_view(b, 8))); return;
         case 'L': out += (b[0] == 'T' || b[0] == 't' || b[0] == 'Y' || b[0] == 'y') ? 'T' : 'F'; return;
         }
         return;
-    case Op::Upper:
-        for (size_t i = 0; i < len; ++i) out += upper850(b[i] == '\0' ? ' ' : b[i]);
+    case Op::Upper: {
+        const size_t at = out.size();
+        appendText(b, len, out);
+        for (size_t i = at; i < out.size(); ++i) out[i] = upper850(out[i]);
         return;
+    }
     case Op::Str: appendStr(decodeNumber(b, len), p.width, p.dec, out); return;
     case Op::DToS: out += dtos(zev::stod(std::string_view(b, 8))); return;
     case Op::DToC: out += dtoc(zev::stod(std::string_view(b, 8))); return;

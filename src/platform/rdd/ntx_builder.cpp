@@ -1,6 +1,7 @@
 #include "platform/rdd/ntx_builder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <thread>
 
@@ -17,6 +18,13 @@ namespace {
 using SortItem = NtxSortItem;
 
 uint64_t prefixOf(const char* key, size_t keySize, size_t from) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (from + 8 <= keySize) {
+            uint64_t v;
+            std::memcpy(&v, key + from, 8);
+            return __builtin_bswap64(v);
+        }
+    }
     uint64_t v = 0;
     for (size_t i = from; i < from + 8; ++i) v = (v << 8) | (i < keySize ? static_cast<uint8_t>(key[i]) : 0);
     return v;
@@ -24,6 +32,39 @@ uint64_t prefixOf(const char* key, size_t keySize, size_t from) {
 
 void unprefix(uint64_t v, char* out, size_t n) {
     for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(v >> (56 - 8 * i));
+}
+
+// Sorts input that is mostly in order already (the records of a table that grows in key
+// order, a few added out of turn) in about one pass: the items that continue the ascending
+// run stay in place, the few others are sorted apart and merged in from the back. Gives
+// up, leaving `v` in some order, as soon as more than a sixteenth is out of turn.
+template <class Item, class Less>
+bool sortNearlySorted(BuildVector<Item>& v, BuildVector<Item>& spare, Less less) {
+    const size_t n = v.size(), most = n / 16;
+    spare.clear();
+    spare.reserve(most + 1);
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (kept == 0 || !less(v[i], v[kept - 1])) {
+            v[kept++] = v[i];
+            continue;
+        }
+        spare.push_back(v[i]);
+        if (spare.size() > most) {
+            std::copy(v.begin() + static_cast<ptrdiff_t>(i) + 1, v.end(), v.begin() + static_cast<ptrdiff_t>(kept));
+            std::copy(spare.begin(), spare.end(), v.end() - static_cast<ptrdiff_t>(spare.size()));
+            return false;
+        }
+    }
+    std::sort(spare.begin(), spare.end(), less);
+    size_t out = n, a = kept, b = spare.size();
+    while (b > 0) {
+        if (a > 0 && less(spare[b - 1], v[a - 1]))
+            v[--out] = v[--a];
+        else
+            v[--out] = spare[--b];
+    }
+    return true;
 }
 
 // Sorts large inputs in parallel parts, then merges pairs of sorted runs in parallel from
@@ -165,6 +206,13 @@ void NtxBuilder::add(std::string_view key, uint32_t recno) {
     recnos_.push_back(recno);
 }
 
+char* NtxBuilder::slot(uint32_t recno) {
+    const size_t at = keys_.size();
+    keys_.resize(at + keySize_);
+    recnos_.push_back(recno);
+    return keys_.data() + at;
+}
+
 void NtxBuilder::sortInto(NtxSortSpace& space) const {
     BuildVector<SortItem>& items = space.items;
     items.resize(recnos_.size());
@@ -173,7 +221,7 @@ void NtxBuilder::sortInto(NtxSortSpace& space) const {
         items[i] = SortItem(prefixOf(k, keySize_, 0), prefixOf(k, keySize_, 8), i, recnos_[i]);
     }
     const size_t rest = keySize_ > 16 ? keySize_ - 16u : 0;
-    parallelSort(items, space.spare, [&](const SortItem& x, const SortItem& y) {
+    auto less = [&](const SortItem& x, const SortItem& y) {
         if (x.a != y.a) return x.a < y.a;
         if (x.b != y.b) return x.b < y.b;
         if (rest) {
@@ -182,7 +230,10 @@ void NtxBuilder::sortInto(NtxSortSpace& space) const {
             if (c != 0) return c < 0;
         }
         return x.idx < y.idx;
-    });
+    };
+    // Items are told apart by their place as well, so every order is total and any sort
+    // gives the same result.
+    if (!sortNearlySorted(items, space.spare, less)) parallelSort(items, space.spare, less);
 }
 
 void NtxBuilder::write(const std::string& path, const NtxHeader& header) {

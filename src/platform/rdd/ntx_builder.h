@@ -38,6 +38,8 @@ public:
     void reserve(size_t n);
     // Adds a key (padded with blanks or cut to the key size).
     void add(std::string_view key, uint32_t recno);
+    // Room for the next key, exactly the key size, for the caller to fill; with its record.
+    char* slot(uint32_t recno);
     size_t size() const { return recnos_.size(); }
 
     // Sorts (equal keys in the order added, which is record order when records are added in

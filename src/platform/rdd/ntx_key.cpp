@@ -4,18 +4,22 @@ namespace zev::rdd {
 
 std::string ntxNumericKey(std::string_view text) {
     std::string k(text);
+    ntxNumericKeyInPlace(k.data(), k.size());
+    return k;
+}
+
+void ntxNumericKeyInPlace(char* k, size_t n) {
     bool negative = false;
-    for (char& c : k) {
-        if (c == ' ') c = '0';
-        else if (c == '-') {
-            c = '0';
+    for (size_t i = 0; i < n; ++i) {
+        if (k[i] == ' ') k[i] = '0';
+        else if (k[i] == '-') {
+            k[i] = '0';
             negative = true;
         }
     }
     if (negative)
-        for (char& c : k)
-            if (c >= '0' && c <= '9') c = static_cast<char>(0x2C - (c - '0'));
-    return k;
+        for (size_t i = 0; i < n; ++i)
+            if (k[i] >= '0' && k[i] <= '9') k[i] = static_cast<char>(0x2C - (k[i] - '0'));
 }
 
 std::string ntxNumericText(std::string_view key) {

@@ -11,6 +11,8 @@ namespace zev::rdd {
 
 // From the Str()-like text of the number.
 std::string ntxNumericKey(std::string_view text);
+// The same on n bytes of text in place.
+void ntxNumericKeyInPlace(char* text, size_t n);
 // Back to the plain number text ("-12.50"); for reading foreign indexes and tests.
 std::string ntxNumericText(std::string_view key);
 

@@ -1,6 +1,9 @@
 #include "platform/base/cp850.h"
 #include "platform/rdd/order_index.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/base/dates.h"
 #include "platform/base/numbers.h"
 #include "platform/rdd/ntx_key.h"
@@ -93,6 +96,19 @@ std::string OrderIndex::KeySpec::keyOf(const char* record, const Evaluator& eval
     case 'N': return ntxNumericKey(text);
     default: return text;
     }
+}
+
+void OrderIndex::KeySpec::writeKey(const char* record, const Evaluator& eval, std::string& scratch,
+                                   char* out) const {
+    if (formula) {
+        formula->evaluate(record, scratch);
+        if (type == 'N') ntxNumericKeyInPlace(scratch.data(), scratch.size());
+    } else {
+        scratch = keyOf(record, eval);
+    }
+    const size_t take = std::min<size_t>(scratch.size(), size);
+    std::memcpy(out, scratch.data(), take);
+    std::memset(out + take, ' ', size - take);
 }
 
 std::string OrderIndex::recordKey(const char* record, const Evaluator& eval) const {

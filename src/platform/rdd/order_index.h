@@ -33,6 +33,10 @@ public:
 
         // The key bytes of a record (the area's current record when the evaluator runs).
         std::string keyOf(const char* record, const Evaluator& eval) const;
+        // The same key bytes, cut or padded with blanks to exactly `size` bytes, written to
+        // `out`; `scratch` is working memory kept between calls (an index build over many
+        // records allocates nothing per key).
+        void writeKey(const char* record, const Evaluator& eval, std::string& scratch, char* out) const;
         // Keeps the formula only where it gives this spec's key exactly.
         void fitFormula(const std::string& expression, const DbfStructure& table);
     };

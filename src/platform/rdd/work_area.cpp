@@ -55,6 +55,7 @@ OrderIndex* WorkArea::controlling() {
 bool WorkArea::use(const std::string& file, const std::string& alias, bool shared, bool readOnly) {
     requireChangesAllowed("DbUseArea", file);
     close();
+    handedOver_ = 0;
     auto path = findFile(file, ".dbf");
     if (!path) fail(EG_OPEN, 1001, "Datei nicht gefunden", withDefaultExtension(file, ".dbf"), 2, "DbUseArea");
     auto t = DbfFile::open(*path, {shared, readOnly});
@@ -75,26 +76,28 @@ void WorkArea::close() {
     requireChangesAllowed("DbCloseArea", table_->path());
     struct Reset {
         WorkArea& a;
-        ~Reset() {
-            a.orders_.clear();
-            a.table_.reset();
-            a.opening_ = 0;
-            a.order_ = 0;
-            a.alias_.clear();
-            a.fieldIndex_.clear();
-            a.filter_ = Value();
-            a.filterText_.clear();
-            a.locateFor_ = Value();
-            a.locks_.clear();
-            a.fileLock_ = false;
-            a.hot_ = a.appended_ = false;
-            a.recno_ = 0;
-            a.eof_ = a.bof_ = true;
-            a.found_ = false;
-            a.record_.clear();
-        }
+        ~Reset() { a.forgetTable(); }
     } reset{*this};
     goCold();
+}
+
+void WorkArea::forgetTable() {
+    orders_.clear();
+    table_.reset();
+    opening_ = 0;
+    order_ = 0;
+    alias_.clear();
+    fieldIndex_.clear();
+    filter_ = Value();
+    filterText_.clear();
+    locateFor_ = Value();
+    locks_.clear();
+    fileLock_ = false;
+    hot_ = appended_ = false;
+    recno_ = 0;
+    eof_ = bof_ = true;
+    found_ = false;
+    record_.clear();
 }
 
 // ---- fields ------------------------------------------------------------------------------

@@ -125,6 +125,10 @@ public:
     // The start-up maintenance of an exclusive table: pack() and then createIndex() for each
     // (file, key) in turn, with the same files as a result, but the table is read once for
     // all of them and the new index files are synced together before their renames.
+    // While a ReplacementBatch is alive (replacement_batch.h) the new files go to it and are
+    // put in place when it finishes; the area is closed until then (the batch holds the
+    // table) and afterwards holds the table again, as above, unless something else was
+    // opened in it meanwhile.
     void packAndIndex(const std::vector<std::pair<std::string, std::string>>& indexes);
     void zap();
     // New empty table with this structure (or the named fields only).
@@ -165,6 +169,8 @@ private:
     void moveDone();
     void releaseRecordLocks();
     bool appendRaw(const std::string& record);
+    // The state of an area without a table (close() without its checks and write-back).
+    void forgetTable();
 
     // index helpers
     std::unique_ptr<OrderIndex> openOrder(const std::string& path);
@@ -186,6 +192,7 @@ private:
     uint64_t opening_ = 0;
     std::vector<std::unique_ptr<OrderIndex>> orders_;
     int order_ = 0;
+    uint64_t handedOver_ = 0;  // the table handed to a ReplacementBatch, until the next use()
 
     uint32_t recno_ = 0;
     bool eof_ = true, bof_ = true, found_ = false;

@@ -5,9 +5,9 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <filesystem>
 #include <set>
-#include <thread>
 
 #include "platform/base/numbers.h"
 #include "platform/base/settings.h"
@@ -16,6 +16,7 @@
 #include "platform/rdd/file_names.h"
 #include "platform/rdd/ntx_builder.h"
 #include "platform/rdd/rdd_error.h"
+#include "platform/rdd/replacement_batch.h"
 #include "platform/rdd/work_area.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
@@ -167,64 +168,60 @@ void WorkArea::packAndIndex(const std::vector<std::pair<std::string, std::string
     releaseRecordLocks();
     std::optional<FileHandle> packed;
     uint32_t count = 0;
+    std::string scratch;
     try {
         count = table_->packInto(packed, [&](uint32_t recno, const char* r) {
-            for (at = 0; at < builds.size(); ++at) builds[at].builder.add(builds[at].spec.keyOf(r, eval), recno);
+            for (at = 0; at < builds.size(); ++at) {
+                Build& b = builds[at];
+                b.spec.writeKey(r, eval, scratch, b.builder.slot(recno));
+            }
         });
     } catch (const RtError& e) {
         goPhantom(false);
         named(e);
     }
 
-    // Every new file is synced on a thread of its own, the packed table's while the index
-    // files are still being built; all are synced before the first rename, which renames
-    // them in turn (the table first); the directory is synced once.
-    std::vector<FileHandle> written;
-    written.reserve(builds.size() + 1);  // the sync threads hold on to their elements
-    std::vector<std::exception_ptr> failed(builds.size() + 1);
-    std::vector<std::thread> syncs;
-    struct Joined {
-        std::vector<std::thread>& threads;
-        ~Joined() {
-            for (std::thread& t : threads)
-                if (t.joinable()) t.join();
-        }
-    } joined{syncs};
-    auto syncInBackground = [&](size_t i) {
-        syncs.emplace_back([&, i] {
-            try {
-                written[i].sync();
-            } catch (...) {
-                failed[i] = std::current_exception();
-            }
-        });
-    };
+    // Every new file is synced on a thread of its own as soon as it is complete, the packed
+    // table's while the index files are still being built; all are synced before the first
+    // rename, which renames them in turn (the table first); the directory is synced once.
+    // Under a batch of the caller's, they join it once all are complete.
+    ReplacementBatch* const outer = ReplacementBatch::active();
+    ReplacementBatch batch;
     if (packed) {
-        written.push_back(std::move(*packed));
-        syncInBackground(0);
+        std::function<void(FileHandle&&)> adopt;
+        if (!outer) adopt = [this, count](FileHandle&& f) { table_->adoptPacked(std::move(f), count); };
+        batch.add(std::move(*packed), table_->path(), std::move(adopt));
     }
-    const size_t firstIndex = written.size();
     NtxSortSpace space;  // one sort memory for all index files of the table
     for (Build& b : builds) {
-        written.push_back(
-            b.builder.writeTemp(b.path, NtxHeader::make(b.spec.size, b.spec.dec, b.key, false), &space));
+        FileHandle f = b.builder.writeTemp(b.path, NtxHeader::make(b.spec.size, b.spec.dec, b.key, false), &space);
         b.builder = NtxBuilder(1);  // its memory is not needed any more
+        // An index file that came out byte for byte as the one in place is kept: nothing to
+        // sync or rename (every start re-indexes, and mostly to the same files).
+        if (!sameAsInPlace(f, b.path)) batch.add(std::move(f), b.path);
     }
-    // An index file that came out byte for byte as the one in place is kept: nothing to sync
-    // or rename (every start re-indexes, and mostly to the same files).
-    std::vector<bool> kept(written.size(), false);
-    for (size_t i = 0; i < builds.size(); ++i) {
-        kept[firstIndex + i] = sameAsInPlace(written[firstIndex + i], builds[i].path);
-        if (!kept[firstIndex + i]) syncInBackground(firstIndex + i);
+    if (outer) {
+        // The batch holds the table until its new files are in place; the area is closed
+        // until then, and afterwards holds the table again unless it was used meanwhile.
+        outer->takeOver(batch);
+        moveDone();
+        const std::string path = table_->path(), alias = alias_;
+        std::vector<std::string> orderPaths;
+        for (const Build& b : builds) orderPaths.push_back(b.path);
+        outer->hold(std::move(table_));
+        forgetTable();
+        static uint64_t handovers = 0;
+        const uint64_t token = handedOver_ = ++handovers;
+        outer->whenDone([this, token, path, alias, orderPaths] {
+            if (table_ || handedOver_ != token) return;
+            if (!use(path, alias, false, false)) return;
+            for (const std::string& p : orderPaths) orders_.push_back(openOrder(p));
+            order_ = orderCount();
+            topOrBottom(true);
+        });
+        return;
     }
-    for (std::thread& t : syncs) t.join();
-    for (const auto& e : failed)
-        if (e) std::rethrow_exception(e);
-    if (firstIndex) table_->adoptPacked(std::move(written.front()), count);
-    for (size_t i = 0; i < builds.size(); ++i)
-        if (!kept[firstIndex + i]) written[firstIndex + i].renameTo(builds[i].path);
-    if (!syncs.empty()) syncDirectoryOf(table_->path());
-    written.clear();  // the temporary files of kept index files go with their handles
+    batch.finish();
 
     for (const Build& b : builds) orders_.push_back(openOrder(b.path));
     order_ = orderCount();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -120,6 +121,44 @@ TEST(NtxBuilder, BuildsSharingSortMemoryHoldOnlyTheirOwnKeys) {
         f.renameTo(path);
         auto ix = NtxFile::open(path, false, false);
         EXPECT_EQ(walk(*ix, false), sortedOracle(keys)) << "build " << n;
+    }
+}
+
+// A table that grows in key order gives its keys mostly sorted already, some added out of
+// turn; whatever the shape, the tree holds every key in order, equal keys by record number.
+TEST(NtxBuilder, KeysMostlyInOrderComeOutInOrder) {
+    TempDir d;
+    struct Shape {
+        const char* what;
+        std::function<int(int i, int n, std::mt19937& rng)> key;
+    };
+    const std::vector<Shape> shapes = {
+        {"in order", [](int i, int, std::mt19937&) { return i; }},
+        {"runs of equal keys", [](int i, int, std::mt19937&) { return i / 7; }},
+        {"2 % added late", [](int i, int, std::mt19937& r) { return r() % 50 == 0 ? int(r() % (i + 1)) : i; }},
+        {"every 17th out of turn (just under the limit)",
+         [](int i, int, std::mt19937& r) { return i % 17 == 16 ? int(r() % (i + 1)) : i; }},
+        {"every 15th out of turn (over the limit)",
+         [](int i, int, std::mt19937& r) { return i % 15 == 14 ? int(r() % (i + 1)) : i; }},
+        {"the largest first", [](int i, int n, std::mt19937&) { return i == 0 ? n : i; }},
+        {"descending", [](int i, int n, std::mt19937&) { return n - i; }},
+        {"random", [](int, int n, std::mt19937& r) { return int(r() % n); }},
+    };
+    for (int n : {3000, 250000}) {
+        for (const Shape& s : shapes) {
+            SCOPED_TRACE(std::string(s.what) + ", " + std::to_string(n) + " keys");
+            std::mt19937 rng(7);
+            std::vector<std::string> keys;
+            for (int i = 0; i < n; ++i) {
+                char b[16];
+                std::snprintf(b, sizeof b, "%08d", s.key(i, n, rng));
+                keys.push_back(b);
+            }
+            auto f = buildIndex(d.file("m.ntx"), keys, 8);
+            f->lock();
+            EXPECT_EQ(f->entries(), sortedOracle(keys));
+            f->unlock();
+        }
     }
 }
 

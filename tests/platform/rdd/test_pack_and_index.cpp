@@ -6,11 +6,17 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 
+#include "child_process.h"
 #include "engine_fixture.h"
 #include "platform/rdd/file_handle.h"
+#include "platform/rdd/journal.h"
+#include "platform/rdd/replacement_batch.h"
 #include "platform/rt/error.h"
 
 namespace zev::rdd {
@@ -29,13 +35,26 @@ const IndexList kEvaluatorKeys = {
     {"xnr", "nr"}, {"xeval", "trim(name) + kennz"}, {"xrec", "left(name, 3) + str(recno(), 6)"},
 };
 
+// The visible files of a directory with their bytes (hidden working copies left out: the
+// next start erases them).
+using DirSnapshot = std::map<std::string, std::string>;
+DirSnapshot snapshot(const std::string& dir) {
+    DirSnapshot s;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name[0] != '.') s[name] = test::readFile(e.path().string());
+    }
+    return s;
+}
+
 class PackAndIndex : public EngineTest, public testing::WithParamInterface<std::tuple<bool, bool>> {
 protected:
     // `records` records (3000: several index levels); with `withDeleted` every seventh from
     // `firstDeleted` on is deleted.
-    void makeSet(const std::string& dir, bool withDeleted, int records = 3000, int firstDeleted = 1) {
+    void makeSet(const std::string& dir, bool withDeleted, int records = 3000, int firstDeleted = 1,
+                 const std::string& table = "auftr") {
         std::filesystem::create_directory(dir);
-        const std::string path = dir + "/auftr.dbf";
+        const std::string path = dir + "/" + table + ".dbf";
         DbfStructure s = DbfStructure::make({{"NR", 'N', 6, 0}, {"KENNZ", 'C', 1, 0}, {"ZEILE", 'C', 2, 0},
                                              {"NAME", 'C', 20, 0}, {"DATUM", 'D', 8, 0}, {"NOTIZ", 'M', 10, 0}},
                                             path);
@@ -54,8 +73,9 @@ protected:
         }
     }
 
-    // Both sets maintained, one the ordinary way, one in one pass; their files compared.
-    void compareWithOrdinary(const IndexList& indexes, uint32_t expectedCount) {
+    // Both sets maintained, one the ordinary way, one in one pass (under a ReplacementBatch
+    // when `underBatch`); their files compared.
+    void compareWithOrdinary(const IndexList& indexes, uint32_t expectedCount, bool underBatch = false) {
         settings().exclusive = true;
         struct State {
             uint32_t count, recno;
@@ -69,6 +89,15 @@ protected:
             if (i == 0) {
                 area().pack();
                 for (const auto& [file, key] : indexes) area().createIndex(file, key);
+            } else if (underBatch) {
+                const DirSnapshot before = snapshot(".");
+                ReplacementBatch batch;
+                area().packAndIndex(indexes);
+                EXPECT_FALSE(area().used()) << "the batch holds the table";
+                EXPECT_TRUE(DbfFile::open("auftr.dbf", {true, false}) == nullptr) << "no other open before the renames";
+                EXPECT_EQ(snapshot("."), before) << "nothing in place before the batch finishes";
+                batch.finish();
+                ASSERT_TRUE(area().used()) << "the area holds the table again";
             } else {
                 area().packAndIndex(indexes);
             }
@@ -113,6 +142,76 @@ TEST_F(PackAndIndex, ALargeTableDeletedOnlyFarIntoItWritesTheSameFiles) {
     uint32_t deleted = 0;
     for (int r = firstDeleted; r <= records; ++r) deleted += r % 7 == 3;
     compareWithOrdinary(kFormulaKeys, records - deleted);
+}
+
+// Under a batch (the start-up maintenance of all tables) the same files come out; they are
+// put in place only when the batch finishes, the table held until then, and the area then
+// holds the packed table with its new indexes as without a batch.
+TEST_F(PackAndIndex, UnderABatchTheSameFilesArePutInPlaceWhenItFinishes) {
+    for (bool withDeleted : {true, false}) {
+        SCOPED_TRACE(withDeleted ? "with deleted records" : "without deleted records");
+        std::filesystem::remove_all("ordinary");
+        std::filesystem::remove_all("onepass");
+        makeSet("ordinary", withDeleted);
+        makeSet("onepass", withDeleted);
+        compareWithOrdinary(kFormulaKeys, withDeleted ? 3000u - 429u : 3000u, true);
+    }
+}
+
+// A maintenance of several tables killed at any sync of their new files (the syncs run on
+// threads of their own while the next table is built) leaves every table and index file as
+// it was: nothing is renamed before every new file is on disk. Not killed, it leaves the files
+// of the ordinary way.
+TEST_F(PackAndIndex, KilledAtAnySyncOfABatchLeavesEveryFileAsItWas) {
+    const std::vector<std::string> tables = {"auftr", "best"};
+    for (const std::string& t : tables) {
+        makeSet("ordinary", true, 3000, 1, t);
+        makeSet("onepass", true, 3000, 1, t);
+    }
+    settings().exclusive = true;
+    ASSERT_EQ(::chdir("ordinary"), 0);
+    for (const std::string& t : tables) {
+        ws().use(false, t);
+        area().pack();
+        for (const auto& [file, key] : kFormulaKeys) area().createIndex(t + file, key);
+        ws().closeAll();
+    }
+    ASSERT_EQ(::chdir(".."), 0);
+    const DirSnapshot before = snapshot("onepass"), after = snapshot("ordinary");
+    ASSERT_NE(before, after);
+    struct HookReset {
+        ~HookReset() { setFileOpHook({}); }
+    } reset;
+    long k = 1;
+    for (;; ++k) {
+        SCOPED_TRACE("killed at sync " + std::to_string(k));
+        test::ChildProcess run([&](test::ChildProcess&) {
+            if (::chdir("onepass") != 0) return 1;
+            auto syncs = std::make_shared<std::atomic<long>>(0);
+            setFileOpHook([syncs, k](const std::string&, FileOp op) {
+                if (op == FileOp::sync && ++*syncs == k) ::_exit(99);
+                return 0;
+            });
+            DirectorySyncBatch dirs;
+            ReplacementBatch files;
+            for (const std::string& t : tables) {
+                ws().use(false, t);
+                IndexList indexes;
+                for (const auto& [file, key] : kFormulaKeys) indexes.emplace_back(t + file, key);
+                area().packAndIndex(indexes);
+            }
+            files.finish();
+            dirs.finish();
+            return 0;
+        });
+        const int rc = run.join();
+        if (rc == 0) break;
+        ASSERT_EQ(rc, 99);
+        ASSERT_EQ(snapshot("onepass"), before);
+        removeLeftoverCopies("onepass");
+    }
+    EXPECT_GE(k, 2 * (1 + static_cast<long>(kFormulaKeys.size()))) << "every new file is synced";
+    EXPECT_EQ(snapshot("onepass"), after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, PackAndIndex, testing::Combine(testing::Bool(), testing::Bool()),
