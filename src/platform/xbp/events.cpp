@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
-#include <QStyleFactory>
 #include <QTimer>
 #include <QWidget>
 
@@ -16,6 +15,7 @@
 #include <optional>
 
 #include "platform/rt/tone.h"
+#include "platform/xbp/field_style.h"
 #include "platform/xbp/keyboard.h"
 #include "platform/xbp/keys.h"
 #include "platform/xbp/look.h"
@@ -213,7 +213,7 @@ void installFilterOnce() {
     qApp->installEventFilter(new InputFilter);
     detail::watchWindowLoss();
     QApplication::setQuitOnLastWindowClosed(false);
-    if (QStyle* s = QStyleFactory::create("Fusion")) QApplication::setStyle(s);
+    if (QStyle* s = makeFieldStyle()) QApplication::setStyle(s);
     QApplication::setFont(defaultFont());
     setToneSounder([](double, double) { QApplication::beep(); });
 }

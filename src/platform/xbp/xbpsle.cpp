@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include "platform/base/cp850.h"
 #include "platform/rt/block.h"
@@ -42,6 +44,18 @@ void describeValidate(ClassDesc& c) {
         const Value r = evalBlock(block, {Value(o.self())});
         return Value(!(r.isLogical() && !r.l()));
     });
+}
+
+// Whether a field must be given its text anew. The same text is not set again: that would
+// repaint the whole field, frame included, on every record move. A field whose text was
+// edited natively still gets it, for setting it also empties the edit history.
+bool needsNewText(const QLineEdit& e, const QString& text) {
+    return e.text() != text || e.isModified() || e.isUndoAvailable() || e.isRedoAvailable();
+}
+
+bool needsNewText(const QPlainTextEdit& e, const QString& text) {
+    const QTextDocument& d = *e.document();
+    return d.isModified() || d.isUndoAvailable() || d.isRedoAvailable() || e.toPlainText() != text;
 }
 
 }  // namespace
@@ -93,7 +107,8 @@ bool XbpSLE::setData(const Value& text) {
     pending_ = t;
     keptMarked_.reset();
     if (QLineEdit* e = edit()) {
-        e->setText(qs(t));
+        const QString shown = qs(t);
+        if (needsNewText(*e, shown)) e->setText(shown);
         e->setCursorPosition(0);
     }
     changed = false;
@@ -284,7 +299,19 @@ std::string XbpMLE::editBuffer() const {
 
 bool XbpMLE::setData(const Value& text) {
     pending_ = text.isChar() ? text.str() : std::string();
-    if (QPlainTextEdit* e = edit()) e->setPlainText(qs(withoutCr(pending_)));
+    if (QPlainTextEdit* e = edit()) {
+        const QString shown = qs(withoutCr(pending_));
+        if (needsNewText(*e, shown)) {
+            e->setPlainText(shown);
+        } else {
+            // The same text is kept (laying it out again is the slow part); the caret and the
+            // view go to its start as they would with the text set anew.
+            if (e->textCursor().position() != 0 || e->textCursor().hasSelection())
+                e->setTextCursor(QTextCursor(e->document()));
+            e->horizontalScrollBar()->setValue(0);
+            e->verticalScrollBar()->setValue(0);
+        }
+    }
     changed = false;
     return true;
 }
