@@ -195,31 +195,24 @@ private:
 };
 
 void NtxBuilder::reserve(size_t n) {
-    keys_.reserve(n * keySize_);
-    recnos_.reserve(n);
+    items_.reserve(n);
+    if (keySize_ > 16) keys_.reserve(n * keySize_);
 }
 
 void NtxBuilder::add(std::string_view key, uint32_t recno) {
-    size_t take = std::min<size_t>(key.size(), keySize_);
-    keys_.insert(keys_.end(), key.data(), key.data() + take);
-    keys_.insert(keys_.end(), keySize_ - take, ' ');
-    recnos_.push_back(recno);
+    if (key.size() == keySize_) return addExact(key.data(), recno);
+    padded_.assign(key.substr(0, keySize_));
+    padded_.resize(keySize_, ' ');
+    addExact(padded_.data(), recno);
 }
 
-char* NtxBuilder::slot(uint32_t recno) {
-    const size_t at = keys_.size();
-    keys_.resize(at + keySize_);
-    recnos_.push_back(recno);
-    return keys_.data() + at;
+void NtxBuilder::addExact(const char* key, uint32_t recno) {
+    const auto idx = static_cast<uint32_t>(items_.size());
+    items_.emplace_back(prefixOf(key, keySize_, 0), prefixOf(key, keySize_, 8), idx, recno);
+    if (keySize_ > 16) keys_.insert(keys_.end(), key, key + keySize_);
 }
 
-void NtxBuilder::sortInto(NtxSortSpace& space) const {
-    BuildVector<SortItem>& items = space.items;
-    items.resize(recnos_.size());
-    for (uint32_t i = 0; i < recnos_.size(); ++i) {
-        const char* k = keys_.data() + size_t(i) * keySize_;
-        items[i] = SortItem(prefixOf(k, keySize_, 0), prefixOf(k, keySize_, 8), i, recnos_[i]);
-    }
+void NtxBuilder::sort(NtxSortSpace& space) {
     const size_t rest = keySize_ > 16 ? keySize_ - 16u : 0;
     auto less = [&](const SortItem& x, const SortItem& y) {
         if (x.a != y.a) return x.a < y.a;
@@ -233,7 +226,7 @@ void NtxBuilder::sortInto(NtxSortSpace& space) const {
     };
     // Items are told apart by their place as well, so every order is total and any sort
     // gives the same result.
-    if (!sortNearlySorted(items, space.spare, less)) parallelSort(items, space.spare, less);
+    if (!sortNearlySorted(items_, space.spare, less)) parallelSort(items_, space.spare, less);
 }
 
 void NtxBuilder::write(const std::string& path, const NtxHeader& header) {
@@ -252,13 +245,13 @@ FileHandle NtxBuilder::writeTemp(const std::string& path, const NtxHeader& heade
     requireChangesAllowed("index", path);
     NtxSortSpace own;
     if (!space) space = &own;
-    sortInto(*space);
-    BuildVector<SortItem>& items = space->items;
+    sort(*space);
+    BuildVector<SortItem>& items = items_;
     if (header.unique) {
         auto same = [&](const SortItem& x, const SortItem& y) {
             return x.a == y.a && x.b == y.b &&
-                   std::memcmp(keys_.data() + size_t(x.idx) * keySize_, keys_.data() + size_t(y.idx) * keySize_,
-                               keySize_) == 0;
+                   (keySize_ <= 16 || std::memcmp(keys_.data() + size_t(x.idx) * keySize_,
+                                                  keys_.data() + size_t(y.idx) * keySize_, keySize_) == 0);
         };
         items.erase(std::unique(items.begin(), items.end(), same), items.end());
     }

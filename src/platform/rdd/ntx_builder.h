@@ -28,7 +28,7 @@ struct NtxSortItem {
 // fills what the last one used instead of allocating and first touching fresh memory, which
 // is most of the time a large sort takes.
 struct NtxSortSpace {
-    BuildVector<NtxSortItem> items, spare;
+    BuildVector<NtxSortItem> spare;
 };
 
 class NtxBuilder {
@@ -38,9 +38,9 @@ public:
     void reserve(size_t n);
     // Adds a key (padded with blanks or cut to the key size).
     void add(std::string_view key, uint32_t recno);
-    // Room for the next key, exactly the key size, for the caller to fill; with its record.
-    char* slot(uint32_t recno);
-    size_t size() const { return recnos_.size(); }
+    // Adds a key of exactly the key size.
+    void addExact(const char* key, uint32_t recno);
+    size_t size() const { return items_.size(); }
 
     // Sorts (equal keys in the order added, which is record order when records are added in
     // turn; a unique index keeps the first of equal keys) and writes
@@ -49,16 +49,20 @@ public:
     // The same file written under a temporary name beside `path`, not yet synced: the caller
     // syncs it before renaming it into place (several builds sync together).
     // `space` is the sort memory to use and leave for the next build (null: memory of its own).
+    // A builder writes one file (its keys are sorted in place).
     FileHandle writeTemp(const std::string& path, const NtxHeader& header, NtxSortSpace* space = nullptr);
 
 private:
     class TreeWriter;
-    // The items in key order (equal keys in the order added) in space.items.
-    void sortInto(NtxSortSpace& space) const;
+    // Puts the items in key order (equal keys in the order added).
+    void sort(NtxSortSpace& space);
 
     uint16_t keySize_;
+    // One sort item per key, made as the key comes; the whole keys are kept beside them only
+    // when they are longer than the items' 16 bytes.
+    BuildVector<NtxSortItem> items_;
     BuildVector<char> keys_;
-    BuildVector<uint32_t> recnos_;
+    std::string padded_;
 };
 
 }  // namespace zev::rdd

@@ -168,12 +168,14 @@ void WorkArea::packAndIndex(const std::vector<std::pair<std::string, std::string
     releaseRecordLocks();
     std::optional<FileHandle> packed;
     uint32_t count = 0;
-    std::string scratch;
+    std::string scratch, key;
     try {
         count = table_->packInto(packed, [&](uint32_t recno, const char* r) {
             for (at = 0; at < builds.size(); ++at) {
                 Build& b = builds[at];
-                b.spec.writeKey(r, eval, scratch, b.builder.slot(recno));
+                key.resize(b.spec.size);
+                b.spec.writeKey(r, eval, scratch, key.data());
+                b.builder.addExact(key.data(), recno);
             }
         });
     } catch (const RtError& e) {
