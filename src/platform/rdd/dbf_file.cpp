@@ -1,5 +1,6 @@
 #include "platform/rdd/dbf_file.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@ namespace {
 constexpr size_t kWindowBytes = 64 * 1024;
 constexpr uint32_t kJumpRecords = 4;
 constexpr size_t kScanBytes = 1024 * 1024;
+constexpr uint64_t kMapBytes = 1024 * 1024;  // smaller tables are read through the window
 constexpr int kHeaderLockMs = 2000;
 
 std::string memoPathFor(const std::string& dbfPath) { return siblingFile(dbfPath, ".dbt"); }
@@ -76,6 +78,30 @@ DbfFile::~DbfFile() {
     } catch (...) {
         // closing must not throw; the error was a write failure already reported elsewhere
     }
+    dropMapping();
+}
+
+const char* DbfFile::mappedRecord(uint32_t recno) {
+    if (!map_ && !mapTried_) {
+        mapTried_ = true;
+        const uint64_t size = file_.size();
+        if (size >= kMapBytes) {
+            void* p = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_SHARED, file_.fd(), 0);
+            if (p != MAP_FAILED) {
+                map_ = static_cast<const char*>(p);
+                mapLen_ = static_cast<size_t>(size);
+            }
+        }
+    }
+    const uint64_t off = s_.headerLen() + uint64_t(recno - 1) * s_.recordLen();
+    return map_ && off + s_.recordLen() <= mapLen_ ? map_ + off : nullptr;
+}
+
+void DbfFile::dropMapping() {
+    if (map_) ::munmap(const_cast<char*>(map_), mapLen_);
+    map_ = nullptr;
+    mapLen_ = 0;
+    mapTried_ = false;
 }
 
 uint32_t DbfFile::refreshRecordCount() {
@@ -92,7 +118,13 @@ void DbfFile::readRecord(uint32_t recno, char* dst) {
         file_.readExact(s_.headerLen() + uint64_t(recno - 1) * len, dst, len);
         return;
     }
-    if (recno < winFirst_ || recno >= winFirst_ + winCount_) loadWindow(recno);
+    if (recno < winFirst_ || recno >= winFirst_ + winCount_) {
+        if (const char* r = mappedRecord(recno)) {
+            std::memcpy(dst, r, len);
+            return;
+        }
+        loadWindow(recno);
+    }
     std::memcpy(dst, win_.data() + size_t(recno - winFirst_) * len, len);
 }
 
@@ -194,6 +226,7 @@ void DbfFile::flush() {
 }
 
 void DbfFile::forgetCache() {
+    dropMapping();
     winFirst_ = winCount_ = 0;
     dirtyLo_ = dirtyHi_ = 0;
     headerDirty_ = false;
@@ -286,6 +319,7 @@ void DbfFile::adoptPacked(FileHandle&& fresh, uint32_t count) {
         fail(EG_WRITE, 1011, "Neue Tabellendatei ist gesperrt", fresh.path());
     std::string target = file_.path();
     fresh.renameTo(target);
+    dropMapping();
     FileHandle::closeInBackground(std::exchange(file_, std::move(fresh)));
     s_.setRecordCount(count);
     winFirst_ = winCount_ = 0;

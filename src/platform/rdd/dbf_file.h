@@ -110,6 +110,16 @@ private:
     bool headerDirty_ = false;
     bool fileLocked_ = false;
 
+    // Exclusive mode: the file mapped for reading, so records read out of turn (in index
+    // order) cost no system call each. Only this program changes a table it holds
+    // exclusively: the mapping is dropped whenever the file is replaced or put back, and
+    // records past its end (appended since) are read through the window.
+    const char* mappedRecord(uint32_t recno);
+    void dropMapping();
+    const char* map_ = nullptr;
+    size_t mapLen_ = 0;
+    bool mapTried_ = false;
+
     // Exclusive-mode window of records [winFirst_, winFirst_ + winCount_).
     std::vector<char> win_;
     uint32_t winFirst_ = 0;

@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <random>
+#include <vector>
 
 #include "platform/rdd/dbf_file.h"
 #include "platform/rdd/file_names.h"
@@ -103,6 +106,57 @@ TEST(DbfFile, RecordsSurviveWindowMovesAndReopen) {
         deleted += r[0] == '*';
     });
     EXPECT_EQ(deleted, n / 7);
+}
+
+// A table large enough to be read through a mapping, held exclusively: records read out of
+// turn (as in index order) show every change made since, through the record window, by
+// appends past the mapped end and by a pack that replaces the file.
+TEST(DbfFile, ALargeTableReadOutOfTurnShowsEveryChange) {
+    TempDir d;
+    const std::string path = d.file("large.dbf");
+    DbfFile::create(path, DbfStructure::make({{"N", 'N', 8, 0}, {"PAD", 'C', 120, 0}}, path));
+    auto t = DbfFile::open(path, {});
+    std::vector<std::string> want;  // record i + 1
+    auto make = [&](uint32_t id, char flag) {
+        std::string r = t->structure().blankRecord();
+        r[0] = flag;
+        const std::string v = std::to_string(id);
+        r.replace(1 + 8 - v.size(), v.size(), v);
+        r.replace(9, 10, "Satz " + std::string(5 - std::to_string(id % 100000).size(), '0') + std::to_string(id % 100000));
+        return r;
+    };
+    for (uint32_t i = 1; i <= 12000; ++i) {  // 1.5 MB
+        want.push_back(make(i, ' '));
+        ASSERT_EQ(t->appendRecord(want.back().data(), false), i);
+    }
+    t->flush();
+    std::mt19937 rng(3);
+    auto readAllOutOfTurn = [&](const char* after) {
+        SCOPED_TRACE(after);
+        ASSERT_EQ(t->recordCount(), want.size());
+        std::vector<uint32_t> order(want.size());
+        for (uint32_t i = 0; i < order.size(); ++i) order[i] = i + 1;
+        std::shuffle(order.begin(), order.end(), rng);
+        for (uint32_t r : order) ASSERT_EQ(readRec(*t, r), want[r - 1]) << "record " << r;
+    };
+    readAllOutOfTurn("writing");
+    for (uint32_t i = 0; i < 300; ++i) {  // changes scattered over the file, some left in the window
+        const uint32_t r = 1 + static_cast<uint32_t>(rng() % want.size());
+        want[r - 1] = make(100000 + r, r % 3 == 0 ? '*' : ' ');
+        t->writeRecord(r, want[r - 1].data());
+        readRec(*t, 1 + static_cast<uint32_t>(rng() % want.size()));
+    }
+    readAllOutOfTurn("changes");
+    for (uint32_t i = 0; i < 700; ++i) {
+        want.push_back(make(200000 + i, ' '));
+        t->appendRecord(want.back().data(), false);
+    }
+    readAllOutOfTurn("appends, still in the window");
+    t->flush();
+    readAllOutOfTurn("appends, written");
+    t->pack();
+    std::erase_if(want, [](const std::string& r) { return r[0] == '*'; });
+    readAllOutOfTurn("pack");
 }
 
 TEST(DbfFile, MemoTextsAreStoredInBlocks) {
