@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 namespace zev::gra {
 
@@ -17,28 +18,66 @@ double hash01(int x, int y, uint32_t seed) {
     return (h & 0xFFFFFF) / double(0x1000000);
 }
 
-// Smooth value noise that repeats every `period` cells, so textures tile.
-double valueNoise(double x, double y, int period, uint32_t seed) {
-    const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
-    const double fx = x - x0, fy = y - y0;
-    auto at = [&](int i, int j) { return hash01(((i % period) + period) % period, ((j % period) + period) % period, seed); };
-    auto s = [](double t) { return t * t * (3 - 2 * t); };
-    const double a = at(x0, y0), b = at(x0 + 1, y0), c = at(x0, y0 + 1), d = at(x0 + 1, y0 + 1);
-    return (a + (b - a) * s(fx)) * (1 - s(fy)) + (c + (d - c) * s(fx)) * s(fy);
-}
-
-// Fractal noise over a square or rectangular image, tileable at its size.
-double fbm(int px, int py, int w, int h, int cells, int octaves, uint32_t seed) {
-    double sum = 0, amp = 0.5, norm = 0;
-    for (int o = 0; o < octaves; ++o) {
-        const int c = cells << o;
-        sum += amp * valueNoise(px * double(c) / w, py * double(c) / h, c, seed + o);
-        norm += amp;
-        amp *= 0.5;
+// Smooth value noise that repeats every `period` cells, summed over octaves into fractal
+// noise over a whole image, tileable at its size. The grid values of each octave and the cell
+// and blend weight of each column and row are worked out once per image; the sum per pixel is
+// the same arithmetic, step by step, as evaluating the noise point by point.
+class Fbm {
+public:
+    Fbm(int w, int h, int cells, int octaves, uint32_t seed) {
+        for (int o = 0; o < octaves; ++o) {
+            Octave oc;
+            oc.c = cells << o;
+            oc.grid.resize(static_cast<size_t>(oc.c) * oc.c);
+            for (int j = 0; j < oc.c; ++j)
+                for (int i = 0; i < oc.c; ++i) oc.grid[static_cast<size_t>(j) * oc.c + i] = hash01(i, j, seed + o);
+            oc.cols = axis(w, oc.c);
+            oc.rows = axis(h, oc.c);
+            octaves_.push_back(std::move(oc));
+        }
     }
-    (void)h;
-    return sum / norm;
-}
+
+    double at(int px, int py) const {
+        double sum = 0, amp = 0.5, norm = 0;
+        for (const Octave& o : octaves_) {
+            sum += amp * o.value(o.cols[px], o.rows[py]);
+            norm += amp;
+            amp *= 0.5;
+        }
+        return sum / norm;
+    }
+
+private:
+    // A column's (or row's) two grid lines, wrapped at the period, and its smoothed weight.
+    struct Cell {
+        int i0, i1;
+        double s;
+    };
+    struct Octave {
+        int c = 0;
+        std::vector<double> grid;
+        std::vector<Cell> cols, rows;
+        double value(const Cell& x, const Cell& y) const {
+            const double a = grid[static_cast<size_t>(y.i0) * c + x.i0], b = grid[static_cast<size_t>(y.i0) * c + x.i1];
+            const double cc = grid[static_cast<size_t>(y.i1) * c + x.i0], d = grid[static_cast<size_t>(y.i1) * c + x.i1];
+            return (a + (b - a) * x.s) * (1 - y.s) + (cc + (d - cc) * x.s) * y.s;
+        }
+    };
+
+    static std::vector<Cell> axis(int n, int period) {
+        std::vector<Cell> cells(static_cast<size_t>(n));
+        auto wrap = [period](int i) { return ((i % period) + period) % period; };
+        for (int p = 0; p < n; ++p) {
+            const double x = p * double(period) / n;
+            const int x0 = static_cast<int>(std::floor(x));
+            const double f = x - x0;
+            cells[static_cast<size_t>(p)] = {wrap(x0), wrap(x0 + 1), f * f * (3 - 2 * f)};
+        }
+        return cells;
+    }
+
+    std::vector<Octave> octaves_;
+};
 
 QRgb shade(QColor base, double k) {
     auto ch = [k](int v) { return std::clamp(static_cast<int>(std::lround(v * k)), 0, 255); };
@@ -78,9 +117,10 @@ const Recipe kRecipes[] = {
 };
 
 void noiseFill(QImage& img, const Recipe& r, int cells, int octaves, double strength) {
+    const Fbm noise(img.width(), img.height(), cells, octaves, r.id);
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) {
-            const double n = fbm(x, y, img.width(), img.height(), cells, octaves, r.id);
+            const double n = noise.at(x, y);
             const double grain = hash01(x, y, r.id * 7) - 0.5;
             img.setPixel(x, y, shade(r.base, 1.0 + (n - 0.5) * strength + grain * strength * 0.35));
         }
@@ -105,9 +145,10 @@ void linen(QImage& img, const Recipe& r) {
 
 void marble(QImage& img, const Recipe& r) {
     const double w = img.width(), h = img.height();
+    const Fbm noise(img.width(), img.height(), 3, 4, r.id);
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) {
-            const double turb = fbm(x, y, img.width(), img.height(), 3, 4, r.id);
+            const double turb = noise.at(x, y);
             // Veins along a diagonal that repeats at the image size.
             const double v = std::abs(std::sin(2 * M_PI * (x / w + y / h) + turb * 6.0));
             const double vein = std::pow(1.0 - v, 6.0);
@@ -120,9 +161,10 @@ void marble(QImage& img, const Recipe& r) {
 }
 
 void clouds(QImage& img, const Recipe& r) {
+    const Fbm noise(img.width(), img.height(), 4, 5, r.id);
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) {
-            const double n = std::clamp((fbm(x, y, img.width(), img.height(), 4, 5, r.id) - 0.35) * 1.8, 0.0, 1.0);
+            const double n = std::clamp((noise.at(x, y) - 0.35) * 1.8, 0.0, 1.0);
             img.setPixel(x, y, qRgb(r.base.red() + (r.accent.red() - r.base.red()) * n,
                                     r.base.green() + (r.accent.green() - r.base.green()) * n,
                                     r.base.blue() + (r.accent.blue() - r.base.blue()) * n));
@@ -131,9 +173,10 @@ void clouds(QImage& img, const Recipe& r) {
 
 void wood(QImage& img, const Recipe& r) {
     const double w = img.width();
+    const Fbm noise(img.width(), img.height(), 2, 3, r.id);
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) {
-            const double turb = fbm(x, y, img.width(), img.height(), 2, 3, r.id);
+            const double turb = noise.at(x, y);
             const double ring = 0.5 + 0.5 * std::sin(2 * M_PI * (4 * x / w + turb * 1.5));
             img.setPixel(x, y, qRgb(r.base.red() + (r.accent.red() - r.base.red()) * ring,
                                     r.base.green() + (r.accent.green() - r.base.green()) * ring,
