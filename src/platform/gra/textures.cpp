@@ -79,10 +79,33 @@ private:
     std::vector<Octave> octaves_;
 };
 
-QRgb shade(QColor base, double k) {
+// A colour's channels, read once for the per-pixel work.
+struct Rgb {
+    int r, g, b;
+    explicit Rgb(const QColor& c) : r(c.red()), g(c.green()), b(c.blue()) {}
+};
+
+QRgb shade(const Rgb& base, double k) {
     auto ch = [k](int v) { return std::clamp(static_cast<int>(std::lround(v * k)), 0, 255); };
-    return qRgb(ch(base.red()), ch(base.green()), ch(base.blue()));
+    return qRgb(ch(base.r), ch(base.g), ch(base.b));
 }
+
+QRgb shade(QColor base, double k) { return shade(Rgb(base), k); }
+
+// The pixel `t` of the way from `from` to `to`.
+QRgb blend(const Rgb& from, const Rgb& to, double t) {
+    return qRgb(from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t, from.b + (to.b - from.b) * t);
+}
+
+// Row `y` of an RGB32 picture, written pixel by pixel as setPixel writes them.
+class Row {
+public:
+    Row(QImage& img, int y) : line_(reinterpret_cast<QRgb*>(img.scanLine(y))) {}
+    void set(int x, QRgb v) { line_[x] = 0xff000000u | v; }
+
+private:
+    QRgb* line_;
+};
 
 enum class Kind { Paper, Linen, Marble, Sand, Clouds, Wood, Granite, Dots, Diagonal, Checks, Hatch };
 
@@ -118,12 +141,15 @@ const Recipe kRecipes[] = {
 
 void noiseFill(QImage& img, const Recipe& r, int cells, int octaves, double strength) {
     const Fbm noise(img.width(), img.height(), cells, octaves, r.id);
-    for (int y = 0; y < img.height(); ++y)
+    const Rgb base(r.base);
+    for (int y = 0; y < img.height(); ++y) {
+        Row row(img, y);
         for (int x = 0; x < img.width(); ++x) {
             const double n = noise.at(x, y);
             const double grain = hash01(x, y, r.id * 7) - 0.5;
-            img.setPixel(x, y, shade(r.base, 1.0 + (n - 0.5) * strength + grain * strength * 0.35));
+            row.set(x, shade(base, 1.0 + (n - 0.5) * strength + grain * strength * 0.35));
         }
+    }
 }
 
 void linen(QImage& img, const Recipe& r) {
@@ -146,42 +172,41 @@ void linen(QImage& img, const Recipe& r) {
 void marble(QImage& img, const Recipe& r) {
     const double w = img.width(), h = img.height();
     const Fbm noise(img.width(), img.height(), 3, 4, r.id);
-    for (int y = 0; y < img.height(); ++y)
+    const Rgb base(r.base), accent(r.accent);
+    for (int y = 0; y < img.height(); ++y) {
+        Row row(img, y);
         for (int x = 0; x < img.width(); ++x) {
             const double turb = noise.at(x, y);
             // Veins along a diagonal that repeats at the image size.
             const double v = std::abs(std::sin(2 * M_PI * (x / w + y / h) + turb * 6.0));
             const double vein = std::pow(1.0 - v, 6.0);
             const double k = 1.0 + (turb - 0.5) * 0.06;
-            const QColor b = QColor::fromRgb(shade(r.base, k));
-            img.setPixel(x, y, qRgb(b.red() + (r.accent.red() - b.red()) * vein,
-                                    b.green() + (r.accent.green() - b.green()) * vein,
-                                    b.blue() + (r.accent.blue() - b.blue()) * vein));
+            row.set(x, blend(Rgb(QColor::fromRgb(shade(base, k))), accent, vein));
         }
+    }
 }
 
 void clouds(QImage& img, const Recipe& r) {
     const Fbm noise(img.width(), img.height(), 4, 5, r.id);
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) {
-            const double n = std::clamp((noise.at(x, y) - 0.35) * 1.8, 0.0, 1.0);
-            img.setPixel(x, y, qRgb(r.base.red() + (r.accent.red() - r.base.red()) * n,
-                                    r.base.green() + (r.accent.green() - r.base.green()) * n,
-                                    r.base.blue() + (r.accent.blue() - r.base.blue()) * n));
-        }
+    const Rgb base(r.base), accent(r.accent);
+    for (int y = 0; y < img.height(); ++y) {
+        Row row(img, y);
+        for (int x = 0; x < img.width(); ++x)
+            row.set(x, blend(base, accent, std::clamp((noise.at(x, y) - 0.35) * 1.8, 0.0, 1.0)));
+    }
 }
 
 void wood(QImage& img, const Recipe& r) {
     const double w = img.width();
     const Fbm noise(img.width(), img.height(), 2, 3, r.id);
-    for (int y = 0; y < img.height(); ++y)
+    const Rgb base(r.base), accent(r.accent);
+    for (int y = 0; y < img.height(); ++y) {
+        Row row(img, y);
         for (int x = 0; x < img.width(); ++x) {
             const double turb = noise.at(x, y);
-            const double ring = 0.5 + 0.5 * std::sin(2 * M_PI * (4 * x / w + turb * 1.5));
-            img.setPixel(x, y, qRgb(r.base.red() + (r.accent.red() - r.base.red()) * ring,
-                                    r.base.green() + (r.accent.green() - r.base.green()) * ring,
-                                    r.base.blue() + (r.accent.blue() - r.base.blue()) * ring));
+            row.set(x, blend(base, accent, 0.5 + 0.5 * std::sin(2 * M_PI * (4 * x / w + turb * 1.5))));
         }
+    }
 }
 
 void granite(QImage& img, const Recipe& r) {
