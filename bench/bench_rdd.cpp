@@ -37,6 +37,9 @@
 #include "platform/macro/macro.h"
 #include "platform/rdd/dbf_file.h"
 #include "platform/rdd/file_handle.h"
+#include "platform/rdd/key_formula.h"
+#include "platform/rdd/ntx_builder.h"
+#include "platform/rdd/order_index.h"
 #include "platform/rdd/replacement_batch.h"
 #include "platform/rdd/workspace.h"
 
@@ -495,6 +498,48 @@ int main(int argc, char** argv) {
                 "order): %.2f us per record (%zu records); ratio %.2f\n",
                 skipTime / std::max(1u, skips) * 1e6, skips, fl.orderSeconds / std::max<size_t>(1, fl.records) * 1e6,
                 fl.records, (skipTime / std::max(1u, skips)) / (fl.orderSeconds / std::max<size_t>(1, fl.records)));
+    // Key extraction and adding as the maintenance does it (the key formula from the record
+    // bytes into an index builder), beside a floor that copies the key's fields out of the
+    // record bytes into a plain array.
+    {
+        auto t = DbfFile::open("auftr.dbf", {false, true});
+        std::vector<char> all;
+        const uint32_t n = t->recordCount(), len = t->structure().recordLen();
+        all.resize(size_t(n) * len);
+        t->scan(1, n, [&](uint32_t r, const char* rec) { std::memcpy(all.data() + size_t(r - 1) * len, rec, len); });
+        OrderIndex::KeySpec spec;
+        spec.type = 'C';
+        spec.size = 9;
+        spec.formula = KeyFormula::compile("str(auftrnr,6,0) + kennz + zeile", t->structure());
+        const auto parts = {offsetOf("AUFTRNR"), offsetOf("KENNZ"), offsetOf("ZEILE")};
+        double engine = 1e9, byHand = 1e9;
+        size_t same = 0;
+        for (int round = 0; round < 3; ++round) {
+            auto t1 = Clock::now();
+            NtxBuilder b(spec.size);
+            b.reserve(n);
+            std::string scratch, key(spec.size, ' ');
+            for (uint32_t r = 0; r < n; ++r) {
+                spec.writeKey(all.data() + size_t(r) * len, {}, scratch, key.data());
+                b.addExact(key.data(), r + 1);
+            }
+            engine = std::min(engine, secondsSince(t1));
+            t1 = Clock::now();
+            std::vector<char> keys(size_t(n) * spec.size);
+            for (uint32_t r = 0; r < n; ++r) {
+                char* k = keys.data() + size_t(r) * spec.size;
+                for (auto [off, l] : parts) {
+                    std::memcpy(k, all.data() + size_t(r) * len + off, l);
+                    k += l;
+                }
+            }
+            byHand = std::min(byHand, secondsSince(t1));
+            same = b.size() == n && !keys.empty() ? n : 0;
+        }
+        std::printf("key extraction and adding (invoice line key): %.1f ns per key (%zu keys); floor (the key's "
+                    "fields copied from the record bytes): %.1f ns per key; ratio %.2f\n",
+                    engine / std::max(1u, n) * 1e9, same, byHand / std::max(1u, n) * 1e9, engine / byHand);
+    }
     std::printf("load average at the end: %s\n", loadAverage().c_str());
     return 0;
 }
