@@ -1,6 +1,8 @@
 // One screen built the way every screen is: dialog, mask, adoption, get controller, shortcuts,
 // event loop; the user types, tabs, leaves a field with a leave rule, presses a button by its
-// shortcut and closes with Esc.
+// shortcut and closes with Esc. A closed screen leaves none of its parts in memory.
+#include <QApplication>
+
 #include "editctl/xbpget.h"
 #include "editctl/xbpgetcontroller.h"
 #include "mask_fixture.h"
@@ -58,6 +60,62 @@ TEST_F(ScreenTest, TheScreenPatternRunsEndToEnd) {
     EXPECT_TRUE(s.done());
     EXPECT_EQ(rtrim(wa.fieldGet(wa.fieldPos("NAME")).str()), "Neuer");
     EXPECT_EQ(rtrim(wa.fieldGet(wa.fieldPos("VORNAME")).str()), "Xnna");
+}
+
+// Every part of a window and its descendants, to see afterwards which are still held.
+void collectParts(const xbp::XbpPtr& part, std::vector<std::weak_ptr<xbp::XbpPart>>& into) {
+    into.push_back(part);
+    for (const xbp::XbpPtr& c : part->childList()) collectParts(c, into);
+}
+
+// A closed screen is gone with all its parts, whether its code tears it down before the
+// queue is read again (the events it posted while it was built and shown still wait there)
+// or the user closes it and the caller reads on.
+TEST_F(ScreenTest, AClosedScreenLeavesNoPartBehind) {
+    vars::declarePublic("nCount", Value(0));
+    makeCustomers();
+    makeMask("s_screen", {areaRow(1, 0, 0, 560, 360), rectRow(2, "G", "Gruppe", 320, 200, 150, 100),
+                          rectRow(3, "B", "Liste", 10, 10, 300, 100), columnRow(4, "S", "NAME", 80, 0, "Name"),
+                          getRow(5, "C", "NAME", 6, 6, "~Name:"), getRow(6, "M", "NOTIZ", 7, 7, "Notiz:", 10),
+                          ruleRow(7, "k", "NAME", "nCount := nCount + 1"),
+                          buttonRow(8, "~Zaehlen", "nCount := nCount + 1", 4)});
+    openCustomers();
+    PrivateFrame caseWindow;
+    caseWindow.declare("oFocSle");
+    for (const bool byUser : {false, true}) {
+        SCOPED_TRACE(byUser ? "closed by the user" : "torn down by its code");
+        std::vector<std::weak_ptr<xbp::XbpPart>> parts;
+        {
+            auto dlg = xbp::XbpPart::make<OVDialog>();
+            dlg->init(Value(), Value(), xbp::pointValue({50, 50}), xbp::sizeValue({600, 400}));
+            dlg->create();
+            dlg->drawingArea()->cargo = Value(ObjectPtr(dlg));
+            auto mask = buildMask(dlg, "s_screen", 0, 299);
+            auto controller = editctl::XbpGetController::make(dlg);
+            controller->create();
+            controller->read(1, false);
+            dlg->InitShortCuts(dlg);
+            dlg->show();
+            QApplication::processEvents();
+            collectParts(dlg, parts);
+            ASSERT_GT(parts.size(), 8u);
+            if (byUser) {
+                xbp::ScriptedUser s;
+                s.type("X").closeWindow([&dlg] { return dlg; });
+                runScript(s);
+                ASSERT_TRUE(dlg->isDestroyed());
+            } else {
+                dlg->destroy();
+            }
+            rdd::workspace().area(1).notifier().remove(mask);
+            mask->destroy();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::string held;  // class names with their holders
+        for (const auto& p : parts)
+            if (auto part = p.lock()) held += " " + part->className() + "(" + std::to_string(part.use_count() - 1) + ")";
+        EXPECT_EQ(held, "") << "of " << parts.size() << " parts";
+    }
 }
 
 }  // namespace

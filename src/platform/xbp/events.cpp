@@ -55,9 +55,17 @@ public:
     }
 };
 
+// The event read last, for LastAppEvent; it does not keep its part alive once the part is
+// closed and let go by everyone else.
+struct LastEvent {
+    int nEvent = 0;
+    Value mp1, mp2;
+    std::weak_ptr<XbpPart> target;
+};
+
 struct EventState {
     std::deque<QueuedEvent> queue;
-    QueuedEvent last;
+    LastEvent last;
     std::shared_ptr<NativeMouse> currentNative;
     int lastTarget = 0;
     std::weak_ptr<XbpPart> focus;
@@ -314,10 +322,10 @@ void PostAppEvent(int nEvent, const Value& mp1, const Value& mp2, const XbpPtr& 
 }
 
 int LastAppEvent(Value* mp1, Value* mp2, XbpPtr* oXbp) {
-    const QueuedEvent& l = st().last;
+    const LastEvent& l = st().last;
     if (mp1) *mp1 = l.mp1;
     if (mp2) *mp2 = l.mp2;
-    if (oXbp) *oXbp = l.target;
+    if (oXbp) *oXbp = l.target.lock();
     return l.nEvent;
 }
 
@@ -479,6 +487,9 @@ void forget(XbpPart* part) {
     if (s.focus.lock().get() == part) s.focus.reset();
     if (s.active.lock().get() == part) s.active.reset();
     if (s.baseAppWindow.lock().get() == part) s.baseAppWindow.reset();
+    // Events still queued for the part are stale (they would be dropped when read) and hold
+    // it: a window torn down by code before the queue is read again would stay in memory.
+    std::erase_if(s.queue, [part](const QueuedEvent& e) { return e.target.get() == part; });
 }
 
 bool replaying() { return st().replayDepth > 0; }
@@ -488,7 +499,7 @@ ReplayGuard::~ReplayGuard() { --st().replayDepth; }
 bool replayNativeMouse(XbpPart* part, int nEvent) {
     auto native = st().currentNative;
     if (!native || !native->event || !native->widget) return false;
-    if (st().last.target.get() != part || st().last.nEvent != nEvent) return false;
+    if (st().last.target.lock().get() != part || st().last.nEvent != nEvent) return false;
     st().currentNative.reset();
     ReplayGuard g;
     QApplication::sendEvent(native->widget, native->event.get());
@@ -506,8 +517,7 @@ int waitEvent(int only, long long limitMs, WaitKind kind, Value& mp1, Value& mp2
         endWhenWindowLost();
         if (std::optional<QueuedEvent> ev = takeQueued(only)) {
             st().currentNative = ev->native;
-            st().last = *ev;
-            st().last.native.reset();
+            st().last = {ev->nEvent, ev->mp1, ev->mp2, ev->target};
             mp1 = ev->mp1;
             mp2 = ev->mp2;
             oXbp = ev->target;

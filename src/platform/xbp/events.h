@@ -112,7 +112,8 @@ void noteFocus(XbpPart* part);
 void noteActive(XbpPart* window);
 // A top-level window was created (the modal stack decides whether it takes input).
 void noteTopLevel(XbpPart* window);
-// The part is being destroyed: forget it everywhere.
+// The part is being destroyed: forget it everywhere, its queued events too (the caller keeps
+// the part alive while it runs).
 void forget(XbpPart* part);
 // True while a replayed native event is being delivered (the filter lets it through).
 bool replaying();

@@ -187,6 +187,8 @@ void XbpPart::configure(const Value& parent, const Value& owner, const Value& po
 void XbpPart::destroy() {
     if (destroyed_) return;
     destroyed_ = true;
+    // Dropping its queued events below may let go of the last holder of this part.
+    const std::shared_ptr<Object> keep = weak_from_this().lock();
     beforeDestroy();
     std::vector<XbpPtr> kids = children_;
     for (auto& k : kids) k->destroy();
