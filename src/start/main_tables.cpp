@@ -42,8 +42,10 @@ const std::vector<StartArea>& startAreas() {
 
 const std::vector<std::string>& workCopyPatterns() {
     // Se8 copies go whatever their extension, and also without one; an invoice copy goes
-    // with its writing index.
-    static const std::vector<std::string> patterns = {"R_*.dbf", "R_*.ntx", "Auf5*.dbf", "V_*.dbf", "Se8*"};
+    // with its writing index; Ver2 and Auf3 are the copies a case copy passes its entries
+    // and lines through.
+    static const std::vector<std::string> patterns = {"R_*.dbf", "R_*.ntx",   "Auf5*.dbf", "V_*.dbf",
+                                                      "Se8*",    "Ver2*.dbf", "Auf3*.dbf"};
     return patterns;
 }
 

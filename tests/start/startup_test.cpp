@@ -98,8 +98,9 @@ TEST_F(StartupTest, StatusTextGoesToTheConsoleThatNobodySees) {
 TEST_F(StartupTest, MaintenanceErasesLeftoverWorkCopiesNobodyHolds) {
     makeSettingsTable();
     makeMainTables();
-    for (const char* f : {"R_100.dbf", "r_7.DBF", "Auf5123.dbf", "V_100.dbf", "Se8123.dbf",
-                          "se8X123.ntx", "SE8abc.txt", "se8123", "R_100.txt", "xR_1.dbf", "V100.dbf"})
+    for (const char* f : {"R_100.dbf", "r_7.DBF", "Auf5123.dbf", "V_100.dbf", "Se8123.dbf", "se8X123.ntx",
+                          "SE8abc.txt", "se8123", "ver23012.dbf", "auf33012.dbf", "R_100.txt", "xR_1.dbf",
+                          "V100.dbf", "ver2.txt", "auf3.ntx"})
         touch(f);
     makeTable("R_200", {{"AUFTRNR", 'N', 6, 0}});
     Peer peer(dir.path());
@@ -108,10 +109,10 @@ TEST_F(StartupTest, MaintenanceErasesLeftoverWorkCopiesNobodyHolds) {
     DecPublic();
     INEUx();
 
-    for (const char* gone : {"R_100.dbf", "r_7.DBF", "Auf5123.dbf", "V_100.dbf", "Se8123.dbf",
-                             "se8X123.ntx", "SE8abc.txt", "se8123"})
+    for (const char* gone : {"R_100.dbf", "r_7.DBF", "Auf5123.dbf", "V_100.dbf", "Se8123.dbf", "se8X123.ntx",
+                             "SE8abc.txt", "se8123", "ver23012.dbf", "auf33012.dbf"})
         EXPECT_FALSE(fs::exists(gone)) << gone;
-    for (const char* kept : {"R_100.txt", "xR_1.dbf", "V100.dbf", "R_200.dbf", "best.dbf"})
+    for (const char* kept : {"R_100.txt", "xR_1.dbf", "V100.dbf", "ver2.txt", "auf3.ntx", "R_200.dbf", "best.dbf"})
         EXPECT_TRUE(fs::exists(kept)) << kept;
 }
 
