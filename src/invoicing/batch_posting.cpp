@@ -2,6 +2,7 @@
 // the order's lines and its amount added to one invoice total of the order. Lines that cannot
 // be posted are reported together at the end.
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "invoicing/batch_entry.h"
@@ -9,6 +10,7 @@
 #include "invoicing/invoice_editor.h"
 #include "invoicing/line_rewrite.h"
 #include "invoicing/running_sums.h"
+#include "platform/rdd/file_handle.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/functions.h"
 #include "start/all_or_nothing.h"
@@ -19,8 +21,6 @@ namespace zev::invoicing {
 
 namespace {
 
-constexpr int kPostingLock = 15;  // the invoice lock of the order being posted
-
 struct NotPosted {
     double order;
     std::string text;
@@ -29,26 +29,56 @@ struct NotPosted {
 };
 
 // While a line is posted the order's invoice work copy is held, as the invoice editor holds
-// it, so that the order's invoices are not edited meanwhile. False when the user gives up on
-// an order being edited (Esc).
-bool lockOrder(double order, const Value& owner, std::string& file) {
-    file = varText("cDatver") + invoiceCopyName(order);
-    while (!createExclusively(file + ".dbf")) {
-        const std::string answer = ModalFen(Value("Rechnung wird schon bearbeitet! ; Nochmal versuchen? ; (Abbrechen mit ESC) "),
-                                            Value("A C H T U N G !"), owner);
-        if (answer == "ESC") return false;
-        Functions::call("FErase", {Value(file + ".dbf")});
+// it, so that the order's invoices are not edited meanwhile; the copies are held until the
+// posting is stored or undone, so no other workstation edits an order against lines it has
+// not stored yet.
+class OrderLocks {
+public:
+    // True when the order is held (already, or now); false when the user gives up on an
+    // order being edited (Esc).
+    bool take(double order, const Value& owner) {
+        if (held_.count(order)) return true;
+        const std::string file = varText("cDatver") + invoiceCopyName(order) + ".dbf";
+        while (!createExclusively(file)) {
+            const std::string answer = ModalFen(Value("Rechnung wird schon bearbeitet! ; Nochmal versuchen? ; (Abbrechen mit ESC) "),
+                                                Value("A C H T U N G !"), owner);
+            if (answer == "ESC") return false;
+            Functions::call("FErase", {Value(file)});
+        }
+        // The file made is the lock; held open, no other workstation erases it.
+        Held h{file, {}};
+        try {
+            h.handle = rdd::FileHandle::open(file, false);
+            h.handle.tryShareLock(true);
+        } catch (...) {
+            release(h);
+            throw;
+        }
+        held_.emplace(order, std::move(h));
+        return true;
     }
-    area(kLines).copyStructure(file + ".dbf");
-    AreaBack back{selectArea(kPostingLock)};
-    DBaufmachen(file, "", "E");
-    return true;
-}
+    // The posting is stored or undone: the copies go.
+    void releaseAll() {
+        for (auto& [order, h] : held_) release(h);
+        held_.clear();
+    }
+    ~OrderLocks() { releaseAll(); }
 
-void unlockOrder(const std::string& file) {
-    area(kPostingLock).close();
-    Functions::call("FErase", {Value(file + ".dbf")});
-}
+private:
+    struct Held {
+        std::string file;
+        rdd::FileHandle handle;
+    };
+    static void release(Held& h) {
+        h.handle.close();
+        try {
+            Functions::call("FErase", {Value(h.file)});
+        } catch (...) {
+            // a copy that cannot be erased is erased by the next start
+        }
+    }
+    std::map<double, Held> held_;
+};
 
 // The order's lines in auftr: their count, and the sum of the amounts of invoice rn ("" for
 // every invoice).
@@ -131,6 +161,7 @@ bool postBatch(const Value& oDlg1) {
     }
     batch.pack();
     const uint32_t caseRecord = best.recNo();
+    OrderLocks locks;
     const bool posted = start::saveAllOrNothing(postingName(batch), [&] {
         for (batch.goTop(); !batch.eof(); batch.skip(1)) {
             const double order = fieldNum(batch, "auftrnr");
@@ -139,16 +170,15 @@ bool postBatch(const Value& oDlg1) {
                 if (carriesSomething()) notPosted.push_back({order, fieldText(batch, descField), lineAmount(batch), "(Auftrag fehlt)"});
                 continue;
             }
-            std::string lockFile;
-            if (!lockOrder(order, oDlg1, lockFile)) {
+            if (!locks.take(order, oDlg1)) {
                 notPosted.push_back({order, fieldText(batch, descField), lineAmount(batch), "(Rechnung in Bearbeitung)"});
                 continue;
             }
             postLine(batch, key, order, oDlg1);
-            unlockOrder(lockFile);
             selectArea(kBatchCopy);
         }
     }, oDlg1);
+    locks.releaseAll();
     best.goTo(caseRecord);
     selectArea(kBatchCopy);
     if (!posted) return false;

@@ -5,6 +5,7 @@
 
 #include "e2e_fixture.h"
 #include "platform/macro/stdlib.h"
+#include "platform/rdd/file_handle.h"
 #include "station.h"
 
 namespace zev::e2e {
@@ -225,6 +226,41 @@ TEST_F(BatchEntryTest, InNetworkOperationTheUsersAreWarnedAndAnOrderBeingEditedI
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
     EXPECT_EQ(countWhere("auftr", "AUFTRNR", 1041), lines);
+}
+
+// A posting holds the invoice lock of every order it has posted into until the posting is
+// stored: another workstation cannot open 1042's invoices while the posting still waits on
+// 1041 and has not stored 1042's line yet.
+TEST_F(BatchEntryTest, APostingHoldsTheOrdersItPostedIntoUntilItIsStored) {
+    setSetting("LOC_OR_NET", Value("N"));
+    std::unique_ptr<Station> station;
+    xbp::ScriptedUser s;
+    s.check([&station] {  // the other workstation edits the invoices of 1041
+        rdd::workspace().area(3).copyStructure("r_1041");
+        station = std::make_unique<Station>();
+        ASSERT_EQ(station->read(), "ready");
+        station->send("hold r_1041");
+        ASSERT_EQ(station->read(), "ok");
+    });
+    press(s, "Stapel-Eingabe");
+    s.check([] { modalGrid()->setColPos(2); });
+    s.type("1010").key(13);  // a line of 1042, posted first
+    s.key(27).key(xbp::xbeK_HOME);
+    s.type("1041").key(9).key(9).type("Kranz").key(9).key(25).type("50").key(13);
+    s.key(xbp::xbeK_F10);
+    s.key(13);
+    s.check([this] {
+        EXPECT_NE(topText().find("Rechnung wird schon bearbeitet!"), std::string::npos) << topText();
+        EXPECT_TRUE(std::filesystem::exists(dir() + "/r_1042.dbf"));
+        EXPECT_TRUE(rdd::isFileHeld(dir() + "/r_1042.dbf")) << "1042 given free before its line is stored";
+    });
+    s.key(27);
+    s.check([] { EXPECT_NE(topText().find("1041 Kranz 50.00 (Rechnung in Bearbeitung)"), std::string::npos) << topText(); });
+    s.key(13);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_EQ(lastLines(1042, 1), (std::vector<std::string>{"0117:Erdbestattungssarg Kiefer natur:890.00"}));
+    EXPECT_FALSE(std::filesystem::exists(dir() + "/r_1042.dbf"));
 }
 
 // KAVELX.EXE: every batch line goes to invoice 2, numbered behind all the order's lines; the
