@@ -1,7 +1,6 @@
 // Cost of the rollback journal: the same save (records rewritten with an indexed field
 // changed, records appended with their index entries and a memo, a total set in a second
-// table) run without a Transaction, with one, and with one whose records are covered before
-// they are changed, in turn in one run on the same files. Local (exclusive) and network
+// table) run without a Transaction and with one, in turn in one run on the same files. Local (exclusive) and network
 // (shared) opening. Prints milliseconds per save (median) and the ratio to the save without
 // the journal. The files live in the given directory (default: a new one under /tmp), on
 // the disk whose syncs the journal pays for.
@@ -63,7 +62,7 @@ void makeTables() {
     ws.current().close();
 }
 
-enum class Mode { plain, journal, covered };
+enum class Mode { plain, journal };
 
 struct Save {
     int rewrites, appends;
@@ -77,8 +76,6 @@ struct Save {
         for (int i = 0; i < rewrites; ++i) recs.push_back(1 + rng() % kLines);
         std::optional<Transaction> t;
         if (mode != Mode::plain) t.emplace("Rechnung");
-        if (mode == Mode::covered)
-            for (uint32_t r : recs) t->cover(lines, r);
         for (uint32_t r : recs) {
             lines.goTo(r);
             lines.lockRecord(r);
@@ -127,19 +124,17 @@ int main(int argc, char** argv) {
         ws.select(2);
         ws.use(false, "orders", "", shared);
         ws.current().orderListAdd("ordersn");
-        const Mode modes[] = {Mode::plain, Mode::journal, Mode::covered};
-        std::vector<double> times[3];
+        const Mode modes[] = {Mode::plain, Mode::journal};
+        std::vector<double> times[2];
         for (int i = 0; i < saves; ++i)
-            for (int m = 0; m < 3; ++m) {
+            for (int m = 0; m < 2; ++m) {
                 auto t0 = Clock::now();
                 save.run(modes[m]);
                 times[m].push_back(ms(t0, Clock::now()));
             }
         const double plain = median(times[0]);
-        std::printf("%s: without journal %.2f ms, with journal %.2f ms (ratio %.1f), "
-                    "records covered first %.2f ms (ratio %.1f)\n",
-                    shared ? "network" : "local", plain, median(times[1]), median(times[1]) / plain,
-                    median(times[2]), median(times[2]) / plain);
+        std::printf("%s: without journal %.2f ms, with journal %.2f ms (ratio %.1f)\n",
+                    shared ? "network" : "local", plain, median(times[1]), median(times[1]) / plain);
         ws.closeAll();
     }
     if (argc <= 1) fs::remove_all(dir);

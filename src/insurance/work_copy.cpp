@@ -244,8 +244,6 @@ bool saveWorkCopy(const std::string& cAuf, const std::vector<uint32_t>& aV, cons
     const bool saved = start::saveAllOrNothing(
         start::saveOfOrder("Versicherungseinträge zu Auftrag"_cp, order),
         [&] {
-            for (uint32_t r : aV) start::coverRecord(area(kEntries), r);
-            if (!area(kCases).eof()) start::coverRecord(area(kCases), area(kCases).recNo());
             const size_t written = writeBack(order, aV);
             deleteSurplus(order, aV, written);
             storeCaseTotals(nVS);

@@ -128,11 +128,7 @@ bool saveInvoice(const std::string& cAuf, const std::string& copyName, const Loa
     prepareCopy(order, copyName);
     return start::saveAllOrNothing(
         start::saveOfOrder("Rechnung zu Auftrag", order),
-        [&] {
-            for (uint32_t r : loaded.records) start::coverRecord(area(kLines), r);
-            if (!area(kCases).eof()) start::coverRecord(area(kCases), area(kCases).recNo());
-            storeLines(order, loaded, owner, editor);
-        },
+        [&] { storeLines(order, loaded, owner, editor); },
         owner);
 }
 

@@ -20,15 +20,10 @@ const char* const kUndoneSavesTitle = "Unterbrochene Speicherung";
 
 namespace {
 int unjournaled = 0;
-rdd::Transaction* running = nullptr;
 }  // namespace
 
 SavesWithoutJournal::SavesWithoutJournal() { ++unjournaled; }
 SavesWithoutJournal::~SavesWithoutJournal() { --unjournaled; }
-
-void coverRecord(rdd::WorkArea& a, uint32_t recno) {
-    if (running && a.used() && recno >= 1 && recno <= a.lastRec()) running->cover(a, recno);
-}
 
 bool saveAllOrNothing(const std::string& what, const std::function<void()>& save, const Value& owner) {
     if (unjournaled > 0) {
@@ -38,10 +33,6 @@ bool saveAllOrNothing(const std::string& what, const std::function<void()>& save
     std::string reason;
     try {
         rdd::Transaction t(what);
-        running = &t;
-        struct Clear {
-            ~Clear() { running = nullptr; }
-        } clear;
         save();
         t.commit();
         return true;

@@ -20,10 +20,6 @@ namespace zev::start {
 // false. Ending the program inside the save (QuitProgram) undoes it and passes on.
 bool saveAllOrNothing(const std::string& what, const std::function<void()>& save, const Value& owner = {});
 
-// Inside a save: the record's before-image goes into the journal together with the others
-// named this way, with one sync (records the save will change, known beforehand).
-void coverRecord(rdd::WorkArea& a, uint32_t recno);
-
 // Replaces the records of the table in work area `a` (exclusive, selected) by `rows`, each
 // the field values in field order, without emptying the table first: record i takes row i
 // (recalled when it was marked deleted), rows beyond the table are appended, records beyond

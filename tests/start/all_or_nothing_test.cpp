@@ -80,14 +80,18 @@ TEST_F(AllOrNothing, TheStartUndoesAnInterruptedSaveBeforeTheWorkCopiesGoAndName
     const std::vector<std::string> before = caseNames();
     std::ofstream("r_1.dbf") << "x";  // the editor's work copy, left by the crash
     // A workstation dies in the middle of a save: its changes are in the table, the save
-    // never ended.
+    // never ended (killed inside the commit, once its changes are written).
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
         rdd::Transaction t("Rechnung zu Auftrag 1");
         renameCases();
-        rdd::workspace().commitAll();
-        ::_exit(0);
+        rdd::setFileOpHook([](const std::string& path, rdd::FileOp op) {
+            if (op == rdd::FileOp::sync && !rdd::isJournalName(path)) ::_exit(0);
+            return 0;
+        });
+        t.commit();
+        ::_exit(1);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);

@@ -128,6 +128,12 @@ void FileHandle::readExact(uint64_t off, void* buf, size_t n) const {
 }
 
 size_t FileHandle::readSome(uint64_t off, void* buf, size_t n) const {
+    size_t got = 0;
+    if (journal::active() && journal::readHeld(*this, off, buf, n, got)) return got;
+    return readDisk(off, buf, n);
+}
+
+size_t FileHandle::readDisk(uint64_t off, void* buf, size_t n) const {
     size_t done = 0;
     auto* p = static_cast<char*>(buf);
     while (done < n) {
@@ -148,7 +154,14 @@ void FileHandle::writeError(int err, const char* what) {
 }
 
 void FileHandle::writeAll(uint64_t off, const void* buf, size_t n) {
-    if (journaled_ && journal::active()) journal::beforeWrite(*this, off, n);
+    if (journaled_ && journal::active()) {
+        journal::holdWrite(*this, off, buf, n);
+        return;
+    }
+    writeNow(off, buf, n);
+}
+
+void FileHandle::writeNow(uint64_t off, const void* buf, size_t n) {
     if (int err = journal::hookVerdict(path_, FileOp::write)) writeError(err, "Schreibfehler");
     size_t done = 0;
     auto* p = static_cast<const char*>(buf);
@@ -162,28 +175,80 @@ void FileHandle::writeAll(uint64_t off, const void* buf, size_t n) {
     }
 }
 
-uint64_t FileHandle::size() const {
+uint64_t FileHandle::diskSize() const {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) failErrno(EG_READ, 1010, "Lesefehler", path_, errno);
     return static_cast<uint64_t>(st.st_size);
+}
+
+uint64_t FileHandle::size() const {
+    const uint64_t s = diskSize();
+    return journal::active() ? journal::heldSize(*this, s) : s;
 }
 
 void FileHandle::stat(uint64_t& size, int64_t& mtimeNs) const {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) failErrno(EG_READ, 1010, "Lesefehler", path_, errno);
     size = static_cast<uint64_t>(st.st_size);
+    if (journal::active()) size = journal::heldSize(*this, size);
     mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 void FileHandle::truncate(uint64_t n) {
-    if (journaled_ && journal::active()) journal::beforeTruncate(*this, n);
+    if (journaled_ && journal::active()) {
+        journal::holdTruncate(*this, n);
+        return;
+    }
+    truncateNow(n);
+}
+
+void FileHandle::truncateNow(uint64_t n) {
     if (int err = journal::hookVerdict(path_, FileOp::truncate)) writeError(err, "Schreibfehler");
     if (::ftruncate(fd_, static_cast<off_t>(n)) != 0) writeError(errno, "Schreibfehler");
 }
 
 void FileHandle::sync() {
+    if (journal::active() && journal::changes(*this)) return;
+    syncNow();
+}
+
+void FileHandle::syncNow() {
     if (int err = journal::hookVerdict(path_, FileOp::sync)) writeError(err, "Schreibfehler");
     if (::fdatasync(fd_) != 0) writeError(errno, "Schreibfehler");
+}
+
+void FileHandle::syncAll(const std::vector<FileHandle*>& files) {
+    if (files.size() == 1) {
+        files.front()->syncNow();
+        return;
+    }
+    // The verdicts of the test hook in order, on this thread; then the waits together.
+    for (FileHandle* f : files)
+        if (int err = journal::hookVerdict(f->path_, FileOp::sync)) f->writeError(err, "Schreibfehler");
+    std::vector<int> errs(files.size(), 0);
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < files.size(); ++i) {
+        try {
+            threads.emplace_back([&, i] { errs[i] = ::fdatasync(files[i]->fd_) != 0 ? errno : 0; });
+        } catch (const std::system_error&) {
+            errs[i] = ::fdatasync(files[i]->fd_) != 0 ? errno : 0;  // no thread to be had
+        }
+    }
+    errs[0] = ::fdatasync(files[0]->fd_) != 0 ? errno : 0;
+    for (std::thread& t : threads) t.join();
+    for (size_t i = 0; i < files.size(); ++i)
+        if (errs[i]) files[i]->writeError(errs[i], "Schreibfehler");
+}
+
+FileHandle FileHandle::reopen() const {
+    // Through /proc the very file is opened again even when its name has gone or changed.
+    int fd = ::open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) failErrno(EG_OPEN, 1001, "Datei kann nicht geöffnet werden"_cp, path_, errno);
+    FileHandle f(fd, path_, true);
+    f.dev_ = dev_;
+    f.ino_ = ino_;
+    return f;
 }
 
 void FileHandle::startWriteback(uint64_t off, uint64_t len) {
@@ -191,6 +256,7 @@ void FileHandle::startWriteback(uint64_t off, uint64_t len) {
 }
 
 void FileHandle::renameTo(const std::string& newPath) {
+    if (journal::active()) journal::beforeRename(newPath);
     if (::rename(path_.c_str(), newPath.c_str()) != 0)
         failErrno(EG_WRITE, 1011, "Datei kann nicht ersetzt werden", newPath, errno);
     path_ = newPath;

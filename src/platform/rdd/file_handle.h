@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zev::rdd {
 
@@ -44,6 +45,11 @@ public:
     // frees its cached pages, which takes a while; nothing else waits for it.
     static void closeInBackground(FileHandle&& h);
 
+    // Reads, sizes, writes and truncations see the file as this process's running
+    // transaction has changed it: its changes of a journaled file are held in memory until
+    // it commits (journal.h), and every handle of the file reads them. Other processes read
+    // the file as it was until then.
+
     // Reads exactly n bytes at off; fewer bytes available is a corruption error.
     void readExact(uint64_t off, void* buf, size_t n) const;
     // Reads up to n bytes at off; returns the count read (short only at end of file).
@@ -53,7 +59,20 @@ public:
     // Size and modification time (nanoseconds) in one call.
     void stat(uint64_t& size, int64_t& mtimeNs) const;
     void truncate(uint64_t n);
+    // A file the running transaction changed is synced when it commits.
     void sync();
+
+    // The file itself, past any changes a transaction holds (the journal's own work).
+    size_t readDisk(uint64_t off, void* buf, size_t n) const;
+    uint64_t diskSize() const;
+    void writeNow(uint64_t off, const void* buf, size_t n);
+    void truncateNow(uint64_t n);
+    void syncNow();
+    // Syncs the files together: the waits overlap (each on a thread of its own).
+    static void syncAll(const std::vector<FileHandle*>& files);
+    // A second handle of the same file (its own open file description, so neither its
+    // locks nor its closing touch this handle's), writable, not journaled.
+    FileHandle reopen() const;
     // Starts writing a range to disk without waiting, so a later sync() has less to wait for.
     void startWriteback(uint64_t off, uint64_t len);
     // Renames the file this handle was opened as; the handle keeps the same file.

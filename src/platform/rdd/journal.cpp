@@ -14,6 +14,8 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/lock_offsets.h"
@@ -31,6 +33,10 @@ constexpr char kMagic[8] = {'Z', 'E', 'V', 'J', 'R', 'N', 'L', '1'};
 constexpr uint32_t kVersion = 1;
 constexpr uint8_t kSizeEntry = 1;
 constexpr uint8_t kImageEntry = 2;
+constexpr uint8_t kCreatedEntry = 3;   // a file the save made by a rename
+constexpr uint8_t kReplacedEntry = 4;  // a file the save renamed another over; bytes: its backup
+
+bool renameKind(uint8_t kind) { return kind == kCreatedEntry || kind == kReplacedEntry; }
 constexpr int kRollbackLockMs = 10000;
 constexpr size_t kCopyChunk = 256 * 1024;
 
@@ -117,17 +123,136 @@ private:
     std::map<uint64_t, uint64_t> r_;
 };
 
+// A file's changes that a transaction holds in memory until it commits: written ranges
+// (disjoint, touching ones joined) over the file's bytes, and a truncation.
+class Held {
+public:
+    bool empty() const { return ext_.empty() && !cut_ && end_ == 0; }
+    size_t bytes() const { return bytes_; }
+    // The file's size as the transaction sees it, given its size on disk.
+    uint64_t size(uint64_t disk) const { return cut_ ? end_ : std::max(disk, end_); }
+    bool cut() const { return cut_; }
+    uint64_t cutAt() const { return cutAt_; }
+    const std::map<uint64_t, std::string>& extents() const { return ext_; }
+
+    void write(uint64_t off, const char* p, size_t n) {
+        if (n == 0) return;
+        const uint64_t end = off + n;
+        end_ = std::max(end_, end);
+        // The first range that overlaps or touches [off, end).
+        auto it = ext_.upper_bound(off);
+        if (it != ext_.begin() && std::prev(it)->first + std::prev(it)->second.size() >= off) --it;
+        if (it == ext_.end() || it->first > end) {
+            ext_.emplace(off, std::string(p, n));
+            bytes_ += n;
+            return;
+        }
+        auto next = std::next(it);
+        if (it->first <= off && (next == ext_.end() || next->first > end)) {
+            // Within or at the end of one range (an overwrite, an append): no other joins.
+            std::string& s = it->second;
+            const size_t at = static_cast<size_t>(off - it->first);
+            if (at + n > s.size()) {
+                bytes_ += at + n - s.size();
+                s.resize(at + n);
+            }
+            std::memcpy(s.data() + at, p, n);
+            return;
+        }
+        const uint64_t start = std::min(it->first, off);
+        uint64_t last = end;
+        auto stop = it;
+        while (stop != ext_.end() && stop->first <= end) {
+            last = std::max(last, stop->first + stop->second.size());
+            ++stop;
+        }
+        std::string joined(static_cast<size_t>(last - start), '\0');
+        for (auto e = it; e != stop; ++e) {
+            std::memcpy(joined.data() + (e->first - start), e->second.data(), e->second.size());
+            bytes_ -= e->second.size();
+        }
+        std::memcpy(joined.data() + (off - start), p, n);
+        bytes_ += joined.size();
+        ext_.erase(it, stop);
+        ext_.emplace(start, std::move(joined));
+    }
+
+    void truncate(uint64_t n, uint64_t disk) {
+        if (n >= size(disk)) {
+            end_ = std::max(end_, n);  // grows: the new bytes read as zeros
+            return;
+        }
+        auto it = ext_.lower_bound(n);
+        if (it != ext_.begin()) {
+            std::string& before = std::prev(it)->second;
+            const uint64_t start = std::prev(it)->first;
+            if (start + before.size() > n) {
+                bytes_ -= before.size() - static_cast<size_t>(n - start);
+                before.resize(static_cast<size_t>(n - start));
+            }
+        }
+        while (it != ext_.end()) {
+            bytes_ -= it->second.size();
+            it = ext_.erase(it);
+        }
+        cutAt_ = cut_ ? std::min(cutAt_, n) : n;
+        cut_ = true;
+        end_ = n;
+    }
+
+    // Reads as the transaction sees the file: its bytes on disk (those before a truncation),
+    // zeros in gaps, the held ranges over them.
+    size_t read(const FileHandle& f, uint64_t off, char* buf, size_t n) const {
+        const uint64_t len = size(f.diskSize());
+        if (off >= len) return 0;
+        n = static_cast<size_t>(std::min<uint64_t>(n, len - off));
+        size_t fromDisk = n;
+        if (cut_) fromDisk = off >= cutAt_ ? 0 : static_cast<size_t>(std::min<uint64_t>(n, cutAt_ - off));
+        const size_t got = fromDisk ? f.readDisk(off, buf, fromDisk) : 0;
+        std::memset(buf + got, 0, n - got);
+        auto it = ext_.upper_bound(off);
+        if (it != ext_.begin()) --it;
+        for (; it != ext_.end() && it->first < off + n; ++it) {
+            const uint64_t a = std::max(off, it->first);
+            const uint64_t b = std::min(off + n, it->first + it->second.size());
+            if (a < b) std::memcpy(buf + (a - off), it->second.data() + (a - it->first), b - a);
+        }
+        return n;
+    }
+
+    void clear() { *this = Held(); }
+
+private:
+    std::map<uint64_t, std::string> ext_;
+    size_t bytes_ = 0;
+    bool cut_ = false;
+    uint64_t cutAt_ = 0;  // disk bytes from here on are gone
+    uint64_t end_ = 0;    // cut: the size; else the end of the furthest write
+};
+
 struct TouchedFile {
     std::string path;  // as the engine opened it
     std::string name;  // relative to the journal's directory
     uint64_t origSize = 0;
-    Ranges covered;
+    Ranges covered;    // before-images in the journal
+    FileHandle own;    // a save's own handle: the engine's may close before the commit
+    FileHandle* via = nullptr;  // else the engine's (a journal inside one engine call)
+    Held held;
+    bool written = false;  // changes reached the file: synced at commit
+    FileHandle& out() { return via ? *via : own; }
 };
+
+// Held changes beyond this size are written out before the commit (after their journal).
+constexpr size_t kHeldLimit = 64u << 20;
 
 struct Journal {
     std::string dir;  // absolute
     std::string description;
     bool implicit = false;
+    // Written to disk and synced before the changes (a save, a shared index's page split);
+    // else kept in memory only, to put the files back when a write fails (one field write).
+    bool durable = true;
+    std::string kept;  // the entries of a journal that is not durable
     int depth = 1;
     bool failed = false;
     std::string path;  // the journal file, once made
@@ -135,6 +260,9 @@ struct Journal {
     uint64_t end = 0;
     uint64_t nonce = 0;
     std::string pending;  // entries not yet written
+    bool blanked = false;  // the commit blanked the head
+    std::vector<std::string> backups;  // the old files of those a rename replaced
+    size_t heldBytes = 0;
     std::map<std::pair<uint64_t, uint64_t>, TouchedFile> files;
 };
 
@@ -191,6 +319,13 @@ std::string nameInDir(const std::string& dir, const std::string& path) {
     return rel.string();
 }
 
+// ".dbf" of "x/Best.DBF".
+std::string lowerExtension(const std::string& name) {
+    std::string ext = name.size() >= 4 ? name.substr(name.size() - 4) : std::string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
 std::string pathInDir(const std::string& dir, const std::string& name) {
     return !name.empty() && name[0] == '/' ? name : dir + "/" + name;
 }
@@ -211,14 +346,20 @@ void queueEntry(Journal& j, uint8_t kind, const std::string& name, uint64_t off,
     j.pending += e;
 }
 
-void makeJournalFile(Journal& j) {
+// The journal file's name, chosen at the first need.
+const std::string& journalPath(Journal& j) {
     static int counter = 0;
-    std::string path;
-    do {
-        path = j.dir + "/.zevjournal-" + hostName() + "-" + std::to_string(::getpid()) + "-" +
-               std::to_string(++counter) + ".jnl";
-    } while (std::filesystem::exists(path));
-    j.path = path;
+    while (j.path.empty()) {
+        std::string path = j.dir + "/.zevjournal-" + hostName() + "-" + std::to_string(::getpid()) + "-" +
+                           std::to_string(++counter) + ".jnl";
+        if (!std::filesystem::exists(path)) j.path = path;
+    }
+    return j.path;
+}
+
+// Makes the journal file and answers its header; nothing is written yet.
+std::string makeJournalFile(Journal& j) {
+    const std::string& path = journalPath(j);
     j.file = FileHandle::create(path);
     // Held while the journal exists: another workstation's start leaves it alone.
     j.file.tryLock(lockoff::kBase, 1, true);
@@ -232,21 +373,45 @@ void makeJournalFile(Journal& j) {
     putLe(h, ws.size(), 2);
     h += ws;
     putLe(h, crc32(0, h.data(), h.size()), 4);
-    j.file.writeAll(0, h.data(), h.size());
-    j.end = h.size();
-    // The header and the directory entry are durable before the first data file changes.
-    j.file.sync();
-    syncDirectoryOf(path);
+    return h;
 }
 
+// Writes the queued entries (with the header, the first time) and syncs them; a new
+// journal's directory entry is synced at the same time. Durable before any change of the
+// files it covers reaches them.
 void flushPending(Journal& j) {
     if (j.pending.empty()) return;
     try {
-        if (!j.file.isOpen()) makeJournalFile(j);
-        j.file.writeAll(j.end, j.pending.data(), j.pending.size());
-        j.end += j.pending.size();
+        const bool fresh = !j.file.isOpen();
+        std::string bytes = fresh ? makeJournalFile(j) : std::string();
+        bytes += j.pending;
+        j.file.writeAll(j.end, bytes.data(), bytes.size());
+        j.end += bytes.size();
         j.pending.clear();
+        std::exception_ptr dirFailed;
+        std::optional<std::thread> dirSync;
+        if (fresh) {
+            try {
+                dirSync.emplace([&] {
+                    try {
+                        syncDirectoryOf(j.path);
+                    } catch (...) {
+                        dirFailed = std::current_exception();
+                    }
+                });
+            } catch (const std::system_error&) {
+                syncDirectoryOf(j.path);  // no thread to be had
+            }
+        }
+        struct Join {
+            std::optional<std::thread>& t;
+            ~Join() {
+                if (t && t->joinable()) t->join();
+            }
+        } join{dirSync};
         j.file.sync();
+        if (dirSync) dirSync->join();
+        if (dirFailed) std::rethrow_exception(dirFailed);
     } catch (...) {
         j.failed = true;
         j.pending.clear();
@@ -261,21 +426,83 @@ TouchedFile& touch(Journal& j, const FileHandle& f) {
     TouchedFile t;
     t.path = f.path();
     t.name = nameInDir(j.dir, f.path());
-    t.origSize = f.size();
+    t.origSize = f.diskSize();
+    if (j.implicit) t.via = const_cast<FileHandle*>(&f);
+    else t.own = f.reopen();
     queueEntry(j, kSizeEntry, t.name, t.origSize, {});
     return j.files.emplace(key, std::move(t)).first->second;
 }
 
-// Queues the before-images of the parts of [off, off + len) that the journal lacks.
-void queueRange(Journal& j, const FileHandle& f, uint64_t off, uint64_t len) {
-    TouchedFile& t = touch(j, f);
+TouchedFile* touched(const FileHandle& f) {
+    Journal* j = current();
+    if (!j || (f.device() == 0 && f.inode() == 0)) return nullptr;
+    auto it = j->files.find({f.device(), f.inode()});
+    return it == j->files.end() ? nullptr : &it->second;
+}
+
+// Queues the before-images of the parts of [off, off + len) that the journal lacks, read
+// from the file as it still is on disk.
+void queueRange(Journal& j, TouchedFile& t, uint64_t off, uint64_t len) {
     const uint64_t end = std::min(off + len, t.origSize);
     if (off >= end) return;
     for (auto [a, b] : t.covered.missing(off, end)) {
         std::string bytes(b - a, '\0');
-        bytes.resize(f.readSome(a, bytes.data(), bytes.size()));
+        bytes.resize(t.out().readDisk(a, bytes.data(), bytes.size()));
         queueEntry(j, kImageEntry, t.name, a, bytes);
         t.covered.add(a, b);
+    }
+}
+
+// Writes the held changes into their files: first the before-images of everything they
+// overwrite or cut off into the journal, synced; then the changes. The files are not synced
+// here (commit syncs them).
+void writeOut(Journal& j) {
+    for (auto& [id, t] : j.files) {
+        if (t.held.empty()) continue;
+        for (const auto& [off, bytes] : t.held.extents()) queueRange(j, t, off, bytes.size());
+        if (t.held.cut() && t.held.cutAt() < t.origSize) queueRange(j, t, t.held.cutAt(), t.origSize - t.held.cutAt());
+    }
+    if (j.durable) {
+        flushPending(j);
+    } else {
+        j.kept += j.pending;
+        j.pending.clear();
+    }
+    // Memos before the tables that point into them, tables before their indexes.
+    auto rank = [](const TouchedFile& t) {
+        const std::string ext = lowerExtension(t.path);
+        return ext == ".dbt" ? 0 : ext == ".dbf" ? 1 : 2;
+    };
+    std::vector<TouchedFile*> order;
+    for (auto& [id, t] : j.files)
+        if (!t.held.empty()) order.push_back(&t);
+    std::stable_sort(order.begin(), order.end(), [&](auto* a, auto* b) { return rank(*a) < rank(*b); });
+    try {
+        for (TouchedFile* tp : order) {
+            TouchedFile& t = *tp;
+            const uint64_t disk = t.out().diskSize();
+            const uint64_t size = t.held.size(disk);
+            uint64_t now = disk;
+            if (t.held.cut() && t.held.cutAt() < disk) {
+                t.out().truncateNow(t.held.cutAt());
+                now = t.held.cutAt();
+            }
+            t.written = true;
+            // From the end backwards: an appended record before the header that counts it,
+            // a memo before the pointer to the next free block (other workstations read
+            // tables without a lock).
+            const auto& ext = t.held.extents();
+            for (auto e = ext.rbegin(); e != ext.rend(); ++e) {
+                t.out().writeNow(e->first, e->second.data(), e->second.size());
+                now = std::max<uint64_t>(now, e->first + e->second.size());
+            }
+            if (now != size) t.out().truncateNow(size);
+            j.heldBytes -= t.held.bytes();
+            t.held.clear();
+        }
+    } catch (...) {
+        j.failed = true;
+        throw;
     }
 }
 
@@ -299,6 +526,8 @@ struct Parsed {
     std::vector<Entry> entries;
 };
 
+std::vector<Parsed::Entry> parseEntries(const std::string& s, size_t pos, uint64_t nonce);
+
 Parsed parse(const FileHandle& f) {
     Parsed p;
     std::string s(f.size(), '\0');
@@ -314,6 +543,14 @@ Parsed parse(const FileHandle& f) {
     uint32_t crc = static_cast<uint32_t>(r.num(4));
     if (!r.ok || crc != crc32(0, s.data(), headerEnd)) return p;
     p.headerOk = true;
+    p.entries = parseEntries(s, r.pos, nonce);
+    return p;
+}
+
+// The entries from `pos` on, up to the first torn one.
+std::vector<Parsed::Entry> parseEntries(const std::string& s, size_t pos, uint64_t nonce) {
+    std::vector<Parsed::Entry> entries;
+    Reader r{s, pos};
     std::string nonceBytes;
     putLe(nonceBytes, nonce, 8);
     const uint32_t seed = crc32(0, nonceBytes.data(), nonceBytes.size());
@@ -326,12 +563,12 @@ Parsed parse(const FileHandle& f) {
         e.bytes = r.bytes(r.num(4));
         size_t entryEnd = r.pos;
         uint32_t c = static_cast<uint32_t>(r.num(4));
-        if (!r.ok || (e.kind != kSizeEntry && e.kind != kImageEntry) ||
+        if (!r.ok || e.kind < kSizeEntry || e.kind > kReplacedEntry ||
             c != crc32(seed, s.data() + start, entryEnd - start))
             break;  // torn: written when the process died, its range untouched
-        p.entries.push_back(std::move(e));
+        entries.push_back(std::move(e));
     }
-    return p;
+    return entries;
 }
 
 // Holds the locks another workstation's writer takes for a file while the rollback writes.
@@ -358,20 +595,21 @@ enum class Owner {
 
 bool lockForRollback(FileLocks& l, const std::string& name, Owner owner) {
     if (owner == Owner::implicitOwn) return true;
-    std::string ext = name.size() >= 4 ? name.substr(name.size() - 4) : std::string();
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string ext = lowerExtension(name);
     if (!l.take(lockoff::kBase, 1)) return false;  // header/append, index or memo lock
     if (owner == Owner::gone && ext == ".dbf" && !l.take(lockoff::kFileStart, lockoff::kFileLength))
         return false;
     return true;
 }
 
-// Puts the before-images back and cuts the files to their sizes, then removes the journal.
-// Throws when a file cannot be written or locked; the journal then stays for the next try.
+// Puts the before-images back and cuts the files to their sizes, then removes the journal
+// (none: the entries of a journal kept in memory). Throws when a file cannot be written or
+// locked; the journal then stays for the next try.
 void apply(const std::string& dir, const Parsed& p, const std::string& journalPath, Owner owner) {
     std::map<std::string, std::vector<const Parsed::Entry*>> byFile;
     std::vector<std::string> order;
     for (const auto& e : p.entries) {
+        if (renameKind(e.kind)) continue;
         if (!byFile.count(e.name)) order.push_back(e.name);
         byFile[e.name].push_back(&e);
     }
@@ -403,9 +641,20 @@ void apply(const std::string& dir, const Parsed& p, const std::string& journalPa
         for (auto it = entries.rbegin(); it != entries.rend(); ++it)
             if ((*it)->kind == kImageEntry && !(*it)->bytes.empty())
                 f.writeAll((*it)->off, (*it)->bytes.data(), (*it)->bytes.size());
-        f.sync();
+        if (!journalPath.empty()) f.sync();
     }
     locks.clear();
+    // Files made by renames go, replaced ones come back, the latest first.
+    for (auto it = p.entries.rbegin(); it != p.entries.rend(); ++it) {
+        const std::string path = pathInDir(dir, it->name);
+        if (it->kind == kCreatedEntry) {
+            ::unlink(path.c_str());
+        } else if (it->kind == kReplacedEntry && ::rename(pathInDir(dir, it->bytes).c_str(), path.c_str()) != 0 &&
+                   errno != ENOENT) {
+            failErrno(EG_WRITE, 1011, "Zurücknehmen nicht möglich: Datei kann nicht ersetzt werden"_cp, path, errno);
+        }
+    }
+    if (journalPath.empty()) return;  // kept in memory: nothing to make durable
     ::unlink(journalPath.c_str());
     syncDirectoryOf(journalPath);
 }
@@ -441,24 +690,32 @@ void rollBackActive(bool refreshAreas) {
             endJournal(j);
         }
     } end{j, refreshAreas};
-    if (!j->file.isOpen()) return;  // nothing was changed yet
-    Parsed p = parse(j->file);
-    if (!p.headerOk) {
-        j->file.close();
-        ::unlink(j->path.c_str());
-        return;
+    // Renames not yet in the journal are undone all the same; its other entries not written
+    // yet cover nothing that reached the files.
+    std::vector<Parsed::Entry> renames = parseEntries(j->pending, 0, j->nonce);
+    std::erase_if(renames, [](const Parsed::Entry& e) { return !renameKind(e.kind); });
+    Parsed p;
+    std::string path;
+    if (!j->kept.empty()) {
+        p.entries = parseEntries(j->kept, 0, j->nonce);
+    } else if (j->file.isOpen()) {
+        if (j->blanked) j->file.writeAll(0, kMagic, sizeof kMagic);  // the commit failed at its end
+        p = parse(j->file);
+        if (!p.headerOk) {
+            j->file.close();
+            ::unlink(j->path.c_str());
+            p.entries.clear();
+        } else {
+            path = j->path;
+        }
     }
-    apply(j->dir, p, j->path, owner);
+    for (auto& e : renames) p.entries.push_back(std::move(e));
+    if (!path.empty() || !p.entries.empty()) apply(j->dir, p, path, owner);
 }
 
-void syncTouched(Journal& j) {
-    for (const auto& [id, t] : j.files) {
-        if (!std::filesystem::exists(t.path)) continue;
-        FileHandle::open(t.path, false).sync();
-    }
-}
-
-void commitActive(bool flushAreas) {
+// Commit: the held changes written (after their journal), the changed files synced
+// together, then the journal's head blanked and synced: from then on the save stands.
+void commitActive(bool flushAreas, bool refreshOnFailure) {
     Journal* j = current();
     try {
         if (j->failed) refuse(j->path);
@@ -466,26 +723,43 @@ void commitActive(bool flushAreas) {
             Workspace& ws = workspace();
             for (int i = 1; i <= Workspace::kAreas; ++i) ws.area(i).flushChanges();
         }
-        if (j->file.isOpen()) syncTouched(*j);
+        writeOut(*j);
+        std::vector<FileHandle*> changed;
+        for (auto& [id, t] : j->files)
+            if (t.written) changed.push_back(&t.out());
+        if (j->durable && !changed.empty()) FileHandle::syncAll(changed);
+        if (j->file.isOpen()) {
+            const char blank[sizeof kMagic] = {};
+            j->blanked = true;
+            j->file.writeAll(0, blank, sizeof blank);
+            j->file.sync();
+        }
     } catch (...) {
         try {
-            rollBackActive(flushAreas);
+            rollBackActive(refreshOnFailure);
         } catch (...) {
             // the journal stays; the next start rolls it back
         }
         throw;
     }
     current() = nullptr;
+    for (const std::string& b : j->backups) ::unlink(b.c_str());
     if (j->file.isOpen()) {
+        // A blank journal undoes nothing: its name need not be durably gone.
         j->file.close();
         ::unlink(j->path.c_str());
-        syncDirectoryOf(j->path);
     }
     releaseKeptLocks();
     delete j;
 }
 
-void begin(std::string description, bool implicit) {
+uint64_t newNonce() {
+    static const uint64_t base = std::random_device{}() ^ (uint64_t(std::random_device{}()) << 32) ^ nowNs();
+    static uint64_t n = 0;
+    return base ^ (++n * 0x9E3779B97F4A7C15ull);
+}
+
+void begin(std::string description, bool implicit, bool durable = true) {
     if (Journal* j = current()) {
         ++j->depth;
         return;
@@ -501,7 +775,8 @@ void begin(std::string description, bool implicit) {
     if (ec) j->dir = ".";
     j->description = std::move(description);
     j->implicit = implicit;
-    j->nonce = std::random_device{}() ^ (uint64_t(std::random_device{}()) << 32) ^ nowNs();
+    j->durable = durable;
+    j->nonce = newNonce();
     current() = j;
 }
 
@@ -532,16 +807,7 @@ void Transaction::commit() {
     Journal* j = current();
     if (!j) return;
     if (--j->depth > 0) return;
-    commitActive(!j->implicit);
-}
-
-void Transaction::cover(WorkArea& area, uint32_t recno) {
-    Journal* j = current();
-    DbfFile* t = area.table();
-    if (!j || !t || t->readOnly() || !t->handle().journaled()) return;
-    if (recno < 1 || recno > t->refreshRecordCount()) return;
-    const uint64_t len = t->structure().recordLen();
-    queueRange(*j, t->handle(), t->structure().headerLen() + uint64_t(recno - 1) * len, len);
+    commitActive(!j->implicit, !j->implicit);
 }
 
 // ---- at start ------------------------------------------------------------------------------
@@ -590,6 +856,13 @@ std::vector<std::string> rollBackLeftJournals(const std::string& dir) {
         if (!l.description.empty()) undone.push_back(l.description);
     }
     if (!left.empty()) forgetAllCaches();
+    // Backups of a save whose journal is gone (committed, or blank and removed above).
+    for (const auto& e : fs::directory_iterator(absDir, ec)) {
+        const std::string n = e.path().filename().string();
+        const size_t at = n.rfind(".jnl-");
+        if (!n.starts_with(".zevjournal-") || !n.ends_with(".bak") || at == std::string::npos) continue;
+        if (!fs::exists(absDir + "/" + n.substr(0, at + 4), ec)) fs::remove(e.path(), ec);
+    }
     return undone;
 }
 
@@ -606,32 +879,41 @@ int hookVerdict(const std::string& path, FileOp op) {
     return h ? h(path, op) : 0;
 }
 
-void beforeWrite(FileHandle& f, uint64_t off, uint64_t len) {
+void holdWrite(FileHandle& f, uint64_t off, const void* buf, size_t n) {
     Journal* j = current();
-    if (!j) return;
     if (j->failed) refuse(f.path());
-    queueRange(*j, f, off, len);
-    flushPending(*j);
+    TouchedFile& t = touch(*j, f);
+    const size_t had = t.held.bytes();
+    t.held.write(off, static_cast<const char*>(buf), n);
+    j->heldBytes += t.held.bytes() - had;
+    if (j->heldBytes > kHeldLimit) writeOut(*j);
 }
 
-void beforeTruncate(FileHandle& f, uint64_t newSize) {
+void holdTruncate(FileHandle& f, uint64_t newSize) {
     Journal* j = current();
-    if (!j) return;
     if (j->failed) refuse(f.path());
-    uint64_t size = f.size();
-    touch(*j, f);
-    if (newSize < size) queueRange(*j, f, newSize, size - newSize);
-    flushPending(*j);
+    TouchedFile& t = touch(*j, f);
+    const size_t had = t.held.bytes();
+    t.held.truncate(newSize, t.out().diskSize());
+    j->heldBytes -= had - t.held.bytes();
 }
+
+bool readHeld(const FileHandle& f, uint64_t off, void* buf, size_t n, size_t& got) {
+    const TouchedFile* t = touched(f);
+    if (!t || t->held.empty()) return false;
+    got = t->held.read(f, off, static_cast<char*>(buf), n);
+    return true;
+}
+
+uint64_t heldSize(const FileHandle& f, uint64_t diskSize) {
+    const TouchedFile* t = touched(f);
+    return t ? t->held.size(diskSize) : diskSize;
+}
+
+bool changes(const FileHandle& f) { return touched(f) != nullptr; }
 
 void writeFailed() {
     if (Journal* j = current()) j->failed = true;
-}
-
-void queue(const FileHandle& f, uint64_t off, uint64_t len) {
-    Journal* j = current();
-    if (!j || !f.journaled()) return;
-    queueRange(*j, f, off, len);
 }
 
 void underImplicitJournal(const std::function<void()>& fn) {
@@ -650,7 +932,58 @@ void underImplicitJournal(const std::function<void()>& fn) {
         }
         throw;
     }
-    commitActive(false);
+    commitActive(false, false);
+}
+
+void beforeRename(const std::string& target) {
+    Journal* j = current();
+    if (!j) return;
+    if (j->failed) refuse(target);
+    std::error_code ec;
+    const std::string name = nameInDir(j->dir, target);
+    const bool replaces = std::filesystem::exists(std::filesystem::symlink_status(target, ec));
+    if (replaces) {
+        // The old file stays under a second name until the save ends.
+        const std::string backup = journalPath(*j) + "-" + std::to_string(j->backups.size() + 1) + ".bak";
+        if (::link(target.c_str(), backup.c_str()) != 0)
+            failErrno(EG_WRITE, 1011, "Datei kann nicht ersetzt werden", target, errno);
+        j->backups.push_back(backup);
+        queueEntry(*j, kReplacedEntry, name, 0, nameInDir(j->dir, backup));
+    } else {
+        queueEntry(*j, kCreatedEntry, name, 0, {});
+    }
+    if (!j->durable) return;
+    // Journaled before the rename, so a crash after it is undone too (with the second name).
+    const bool fresh = !j->file.isOpen();
+    flushPending(*j);
+    if (replaces && !fresh) syncDirectoryOf(j->backups.back());
+}
+
+void underMemoryJournal(const std::function<void()>& fn) {
+    if (active()) {
+        fn();
+        return;
+    }
+    begin({}, true, false);
+    try {
+        fn();
+    } catch (...) {
+        try {
+            rollBackActive(true);
+        } catch (...) {
+            // the files could not be put back: what reads them finds the error
+        }
+        throw;
+    }
+    commitActive(false, true);
+}
+
+void needDurable() {
+    Journal* j = current();
+    if (!j || j->durable) return;
+    j->durable = true;
+    j->pending = std::move(j->kept) + j->pending;
+    j->kept.clear();
 }
 
 bool keepLock(FileHandle& f, int64_t off, int64_t len) {

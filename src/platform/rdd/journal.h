@@ -1,21 +1,28 @@
 // The rollback journal: a save that changes several records, in one table or several, with
 // their index pages and memos, is all or nothing.
 //
-// While a Transaction is active, the first overwrite of every byte range of a table, memo or
-// index file puts the range's old bytes (its before-image) into the journal, and the journal
-// is written and synced before the overwrite reaches the file. Each file's size at its first
-// touch is journaled too, so appends need no before-image: a rollback cuts them off. Commit
-// syncs the touched files and removes the journal last. A process killed in between leaves
-// the journal; the next start (rollBackLeftJournals) puts the before-images back.
+// While a Transaction is active, the writes and truncations of table, memo and index files
+// are held in memory (every handle of this process reads them; other workstations read the
+// files as they were). At commit the before-image of every byte range they overwrite or cut
+// off and each file's size at its first touch go into the journal, which is written and
+// synced once (with its directory entry); then the changes are written and the changed files
+// synced together; then the journal's head is blanked and synced (the save stands from here)
+// and the journal removed. So a save costs about three sync waits however many records it
+// changes. Very large held changes are written out early, after their journal, in the same
+// way. A process killed in between leaves the journal; the next start (rollBackLeftJournals)
+// puts the before-images back and cuts appended bytes off.
 //
 // Journal file ".zevjournal-<host>-<pid>-<n>.jnl" in the working directory:
 //   header  "ZEVJRNL1", u32 version, u64 nonce, u64 created (ns), u16+description,
 //           u16+workstation, u32 CRC-32 of the header
-//   entries u8 kind (1 = size of a file at its first touch, 2 = before-image), u16+file name
-//           relative to the journal's directory, u64 offset (size), u32 length, bytes,
-//           u32 CRC-32 of the nonce and the entry
+//   entries u8 kind (1 = size of a file at its first touch, 2 = before-image, 3 = file made
+//           by a rename, 4 = file replaced by a rename: bytes = the name of its old file),
+//           u16+file name relative to the journal's directory, u64 offset (size), u32 length,
+//           bytes, u32 CRC-32 of the nonce and the entry
+// A replaced file's old file is kept as "<journal>-<n>.bak" until the save ends.
 // An entry whose checksum fails ends the journal: it was being written when the process died,
-// so the range it covers was not overwritten yet. All integers little-endian.
+// so the range it covers was not overwritten yet. A journal whose head is blank belongs to a
+// save that was committed and undoes nothing. All integers little-endian.
 // While the journal exists its workstation holds an open-file-description lock on it, so
 // another workstation's start never rolls back a save that is still running.
 #pragma once
@@ -27,7 +34,6 @@
 
 namespace zev::rdd {
 
-class WorkArea;
 class FileHandle;
 
 // One save that is all or nothing across every table, index and memo file it writes.
@@ -40,13 +46,9 @@ public:
     explicit Transaction(std::string description);
     // Not committed (an exception left the save): rolls back now.
     ~Transaction();
-    // Pending changes of every work area written, the touched files synced, then the
-    // journal removed (last). A failed transaction (a write failed inside it) is rolled back
-    // and the error thrown again.
+    // Pending changes of every work area and the held changes written (see above). A failed
+    // transaction (a write failed inside it) is rolled back and the error thrown again.
     void commit();
-    // Optional: the before-image of this record goes into the journal together with the
-    // others queued, with one sync, at the first overwrite that needs any of them.
-    void cover(WorkArea& area, uint32_t recno);
 
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -74,21 +76,40 @@ using FileOpHook = std::function<int(const std::string& path, FileOp op)>;
 void setFileOpHook(FileOpHook hook);
 
 namespace journal {
-// Engine-internal: FileHandle calls these for the files it journals.
+// Engine-internal: FileHandle calls these while a transaction is active.
 bool active();
-void beforeWrite(FileHandle& f, uint64_t off, uint64_t len);
-void beforeTruncate(FileHandle& f, uint64_t newSize);
+// A journaled file's write or truncation, held until the commit.
+void holdWrite(FileHandle& f, uint64_t off, const void* buf, size_t n);
+void holdTruncate(FileHandle& f, uint64_t newSize);
+// A read of a file with held changes: true with `got` bytes read as the transaction sees
+// them; false when the transaction holds nothing of the file.
+bool readHeld(const FileHandle& f, uint64_t off, void* buf, size_t n, size_t& got);
+// The file's size as the transaction sees it, given its size on disk.
+uint64_t heldSize(const FileHandle& f, uint64_t diskSize);
+// True when the transaction changed the file (it syncs it at commit).
+bool changes(const FileHandle& f);
 // A write to a journaled file failed: the transaction can only be rolled back now.
 void writeFailed();
 // The test hook's verdict for one operation (0 = go on).
 int hookVerdict(const std::string& path, FileOp op);
 
-// Queues the before-image of a range without writing the journal yet: the next overwrite
-// that needs the journal writes it together with its own, with one sync.
-void queue(const FileHandle& f, uint64_t off, uint64_t len);
 // Runs `fn` under a journal of its own unless a transaction is active: an index update that
 // changes several pages at once. On an error the files are put back and the error rethrown.
 void underImplicitJournal(const std::function<void()>& fn);
+
+// A file is about to be renamed to `target` inside a transaction: a rollback removes the
+// file made that way, or puts back the file it replaced (kept until the end under a second
+// name).
+void beforeRename(const std::string& target);
+
+// Runs `fn` (one change of a record with its index entries) with its writes held until it
+// ends, unless a transaction is active: when a write fails, the files are put back as they
+// were before `fn` (from before-images kept in memory, nothing synced) and every work area
+// reads them afresh; the error is rethrown. A kill is not covered (see needDurable).
+void underMemoryJournal(const std::function<void()>& fn);
+// Inside such a run: its changes must survive a kill whole (a page split of a shared index),
+// so it commits with a journal on disk like a save.
+void needDurable();
 
 // Network mode: while a transaction is active, a lock that a writer releases after its
 // change (a record lock, the table's append lock, the index lock, the memo lock) on a file

@@ -18,6 +18,7 @@ namespace {
 constexpr int kIndexLockMs = 10000;
 constexpr size_t kMaxDepth = 40;
 constexpr size_t kCachePages = 32768;
+constexpr int64_t kHeldChange = -2;  // mtimeNs_: this process's own change, not yet on disk
 
 int compareKey(const char* entry, std::string_view key) {
     return std::memcmp(entry, key.data(), key.size());
@@ -91,9 +92,9 @@ void NtxFile::readHeaderFixed(bool compare) {
     int64_t mtime = 0;
     uint64_t size = 0;
     file_.stat(size, mtime);
-    const bool same = size == fileSize_ && mtime == mtimeNs_;
+    const bool same = size == fileSize_ && (mtime == mtimeNs_ || mtimeNs_ == kHeldChange);
     fileSize_ = size;
-    mtimeNs_ = mtime;
+    if (mtimeNs_ != kHeldChange || !journal::active() || !journal::changes(file_)) mtimeNs_ = mtime;
     if (compare && same && version == h_.version && root == h_.root && freePage == h_.freePage) return;
     if (root < kNtxPage || root % kNtxPage != 0 || root + kNtxPage > fileSize_) corrupt("Wurzelseite");
     h_.version = version;
@@ -130,21 +131,26 @@ void NtxFile::markDirty(uint32_t off, int depth) {
 // workstations to use. An exclusive index needs none: only this program uses it, and the
 // next start builds the main tables' indexes afresh.
 void NtxFile::writeDirty() {
-    if (shared_ && file_.journaled() && !journal::active() && (dirty_.size() > 1 || headerDirty_)) {
-        try {
-            journal::underImplicitJournal([&] { writeDirtyPages(); });
-        } catch (...) {
-            forgetUnwritten();
-            throw;
+    if (shared_ && file_.journaled() && (dirty_.size() > 1 || headerDirty_)) {
+        if (journal::active()) {
+            journal::needDurable();
+        } else {
+            try {
+                journal::underImplicitJournal([&] { writeDirtyPages(); });
+            } catch (...) {
+                forgetUnwritten();
+                throw;
+            }
+            file_.stat(fileSize_, mtimeNs_);  // the file as this update left it
+            return;
         }
-        return;
     }
     writeDirtyPages();
 }
 
 // Pages new to the file first (nothing on disk points at them yet), then the changed pages
 // from the deepest up, so a parent never points at a page not yet written; the header last.
-// Under a journal the before-images of all changed pages go into it with one sync.
+// Under a journal they are held until its commit, which journals their before-images.
 void NtxFile::writeDirtyPages() {
     std::vector<std::pair<uint32_t, int>> order(dirty_.begin(), dirty_.end());
     auto isNew = [&](uint32_t off) { return off >= fileSize_; };
@@ -154,11 +160,6 @@ void NtxFile::writeDirtyPages() {
         return a.first < b.first;
     });
     try {
-        if (journal::active() && file_.journaled()) {
-            for (const auto& [off, depth] : order)
-                if (!isNew(off)) journal::queue(file_, off, kNtxPage);
-            journal::queue(file_, 0, 12);
-        }
         for (const auto& [off, depth] : order) file_.writeAll(off, pages_.at(off).data(), kNtxPage);
         h_.version = static_cast<uint16_t>(h_.version + 1);
         uint8_t b[12];
@@ -172,6 +173,9 @@ void NtxFile::writeDirtyPages() {
     headerDirty_ = false;
     fileSize_ = std::max<uint64_t>(fileSize_, nextFree_);
     file_.stat(fileSize_, mtimeNs_);
+    // Held by a transaction: the file's time changes when it commits, which is no change
+    // of another workstation's.
+    if (journal::active() && journal::changes(file_)) mtimeNs_ = kHeldChange;
 }
 
 void NtxFile::forgetCache() { forgetUnwritten(); }

@@ -6,6 +6,7 @@
 #include "platform/rdd/field_codec.h"
 #include "platform/rdd/file_names.h"
 #include "platform/rdd/index_lock.h"
+#include "platform/rdd/journal.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rt/block.h"
 #include "platform/rt/read_only.h"
@@ -219,32 +220,61 @@ void WorkArea::goCold() {
     oldKeys_.clear();
     // The record reaches the file before its index entries, so no entry ever names a record
     // (or a key) that is not there yet.
-    table_->writeRecord(recno_, record_.data());
-    if (!bulk_) table_->flush();
-    for (size_t i = 0; i < orders_.size(); ++i) {
-        OrderIndex& o = *orders_[i];
-        std::string key = o.recordKey(record_.data(), evaluator());
-        if (!appended && i < old.size() && old[i] == key) continue;
-        IndexLock lock(o.file());
-        if (!appended && i < old.size()) o.file().remove(old[i], recno_);
-        o.file().insert(key, recno_);
-        lock.release();
+    auto write = [&] {
+        table_->writeRecord(recno_, record_.data());
+        if (!bulk_) table_->flush();
+        for (size_t i = 0; i < orders_.size(); ++i) {
+            OrderIndex& o = *orders_[i];
+            std::string key = o.recordKey(record_.data(), evaluator());
+            if (!appended && i < old.size() && old[i] == key) continue;
+            IndexLock lock(o.file());
+            if (!appended && i < old.size()) o.file().remove(old[i], recno_);
+            o.file().insert(key, recno_);
+            lock.release();
+        }
+    };
+    if (bulk_) {
+        write();  // the bulk operation writes its records at its end
+        return;
+    }
+    wholeOrNot(write);
+}
+
+// A write that fails leaves the record and its index entries as they were (and the area
+// shows the record as it is stored).
+void WorkArea::wholeOrNot(const std::function<void()>& change) {
+    const uint32_t recno = recno_;
+    try {
+        journal::underMemoryJournal(change);
+    } catch (const RtError& e) {
+        if (e.info().genCode != EG_WRITE || journal::active()) throw;
+        fail(EG_WRITE, 1011,
+             "Schreibfehler: Satz "_cp + std::to_string(recno) +
+                 " nicht gespeichert, Satz und Indexe sind unverändert ("_cp + e.info().description + ")",
+             e.info().fileName.empty() ? table_->path() : e.info().fileName);
     }
 }
 
 // ---- appending, deleting -------------------------------------------------------------------
 
 bool WorkArea::appendRaw(const std::string& record) {
-    uint32_t recno = table_->appendRecord(record.data(), table_->shared());
-    if (recno == 0) return false;
-    if (table_->shared()) locks_.insert(recno);
-    recno_ = recno;
-    record_ = record;
-    eof_ = bof_ = found_ = false;
-    hot_ = appended_ = true;
-    oldKeys_.clear();
-    goCold();
-    return true;
+    bool added = false;
+    auto append = [&] {
+        uint32_t recno = table_->appendRecord(record.data(), table_->shared());
+        if (recno == 0) return;
+        if (table_->shared()) locks_.insert(recno);
+        recno_ = recno;
+        record_ = record;
+        eof_ = bof_ = found_ = false;
+        hot_ = appended_ = true;
+        oldKeys_.clear();
+        goCold();
+        added = true;
+    };
+    // The new record with its index entries is one change.
+    if (bulk_) append();
+    else wholeOrNot(append);
+    return added;
 }
 
 bool WorkArea::append(bool unlockAll) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -157,6 +158,8 @@ private:
     void goPhantom(bool bof);
     void beginChange(const char* operation);
     void goCold();
+    // Runs one change of the record and its index entries whole or not at all.
+    void wholeOrNot(const std::function<void()>& change);
     bool visible();
 
     // navigation helpers

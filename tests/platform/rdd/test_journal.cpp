@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <stdexcept>
 
 #include "child_process.h"
 #include "engine_fixture.h"
@@ -182,14 +183,10 @@ protected:
 
     // An invoice save: lines rewritten and appended (index page splits, memos), articles
     // booked (an indexed name changes), the order total set.
-    static void invoiceSave(bool shared, bool cover = false) {
+    static void invoiceSave(bool shared) {
         openAll(shared);
         Transaction t(kSaveText);
         const std::vector<uint32_t> booked = {3, 17, 29, 40};
-        if (cover) {
-            ws().selectAlias("art");
-            for (uint32_t r : booked) t.cover(area(), r);
-        }
         for (uint32_t r : booked) put("art", r, {Value(), Value("Gebucht " + std::to_string(r)), Value(-1.0 * r)});
         put("auftr", 11, {Value(), Value(), Value("Zeile geaendert"), Value(99.5)});
         put("auftr", 13, {Value(), Value(), Value(), Value(), Value(std::string(700, 'x'))});
@@ -351,18 +348,161 @@ TEST_F(Journal, FailedWriteAtEveryPointRollsBackAtOnce) {
     }
 }
 
-// Records covered beforehand go into the journal with one sync: a save that covers its
-// records costs fewer syncs than one that does not, and rolls back the same.
-TEST_F(Journal, CoveredRecordsShareOneSync) {
-    auto syncsOf = [&](bool cover) {
+// The changes of a save are held until its commit: the journal is synced once, the changed
+// files once each, the journal's end once; however many records of a table the save
+// changes, in whatever places, it waits for the same syncs.
+TEST_F(Journal, ASaveWaitsForTheSameSyncsHoweverManyRecordsItChanges) {
+    auto syncsOf = [&](int records) {
         restore();
+        openAll(true);
         HookReset reset;
         OpCounter count{FileOp::sync};
         count.install();
-        invoiceSave(false, cover);
+        Transaction t(kSaveText);
+        for (int i = 0; i < records; ++i)
+            put("art", static_cast<uint32_t>(1 + i * 39 / records), {Value(), Value(), Value(double(i))});
+        put("best", 5, {Value(), Value(4711.25)});
+        t.commit();
+        ws().unlockAll();
         return count.seen;
     };
-    EXPECT_LT(syncsOf(true), syncsOf(false));
+    const long few = syncsOf(2);
+    EXPECT_EQ(few, 4) << "journal, art.dbf, best.dbf, end of the journal";
+    EXPECT_EQ(syncsOf(20), few);
+    ws().closeAll();
+    EXPECT_NE(snapshot(), before_);
+}
+
+// One field write outside any save (an indexed field of a record, or a new record) whose
+// write fails at any of its operations: the record and its index entries stay as they were,
+// on disk and in the running program, and the error says so.
+TEST_F(Journal, AFailedFieldWriteLeavesRecordAndIndexesAsTheyWere) {
+    struct Case {
+        const char* what;
+        bool shared;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"indexed field, local", false, [] { put("art", 3, {Value("B9999"), Value("Aaa neu")}); }},
+        {"indexed field, network", true, [] { put("art", 3, {Value("B9999"), Value("Aaa neu")}); }},
+        {"new record, network", true, [] { add("art", {Value("A0000"), Value("Zzz neu")}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto change = [&] {
+            ws().closeAll();
+            ASSERT_TRUE(ws().use(true, "art", "", c.shared));
+            area().orderListAdd("artn");
+            area().orderListAdd("artname");
+            c.change();
+            area().unlock();  // writes the record and its index entries
+        };
+        restore();
+        long ops = 0;
+        {
+            HookReset reset;
+            OpCounter count{FileOp::write, true};
+            count.install();
+            change();
+            ops = count.seen;
+        }
+        ASSERT_GT(ops, 2);
+        for (long k = 1; k <= ops; ++k) {
+            SCOPED_TRACE("failed at operation " + std::to_string(k) + " of " + std::to_string(ops));
+            restore();
+            {
+                HookReset reset;
+                OpCounter fail{FileOp::write, true, k, [] { return EIO; }};
+                fail.install();
+                try {
+                    change();
+                    ADD_FAILURE() << "no error";
+                } catch (const RtError& e) {
+                    EXPECT_NE(e.info().description.find("nicht gespeichert"), std::string::npos) << e.info().description;
+                }
+            }
+            area().goTo(3);
+            EXPECT_EQ(area().fieldGet(1).str().substr(0, 5), "A1002") << "the program shows the record as stored";
+            const uint32_t count = area().lastRec();
+            ws().closeAll();
+            if (count == 41) {
+                // The append stood; the write of its fields failed: a blank record.
+                EXPECT_EQ(recordsOf("art.dbf").substr(4 + 40 * 45), " " + std::string(44, ' '));
+            } else {
+                EXPECT_EQ(count, 40u);
+                EXPECT_EQ(snapshot(), before_);
+            }
+            expectIndexesMatchScan();
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// Files a save makes or replaces by a rename (a copied structure, a temporary table) are
+// undone with it: made ones go, replaced ones come back, whether the save fails in the
+// running program or is killed at any of its writes; a committed save leaves no second name.
+TEST_F(Journal, FilesMadeOrReplacedByARenameAreUndoneWithTheSave) {
+    makeTable("alt", {{"X", 'C', 4, 0}});
+    ws().use(false, "alt");
+    area().append();
+    area().fieldPut(1, Value("alt"));
+    ws().closeAll();
+    keep();
+    const std::string altBefore = test::readFile("alt.dbf");
+    auto save = [](bool fails) {
+        openAll(false);
+        Transaction t(kSaveText);
+        ws().selectAlias("best");
+        area().copyStructure("neu");
+        area().copyStructure("alt");
+        put("best", 5, {Value(), Value(4711.25)});
+        if (fails) throw std::runtime_error("abgebrochen");
+        t.commit();
+    };
+    auto expectBefore = [&] {
+        EXPECT_FALSE(fs::exists("neu.dbf"));
+        EXPECT_EQ(test::readFile("alt.dbf"), altBefore);
+        EXPECT_EQ(snapshot(), before_);
+    };
+    auto leftovers = [] {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator("."))
+            if (e.path().filename().string().starts_with(".")) out.push_back(e.path().filename().string());
+        return out;
+    };
+
+    EXPECT_THROW(save(true), std::runtime_error);
+    ws().closeAll();
+    expectBefore();
+    EXPECT_TRUE(leftovers().empty());
+
+    restore();
+    ChildProcess full([&](ChildProcess&) {
+        OpCounter count{FileOp::write};
+        count.install();
+        save(false);
+        ws().closeAll();
+        return static_cast<int>(count.seen);
+    });
+    const long writes = full.join();
+    EXPECT_TRUE(fs::exists("neu.dbf"));
+    EXPECT_NE(test::readFile("alt.dbf"), altBefore);
+    EXPECT_TRUE(leftovers().empty());
+    for (long k = 1; k <= writes; ++k) {
+        SCOPED_TRACE("killed at write " + std::to_string(k) + " of " + std::to_string(writes));
+        restore();
+        ASSERT_EQ(killedAtWrite(k, [&] { save(false); }), 99);
+        rollBackLeftJournals(".");
+        removeLeftoverCopies(".");  // the hidden copies the start erases
+        if (snapshot() == before_) {
+            expectBefore();
+        } else {
+            EXPECT_TRUE(fs::exists("neu.dbf"));
+            EXPECT_NE(test::readFile("alt.dbf"), altBefore);
+        }
+        EXPECT_TRUE(leftovers().empty()) << leftovers().front();
+        if (HasFailure()) return;
+    }
 }
 
 // Nested: the inner save joins the outer one; an inner failure undoes the outer one too.
@@ -396,9 +536,16 @@ TEST_F(Journal, JournalOfARunningWorkstationIsLeftAlone) {
         Transaction t(kSaveText);
         put("best", 5, {Value(), Value(4711.25)});
         add("auftr", {Value(1042.0), Value(1.0), Value("Neu"), Value(1.0), Value()});
-        me.handOver();  // the other station tries its rollback now
-        ::_exit(0);     // killed inside the save
-        return 0;
+        // Inside the commit, the changes written: the other station tries its rollback now.
+        setFileOpHook([&me](const std::string& path, FileOp op) {
+            if (op == FileOp::sync && !isJournalName(path)) {
+                me.handOver();
+                ::_exit(0);  // killed inside the save
+            }
+            return 0;
+        });
+        t.commit();
+        return 1;
     });
     station.wait();
     ASSERT_EQ(journalsIn(".").size(), 1u);
@@ -458,12 +605,17 @@ TEST_F(Journal, LocksOfASaveAreKeptUntilItEnds) {
 // it; a rollback that was itself interrupted runs again from the same journal.
 TEST_F(Journal, TornJournalAndRepeatedRollback) {
     ChildProcess killed([&](ChildProcess&) {
-        openAll(false);
+        openAll(true);
         Transaction t(kSaveText);
         put("best", 5, {Value(), Value(4711.25)});
-        put("best", 6, {Value(), Value(1.0)});
-        ::_exit(0);
-        return 0;
+        put("best", 8, {Value(), Value(1.0)});
+        // Killed in the commit once both records are written.
+        setFileOpHook([](const std::string& path, FileOp op) {
+            if (op == FileOp::sync && !isJournalName(path)) ::_exit(0);
+            return 0;
+        });
+        t.commit();
+        return 1;
     });
     killed.join();
     auto left = journalsIn(".");
@@ -474,11 +626,11 @@ TEST_F(Journal, TornJournalAndRepeatedRollback) {
     auto record = [&](const std::string& records, uint32_t r) { return records.substr(4 + (r - 1) * recLen, recLen); };
     ASSERT_NE(record(recordsOf("best.dbf"), 5), record(before_["best"], 5));
 
-    // The last entry (record 6) cut short: record 5 is put back, the torn entry ignored.
+    // The last entry (record 8) cut short: record 5 is put back, the torn entry ignored.
     test::writeFile(left[0], journal.substr(0, journal.size() - 3));
     EXPECT_EQ(rollBackLeftJournals("."), std::vector<std::string>{kSaveText});
     EXPECT_EQ(record(recordsOf("best.dbf"), 5), record(before_["best"], 5));
-    EXPECT_NE(record(recordsOf("best.dbf"), 6), record(before_["best"], 6));
+    EXPECT_NE(record(recordsOf("best.dbf"), 8), record(before_["best"], 8));
     // Garbage after the last entry: everything is put back.
     test::writeFile("best.dbf", dbf);
     test::writeFile(left[0], journal + "\x02garbage");
