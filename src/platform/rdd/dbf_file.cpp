@@ -82,6 +82,8 @@ DbfFile::~DbfFile() {
 }
 
 const char* DbfFile::mappedRecord(uint32_t recno) {
+    // Changes a running transaction holds are read through the handle.
+    if (journal::active() && journal::changes(file_)) return nullptr;
     if (!map_ && !mapTried_) {
         mapTried_ = true;
         const uint64_t size = file_.size();

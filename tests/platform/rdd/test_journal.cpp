@@ -505,6 +505,31 @@ TEST_F(Journal, FilesMadeOrReplacedByARenameAreUndoneWithTheSave) {
     }
 }
 
+// A save reads back what it changed, also from a table large enough to be read through a
+// mapping of its file, when the record is read again out of turn.
+TEST_F(Journal, ASaveReadsItsOwnChangesOfALargeTable) {
+    makeTable("gross", {{"NAME", 'C', 60, 0}});
+    ws().use(false, "gross");
+    for (int i = 0; i < 20000; ++i) {
+        area().append();
+        area().fieldPut(1, Value("Satz " + std::to_string(i + 1)));
+    }
+    ws().closeAll();
+    ASSERT_GT(fs::file_size("gross.dbf"), 1u << 20);
+    ASSERT_TRUE(ws().use(true, "gross", "", false));
+    Transaction t(kSaveText);
+    area().goTo(5);
+    area().fieldPut(1, Value("geaendert"));
+    area().goTo(15000);
+    area().fieldPut(1, Value("auch"));  // the records held in memory move here
+    area().goTo(16000);
+    EXPECT_EQ(area().fieldGet(1).str().substr(0, 10), "Satz 16000");
+    area().goTo(5);
+    EXPECT_EQ(area().fieldGet(1).str().substr(0, 9), "geaendert");
+    t.commit();
+    ws().closeAll();
+}
+
 // Nested: the inner save joins the outer one; an inner failure undoes the outer one too.
 TEST_F(Journal, InnerSaveJoinsOuterOne) {
     openAll(false);
