@@ -201,18 +201,21 @@ TEST_F(BatchEntryTest, EscWithNoPostsNothingAndErasesTheWorkCopy) {
     EXPECT_EQ(std::system(("ls " + dir() + "/auf5* >/dev/null 2>&1").c_str()) == 0, false);
 }
 
+// Another workstation holding the invoice work copy of 1041, as while it edits those invoices.
+void startStationEditing1041(std::unique_ptr<Station>& station) {
+    rdd::workspace().area(3).copyStructure("r_1041");
+    station = std::make_unique<Station>();
+    ASSERT_EQ(station->read(), "ready");
+    station->send("hold r_1041");
+    ASSERT_EQ(station->read(), "ok");
+}
+
 TEST_F(BatchEntryTest, InNetworkOperationTheUsersAreWarnedAndAnOrderBeingEditedIsNotPosted) {
     setSetting("LOC_OR_NET", Value("N"));
     const int lines = countWhere("auftr", "AUFTRNR", 1041);
     std::unique_ptr<Station> station;
     xbp::ScriptedUser s;
-    s.check([&station] {  // the other workstation edits the invoices of 1041
-        rdd::workspace().area(3).copyStructure("r_1041");
-        station = std::make_unique<Station>();
-        ASSERT_EQ(station->read(), "ready");
-        station->send("hold r_1041");
-        ASSERT_EQ(station->read(), "ok");
-    });
+    s.check([&station] { startStationEditing1041(station); });
     press(s, "Stapel-Eingabe");
     s.type("1041").key(9).key(9).type("Kranz").key(9).key(25).type("50").key(13);
     s.key(xbp::xbeK_F10);
@@ -235,13 +238,7 @@ TEST_F(BatchEntryTest, APostingHoldsTheOrdersItPostedIntoUntilItIsStored) {
     setSetting("LOC_OR_NET", Value("N"));
     std::unique_ptr<Station> station;
     xbp::ScriptedUser s;
-    s.check([&station] {  // the other workstation edits the invoices of 1041
-        rdd::workspace().area(3).copyStructure("r_1041");
-        station = std::make_unique<Station>();
-        ASSERT_EQ(station->read(), "ready");
-        station->send("hold r_1041");
-        ASSERT_EQ(station->read(), "ok");
-    });
+    s.check([&station] { startStationEditing1041(station); });
     press(s, "Stapel-Eingabe");
     s.check([] { modalGrid()->setColPos(2); });
     s.type("1010").key(13);  // a line of 1042, posted first
