@@ -5,6 +5,13 @@
 // the journal. The files live in the given directory (default: a new one under /tmp), on
 // the disk whose syncs the journal pays for.
 //
+// Then one write outside a save: a field put (each one writes the record, with its index
+// entries when an indexed field changes; whole or not at all when a write fails) and an
+// append (the blank record with its entries in both indexes), beside their floor on the same
+// table in the same run: the record written or appended through the table file alone (a
+// pwrite in network mode), no index, no protection. Microseconds per write (median of the
+// rounds), the modes taken in turn round by round.
+//
 //   bench_journal [directory] [saves] [rewrites] [appends]   defaults: 40 saves, 20, 10
 #include <unistd.h>
 
@@ -96,6 +103,64 @@ struct Save {
     }
 };
 
+// Microseconds per write of the field writes and appends outside a save and their floors.
+void fieldWrites(bool shared) {
+    constexpr int kRounds = 41, kPerRound = 200;
+    Workspace& ws = workspace();
+    ws.select(1);
+    WorkArea& lines = ws.current();
+    DbfFile& table = *lines.table();
+    std::mt19937 rng(5);
+    const uint32_t recno = 1 + rng() % kLines;
+    lines.goTo(recno);
+    lines.lockRecord(recno);
+    std::string record(table.structure().recordLen(), ' ');
+    table.readRecord(recno, record.data());
+    const std::string blank = table.structure().blankRecord();
+    enum { rawWrite, betrag, text, rawAppend, append, kModes };
+    std::vector<double> us[kModes];
+    int n = 0;
+    for (int round = 0; round < kRounds; ++round)
+        for (int m = 0; m < kModes; ++m) {
+            auto t0 = Clock::now();
+            for (int i = 0; i < kPerRound; ++i, ++n) {
+                switch (m) {
+                case rawWrite:
+                    record[1 + (n % 8)] = static_cast<char>('0' + n % 10);
+                    table.writeRecord(recno, record.data());
+                    table.flush();
+                    break;
+                case betrag:
+                    lines.fieldPut(4, Value((n % 100000) / 100.0));
+                    break;
+                case text:
+                    lines.fieldPut(3, Value("Feld " + std::to_string(n)));
+                    break;
+                case rawAppend:
+                    table.appendRecord(blank.data(), false);
+                    table.flush();
+                    break;
+                case append:
+                    lines.append(false);
+                    break;
+                }
+            }
+            us[m].push_back(ms(t0, Clock::now()) * 1000.0 / kPerRound);
+            if (m == append) {
+                lines.goTo(recno);
+                lines.lockRecord(recno);
+            }
+        }
+    const double raw = median(us[rawWrite]), rawApp = median(us[rawAppend]);
+    std::printf("%s, one write outside a save (us, median of %d rounds of %d): record written through the table "
+                "file %.2f; field put, field not indexed %.2f (%.1fx), indexed field changed %.2f (%.1fx); "
+                "record appended through the table file %.2f, append with 2 index entries %.2f (%.1fx); load %s\n",
+                shared ? "network" : "local", kRounds, kPerRound, raw, median(us[betrag]), median(us[betrag]) / raw,
+                median(us[text]), median(us[text]) / raw, rawApp, median(us[append]), median(us[append]) / rawApp,
+                loadAverage().c_str());
+    lines.unlock();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,6 +200,7 @@ int main(int argc, char** argv) {
         const double plain = median(times[0]);
         std::printf("%s: without journal %.2f ms, with journal %.2f ms (ratio %.1f)\n",
                     shared ? "network" : "local", plain, median(times[1]), median(times[1]) / plain);
+        fieldWrites(shared);
         ws.closeAll();
     }
     if (argc <= 1) fs::remove_all(dir);
