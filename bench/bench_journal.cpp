@@ -8,8 +8,8 @@
 // Then one write outside a save: a field put (each one writes the record, with its index
 // entries when an indexed field changes; whole or not at all when a write fails) and an
 // append (the blank record with its entries in both indexes), beside their floor on the same
-// table in the same run: the record written or appended through the table file alone (a
-// pwrite in network mode), no index, no protection. Microseconds per write (median of the
+// table in the same run: the record written or appended (and locked, in network mode)
+// through the table file alone, no index, no protection. Microseconds per write (median of the
 // rounds), the modes taken in turn round by round.
 //
 //   bench_journal [directory] [saves] [rewrites] [appends]   defaults: 40 saves, 20, 10
@@ -117,6 +117,8 @@ void fieldWrites(bool shared) {
     std::string record(table.structure().recordLen(), ' ');
     table.readRecord(recno, record.data());
     const std::string blank = table.structure().blankRecord();
+    std::string was = lines.fieldGet(3).str();
+    was.erase(was.find_last_not_of(' ') + 1);
     enum { rawWrite, betrag, text, rawAppend, append, kModes };
     std::vector<double> us[kModes];
     int n = 0;
@@ -134,14 +136,18 @@ void fieldWrites(bool shared) {
                     lines.fieldPut(4, Value((n % 100000) / 100.0));
                     break;
                 case text:
-                    lines.fieldPut(3, Value("Feld " + std::to_string(n)));
+                    // Its key moves to the next place and back, on the same index page.
+                    lines.fieldPut(3, Value(n % 2 ? was + "x" : was));
                     break;
-                case rawAppend:
-                    table.appendRecord(blank.data(), false);
+                case rawAppend: {
+                    // Locked like the area's append locks it, and let go again.
+                    const uint32_t added = table.appendRecord(blank.data(), true);
                     table.flush();
+                    if (shared) table.unlockRecord(added);
                     break;
+                }
                 case append:
-                    lines.append(false);
+                    lines.append();
                     break;
                 }
             }
