@@ -133,6 +133,11 @@ public:
     uint64_t size(uint64_t disk) const { return cut_ ? end_ : std::max(disk, end_); }
     bool cut() const { return cut_; }
     uint64_t cutAt() const { return cutAt_; }
+    // Only writes, no truncation: the file's size is its size on disk or the end of the
+    // last range, whichever is larger.
+    bool writesOnly() const {
+        return !cut_ && !ext_.empty() && std::prev(ext_.end())->first + std::prev(ext_.end())->second.size() == end_;
+    }
     const std::map<uint64_t, std::string>& extents() const { return ext_; }
 
     void write(uint64_t off, const char* p, size_t n) {
@@ -232,7 +237,7 @@ private:
 
 struct TouchedFile {
     std::string path;  // as the engine opened it
-    std::string name;  // relative to the journal's directory
+    std::string name;  // relative to the journal's directory (fileName(): made at the first need)
     uint64_t origSize = 0;
     Ranges covered;    // before-images in the journal
     FileHandle own;    // a save's own handle: the engine's may close before the commit
@@ -245,14 +250,26 @@ struct TouchedFile {
 // Held changes beyond this size are written out before the commit (after their journal).
 constexpr size_t kHeldLimit = 64u << 20;
 
+// A file's size at its first touch or a before-image, as a journal that is not durable
+// keeps it: in memory as it is, named and put into the journal's format only when the
+// journal becomes durable or puts the files back.
+struct KeptEntry {
+    TouchedFile* file;
+    uint8_t kind;
+    uint64_t off;
+    std::string bytes;
+};
+
 struct Journal {
-    std::string dir;  // absolute
+    std::string dir;  // absolute (directory(): the working directory at the first need)
     std::string description;
     bool implicit = false;
     // Written to disk and synced before the changes (a save, a shared index's page split);
     // else kept in memory only, to put the files back when a write fails (one field write).
     bool durable = true;
-    std::string kept;  // the entries of a journal that is not durable
+    // A journal that is not durable: the entries of the changes written out, and those
+    // queued for the changes still held. Its entries naming no file (renames) stay in pending.
+    std::vector<KeptEntry> kept, waiting;
     int depth = 1;
     bool failed = false;
     std::string path;  // the journal file, once made
@@ -330,6 +347,22 @@ std::string pathInDir(const std::string& dir, const std::string& name) {
     return !name.empty() && name[0] == '/' ? name : dir + "/" + name;
 }
 
+// The journal's directory: the working directory (where table names are resolved) when it
+// is first needed. A field write that is never undone and never made durable needs none.
+const std::string& directory(Journal& j) {
+    if (j.dir.empty()) {
+        std::error_code ec;
+        j.dir = std::filesystem::current_path(ec).lexically_normal().string();
+        if (ec) j.dir = ".";
+    }
+    return j.dir;
+}
+
+const std::string& fileName(Journal& j, TouchedFile& t) {
+    if (t.name.empty()) t.name = nameInDir(directory(j), t.path);
+    return t.name;
+}
+
 // ---- writing the journal -------------------------------------------------------------------
 
 void queueEntry(Journal& j, uint8_t kind, const std::string& name, uint64_t off, const std::string& bytes) {
@@ -350,7 +383,7 @@ void queueEntry(Journal& j, uint8_t kind, const std::string& name, uint64_t off,
 const std::string& journalPath(Journal& j) {
     static int counter = 0;
     while (j.path.empty()) {
-        std::string path = j.dir + "/.zevjournal-" + hostName() + "-" + std::to_string(::getpid()) + "-" +
+        std::string path = directory(j) + "/.zevjournal-" + hostName() + "-" + std::to_string(::getpid()) + "-" +
                            std::to_string(++counter) + ".jnl";
         if (!std::filesystem::exists(path)) j.path = path;
     }
@@ -419,18 +452,36 @@ void flushPending(Journal& j) {
     }
 }
 
+// Queues an entry of a touched file: kept as it is by a journal that is not durable.
+void queueFileEntry(Journal& j, uint8_t kind, TouchedFile& t, uint64_t off, std::string bytes) {
+    if (!j.durable) {
+        j.waiting.push_back({&t, kind, off, std::move(bytes)});
+        return;
+    }
+    queueEntry(j, kind, fileName(j, t), off, bytes);
+}
+
+// Puts kept entries into the journal's format, in their order.
+std::string serializeKept(Journal& j, const std::vector<KeptEntry>& entries) {
+    std::string saved = std::move(j.pending);
+    j.pending.clear();
+    for (const KeptEntry& e : entries) queueEntry(j, e.kind, fileName(j, *e.file), e.off, e.bytes);
+    std::swap(saved, j.pending);
+    return saved;
+}
+
 TouchedFile& touch(Journal& j, const FileHandle& f) {
     auto key = std::make_pair(f.device(), f.inode());
     auto it = j.files.find(key);
     if (it != j.files.end()) return it->second;
-    TouchedFile t;
-    t.path = f.path();
-    t.name = nameInDir(j.dir, f.path());
-    t.origSize = f.diskSize();
-    if (j.implicit) t.via = const_cast<FileHandle*>(&f);
-    else t.own = f.reopen();
-    queueEntry(j, kSizeEntry, t.name, t.origSize, {});
-    return j.files.emplace(key, std::move(t)).first->second;
+    TouchedFile fresh;
+    fresh.path = f.path();
+    fresh.origSize = f.diskSize();
+    if (j.implicit) fresh.via = const_cast<FileHandle*>(&f);
+    else fresh.own = f.reopen();
+    TouchedFile& t = j.files.emplace(key, std::move(fresh)).first->second;
+    queueFileEntry(j, kSizeEntry, t, t.origSize, {});
+    return t;
 }
 
 TouchedFile* touched(const FileHandle& f) {
@@ -448,7 +499,7 @@ void queueRange(Journal& j, TouchedFile& t, uint64_t off, uint64_t len) {
     for (auto [a, b] : t.covered.missing(off, end)) {
         std::string bytes(b - a, '\0');
         bytes.resize(t.out().readDisk(a, bytes.data(), bytes.size()));
-        queueEntry(j, kImageEntry, t.name, a, bytes);
+        queueFileEntry(j, kImageEntry, t, a, std::move(bytes));
         t.covered.add(a, b);
     }
 }
@@ -465,8 +516,8 @@ void writeOut(Journal& j) {
     if (j.durable) {
         flushPending(j);
     } else {
-        j.kept += j.pending;
-        j.pending.clear();
+        std::move(j.waiting.begin(), j.waiting.end(), std::back_inserter(j.kept));
+        j.waiting.clear();
     }
     // Memos before the tables that point into them, tables before their indexes.
     auto rank = [](const TouchedFile& t) {
@@ -476,11 +527,13 @@ void writeOut(Journal& j) {
     std::vector<TouchedFile*> order;
     for (auto& [id, t] : j.files)
         if (!t.held.empty()) order.push_back(&t);
-    std::stable_sort(order.begin(), order.end(), [&](auto* a, auto* b) { return rank(*a) < rank(*b); });
+    if (order.size() > 1)
+        std::stable_sort(order.begin(), order.end(), [&](auto* a, auto* b) { return rank(*a) < rank(*b); });
     try {
         for (TouchedFile* tp : order) {
             TouchedFile& t = *tp;
-            const uint64_t disk = t.out().diskSize();
+            // Writes alone (nothing cut, nothing grown past them) need no size from the disk.
+            const uint64_t disk = t.held.writesOnly() ? 0 : t.out().diskSize();
             const uint64_t size = t.held.size(disk);
             uint64_t now = disk;
             if (t.held.cut() && t.held.cutAt() < disk) {
@@ -697,7 +750,7 @@ void rollBackActive(bool refreshAreas) {
     Parsed p;
     std::string path;
     if (!j->kept.empty()) {
-        p.entries = parseEntries(j->kept, 0, j->nonce);
+        p.entries = parseEntries(serializeKept(*j, j->kept), 0, j->nonce);
     } else if (j->file.isOpen()) {
         if (j->blanked) j->file.writeAll(0, kMagic, sizeof kMagic);  // the commit failed at its end
         p = parse(j->file);
@@ -710,7 +763,7 @@ void rollBackActive(bool refreshAreas) {
         }
     }
     for (auto& e : renames) p.entries.push_back(std::move(e));
-    if (!path.empty() || !p.entries.empty()) apply(j->dir, p, path, owner);
+    if (!path.empty() || !p.entries.empty()) apply(directory(*j), p, path, owner);
 }
 
 // Commit: the held changes written (after their journal), the changed files synced
@@ -770,9 +823,6 @@ void begin(std::string description, bool implicit, bool durable = true) {
         for (int i = 1; i <= Workspace::kAreas; ++i) ws.area(i).flushChanges();
     }
     auto* j = new Journal;
-    std::error_code ec;
-    j->dir = std::filesystem::current_path(ec).lexically_normal().string();
-    if (ec) j->dir = ".";
     j->description = std::move(description);
     j->implicit = implicit;
     j->durable = durable;
@@ -940,7 +990,7 @@ void beforeRename(const std::string& target) {
     if (!j) return;
     if (j->failed) refuse(target);
     std::error_code ec;
-    const std::string name = nameInDir(j->dir, target);
+    const std::string name = nameInDir(directory(*j), target);
     const bool replaces = std::filesystem::exists(std::filesystem::symlink_status(target, ec));
     if (replaces) {
         // The old file stays under a second name until the save ends.
@@ -948,7 +998,7 @@ void beforeRename(const std::string& target) {
         if (::link(target.c_str(), backup.c_str()) != 0)
             failErrno(EG_WRITE, 1011, "Datei kann nicht ersetzt werden", target, errno);
         j->backups.push_back(backup);
-        queueEntry(*j, kReplacedEntry, name, 0, nameInDir(j->dir, backup));
+        queueEntry(*j, kReplacedEntry, name, 0, nameInDir(directory(*j), backup));
     } else {
         queueEntry(*j, kCreatedEntry, name, 0, {});
     }
@@ -982,8 +1032,9 @@ void needDurable() {
     Journal* j = current();
     if (!j || j->durable) return;
     j->durable = true;
-    j->pending = std::move(j->kept) + j->pending;
+    j->pending = serializeKept(*j, j->kept) + serializeKept(*j, j->waiting) + j->pending;
     j->kept.clear();
+    j->waiting.clear();
 }
 
 bool keepLock(FileHandle& f, int64_t off, int64_t len) {
