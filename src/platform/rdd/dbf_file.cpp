@@ -329,19 +329,39 @@ void DbfFile::adoptPacked(FileHandle&& fresh, uint32_t count) {
     headerDirty_ = false;
 }
 
+namespace {
+// Hands each kept record in turn to a function.
+class EachRecord : public PackSink {
+public:
+    EachRecord(const std::function<void(uint32_t, const char*)>& fn, uint32_t len) : fn_(fn), len_(len) {}
+    char* buffer(size_t bytes) override {
+        buf_.resize(bytes);
+        return buf_.data();
+    }
+    void chunk(uint32_t first, const char* records, uint32_t count) override {
+        for (uint32_t i = 0; i < count; ++i) fn_(first + i, records + size_t(i) * len_);
+    }
+
+private:
+    const std::function<void(uint32_t, const char*)>& fn_;
+    uint32_t len_;
+    std::vector<char> buf_;
+};
+}  // namespace
+
 uint32_t DbfFile::pack(const std::function<void(uint32_t, const char*)>& kept) {
     requireChangesAllowed("pack", path());
     if (mode_.shared) fail(EG_SHARED, 1023, "Exklusiver Zugriff erforderlich", path(), 0, "pack");
     flush();
     std::optional<FileHandle> tmp;  // made at the first deleted record
-    uint32_t count = packByReading(tmp, kept);
+    EachRecord each(kept, s_.recordLen());
+    uint32_t count = packByReading(tmp, kept ? &each : nullptr);
     if (!tmp) return count;  // nothing deleted: the table stays as it is
     replaceWith(std::move(*tmp), count);
     return count;
 }
 
-uint32_t DbfFile::packInto(std::optional<FileHandle>& fresh,
-                           const std::function<void(uint32_t, const char*)>& kept) {
+uint32_t DbfFile::packInto(std::optional<FileHandle>& fresh, PackSink* kept) {
     requireChangesAllowed("pack", path());
     if (mode_.shared) fail(EG_SHARED, 1023, "Exklusiver Zugriff erforderlich", path(), 0, "pack");
     flush();
@@ -364,21 +384,28 @@ void DbfFile::copyRecords(FileHandle& out, uint32_t count) {
     }
 }
 
-// Each chunk is read, its live records moved together in place and, once a deleted record
-// was met, written on into the new file.
-uint32_t DbfFile::packByReading(std::optional<FileHandle>& out,
-                                const std::function<void(uint32_t, const char*)>& kept) {
+// Each chunk is read, its live records moved together in place, handed to `kept` and, once
+// a deleted record was met, written on into the new file.
+uint32_t DbfFile::packByReading(std::optional<FileHandle>& out, PackSink* kept) {
     const uint32_t len = s_.recordLen();
     const uint32_t per = recordsPerChunk(recordCount());
-    std::vector<char> buf(size_t(per) * len);
+    std::vector<char> own;
+    if (!kept) own.resize(size_t(per) * len);
+    struct Settle {
+        PackSink* sink;
+        ~Settle() {
+            if (sink) sink->settle();
+        }
+    } settle{kept};
     uint64_t pos = s_.headerLen();
     uint32_t count = 0;
     for (uint32_t r = 1, last = recordCount(); r <= last;) {
         uint32_t n = std::min(per, last - r + 1);
-        file_.readExact(s_.headerLen() + uint64_t(r - 1) * len, buf.data(), size_t(n) * len);
+        char* buf = kept ? kept->buffer(size_t(per) * len) : own.data();
+        file_.readExact(s_.headerLen() + uint64_t(r - 1) * len, buf, size_t(n) * len);
         size_t used = 0;
         for (uint32_t i = 0; i < n; ++i) {
-            const char* rec = buf.data() + size_t(i) * len;
+            const char* rec = buf + size_t(i) * len;
             if (rec[0] == '*') {
                 if (!out) {
                     out.emplace(FileHandle::createTemp(path()));
@@ -386,13 +413,14 @@ uint32_t DbfFile::packByReading(std::optional<FileHandle>& out,
                 }
                 continue;
             }
-            ++count;
-            if (used != size_t(i) * len) std::memmove(buf.data() + used, rec, len);
-            if (kept) kept(count, buf.data() + used);
+            if (used != size_t(i) * len) std::memmove(buf + used, rec, len);
             used += len;
         }
+        const auto live = static_cast<uint32_t>(used / len);
+        if (kept && live) kept->chunk(count + 1, buf, live);
+        count += live;
         if (out) {
-            out->writeAll(pos, buf.data(), used);
+            out->writeAll(pos, buf, used);
             out->startWriteback(pos, used);
         }
         pos += used;

@@ -24,6 +24,18 @@ struct OpenMode {
     bool readOnly = false;
 };
 
+// Receives the kept records of a pack chunk by chunk, numbered on from `first`. Each chunk is
+// read into a buffer the sink gives and that stays the sink's, so it may go on working on a
+// chunk on other threads after chunk() returned; settle() waits for that work. It is called
+// once the last chunk is written, and also when the pack fails.
+class PackSink {
+public:
+    virtual ~PackSink() = default;
+    virtual char* buffer(size_t bytes) = 0;
+    virtual void chunk(uint32_t first, const char* records, uint32_t count) = 0;
+    virtual void settle() noexcept {}
+};
+
 class DbfFile {
 public:
     // Opens an existing table (and its memo file). nullptr when another open of the file
@@ -81,9 +93,8 @@ public:
     // The same, but a new file is handed to `fresh` complete and unsynced instead of
     // replacing the table: the caller syncs it (together with others) and then calls
     // adoptPacked(), until which the table stays as it was. `fresh` stays empty when
-    // nothing was deleted.
-    uint32_t packInto(std::optional<FileHandle>& fresh,
-                      const std::function<void(uint32_t newRecno, const char* record)>& kept);
+    // nothing was deleted. `kept` receives the kept records chunk by chunk.
+    uint32_t packInto(std::optional<FileHandle>& fresh, PackSink* kept);
     // Renames the synced new file of packInto() over the table and uses it; the caller syncs
     // the directory.
     void adoptPacked(FileHandle&& fresh, uint32_t count);
@@ -99,8 +110,7 @@ private:
     void finishFile(FileHandle& fresh, uint32_t count);
     uint32_t recordsPerChunk(uint32_t records) const;
     void writeEofMark();
-    uint32_t packByReading(std::optional<FileHandle>& out,
-                           const std::function<void(uint32_t, const char*)>& kept);
+    uint32_t packByReading(std::optional<FileHandle>& out, PackSink* kept);
     void copyRecords(FileHandle& out, uint32_t count);
 
     FileHandle file_;

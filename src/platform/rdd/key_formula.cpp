@@ -73,6 +73,25 @@ void appendStr(double v, int width, int dec, std::string& out) {
     out += strN(v, width, dec);
 }
 
+// Str(v, width, 0) of a number field's bytes that hold a plain whole number as Str() writes
+// it (blanks, an optional minus, digits without a leading zero): those digits, right-aligned,
+// without reading the number. False for anything else, which takes the general way.
+bool appendPlainInteger(const char* b, size_t len, int width, std::string& out) {
+    size_t i = 0, end = len;
+    while (i < end && (b[i] == ' ' || b[i] == '\0')) ++i;
+    while (end > i && (b[end - 1] == ' ' || b[end - 1] == '\0')) --end;
+    const bool minus = i < end && b[i] == '-';
+    const size_t first = i + (minus ? 1 : 0), digits = end - first;
+    if (digits == 0 || digits > 15 || (b[first] == '0' && (digits > 1 || minus))) return false;
+    for (size_t k = first; k < end; ++k)
+        if (b[k] < '0' || b[k] > '9') return false;
+    const size_t n = end - i;
+    if (n > static_cast<size_t>(width)) return false;
+    out.append(static_cast<size_t>(width) - n, ' ');
+    out.append(b + i, n);
+    return true;
+}
+
 // A character field's bytes, a zero byte read as a blank.
 void appendText(const char* b, size_t len, std::string& out) {
     const size_t at = out.size();
@@ -142,7 +161,10 @@ void KeyFormula::appendPart(const Part& p, const char* record, std::string& out)
     case Op::Field:
         switch (field.type) {
         case 'C': appendText(b, len, out); return;
-        case 'N': appendStr(decodeNumber(b, len), field.len, field.dec, out); return;
+        case 'N':
+            if (field.dec == 0 && appendPlainInteger(b, len, static_cast<int>(field.len), out)) return;
+            appendStr(decodeNumber(b, len), field.len, field.dec, out);
+            return;
         case 'D': out += dtos(zev::stod(std::string_view(b, 8))); return;
         case 'L': out += (b[0] == 'T' || b[0] == 't' || b[0] == 'Y' || b[0] == 'y') ? 'T' : 'F'; return;
         }
@@ -153,7 +175,10 @@ void KeyFormula::appendPart(const Part& p, const char* record, std::string& out)
         for (size_t i = at; i < out.size(); ++i) out[i] = upper850(out[i]);
         return;
     }
-    case Op::Str: appendStr(decodeNumber(b, len), p.width, p.dec, out); return;
+    case Op::Str:
+        if (p.dec == 0 && appendPlainInteger(b, len, p.width, out)) return;
+        appendStr(decodeNumber(b, len), p.width, p.dec, out);
+        return;
     case Op::DToS: out += dtos(zev::stod(std::string_view(b, 8))); return;
     case Op::DToC: out += dtoc(zev::stod(std::string_view(b, 8))); return;
     }

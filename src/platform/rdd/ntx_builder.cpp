@@ -207,9 +207,26 @@ void NtxBuilder::add(std::string_view key, uint32_t recno) {
 }
 
 void NtxBuilder::addExact(const char* key, uint32_t recno) {
+    sorted_ = false;
     const auto idx = static_cast<uint32_t>(items_.size());
     items_.emplace_back(prefixOf(key, keySize_, 0), prefixOf(key, keySize_, 8), idx, recno);
     if (keySize_ > 16) keys_.insert(keys_.end(), key, key + keySize_);
+}
+
+void NtxBuilder::grow(size_t n) {
+    sorted_ = false;
+    items_.resize(items_.size() + n);
+    if (keySize_ > 16) keys_.resize(keys_.size() + n * keySize_);
+}
+
+void NtxBuilder::putExact(size_t slot, const char* key, uint32_t recno) {
+    items_[slot] = SortItem(prefixOf(key, keySize_, 0), prefixOf(key, keySize_, 8), static_cast<uint32_t>(slot), recno);
+    if (keySize_ > 16) std::memcpy(keys_.data() + slot * keySize_, key, keySize_);
+}
+
+void NtxBuilder::sortKeys(NtxSortSpace& space) {
+    sort(space);
+    sorted_ = true;
 }
 
 void NtxBuilder::sort(NtxSortSpace& space) {
@@ -245,7 +262,7 @@ FileHandle NtxBuilder::writeTemp(const std::string& path, const NtxHeader& heade
     requireChangesAllowed("index", path);
     NtxSortSpace own;
     if (!space) space = &own;
-    sort(*space);
+    if (!sorted_) sort(*space);
     BuildVector<SortItem>& items = items_;
     if (header.unique) {
         auto same = [&](const SortItem& x, const SortItem& y) {

@@ -41,6 +41,16 @@ public:
     // Adds a key of exactly the key size.
     void addExact(const char* key, uint32_t recno);
     size_t size() const { return items_.size(); }
+    // Room for n more keys (within what reserve() made room for), each then put in its slot
+    // by putExact(); several threads may fill different slots at once.
+    void grow(size_t n);
+    // Puts a key of exactly the key size into a slot made by grow(): the same as the
+    // addExact() that would have given it this place.
+    void putExact(size_t slot, const char* key, uint32_t recno);
+
+    // Puts the keys in the order write() and writeTemp() need, ahead of them (several builds
+    // can sort at the same time, each with a space of its own).
+    void sortKeys(NtxSortSpace& space);
 
     // Sorts (equal keys in the order added, which is record order when records are added in
     // turn; a unique index keeps the first of equal keys) and writes
@@ -63,6 +73,7 @@ private:
     BuildVector<NtxSortItem> items_;
     BuildVector<char> keys_;
     std::string padded_;
+    bool sorted_ = false;  // by sortKeys(), since the last key came
 };
 
 }  // namespace zev::rdd

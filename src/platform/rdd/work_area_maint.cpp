@@ -8,6 +8,7 @@
 #include <functional>
 #include <filesystem>
 #include <set>
+#include <utility>
 
 #include "platform/base/numbers.h"
 #include "platform/base/settings.h"
@@ -15,6 +16,8 @@
 #include "platform/rdd/field_codec.h"
 #include "platform/rdd/file_names.h"
 #include "platform/rdd/ntx_builder.h"
+#include "platform/rdd/order_index.h"
+#include "platform/rdd/piece_workers.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rdd/replacement_batch.h"
 #include "platform/rdd/work_area.h"
@@ -108,6 +111,86 @@ std::string scratchName(const std::string& path) {
     return dir + "." + baseName(base) + "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".dbf";
 }
 
+// One index file that an index build over a pack makes.
+struct IndexBuild {
+    std::string path, key;
+    OrderIndex::KeySpec spec;
+    NtxBuilder builder{1};
+};
+
+// Computes the keys of the kept records of a pack on a few threads, chunk by chunk, while the
+// pack reads and writes on. Each key goes to the slot of its record, so the builds get what
+// computing the keys in turn gives. The chunks take turns in a ring of buffers: the pack only
+// waits when the keys of the chunk read into the oldest one are not done yet.
+class PackKeys : public PackSink {
+public:
+    PackKeys(std::vector<IndexBuild>& builds, uint32_t len, uint32_t records)
+        : builds_(builds), len_(len), workers_(PieceWorkers::helpersFor(records)) {}
+
+    char* buffer(size_t bytes) override {
+        const size_t slot = turn_ % kBuffers;
+        if (jobs_[slot]) workers_.wait(std::exchange(jobs_[slot], nullptr));
+        buffers_[slot].resize(bytes);
+        return buffers_[slot].data();
+    }
+
+    void chunk(uint32_t first, const char* records, uint32_t count) override {
+        const size_t slot = turn_++ % kBuffers;
+        for (IndexBuild& b : builds_) b.builder.grow(count);
+        const uint32_t ranges = (count + kPiece - 1) / kPiece;
+        jobs_[slot] = workers_.start(size_t(ranges) * builds_.size(), [this, first, records, count](size_t piece) {
+            IndexBuild& b = builds_[piece % builds_.size()];
+            const uint32_t lo = static_cast<uint32_t>(piece / builds_.size()) * kPiece;
+            keysOf(b, first, records, lo, std::min(count, lo + kPiece));
+        });
+    }
+
+    void settle() noexcept override {
+        try {
+            workers_.waitAll();
+        } catch (...) {
+            if (!failed) failed = std::current_exception();
+        }
+        for (auto& j : jobs_) j.reset();
+    }
+
+    // Sorts the keys of every build, the builds at the same time, each in memory of its own.
+    void sortAll() {
+        if (builds_.size() < 2) return;
+        std::vector<NtxSortSpace> spaces(builds_.size());
+        workers_.wait(workers_.start(builds_.size(), [&](size_t i) { builds_[i].builder.sortKeys(spaces[i]); }));
+    }
+
+    std::exception_ptr failed;  // the first error of a key, once settled
+
+private:
+    static constexpr uint32_t kPiece = 512;  // records whose keys one thread computes at a time
+    static constexpr size_t kBuffers = 3;
+
+    // The keys of records [lo, hi) of a chunk whose first record is number `first`. Every
+    // key here has a formula (packAndIndex takes the ordinary way otherwise), so no evaluator
+    // is needed.
+    void keysOf(IndexBuild& b, uint32_t first, const char* records, uint32_t lo, uint32_t hi) const {
+        std::string scratch, key(b.spec.size, ' ');
+        try {
+            for (uint32_t i = lo; i < hi; ++i) {
+                b.spec.writeKey(records + size_t(i) * len_, {}, scratch, key.data());
+                b.builder.putExact(first - 1 + i, key.data(), first + i);
+            }
+        } catch (const RtError& e) {
+            if (!e.info().fileName.empty()) throw;
+            fail(e.info().genCode, e.info().subCode, e.info().description, b.path, 0, b.key);
+        }
+    }
+
+    std::vector<IndexBuild>& builds_;
+    const uint32_t len_;
+    PieceWorkers workers_;
+    std::vector<char> buffers_[kBuffers];
+    PieceWorkers::JobPtr jobs_[kBuffers];
+    size_t turn_ = 0;
+};
+
 }  // namespace
 
 void WorkArea::pack() {
@@ -134,12 +217,7 @@ void WorkArea::packAndIndex(const std::vector<std::pair<std::string, std::string
     if (!orders_.empty() || !filter_.isNil() || paths.size() != indexes.size()) return ordinary();
     goCold();
 
-    struct Build {
-        std::string path, key;
-        OrderIndex::KeySpec spec;
-        NtxBuilder builder{1};
-    };
-    std::vector<Build> builds(indexes.size());
+    std::vector<IndexBuild> builds(indexes.size());
     auto eval = evaluator();
     size_t at = 0;
     auto named = [&](const RtError& e) {
@@ -147,7 +225,7 @@ void WorkArea::packAndIndex(const std::vector<std::pair<std::string, std::string
         fail(e.info().genCode, e.info().subCode, e.info().description, builds[at].path, 0, builds[at].key);
     };
     for (at = 0; at < indexes.size(); ++at) {
-        Build& b = builds[at];
+        IndexBuild& b = builds[at];
         b.key = indexes[at].second;
         b.path = targetFile(indexes[at].first, ".ntx");
         try {
@@ -168,16 +246,11 @@ void WorkArea::packAndIndex(const std::vector<std::pair<std::string, std::string
     releaseRecordLocks();
     std::optional<FileHandle> packed;
     uint32_t count = 0;
-    std::string scratch, key;
+    PackKeys keys(builds, table_->structure().recordLen(), lastRec());
     try {
-        count = table_->packInto(packed, [&](uint32_t recno, const char* r) {
-            for (at = 0; at < builds.size(); ++at) {
-                Build& b = builds[at];
-                key.resize(b.spec.size);
-                b.spec.writeKey(r, eval, scratch, key.data());
-                b.builder.addExact(key.data(), recno);
-            }
-        });
+        count = table_->packInto(packed, &keys);
+        if (keys.failed) std::rethrow_exception(keys.failed);
+        keys.sortAll();
     } catch (const RtError& e) {
         goPhantom(false);
         named(e);
@@ -194,9 +267,8 @@ void WorkArea::packAndIndex(const std::vector<std::pair<std::string, std::string
         if (!outer) adopt = [this, count](FileHandle&& f) { table_->adoptPacked(std::move(f), count); };
         batch.add(std::move(*packed), table_->path(), std::move(adopt));
     }
-    NtxSortSpace space;  // one sort memory for all index files of the table
-    for (Build& b : builds) {
-        FileHandle f = b.builder.writeTemp(b.path, NtxHeader::make(b.spec.size, b.spec.dec, b.key, false), &space);
+    for (IndexBuild& b : builds) {
+        FileHandle f = b.builder.writeTemp(b.path, NtxHeader::make(b.spec.size, b.spec.dec, b.key, false));
         b.builder = NtxBuilder(1);  // its memory is not needed any more
         // An index file that came out byte for byte as the one in place is kept: nothing to
         // sync or rename (every start re-indexes, and mostly to the same files).
@@ -209,7 +281,7 @@ void WorkArea::packAndIndex(const std::vector<std::pair<std::string, std::string
         moveDone();
         const std::string path = table_->path(), alias = alias_;
         std::vector<std::string> orderPaths;
-        for (const Build& b : builds) orderPaths.push_back(b.path);
+        for (const IndexBuild& b : builds) orderPaths.push_back(b.path);
         outer->hold(std::move(table_));
         forgetTable();
         static uint64_t handovers = 0;
@@ -225,7 +297,7 @@ void WorkArea::packAndIndex(const std::vector<std::pair<std::string, std::string
     }
     batch.finish();
 
-    for (const Build& b : builds) orders_.push_back(openOrder(b.path));
+    for (const IndexBuild& b : builds) orders_.push_back(openOrder(b.path));
     order_ = orderCount();
     topOrBottom(true);
     moveDone();

@@ -24,7 +24,10 @@ TEST_F(EngineTest, KeyFormulaGivesTheEvaluatorsKeys) {
         auto t = DbfFile::open("k.dbf", {});
         std::mt19937 rng(11);
         const std::string texts[] = {"märz"_cp, "Meier", "", "  x", "ße"_cp, "ABC"};
-        const char* numbers[] = {"     5", "    -3", "      ", "000012", "  -0.0", "999999"};
+        const std::string numbers[] = {"     5", "    -3", "      ", "000012", "  -0.0", "999999", "    -0",
+                                       "  0012", "12    ", "-12345", "   +5", std::string("\0\0\0\0\07", 6),
+                                       "    0 ", "  1 2 ", "     0"};
+        const size_t nNumbers = std::size(numbers);
         const char* amounts[] = {"  1234.50", "    -0.01", "         ", "  ******* ", "     0.5"};
         const char* dates[] = {"20240229", "        ", "00000000", "20230230", "19991231"};
         for (int i = 0; i < 300; ++i) {
@@ -32,7 +35,7 @@ TEST_F(EngineTest, KeyFormulaGivesTheEvaluatorsKeys) {
             std::string name = texts[rng() % 6];
             if (name == "ABC") name = std::string("ABC\0d", 5);
             rec.replace(1, name.size(), name);
-            rec.replace(13, 6, numbers[rng() % 6]);
+            rec.replace(13, 6, numbers[i < int(nNumbers) ? size_t(i) : rng() % nNumbers]);
             rec.replace(19, 9, std::string(amounts[rng() % 5]).substr(0, 9));
             rec.replace(28, 8, dates[rng() % 5]);
             rec[36] = "12 "[rng() % 3];

@@ -1,0 +1,125 @@
+#include "platform/rdd/piece_workers.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace zev::rdd {
+
+struct PieceWorkers::Job {
+    std::function<void(size_t)> fn;
+    size_t pieces = 0, taken = 0, done = 0;  // under the workers' mutex
+    std::exception_ptr error;
+};
+
+PieceWorkers::PieceWorkers(unsigned helpers) {
+    for (unsigned i = 0; i < helpers; ++i) threads_.emplace_back([this] { helperLoop(); });
+}
+
+PieceWorkers::~PieceWorkers() {
+    try {
+        waitAll();
+    } catch (...) {
+    }
+    {
+        std::lock_guard lock(m_);
+        stop_ = true;
+    }
+    work_.notify_all();
+    for (auto& t : threads_) t.join();
+}
+
+unsigned PieceWorkers::helpersFor(size_t items) {
+    if (items < 100000) return 0;
+    const unsigned cpus = std::max(1u, std::thread::hardware_concurrency());
+    return std::min(cpus, 8u) - 1;
+}
+
+bool PieceWorkers::runOne() {
+    JobPtr job;
+    size_t piece = 0;
+    {
+        std::lock_guard lock(m_);
+        if (queue_.empty()) return false;
+        job = queue_.front();
+        piece = job->taken++;
+        if (job->taken == job->pieces) queue_.pop_front();
+    }
+    std::exception_ptr error;
+    try {
+        job->fn(piece);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    bool last = false;
+    {
+        std::lock_guard lock(m_);
+        if (error && !job->error) job->error = error;
+        last = ++job->done == job->pieces;
+    }
+    if (last) done_.notify_all();
+    return true;
+}
+
+void PieceWorkers::helperLoop() {
+    for (;;) {
+        {
+            std::unique_lock lock(m_);
+            work_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            if (stop_) return;
+        }
+        runOne();
+    }
+}
+
+PieceWorkers::JobPtr PieceWorkers::start(size_t pieces, std::function<void(size_t)> fn) {
+    auto job = std::make_shared<Job>();
+    job->fn = std::move(fn);
+    job->pieces = pieces;
+    if (pieces == 0) return job;
+    {
+        std::lock_guard lock(m_);
+        queue_.push_back(job);
+        started_.push_back(job);
+    }
+    // As many helpers as there are pieces for them (the owner takes some too).
+    for (size_t i = 1; i < pieces && i <= threads_.size(); ++i) work_.notify_one();
+    return job;
+}
+
+void PieceWorkers::wait(const JobPtr& job) {
+    for (;;) {
+        {
+            std::unique_lock lock(m_);
+            if (job->done == job->pieces) break;
+            // Pieces of this job are still to be taken, or of an older one: help.
+            if (queue_.empty()) {
+                done_.wait(lock, [&] { return job->done == job->pieces; });
+                break;
+            }
+        }
+        runOne();
+    }
+    std::lock_guard lock(m_);
+    std::erase(started_, job);
+    if (job->error) std::rethrow_exception(std::exchange(job->error, nullptr));
+}
+
+void PieceWorkers::waitAll() {
+    std::exception_ptr first;
+    for (;;) {
+        JobPtr job;
+        {
+            std::lock_guard lock(m_);
+            if (started_.empty()) break;
+            job = started_.front();
+        }
+        try {
+            wait(job);
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    if (first) std::rethrow_exception(first);
+}
+
+}  // namespace zev::rdd
