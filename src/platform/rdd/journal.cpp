@@ -239,6 +239,10 @@ struct TouchedFile {
     std::string path;  // as the engine opened it
     std::string name;  // relative to the journal's directory (fileName(): made at the first need)
     uint64_t origSize = 0;
+    // origSize taken: at the first touch, or by a journal kept in memory (which may become
+    // durable) when its changes are written out and change the file's size (writes inside
+    // the file need none, and cost no look at its size).
+    bool sized = false;
     Ranges covered;    // before-images in the journal
     FileHandle own;    // a save's own handle: the engine's may close before the commit
     FileHandle* via = nullptr;  // else the engine's (a journal inside one engine call)
@@ -476,12 +480,24 @@ TouchedFile& touch(Journal& j, const FileHandle& f) {
     if (it != j.files.end()) return it->second;
     TouchedFile fresh;
     fresh.path = f.path();
-    fresh.origSize = f.diskSize();
+    if (j.durable) {
+        fresh.origSize = f.diskSize();
+        fresh.sized = true;
+    }
     if (j.implicit) fresh.via = const_cast<FileHandle*>(&f);
     else fresh.own = f.reopen();
     TouchedFile& t = j.files.emplace(key, std::move(fresh)).first->second;
-    queueFileEntry(j, kSizeEntry, t, t.origSize, {});
+    if (t.sized) queueFileEntry(j, kSizeEntry, t, t.origSize, {});
     return t;
+}
+
+// Takes the size of a file touched by a journal kept in memory before any change of its
+// size reaches it: until then its size on disk is the one it had at the first touch.
+void takeSize(Journal& j, TouchedFile& t) {
+    if (t.sized) return;
+    t.origSize = t.out().diskSize();
+    t.sized = true;
+    queueFileEntry(j, kSizeEntry, t, t.origSize, {});
 }
 
 TouchedFile* touched(const FileHandle& f) {
@@ -494,12 +510,13 @@ TouchedFile* touched(const FileHandle& f) {
 // Queues the before-images of the parts of [off, off + len) that the journal lacks, read
 // from the file as it still is on disk.
 void queueRange(Journal& j, TouchedFile& t, uint64_t off, uint64_t len) {
-    const uint64_t end = std::min(off + len, t.origSize);
+    const uint64_t end = t.sized ? std::min(off + len, t.origSize) : off + len;
     if (off >= end) return;
     for (auto [a, b] : t.covered.missing(off, end)) {
         std::string bytes(b - a, '\0');
         bytes.resize(t.out().readDisk(a, bytes.data(), bytes.size()));
-        queueFileEntry(j, kImageEntry, t, a, std::move(bytes));
+        if (bytes.size() < b - a) takeSize(j, t);  // past the file's end: it grows
+        if (!bytes.empty()) queueFileEntry(j, kImageEntry, t, a, std::move(bytes));
         t.covered.add(a, b);
     }
 }
@@ -510,11 +527,14 @@ void queueRange(Journal& j, TouchedFile& t, uint64_t off, uint64_t len) {
 void writeOut(Journal& j) {
     for (auto& [id, t] : j.files) {
         if (t.held.empty()) continue;
+        if (!t.held.writesOnly()) takeSize(j, t);
         for (const auto& [off, bytes] : t.held.extents()) queueRange(j, t, off, bytes.size());
         if (t.held.cut() && t.held.cutAt() < t.origSize) queueRange(j, t, t.held.cutAt(), t.origSize - t.held.cutAt());
     }
     if (j.durable) {
         flushPending(j);
+    } else if (j.kept.empty()) {
+        j.kept.swap(j.waiting);
     } else {
         std::move(j.waiting.begin(), j.waiting.end(), std::back_inserter(j.kept));
         j.waiting.clear();

@@ -385,6 +385,7 @@ TEST_F(Journal, AFailedFieldWriteLeavesRecordAndIndexesAsTheyWere) {
     const std::vector<Case> cases = {
         {"indexed field, local", false, [] { put("art", 3, {Value("B9999"), Value("Aaa neu")}); }},
         {"indexed field, network", true, [] { put("art", 3, {Value("B9999"), Value("Aaa neu")}); }},
+        {"new record, local", false, [] { add("art", {Value("A0000"), Value("Zzz neu")}); }},
         {"new record, network", true, [] { add("art", {Value("A0000"), Value("Zzz neu")}); }},
     };
     for (const Case& c : cases) {
@@ -678,8 +679,9 @@ TEST_F(Journal, TornJournalAndRepeatedRollback) {
 
 // An insert whose index update splits pages (a leaf and the root) of a shared index, outside
 // any save, killed at each of its writes: after the next start no entry that was in the index is lost, the
-// tree is whole, and every entry of the old records names a record with its key (the new
-// record, written before its index entries, may keep its blank key's entry or none).
+// tree is whole, every entry of the old records names a record with its key (the new
+// record, written before its index entries, may keep its blank key's entry or none), and
+// the table holds as many records as its header counts.
 TEST_F(Journal, KilledInsideAPageSplitLosesNoEntry) {
     makeTable("t", {{"NAME", 'C', 10, 0}});
     ws().use(false, "t");
@@ -725,6 +727,14 @@ TEST_F(Journal, KilledInsideAPageSplitLosesNoEntry) {
         std::vector<std::pair<std::string, uint32_t>> lost;
         std::set_difference(before.begin(), before.end(), now.begin(), now.end(), std::back_inserter(lost));
         EXPECT_TRUE(lost.empty()) << lost.size() << " entries lost";
+        // An append that was undone is cut off the file too, not only out of the count.
+        const std::string table = test::readFile("t.dbf");
+        auto le = [&](size_t at, int bytes) {
+            uint32_t v = 0;
+            for (int i = 0; i < bytes; ++i) v |= uint32_t(uint8_t(table[at + i])) << (8 * i);
+            return v;
+        };
+        EXPECT_EQ((table.size() - le(8, 2)) / le(10, 2), le(4, 4)) << "records in the file and in its header";
         ws().use(false, "t", "", true, true);
         for (const auto& [key, recno] : now) {
             if (recno > 600) continue;
