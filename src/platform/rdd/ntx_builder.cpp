@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/file_names.h"
 #include "platform/rdd/journal.h"
 #include "platform/rdd/ntx_page.h"
+#include "platform/rt/error.h"
 #include "platform/rt/read_only.h"
 
 namespace zev::rdd {
@@ -102,10 +105,16 @@ void parallelSort(BuildVector<Item>& v, BuildVector<Item>& spare, Less less) {
     if (from != v.data()) v.swap(spare);
 }
 
-// Appends pages sequentially through a large buffer; page 0 (the header) is written last.
+// Appends pages sequentially through a large buffer; page 0 (the header) is written last,
+// by finish(). Given the file in place, the pages are only compared with it while they come
+// out the same: the new file is made, with the pages so far, at the first difference, and not
+// at all when every byte is the same (every start re-indexes, and mostly to the same files).
 class PageWriter {
 public:
-    explicit PageWriter(FileHandle& f) : f_(f) { buf_.reserve(kFlush + kNtxPage); }
+    PageWriter(const std::string& path, std::optional<FileHandle> inPlace) : path_(path), same_(std::move(inPlace)) {
+        buf_.reserve(kFlush + kNtxPage);
+        if (!same_) out_.emplace(FileHandle::createTemp(path_));
+    }
     uint32_t put(const NtxPage& p) {
         uint32_t off = next_;
         buf_.insert(buf_.end(), p.data(), p.data() + kNtxPage);
@@ -114,16 +123,54 @@ public:
         return off;
     }
     void flush() {
-        f_.writeAll(written_, buf_.data(), buf_.size());
-        f_.startWriteback(written_, buf_.size());
+        if (same_ && !matches(written_, buf_.data(), buf_.size())) diverge();
+        if (out_) {
+            out_->writeAll(written_, buf_.data(), buf_.size());
+            out_->startWriteback(written_, buf_.size());
+        }
         written_ += buf_.size();
         buf_.clear();
+    }
+    // Writes the header (page 0, the rest of it zeros); the new file, or nothing when the
+    // file in place holds the same bytes.
+    std::optional<FileHandle> finish(const std::string& head) {
+        flush();
+        if (same_) {
+            std::vector<uint8_t> page(kNtxPage, 0);
+            std::memcpy(page.data(), head.data(), std::min<size_t>(head.size(), kNtxPage));
+            if (same_->size() == written_ && matches(0, page.data(), page.size())) return std::nullopt;
+            diverge();
+        }
+        out_->writeAll(0, head.data(), head.size());
+        return std::move(out_);
     }
 
 private:
     static constexpr size_t kFlush = 1 << 20;
-    FileHandle& f_;
-    std::vector<uint8_t> buf_;
+
+    bool matches(uint64_t off, const uint8_t* data, size_t n) {
+        if (same_->size() < off + n) return false;
+        cmp_.resize(n);
+        if (same_->readSome(off, cmp_.data(), n) != n) return false;
+        return std::memcmp(cmp_.data(), data, n) == 0;
+    }
+    // The new file, with the pages that came out as in the file in place.
+    void diverge() {
+        out_.emplace(FileHandle::createTemp(path_));
+        for (uint64_t off = kNtxPage; off < written_;) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(kFlush, written_ - off));
+            cmp_.resize(n);
+            same_->readExact(off, cmp_.data(), n);
+            out_->writeAll(off, cmp_.data(), n);
+            off += n;
+        }
+        same_.reset();
+    }
+
+    std::string path_;
+    std::optional<FileHandle> same_;  // the file in place, while every page matches it
+    std::optional<FileHandle> out_;
+    std::vector<uint8_t> buf_, cmp_;
     uint64_t written_ = kNtxPage;
     uint32_t next_ = kNtxPage;
 };
@@ -259,6 +306,25 @@ void NtxBuilder::write(const std::string& path, const NtxHeader& header) {
 }
 
 FileHandle NtxBuilder::writeTemp(const std::string& path, const NtxHeader& header, NtxSortSpace* space) {
+    return *writePages(path, header, space, std::nullopt);
+}
+
+std::optional<FileHandle> NtxBuilder::writeTempUnlessSame(const std::string& path, const NtxHeader& header,
+                                                          NtxSortSpace* space) {
+    std::optional<FileHandle> inPlace;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) {
+        try {
+            inPlace.emplace(FileHandle::open(path, false));
+        } catch (const RtError&) {
+            // an unreadable file is replaced
+        }
+    }
+    return writePages(path, header, space, std::move(inPlace));
+}
+
+std::optional<FileHandle> NtxBuilder::writePages(const std::string& path, const NtxHeader& header,
+                                                 NtxSortSpace* space, std::optional<FileHandle> inPlace) {
     requireChangesAllowed("index", path);
     NtxSortSpace own;
     if (!space) space = &own;
@@ -272,18 +338,14 @@ FileHandle NtxBuilder::writeTemp(const std::string& path, const NtxHeader& heade
         };
         items.erase(std::unique(items.begin(), items.end(), same), items.end());
     }
-    FileHandle tmp = FileHandle::createTemp(path);
-    PageWriter out(tmp);
+    PageWriter out(path, std::move(inPlace));
     TreeWriter tree(header, keys_, items, out);
     int height = 1;
     while (tree.capacity(height) < items.size()) ++height;
     NtxHeader h = header;
     h.root = tree.build(0, items.size(), height);
     h.freePage = 0;
-    out.flush();
-    std::string head = h.serialize();
-    tmp.writeAll(0, head.data(), head.size());
-    return tmp;
+    return out.finish(h.serialize());
 }
 
 }  // namespace zev::rdd

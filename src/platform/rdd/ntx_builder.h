@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,11 +62,17 @@ public:
     // `space` is the sort memory to use and leave for the next build (null: memory of its own).
     // A builder writes one file (its keys are sorted in place).
     FileHandle writeTemp(const std::string& path, const NtxHeader& header, NtxSortSpace* space = nullptr);
+    // The same, but nothing when the file at `path` already holds exactly these bytes (it is
+    // read and compared instead of writing a copy of it).
+    std::optional<FileHandle> writeTempUnlessSame(const std::string& path, const NtxHeader& header,
+                                                  NtxSortSpace* space = nullptr);
 
 private:
     class TreeWriter;
     // Puts the items in key order (equal keys in the order added).
     void sort(NtxSortSpace& space);
+    std::optional<FileHandle> writePages(const std::string& path, const NtxHeader& header, NtxSortSpace* space,
+                                         std::optional<FileHandle> inPlace);
 
     uint16_t keySize_;
     // One sort item per key, made as the key comes; the whole keys are kept beside them only

@@ -30,26 +30,6 @@ using namespace zev::literals;
 
 namespace {
 
-// True when the file at `path` holds exactly the bytes written to `fresh`.
-bool sameAsInPlace(const FileHandle& fresh, const std::string& path) {
-    std::error_code ec;
-    const uint64_t size = std::filesystem::file_size(path, ec);
-    if (ec || size != fresh.size()) return false;
-    try {
-        const FileHandle old = FileHandle::open(path, false);
-        std::vector<char> a(static_cast<size_t>(std::min<uint64_t>(size, 1 << 20))), b(a.size());
-        for (uint64_t off = 0; off < size; off += a.size()) {
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(a.size(), size - off));
-            fresh.readExact(off, a.data(), n);
-            old.readExact(off, b.data(), n);
-            if (std::memcmp(a.data(), b.data(), n) != 0) return false;
-        }
-    } catch (const RtError&) {
-        return false;  // an unreadable file is replaced
-    }
-    return true;
-}
-
 void requireExclusive(DbfFile& t, const char* operation) {
     if (t.readOnly()) fail(EG_READONLY, 1025, "Tabelle ist schreibgeschützt geöffnet"_cp, t.path(), 0, operation);
     if (t.shared()) fail(EG_SHARED, 1023, "Exklusiver Zugriff erforderlich", t.path(), 0, operation);
@@ -268,11 +248,11 @@ void WorkArea::packAndIndex(const std::vector<std::pair<std::string, std::string
         batch.add(std::move(*packed), table_->path(), std::move(adopt));
     }
     for (IndexBuild& b : builds) {
-        FileHandle f = b.builder.writeTemp(b.path, NtxHeader::make(b.spec.size, b.spec.dec, b.key, false));
+        // An index file that comes out byte for byte as the one in place is kept: nothing to
+        // write, sync or rename (every start re-indexes, and mostly to the same files).
+        auto f = b.builder.writeTempUnlessSame(b.path, NtxHeader::make(b.spec.size, b.spec.dec, b.key, false));
         b.builder = NtxBuilder(1);  // its memory is not needed any more
-        // An index file that came out byte for byte as the one in place is kept: nothing to
-        // sync or rename (every start re-indexes, and mostly to the same files).
-        if (!sameAsInPlace(f, b.path)) batch.add(std::move(f), b.path);
+        if (f) batch.add(std::move(*f), b.path);
     }
     if (outer) {
         // The batch holds the table until its new files are in place; the area is closed

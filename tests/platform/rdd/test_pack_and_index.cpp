@@ -144,6 +144,40 @@ TEST_F(PackAndIndex, ALargeTableDeletedOnlyFarIntoItWritesTheSameFiles) {
     compareWithOrdinary(kFormulaKeys, records - deleted);
 }
 
+// With the index files in place (the normal start), each is read and compared instead of
+// written: one that comes out the same stays, one that differs only on its last pages is
+// written whole, its first pages taken over from the file in place.
+TEST_F(PackAndIndex, IndexFilesInPlaceDifferingOnlyFarIntoThemComeOutWhole) {
+    const int records = 60000;
+    for (const char* dir : {"ordinary", "onepass"}) {
+        makeSet(dir, false, records);
+        ASSERT_EQ(::chdir(dir), 0);
+        settings().exclusive = true;
+        ws().use(false, "auftr");
+        ASSERT_TRUE(area().append());  // the last name in key order, in a record of its own
+        area().fieldPut(area().fieldPos("NAME"), Value("Zorro"));
+        if (std::string(dir) == "onepass")
+            for (const auto& [file, key] : kFormulaKeys) area().createIndex(file, key);
+        ws().closeAll();
+        ws().use(false, "auftr");  // without its indexes: they do not see the change
+        area().goTo(records + 1);
+        area().fieldPut(area().fieldPos("NAME"), Value("Zz"));  // still the last in key order
+        ws().closeAll();
+        ASSERT_EQ(::chdir(".."), 0);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat("onepass/xname.ntx", &st), 0);
+    ASSERT_GT(st.st_size, 3 << 19) << "its first pages lie in a block of their own";
+    const ino_t name = st.st_ino;
+    ASSERT_EQ(::stat("onepass/xkey.ntx", &st), 0);
+    const ino_t key = st.st_ino;
+    compareWithOrdinary(kFormulaKeys, records + 1);
+    ASSERT_EQ(::stat("onepass/xkey.ntx", &st), 0);
+    EXPECT_EQ(st.st_ino, key) << "the same file comes out: kept";
+    ASSERT_EQ(::stat("onepass/xname.ntx", &st), 0);
+    EXPECT_NE(st.st_ino, name) << "a changed file is replaced";
+}
+
 // Under a batch (the start-up maintenance of all tables) the same files come out; they are
 // put in place only when the batch finishes, the table held until then, and the area then
 // holds the packed table with its new indexes as without a batch.
