@@ -76,7 +76,14 @@ struct EventState {
     std::optional<XbpSize> fixedDesktop;
     int replayDepth = 0;
     detail::IdleHook idle = nullptr;
+    // Windows whose repaint waits until the queue is read empty (see waitEvent).
+    bool holdingPaints = false;
+    std::vector<QPointer<QWidget>> heldPaints;
+    QElapsedTimer heldSince;
 };
+
+// The longest a window's repaint waits while the program reads event after event.
+constexpr qint64 kPaintHoldMs = 50;
 
 EventState& st() {
     static EventState s;
@@ -145,11 +152,22 @@ public:
         case QEvent::Close: return closeRequest(w, e);
         case QEvent::Resize:
         case QEvent::Move: geometry(w, e->type() == QEvent::Resize); return false;
+        case QEvent::UpdateRequest: return holdPaint(w);
         default: return false;
         }
     }
 
 private:
+    // A window's request to repaint what changed, while the program has events waiting: kept
+    // for later (the window asks no more until it has repainted).
+    static bool holdPaint(QWidget* w) {
+        EventState& s = st();
+        if (!s.holdingPaints || !w->isWindow()) return false;
+        if (s.heldPaints.empty()) s.heldSince.start();
+        if (std::find(s.heldPaints.begin(), s.heldPaints.end(), w) == s.heldPaints.end()) s.heldPaints.emplace_back(w);
+        return true;
+    }
+
     // Pop-up menus keep their own native input while open.
     static bool inPopup(QWidget* w) { return w->window()->windowType() == Qt::Popup; }
 
@@ -240,6 +258,34 @@ void pump(int ms) {
         wake->start(ms);
     }
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+// The held repaints are asked for again; the next pump paints them.
+bool releasePaints() {
+    if (st().heldPaints.empty()) return false;
+    std::vector<QPointer<QWidget>> held;
+    held.swap(st().heldPaints);
+    for (const QPointer<QWidget>& w : held)
+        if (w) QCoreApplication::postEvent(w, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    return true;
+}
+
+// Pumps Qt once as the first thing a read of the queue does. While the program reads event
+// after event (a key, the focus notes it caused, the action it started), what they change
+// is painted once when the queue is read empty, not after each of them: a record move would
+// otherwise paint the screen four times over, once with every focus step on the way. A
+// window never waits longer than kPaintHoldMs for its paint.
+void pumpHoldingPaints() {
+    EventState& s = st();
+    if (!s.heldPaints.empty() && s.heldSince.elapsed() >= kPaintHoldMs) {
+        releasePaints();
+        pump(0);
+        return;
+    }
+    const bool before = s.holdingPaints;
+    s.holdingPaints = true;
+    pump(0);
+    s.holdingPaints = before;
 }
 
 // Input and the events that run a window's programs (keys, mouse, activation, selection,
@@ -446,6 +492,7 @@ void resetEventState() {
     s.baseAppWindow.reset();
     s.modal.clear();
     s.keyBlocks.clear();
+    releasePaints();
     resetKeyboard();
     if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -512,7 +559,7 @@ int waitEvent(int only, long long limitMs, WaitKind kind, Value& mp1, Value& mp2
     ensureApp();
     QElapsedTimer clock;
     clock.start();
-    pump(0);
+    pumpHoldingPaints();
     for (;;) {
         endWhenWindowLost();
         if (std::optional<QueuedEvent> ev = takeQueued(only)) {
@@ -522,6 +569,11 @@ int waitEvent(int only, long long limitMs, WaitKind kind, Value& mp1, Value& mp2
             mp2 = ev->mp2;
             oXbp = ev->target;
             return ev->nEvent;
+        }
+        // Nothing to read: the screen shows what the events changed before anything waits.
+        if (releasePaints()) {
+            pump(0);
+            continue;
         }
         if (st().idle && st().idle(kind)) {
             pump(0);
@@ -539,6 +591,7 @@ int waitEvent(int only, long long limitMs, WaitKind kind, Value& mp1, Value& mp2
 
 bool peekEvent(int nEvent, Value& mp1) {
     ensureApp();
+    releasePaints();  // a program that only looks ahead, e.g. for Esc during long work
     pump(0);
     for (const QueuedEvent& ev : st().queue)
         if (ev.nEvent == nEvent && !(ev.target && ev.target->isDestroyed()) && !heldBack(ev)) {

@@ -1,9 +1,14 @@
 // The event queue: keys through Qt, focus order, close without target, stale events,
-// time limits and the scripted user.
+// time limits, the scripted user, and when windows are painted while events wait.
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QLineEdit>
+#include <QThread>
 #include <QWidget>
 
 #include "platform/base/cp850.h"
 #include "platform/rt/block.h"
+#include "platform/xbp/keyboard.h"
 #include "platform/xbp/keys.h"
 #include "platform/xbp/xbpbuttons.h"
 #include "platform/xbp/xbpsle.h"
@@ -218,6 +223,70 @@ TEST_F(Events, KeyBlockRegistry) {
     EXPECT_TRUE(keyBlock(xbeK_F9).exactEquals(b));
     setKeyBlock(xbeK_F9, Value());
     EXPECT_TRUE(keyBlock(xbeK_F9).isNil());
+}
+
+// An entry field whose paints are recorded with the text each one showed.
+class HeldPaints : public XbpTest, public QObject {
+protected:
+    void SetUp() override {
+        XbpTest::SetUp();
+        dlg = makeDialog({50, 50}, {400, 200});
+        sle = makeChild<XbpSLE>(dlg->drawingArea(), {10, 10}, {200, 24});
+        drain();
+        sle->widget()->installEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted.push_back(qobject_cast<QLineEdit*>(o)->text().toStdString());
+        return false;
+    }
+    // Reads the next event (waiting at most `hundredths`) and gives the field `text`.
+    int readAndShow(const std::string& text, int hundredths = 5) {
+        Value mp1, mp2;
+        XbpPtr o;
+        const int n = AppEvent(mp1, mp2, o, hundredths);
+        if (n != xbe_None) sle->setData(Value(text));
+        return n;
+    }
+    std::shared_ptr<XbpDialog> dlg;
+    std::shared_ptr<XbpSLE> sle;
+    std::vector<std::string> painted;
+};
+
+// Events read one after another (a key, the focus notes it caused, the action it started)
+// change the field three times; the screen is painted once, with the last text, when the
+// queue is read empty and before the program waits.
+TEST_F(HeldPaints, EventsReadBackToBackArePaintedOnceWhenTheQueueIsEmpty) {
+    for (int i = 0; i < 3; ++i) PostAppEvent(xbeP_User, Value(i), {}, sle);
+    EXPECT_EQ(readAndShow("Hinrichs"), xbeP_User);
+    EXPECT_EQ(readAndShow("Brackwelde"), xbeP_User);
+    EXPECT_EQ(readAndShow("Ohlendorf"), xbeP_User);
+    EXPECT_TRUE(painted.empty());
+    EXPECT_EQ(readAndShow("-"), xbe_None);
+    EXPECT_EQ(painted, std::vector<std::string>{"Ohlendorf"});
+}
+
+// A program that only looks ahead for a key during long work still has its window painted.
+TEST_F(HeldPaints, LookingAheadForAKeyPaintsWhatTheEventsChanged) {
+    PostAppEvent(xbeP_User, {}, {}, sle);
+    PostAppEvent(xbeP_User, {}, {}, sle);
+    readAndShow("Hinrichs");
+    readAndShow("Brackwelde");
+    EXPECT_EQ(NextKey(), 0);
+    EXPECT_EQ(painted, std::vector<std::string>{"Brackwelde"});
+}
+
+// Events that keep coming (each posting the next) delay a paint only for a moment.
+TEST_F(HeldPaints, AnEndlessRunOfEventsStillPaintsTheWindowEveryFewMoments) {
+    PostAppEvent(xbeP_User, {}, {}, sle);
+    QElapsedTimer run;
+    run.start();
+    for (int i = 0; run.elapsed() < 400; ++i) {
+        ASSERT_EQ(readAndShow("Satz " + std::to_string(i)), xbeP_User);
+        PostAppEvent(xbeP_User, {}, {}, sle);
+        QThread::msleep(5);
+    }
+    EXPECT_GE(painted.size(), 3u);
+    clearEvents();
 }
 
 }  // namespace
