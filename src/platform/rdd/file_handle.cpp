@@ -133,7 +133,7 @@ size_t FileHandle::readSome(uint64_t off, void* buf, size_t n) const {
     return readDisk(off, buf, n);
 }
 
-size_t FileHandle::readDisk(uint64_t off, void* buf, size_t n) const {
+size_t FileHandle::readDisk(uint64_t off, void* buf, size_t n, bool once) const {
     size_t done = 0;
     auto* p = static_cast<char*>(buf);
     while (done < n) {
@@ -144,6 +144,7 @@ size_t FileHandle::readDisk(uint64_t off, void* buf, size_t n) const {
         }
         if (r == 0) break;
         done += static_cast<size_t>(r);
+        if (once) break;
     }
     return done;
 }

@@ -63,7 +63,8 @@ public:
     void sync();
 
     // The file itself, past any changes a transaction holds (the journal's own work).
-    size_t readDisk(uint64_t off, void* buf, size_t n) const;
+    // once: a single read, which may come back short before the file's end.
+    size_t readDisk(uint64_t off, void* buf, size_t n, bool once = false) const;
     uint64_t diskSize() const;
     void writeNow(uint64_t off, const void* buf, size_t n);
     void truncateNow(uint64_t n);

@@ -514,8 +514,15 @@ void queueRange(Journal& j, TouchedFile& t, uint64_t off, uint64_t len) {
     if (off >= end) return;
     for (auto [a, b] : t.covered.missing(off, end)) {
         std::string bytes(b - a, '\0');
-        bytes.resize(t.out().readDisk(a, bytes.data(), bytes.size()));
-        if (bytes.size() < b - a) takeSize(j, t);  // past the file's end: it grows
+        // Size not taken yet: one read; short, the range may reach past the file's end (the
+        // file grows), so the size is taken and the rest read up to it.
+        size_t got = t.out().readDisk(a, bytes.data(), bytes.size(), !t.sized);
+        if (got < bytes.size() && !t.sized) {
+            takeSize(j, t);
+            if (a + got < t.origSize)
+                got += t.out().readDisk(a + got, bytes.data() + got, std::min<uint64_t>(b, t.origSize) - a - got);
+        }
+        bytes.resize(got);
         if (!bytes.empty()) queueFileEntry(j, kImageEntry, t, a, std::move(bytes));
         t.covered.add(a, b);
     }
