@@ -1,5 +1,6 @@
 #include "platform/rdd/key_formula.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -53,8 +54,68 @@ private:
     size_t i_ = 0;
 };
 
+// Where a key's text goes: the whole of it into a string, or cut at the key size straight
+// into the key's bytes (an index build, key after key).
+class StringOut {
+public:
+    explicit StringOut(std::string& s) : s_(s) {}
+    void put(const char* b, size_t n) { s_.append(b, n); }
+    void fill(size_t n, char c) { s_.append(n, c); }
+    // A character field's bytes, a zero byte read as a blank, upper-cased when asked.
+    void text(const char* b, size_t n, bool upper) {
+        const size_t at = s_.size();
+        s_.append(b, n);
+        if (std::memchr(b, '\0', n))
+            for (size_t i = at; i < s_.size(); ++i)
+                if (s_[i] == '\0') s_[i] = ' ';
+        if (upper)
+            for (size_t i = at; i < s_.size(); ++i) s_[i] = upper850(s_[i]);
+    }
+    bool full() const { return false; }
+
+private:
+    std::string& s_;
+};
+
+class BufferOut {
+public:
+    BufferOut(char* b, size_t size) : b_(b), size_(size) {}
+    void put(const char* b, size_t n) {
+        n = std::min(n, size_ - at_);
+        std::memcpy(b_ + at_, b, n);
+        at_ += n;
+    }
+    void fill(size_t n, char c) {
+        n = std::min(n, size_ - at_);
+        std::memset(b_ + at_, c, n);
+        at_ += n;
+    }
+    void text(const char* b, size_t n, bool upper) {
+        n = std::min(n, size_ - at_);
+        char* out = b_ + at_;
+        for (size_t i = 0; i < n; ++i) {
+            const char c = b[i] ? b[i] : ' ';
+            out[i] = upper ? upper850(c) : c;
+        }
+        at_ += n;
+    }
+    bool full() const { return at_ >= size_; }
+    // Blanks up to the key size.
+    void pad() { fill(size_ - at_, ' '); }
+
+private:
+    char* b_;
+    size_t size_, at_ = 0;
+};
+
+template <class Out>
+void putText(Out& out, const std::string& s) {
+    out.put(s.data(), s.size());
+}
+
 // Str(v, width, 0) for whole numbers without the general formatter; anything else goes to it.
-void appendStr(double v, int width, int dec, std::string& out) {
+template <class Out>
+void putStr(double v, int width, int dec, Out& out) {
     if (dec == 0 && std::fabs(v) < 1e15 && v == std::trunc(v)) {
         char digits[24];
         int n = 0;
@@ -65,18 +126,20 @@ void appendStr(double v, int width, int dec, std::string& out) {
         } while (x);
         if (v < 0) digits[n++] = '-';
         if (n <= width) {
-            out.append(width - n, ' ');
-            while (n) out += digits[--n];
+            std::reverse(digits, digits + n);
+            out.fill(static_cast<size_t>(width - n), ' ');
+            out.put(digits, static_cast<size_t>(n));
             return;
         }
     }
-    out += strN(v, width, dec);
+    putText(out, strN(v, width, dec));
 }
 
 // Str(v, width, 0) of a number field's bytes that hold a plain whole number as Str() writes
 // it (blanks, an optional minus, digits without a leading zero): those digits, right-aligned,
 // without reading the number. False for anything else, which takes the general way.
-bool appendPlainInteger(const char* b, size_t len, int width, std::string& out) {
+template <class Out>
+bool putPlainInteger(const char* b, size_t len, int width, Out& out) {
     size_t i = 0, end = len;
     while (i < end && (b[i] == ' ' || b[i] == '\0')) ++i;
     while (end > i && (b[end - 1] == ' ' || b[end - 1] == '\0')) --end;
@@ -87,18 +150,9 @@ bool appendPlainInteger(const char* b, size_t len, int width, std::string& out) 
         if (b[k] < '0' || b[k] > '9') return false;
     const size_t n = end - i;
     if (n > static_cast<size_t>(width)) return false;
-    out.append(static_cast<size_t>(width) - n, ' ');
-    out.append(b + i, n);
+    out.fill(static_cast<size_t>(width) - n, ' ');
+    out.put(b + i, n);
     return true;
-}
-
-// A character field's bytes, a zero byte read as a blank.
-void appendText(const char* b, size_t len, std::string& out) {
-    const size_t at = out.size();
-    out.append(b, len);
-    if (std::memchr(b, '\0', len))
-        for (size_t i = at; i < out.size(); ++i)
-            if (out[i] == '\0') out[i] = ' ';
 }
 
 }  // namespace
@@ -153,40 +207,46 @@ std::optional<KeyFormula> KeyFormula::compile(const std::string& expression, con
     return f;
 }
 
-void KeyFormula::appendPart(const Part& p, const char* record, std::string& out) const {
+template <class Out>
+void KeyFormula::putPart(const Part& p, const char* record, Out& out) const {
     const DbfField& field = fields_[p.field];
     const char* b = record + field.offset;
     const size_t len = field.len;
     switch (p.op) {
     case Op::Field:
         switch (field.type) {
-        case 'C': appendText(b, len, out); return;
+        case 'C': out.text(b, len, false); return;
         case 'N':
-            if (field.dec == 0 && appendPlainInteger(b, len, static_cast<int>(field.len), out)) return;
-            appendStr(decodeNumber(b, len), field.len, field.dec, out);
+            if (field.dec == 0 && putPlainInteger(b, len, static_cast<int>(field.len), out)) return;
+            putStr(decodeNumber(b, len), field.len, field.dec, out);
             return;
-        case 'D': out += dtos(zev::stod(std::string_view(b, 8))); return;
-        case 'L': out += (b[0] == 'T' || b[0] == 't' || b[0] == 'Y' || b[0] == 'y') ? 'T' : 'F'; return;
+        case 'D': putText(out, dtos(zev::stod(std::string_view(b, 8)))); return;
+        case 'L': out.fill(1, (b[0] == 'T' || b[0] == 't' || b[0] == 'Y' || b[0] == 'y') ? 'T' : 'F'); return;
         }
         return;
-    case Op::Upper: {
-        const size_t at = out.size();
-        appendText(b, len, out);
-        for (size_t i = at; i < out.size(); ++i) out[i] = upper850(out[i]);
-        return;
-    }
+    case Op::Upper: out.text(b, len, true); return;
     case Op::Str:
-        if (p.dec == 0 && appendPlainInteger(b, len, p.width, out)) return;
-        appendStr(decodeNumber(b, len), p.width, p.dec, out);
+        if (p.dec == 0 && putPlainInteger(b, len, p.width, out)) return;
+        putStr(decodeNumber(b, len), p.width, p.dec, out);
         return;
-    case Op::DToS: out += dtos(zev::stod(std::string_view(b, 8))); return;
-    case Op::DToC: out += dtoc(zev::stod(std::string_view(b, 8))); return;
+    case Op::DToS: putText(out, dtos(zev::stod(std::string_view(b, 8)))); return;
+    case Op::DToC: putText(out, dtoc(zev::stod(std::string_view(b, 8)))); return;
     }
 }
 
 void KeyFormula::evaluate(const char* record, std::string& out) const {
     out.clear();
-    for (const Part& p : parts_) appendPart(p, record, out);
+    StringOut to(out);
+    for (const Part& p : parts_) putPart(p, record, to);
+}
+
+void KeyFormula::write(const char* record, char* out, size_t size) const {
+    BufferOut to(out, size);
+    for (const Part& p : parts_) {
+        if (to.full()) break;
+        putPart(p, record, to);
+    }
+    to.pad();
 }
 
 }  // namespace zev::rdd

@@ -22,6 +22,9 @@ public:
     // for a bare numeric field the number as Str() with the field's width and decimals, for
     // a bare date field YYYYMMDD, for a logical field "T"/"F".
     void evaluate(const char* record, std::string& out) const;
+    // For a character result: the same text cut or padded with blanks to `size` bytes,
+    // written straight to `out` (an index build, key after key).
+    void write(const char* record, char* out, size_t size) const;
     // Type of the result: C, N, D or L.
     char type() const { return type_; }
 
@@ -33,7 +36,8 @@ private:
         int width = 0;
         int dec = 0;
     };
-    void appendPart(const Part& p, const char* record, std::string& out) const;
+    template <class Out>
+    void putPart(const Part& p, const char* record, Out& out) const;
 
     std::vector<Part> parts_;
     std::vector<DbfField> fields_;

@@ -100,6 +100,10 @@ std::string OrderIndex::KeySpec::keyOf(const char* record, const Evaluator& eval
 
 void OrderIndex::KeySpec::writeKey(const char* record, const Evaluator& eval, std::string& scratch,
                                    char* out) const {
+    if (formula && formula->type() == 'C') {
+        formula->write(record, out, size);
+        return;
+    }
     if (formula) {
         formula->evaluate(record, scratch);
         if (type == 'N') ntxNumericKeyInPlace(scratch.data(), scratch.size());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "engine_fixture.h"
 #include "platform/base/cp850.h"
@@ -60,6 +61,18 @@ TEST_F(EngineTest, KeyFormulaGivesTheEvaluatorsKeys) {
             area().table()->readRecord(r, rec.data());
             auto eval = [](const macro::ExprPtr& e) { return macro::eval(e); };
             ASSERT_EQ(spec.keyOf(rec.data(), eval), viaEvaluator.keyOf(rec.data(), eval)) << form << " record " << r;
+            // Written into an index key of the probed size and, for character keys (an index
+            // file's key size holds for them), of a shorter and of a longer one.
+            std::vector<uint16_t> sizes = {spec.size};
+            if (spec.type == 'C') sizes.insert(sizes.end(), {uint16_t(std::max(1, spec.size / 2)), uint16_t(spec.size + 3)});
+            for (uint16_t size : sizes) {
+                auto a = spec, b = viaEvaluator;
+                a.size = b.size = size;
+                std::string scratch, mine(size, '?'), theirs(size, '!');
+                a.writeKey(rec.data(), eval, scratch, mine.data());
+                b.writeKey(rec.data(), eval, scratch, theirs.data());
+                ASSERT_EQ(mine, theirs) << form << " record " << r << " key size " << size;
+            }
         }
     }
     DbfStructure st = area().table()->structure();
