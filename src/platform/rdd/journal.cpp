@@ -993,24 +993,31 @@ void writeFailed() {
     if (Journal* j = current()) j->failed = true;
 }
 
-void underImplicitJournal(const std::function<void()>& fn) {
+namespace {
+// Runs fn under a journal of its own unless one is active: durable (on disk, undone by the
+// next start after a crash) or kept in memory. Undone when fn throws.
+void underOwnJournal(const std::function<void()>& fn, bool durable) {
     if (active()) {
         fn();
         return;
     }
-    begin({}, true);
+    begin({}, true, durable);
     try {
         fn();
     } catch (...) {
         try {
-            rollBackActive(false);
+            rollBackActive(!durable);
         } catch (...) {
-            // the journal stays; the next start rolls it back
+            // a durable journal stays for the next start; otherwise what reads the files
+            // finds the error
         }
         throw;
     }
-    commitActive(false, false);
+    commitActive(false, !durable);
 }
+}  // namespace
+
+void underImplicitJournal(const std::function<void()>& fn) { underOwnJournal(fn, true); }
 
 void beforeRename(const std::string& target) {
     Journal* j = current();
@@ -1036,24 +1043,7 @@ void beforeRename(const std::string& target) {
     if (replaces && !fresh) syncDirectoryOf(j->backups.back());
 }
 
-void underMemoryJournal(const std::function<void()>& fn) {
-    if (active()) {
-        fn();
-        return;
-    }
-    begin({}, true, false);
-    try {
-        fn();
-    } catch (...) {
-        try {
-            rollBackActive(true);
-        } catch (...) {
-            // the files could not be put back: what reads them finds the error
-        }
-        throw;
-    }
-    commitActive(false, true);
-}
+void underMemoryJournal(const std::function<void()>& fn) { underOwnJournal(fn, false); }
 
 void needDurable() {
     Journal* j = current();
