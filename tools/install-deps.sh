@@ -10,7 +10,7 @@ packages=(
   fonts-liberation fontconfig
   poppler-utils python3 python3-dbfread libdbd-xbase-perl
   cups-client ccache
-  xdg-utils
+  xdg-utils zlib1g-dev
 )
 
 missing=()

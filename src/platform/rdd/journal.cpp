@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/rdd/file_handle.h"
+#include "platform/rdd/journal_format.h"
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rdd/workspace.h"
@@ -26,17 +27,10 @@
 namespace zev::rdd {
 
 using namespace zev::literals;
+using namespace jformat;
 
 namespace {
 
-constexpr char kMagic[8] = {'Z', 'E', 'V', 'J', 'R', 'N', 'L', '1'};
-constexpr uint32_t kVersion = 1;
-constexpr uint8_t kSizeEntry = 1;
-constexpr uint8_t kImageEntry = 2;
-constexpr uint8_t kCreatedEntry = 3;   // a file the save made by a rename
-constexpr uint8_t kReplacedEntry = 4;  // a file the save renamed another over; bytes: its backup
-
-bool renameKind(uint8_t kind) { return kind == kCreatedEntry || kind == kReplacedEntry; }
 constexpr int kRollbackLockMs = 10000;
 constexpr size_t kCopyChunk = 256 * 1024;
 
@@ -44,52 +38,6 @@ FileOpHook& hook() {
     static FileOpHook h;
     return h;
 }
-
-uint32_t crc32(uint32_t crc, const void* data, size_t n) {
-    static const auto table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    crc = ~crc;
-    auto* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < n; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
-
-void putLe(std::string& s, uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-// Reads little-endian integers and strings from a byte buffer; every read checks the bounds.
-struct Reader {
-    const std::string& s;
-    size_t pos = 0;
-    bool ok = true;
-    uint64_t num(int bytes) {
-        if (pos + bytes > s.size()) {
-            ok = false;
-            return 0;
-        }
-        uint64_t v = 0;
-        for (int i = 0; i < bytes; ++i) v |= uint64_t(static_cast<uint8_t>(s[pos + i])) << (8 * i);
-        pos += bytes;
-        return v;
-    }
-    std::string bytes(size_t n) {
-        if (!ok || pos + n > s.size()) {
-            ok = false;
-            return {};
-        }
-        std::string out = s.substr(pos, n);
-        pos += n;
-        return out;
-    }
-};
 
 // Byte ranges [a, b) as a map from start to end, merged.
 class Ranges {
@@ -370,17 +318,7 @@ const std::string& fileName(Journal& j, TouchedFile& t) {
 // ---- writing the journal -------------------------------------------------------------------
 
 void queueEntry(Journal& j, uint8_t kind, const std::string& name, uint64_t off, const std::string& bytes) {
-    std::string e;
-    e.push_back(static_cast<char>(kind));
-    putLe(e, name.size(), 2);
-    e += name;
-    putLe(e, off, 8);
-    putLe(e, bytes.size(), 4);
-    e += bytes;
-    std::string nonce;
-    putLe(nonce, j.nonce, 8);
-    putLe(e, crc32(crc32(0, nonce.data(), nonce.size()), e.data(), e.size()), 4);
-    j.pending += e;
+    j.pending += encodeEntry(j.nonce, kind, name, off, bytes);
 }
 
 // The journal file's name, chosen at the first need.
@@ -400,17 +338,7 @@ std::string makeJournalFile(Journal& j) {
     j.file = FileHandle::create(path);
     // Held while the journal exists: another workstation's start leaves it alone.
     j.file.tryLock(lockoff::kBase, 1, true);
-    std::string h(kMagic, sizeof kMagic);
-    putLe(h, kVersion, 4);
-    putLe(h, j.nonce, 8);
-    putLe(h, nowNs(), 8);
-    putLe(h, j.description.size(), 2);
-    h += j.description;
-    std::string ws = workstation();
-    putLe(h, ws.size(), 2);
-    h += ws;
-    putLe(h, crc32(0, h.data(), h.size()), 4);
-    return h;
+    return encodeHeader(j.nonce, nowNs(), j.description, workstation());
 }
 
 // Writes the queued entries (with the header, the first time) and syncs them; a new
@@ -592,64 +520,6 @@ void writeOut(Journal& j) {
 }
 
 // ---- reading and applying a journal --------------------------------------------------------
-
-struct Parsed {
-    bool headerOk = false;
-    std::string description;
-    uint64_t created = 0;
-    struct Entry {
-        uint8_t kind;
-        std::string name;
-        uint64_t off;
-        std::string bytes;
-    };
-    std::vector<Entry> entries;
-};
-
-std::vector<Parsed::Entry> parseEntries(const std::string& s, size_t pos, uint64_t nonce);
-
-Parsed parse(const FileHandle& f) {
-    Parsed p;
-    std::string s(f.size(), '\0');
-    s.resize(f.readSome(0, s.data(), s.size()));
-    Reader r{s};
-    if (r.bytes(sizeof kMagic) != std::string(kMagic, sizeof kMagic)) return p;
-    if (r.num(4) != kVersion) return p;
-    uint64_t nonce = r.num(8);
-    p.created = r.num(8);
-    p.description = r.bytes(r.num(2));
-    r.bytes(r.num(2));
-    size_t headerEnd = r.pos;
-    uint32_t crc = static_cast<uint32_t>(r.num(4));
-    if (!r.ok || crc != crc32(0, s.data(), headerEnd)) return p;
-    p.headerOk = true;
-    p.entries = parseEntries(s, r.pos, nonce);
-    return p;
-}
-
-// The entries from `pos` on, up to the first torn one.
-std::vector<Parsed::Entry> parseEntries(const std::string& s, size_t pos, uint64_t nonce) {
-    std::vector<Parsed::Entry> entries;
-    Reader r{s, pos};
-    std::string nonceBytes;
-    putLe(nonceBytes, nonce, 8);
-    const uint32_t seed = crc32(0, nonceBytes.data(), nonceBytes.size());
-    for (;;) {
-        size_t start = r.pos;
-        Parsed::Entry e;
-        e.kind = static_cast<uint8_t>(r.num(1));
-        e.name = r.bytes(r.num(2));
-        e.off = r.num(8);
-        e.bytes = r.bytes(r.num(4));
-        size_t entryEnd = r.pos;
-        uint32_t c = static_cast<uint32_t>(r.num(4));
-        if (!r.ok || e.kind < kSizeEntry || e.kind > kReplacedEntry ||
-            c != crc32(seed, s.data() + start, entryEnd - start))
-            break;  // torn: written when the process died, its range untouched
-        entries.push_back(std::move(e));
-    }
-    return entries;
-}
 
 // Holds the locks another workstation's writer takes for a file while the rollback writes.
 struct FileLocks {

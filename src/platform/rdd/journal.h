@@ -12,17 +12,9 @@
 // way. A process killed in between leaves the journal; the next start (rollBackLeftJournals)
 // puts the before-images back and cuts appended bytes off.
 //
-// Journal file ".zevjournal-<host>-<pid>-<n>.jnl" in the working directory:
-//   header  "ZEVJRNL1", u32 version, u64 nonce, u64 created (ns), u16+description,
-//           u16+workstation, u32 CRC-32 of the header
-//   entries u8 kind (1 = size of a file at its first touch, 2 = before-image, 3 = file made
-//           by a rename, 4 = file replaced by a rename: bytes = the name of its old file),
-//           u16+file name relative to the journal's directory, u64 offset (size), u32 length,
-//           bytes, u32 CRC-32 of the nonce and the entry
+// Journal file ".zevjournal-<host>-<pid>-<n>.jnl" in the working directory; its format is in
+// journal_format.h.
 // A replaced file's old file is kept as "<journal>-<n>.bak" until the save ends.
-// An entry whose checksum fails ends the journal: it was being written when the process died,
-// so the range it covers was not overwritten yet. A journal whose head is blank belongs to a
-// save that was committed and undoes nothing. All integers little-endian.
 // While the journal exists its workstation holds an open-file-description lock on it, so
 // another workstation's start never rolls back a save that is still running.
 #pragma once
