@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cctype>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -27,6 +28,52 @@ using namespace zev::literals;
 
 namespace {
 bool isWorkingCopyName(std::string_view n);
+bool tableExtension(std::string_view ext);
+
+// The byte-range locks (and exclusive share locks, off -1) this process holds, through any
+// handle: a rollback this process runs is granted what the process holds already. Guarded:
+// handles close on other threads too (closeInBackground).
+struct GrantedLock {
+    const FileHandle* handle;
+    uint64_t dev, ino;
+    int64_t off, len;
+    bool exclusive;
+};
+std::mutex grantedMutex;
+std::vector<GrantedLock>& granted() {
+    static std::vector<GrantedLock> g;
+    return g;
+}
+bool holdsExactly(const FileHandle* h, int64_t off, int64_t len) {
+    std::lock_guard<std::mutex> guard(grantedMutex);
+    for (const GrantedLock& g : granted())
+        if (g.handle == h && g.off == off && g.len == len) return true;
+    return false;
+}
+void noteGranted(const FileHandle* h, uint64_t dev, uint64_t ino, int64_t off, int64_t len, bool exclusive) {
+    std::lock_guard<std::mutex> guard(grantedMutex);
+    for (GrantedLock& g : granted())
+        if (g.handle == h && g.off == off && g.len == len) {
+            g.exclusive = exclusive;
+            return;
+        }
+    granted().push_back({h, dev, ino, off, len, exclusive});
+}
+void noteReleased(const FileHandle* h, int64_t off, int64_t len) {
+    std::lock_guard<std::mutex> guard(grantedMutex);
+    std::erase_if(granted(), [&](const GrantedLock& g) { return g.handle == h && g.off == off && g.len == len; });
+}
+void noteClosed(const FileHandle* h) {
+    std::lock_guard<std::mutex> guard(grantedMutex);
+    std::erase_if(granted(), [&](const GrantedLock& g) { return g.handle == h; });
+}
+void noteMoved(const FileHandle* from, const FileHandle* to) {
+    std::lock_guard<std::mutex> guard(grantedMutex);
+    for (GrantedLock& g : granted())
+        if (g.handle == from) g.handle = to;
+}
+// How often a lock that met a left journal is tried again after rolling it back.
+constexpr int kLeftJournalRounds = 4;
 // mkostemp makes 0600 files; a table file gets the permissions a plain create would give.
 mode_t currentUmask() {
     mode_t m = ::umask(0);
@@ -39,8 +86,9 @@ FileHandle::~FileHandle() { close(); }
 
 FileHandle::FileHandle(FileHandle&& o) noexcept
     : fd_(o.fd_), path_(std::move(o.path_)), writable_(o.writable_), temporary_(o.temporary_),
-      journaled_(o.journaled_), dev_(o.dev_), ino_(o.ino_) {
+      journaled_(o.journaled_), watched_(o.watched_), dev_(o.dev_), ino_(o.ino_) {
     journal::handleMoved(o, *this);
+    noteMoved(&o, this);
     o.fd_ = -1;
     o.temporary_ = false;
     o.journaled_ = false;
@@ -54,9 +102,11 @@ FileHandle& FileHandle::operator=(FileHandle&& o) noexcept {
         writable_ = o.writable_;
         temporary_ = o.temporary_;
         journaled_ = o.journaled_;
+        watched_ = o.watched_;
         dev_ = o.dev_;
         ino_ = o.ino_;
         journal::handleMoved(o, *this);
+        noteMoved(&o, this);
         o.fd_ = -1;
         o.temporary_ = false;
         o.journaled_ = false;
@@ -65,7 +115,10 @@ FileHandle& FileHandle::operator=(FileHandle&& o) noexcept {
 }
 
 void FileHandle::close() {
-    if (fd_ >= 0) journal::handleClosing(*this);
+    if (fd_ >= 0) {
+        journal::handleClosing(*this);
+        noteClosed(this);
+    }
     // Erased before the descriptor (and its share lock) goes, so no one sees it unheld.
     if (temporary_ && fd_ >= 0) ::unlink(path_.c_str());
     temporary_ = false;
@@ -97,6 +150,7 @@ FileHandle FileHandle::open(const std::string& path, bool writable) {
     }
     const std::string name = std::filesystem::path(path).filename().string();
     f.journaled_ = writable && !isWorkingCopyName(name) && !isJournalName(name);
+    f.watched_ = !isWorkingCopyName(name) && name.size() > 4 && tableExtension(name.substr(name.size() - 4));
     return f;
 }
 
@@ -159,6 +213,7 @@ void FileHandle::writeAll(uint64_t off, const void* buf, size_t n) {
         journal::holdWrite(*this, off, buf, n);
         return;
     }
+    if (journaled_) journal::refuseWhileUndecided(path_);
     writeNow(off, buf, n);
 }
 
@@ -200,6 +255,7 @@ void FileHandle::truncate(uint64_t n) {
         journal::holdTruncate(*this, n);
         return;
     }
+    if (journaled_) journal::refuseWhileUndecided(path_);
     truncateNow(n);
 }
 
@@ -264,6 +320,17 @@ void FileHandle::renameTo(const std::string& newPath) {
     temporary_ = false;
 }
 
+bool FileHandle::linkTo(const std::string& newPath) {
+    if (::link(path_.c_str(), newPath.c_str()) != 0) {
+        if (errno == EEXIST) return false;
+        failErrno(EG_CREATE, 1004, "Datei kann nicht angelegt werden", newPath, errno);
+    }
+    ::unlink(path_.c_str());
+    path_ = newPath;
+    temporary_ = false;
+    return true;
+}
+
 namespace {
 bool ofdLock(int fd, short type, int64_t off, int64_t len) {
     struct flock fl {};
@@ -283,12 +350,24 @@ bool ofdLock(int fd, short type, int64_t off, int64_t len) {
 bool FileHandle::tryLock(int64_t off, int64_t len, bool exclusive) {
     // Kept by this process's transaction through another handle: this process may go on.
     if (journaled_ && journal::keepsLock(*this, off, len)) return true;
-    if (!ofdLock(fd_, exclusive && writable_ ? F_WRLCK : F_RDLCK, off, len)) {
-        if (errno != EAGAIN && errno != EACCES)
-            failErrno(EG_LOCK, 1038, "Sperre nicht möglich"_cp, path_, errno);
-        return false;
+    const bool excl = exclusive && writable_;
+    // Held already (a second lock of the same range): nothing new to look at.
+    const bool again = watched_ && holdsExactly(this, off, len);
+    for (int round = 1;; ++round) {
+        if (!ofdLock(fd_, excl ? F_WRLCK : F_RDLCK, off, len)) {
+            if (errno != EAGAIN && errno != EACCES)
+                failErrno(EG_LOCK, 1038, "Sperre nicht möglich"_cp, path_, errno);
+            return false;
+        }
+        noteGranted(this, dev_, ino_, off, len, excl);
+        // Looked at under the lock: a workstation that died before it was granted may have
+        // left a journal that names this file.
+        if (again || !watched_ || !journal::leftJournalToCheck()) return true;
+        // Rolled back first, without this lock (the rollback takes the locks it needs).
+        ofdLock(fd_, F_UNLCK, off, len);
+        noteReleased(this, off, len);
+        if (!journal::checkLeftJournals() || round == kLeftJournalRounds) return false;
     }
-    return true;
 }
 
 bool FileHandle::lock(int64_t off, int64_t len, bool exclusive, int timeoutMs) {
@@ -303,15 +382,32 @@ bool FileHandle::lock(int64_t off, int64_t len, bool exclusive, int timeoutMs) {
 void FileHandle::unlock(int64_t off, int64_t len) {
     if (journaled_ && journal::active() && journal::keepLock(*this, off, len)) return;
     ofdLock(fd_, F_UNLCK, off, len);
+    noteReleased(this, off, len);
 }
 
 bool FileHandle::tryShareLock(bool exclusive) {
-    while (::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
-        if (errno == EWOULDBLOCK) return false;
-        failErrno(EG_OPEN, 1001, "Sperre nicht möglich"_cp, path_, errno);
+    for (int round = 1;; ++round) {
+        while (::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            if (errno == EWOULDBLOCK) return false;
+            failErrno(EG_OPEN, 1001, "Sperre nicht möglich"_cp, path_, errno);
+        }
+        if (exclusive) noteGranted(this, dev_, ino_, -1, 0, true);
+        // An open is a read as well: a left journal that names the file is rolled back first.
+        if (!watched_ || !journal::leftJournalToCheck()) return true;
+        ::flock(fd_, LOCK_UN);
+        noteReleased(this, -1, 0);
+        if (!journal::checkLeftJournals() || round == kLeftJournalRounds) return false;
     }
-    return true;
+}
+
+bool FileHandle::processHolds(uint64_t dev, uint64_t ino, int64_t off, int64_t len) {
+    std::lock_guard<std::mutex> guard(grantedMutex);
+    for (const GrantedLock& g : granted())
+        if (g.exclusive && g.dev == dev && g.ino == ino &&
+            (off < 0 ? g.off < 0 : g.off >= 0 && g.off <= off && off + len <= g.off + g.len))
+            return true;
+    return false;
 }
 
 namespace {

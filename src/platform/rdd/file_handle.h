@@ -40,6 +40,11 @@ public:
     // into place and the journal itself are not journaled.
     bool journaled() const { return journaled_; }
     void setJournaled(bool on) { journaled_ = on; }
+    // A lock on a watched file (a table, memo or index file) first looks for a journal left by
+    // a workstation that is gone and rolls it back (journal.h, checkLeftJournals). The
+    // journal's own handles are not watched.
+    bool watched() const { return watched_; }
+    void setWatched(bool on) { watched_ = on; }
     void close();
     // Closes the handle on a thread of its own. The last close of a replaced large file
     // frees its cached pages, which takes a while; nothing else waits for it.
@@ -78,6 +83,9 @@ public:
     void startWriteback(uint64_t off, uint64_t len);
     // Renames the file this handle was opened as; the handle keeps the same file.
     void renameTo(const std::string& newPath);
+    // Gives the file a second name `newPath` and drops its first one; false (nothing done)
+    // when `newPath` exists already.
+    bool linkTo(const std::string& newPath);
 
     // Byte-range locks (F_OFD_SETLK). tryLock makes one attempt.
     bool tryLock(int64_t off, int64_t len, bool exclusive);
@@ -89,6 +97,10 @@ public:
     // shared open. One attempt; false when another open conflicts.
     bool tryShareLock(bool exclusive);
 
+    // True when this process holds an exclusive byte-range lock of the file (device, inode)
+    // covering [off, off + len) through any handle.
+    static bool processHolds(uint64_t dev, uint64_t ino, int64_t off, int64_t len);
+
 private:
     FileHandle(int fd, std::string path, bool writable)
         : fd_(fd), path_(std::move(path)), writable_(writable) {}
@@ -98,6 +110,7 @@ private:
     bool writable_ = false;
     bool temporary_ = false;  // erased on close until renamed
     bool journaled_ = false;
+    bool watched_ = false;
     uint64_t dev_ = 0, ino_ = 0;
 };
 

@@ -1,6 +1,8 @@
 #include "platform/base/cp850.h"
 #include "platform/rdd/journal.h"
 
+#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
@@ -55,6 +59,7 @@ public:
         if (a < b) out.emplace_back(a, b);
         return out;
     }
+    const std::map<uint64_t, uint64_t>& all() const { return r_; }
     void add(uint64_t a, uint64_t b) {
         if (a >= b) return;
         auto it = r_.upper_bound(a);
@@ -201,6 +206,14 @@ struct TouchedFile {
 
 // Held changes beyond this size are written out before the commit (after their journal).
 constexpr size_t kHeldLimit = 64u << 20;
+// Names in the working directory: journals, their temporary files while they are made,
+// and the file whose change tells the other workstations to look at the journals.
+constexpr const char* kJournalPrefix = ".zevjournal-";
+constexpr const char* kTempMark = ".new";
+constexpr const char* kCounterName = ".zevjournals";
+constexpr off_t kCounterLimit = 64 * 1024;
+// A table's fixed header: version, date of the last change, record count, lengths.
+constexpr uint64_t kTableHeadBytes = 12;
 
 // A file's size at its first touch or a before-image, as a journal that is not durable
 // keeps it: in memory as it is, named and put into the journal's format only when the
@@ -233,6 +246,9 @@ struct Journal {
     std::vector<std::string> backups;  // the old files of those a rename replaced
     size_t heldBytes = 0;
     std::map<std::pair<uint64_t, uint64_t>, TouchedFile> files;
+    // Its rollback: what it puts back (read at the first try) and the journal file it removes.
+    std::shared_ptr<Parsed> undo;
+    std::string undoPath;
 };
 
 Journal*& current() {
@@ -251,13 +267,19 @@ std::vector<KeptLock>& keptLocks() {
     static std::vector<KeptLock> k;
     return k;
 }
-// Read by handles closed on other threads (FileHandle::closeInBackground).
+// Handles close on other threads too (FileHandle::closeInBackground): every look at the
+// list is guarded. anyKept spares the guard when nothing is kept.
+std::mutex keptMutex;
 std::atomic<bool> anyKept{false};
 
 void releaseKeptLocks() {
-    std::vector<KeptLock> kept = std::move(keptLocks());
-    keptLocks().clear();
-    anyKept = false;
+    std::vector<KeptLock> kept;
+    {
+        std::lock_guard<std::mutex> guard(keptMutex);
+        kept = std::move(keptLocks());
+        keptLocks().clear();
+        anyKept = false;
+    }
     for (const KeptLock& k : kept)
         if (k.handle->isOpen()) k.handle->unlock(k.off, k.len);
 }
@@ -321,31 +343,55 @@ void queueEntry(Journal& j, uint8_t kind, const std::string& name, uint64_t off,
     j.pending += encodeEntry(j.nonce, kind, name, off, bytes);
 }
 
-// The journal file's name, chosen at the first need.
-const std::string& journalPath(Journal& j) {
-    static int counter = 0;
-    while (j.path.empty()) {
-        std::string path = directory(j) + "/.zevjournal-" + hostName() + "-" + std::to_string(::getpid()) + "-" +
-                           std::to_string(++counter) + ".jnl";
-        if (!std::filesystem::exists(path)) j.path = path;
-    }
-    return j.path;
+// Makes the journal under a temporary name, locked before anything is written into it
+// (linkIntoPlace gives it its name), and answers its header.
+std::string makeJournalFile(Journal& j) {
+    j.file = FileHandle::createTemp(directory(j) + "/" + std::string(kJournalPrefix).substr(1) + hostName() + "-" +
+                                    std::to_string(::getpid()) + kTempMark);
+    j.file.setJournaled(false);
+    j.file.setWatched(false);
+    // Held while the journal exists: another workstation's start leaves it alone.
+    if (!j.file.tryLock(lockoff::kBase, 1, true))
+        fail(EG_LOCK, 1038, "Sperre nicht möglich"_cp, j.file.path());
+    return encodeHeader(j.nonce, nowNs(), j.description, workstation());
 }
 
-// Makes the journal file and answers its header; nothing is written yet.
-std::string makeJournalFile(Journal& j) {
-    const std::string& path = journalPath(j);
-    j.file = FileHandle::create(path);
-    // Held while the journal exists: another workstation's start leaves it alone.
-    j.file.tryLock(lockoff::kBase, 1, true);
-    return encodeHeader(j.nonce, nowNs(), j.description, workstation());
+// Tells every workstation to look at the directory's journals (checkLeftJournals): the
+// counter file grows (or starts again from nothing) at every new journal.
+void announceJournal(const std::string& dir) {
+    const std::string path = dir + "/" + kCounterName;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) failErrno(EG_CREATE, 1004, "Datei kann nicht angelegt werden", path, errno);
+    const uint64_t mark = nowNs();
+    const bool ok = ::write(fd, &mark, sizeof mark) == static_cast<ssize_t>(sizeof mark);
+    const int err = errno;
+    struct stat st {};
+    if (ok && ::fstat(fd, &st) == 0 && st.st_size > kCounterLimit) [[maybe_unused]] int r = ::ftruncate(fd, 0);
+    ::close(fd);
+    if (!ok) failErrno(EG_WRITE, 1011, "Schreibfehler", path, err);
+}
+
+// Gives the journal, written under its temporary name and locked, its own name: a journal
+// is never seen by its name without its lock and its header. The other workstations are
+// told first, so one that looks then finds the journal or its temporary file.
+void linkIntoPlace(Journal& j) {
+    announceJournal(directory(j));
+    static int counter = 0;
+    for (;;) {
+        std::string path = directory(j) + "/" + kJournalPrefix + hostName() + "-" + std::to_string(::getpid()) +
+                           "-" + std::to_string(++counter) + ".jnl";
+        if (j.file.linkTo(path)) {
+            j.path = path;
+            return;
+        }
+    }
 }
 
 // Writes the queued entries (with the header, the first time) and syncs them; a new
 // journal's directory entry is synced at the same time. Durable before any change of the
 // files it covers reaches them.
-void flushPending(Journal& j) {
-    if (j.pending.empty()) return;
+void flushPending(Journal& j, bool make = false) {
+    if (j.pending.empty() && (j.file.isOpen() || !make)) return;
     try {
         const bool fresh = !j.file.isOpen();
         std::string bytes = fresh ? makeJournalFile(j) : std::string();
@@ -353,6 +399,7 @@ void flushPending(Journal& j) {
         j.file.writeAll(j.end, bytes.data(), bytes.size());
         j.end += bytes.size();
         j.pending.clear();
+        if (fresh) linkIntoPlace(j);
         std::exception_ptr dirFailed;
         std::optional<std::thread> dirSync;
         if (fresh) {
@@ -408,24 +455,25 @@ TouchedFile& touch(Journal& j, const FileHandle& f) {
     if (it != j.files.end()) return it->second;
     TouchedFile fresh;
     fresh.path = f.path();
-    if (j.durable) {
-        fresh.origSize = f.diskSize();
-        fresh.sized = true;
-    }
     if (j.implicit) fresh.via = const_cast<FileHandle*>(&f);
     else fresh.own = f.reopen();
-    TouchedFile& t = j.files.emplace(key, std::move(fresh)).first->second;
-    if (t.sized) queueFileEntry(j, kSizeEntry, t, t.origSize, {});
-    return t;
+    return j.files.emplace(key, std::move(fresh)).first->second;
 }
 
-// Takes the size of a file touched by a journal kept in memory before any change of its
-// size reaches it: until then its size on disk is the one it had at the first touch.
+void queueRange(Journal& j, TouchedFile& t, uint64_t off, uint64_t len);
+
+// Takes the size of a file whose size the held changes alter, when they are written out:
+// under the append (index, memo) lock the change was made under, which the save keeps to
+// its end, so no other workstation has grown the file since and a rollback that cuts it
+// back removes only what this save added. A file the save only rewrites in place has no
+// size in the journal: other workstations may append to it meanwhile. A table's header
+// (its record count) goes into the journal with the size, so both come back together.
 void takeSize(Journal& j, TouchedFile& t) {
     if (t.sized) return;
     t.origSize = t.out().diskSize();
     t.sized = true;
     queueFileEntry(j, kSizeEntry, t, t.origSize, {});
+    if (lowerExtension(t.path) == ".dbf") queueRange(j, t, 0, kTableHeadBytes);
 }
 
 TouchedFile* touched(const FileHandle& f) {
@@ -521,90 +569,157 @@ void writeOut(Journal& j) {
 
 // ---- reading and applying a journal --------------------------------------------------------
 
-// Holds the locks another workstation's writer takes for a file while the rollback writes.
-struct FileLocks {
-    FileHandle& f;
-    std::vector<std::pair<int64_t, int64_t>> held;
-    bool take(int64_t off, int64_t len) {
-        if (journal::keepsLock(f, off, len)) return true;  // this process's save holds it
-        if (!f.lock(off, len, true, kRollbackLockMs)) return false;
-        held.emplace_back(off, len);
-        return true;
-    }
-    ~FileLocks() {
-        for (auto [off, len] : held) f.unlock(off, len);
-    }
-};
-
 // Whose journal is rolled back: decides the locks taken for its files.
 enum class Owner {
     implicitOwn,  // this process's index update: it holds the index lock itself
     own,          // this process's save: it holds the locks of the records it changed
-    gone,         // a workstation that is gone: every record of the table is locked
+    gone,         // a workstation that is gone: the rollback takes the locks its writer took
 };
 
-bool lockForRollback(FileLocks& l, const std::string& name, Owner owner) {
-    if (owner == Owner::implicitOwn) return true;
-    const std::string ext = lowerExtension(name);
-    if (!l.take(lockoff::kBase, 1)) return false;  // header/append, index or memo lock
-    if (owner == Owner::gone && ext == ".dbf" && !l.take(lockoff::kFileStart, lockoff::kFileLength))
-        return false;
-    return true;
+// A file a rollback writes, opened at its name as it is at that point of the rollback, with
+// the locks a writer of it would hold: the share lock of an open, the header/append (index,
+// memo) lock and, for a table, the locks of the records the journal puts back. Locks this
+// process holds already (its own save, or the lock whose taking met the journal) count as
+// taken.
+class RollbackTarget {
+public:
+    RollbackTarget(FileHandle f) : f_(std::move(f)) {
+        f_.setJournaled(false);
+        f_.setWatched(false);
+    }
+    ~RollbackTarget() {
+        for (auto [off, len] : held_) f_.unlock(off, len);
+    }
+    FileHandle& file() { return f_; }
+
+    bool lock(const std::vector<const Parsed::Entry*>& entries, const std::string& name, Owner owner) {
+        if (owner == Owner::implicitOwn) return true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRollbackLockMs);
+        if (owner == Owner::gone && !FileHandle::processHolds(f_.device(), f_.inode(), -1, 0)) {
+            // Shared, as an open: a workstation that holds the file exclusively reads it
+            // unlocked (and through a mapping), so it is never changed under it.
+            while (!f_.tryShareLock(false)) {
+                if (std::chrono::steady_clock::now() >= until) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        if (!take(lockoff::kBase, 1, until)) return false;
+        if (owner != Owner::gone || lowerExtension(name) != ".dbf") return true;
+        char head[12] = {};
+        if (f_.readDisk(0, head, sizeof head) < sizeof head) return true;
+        const uint64_t headerLen = uint8_t(head[8]) | uint8_t(head[9]) << 8;
+        const uint64_t recLen = uint8_t(head[10]) | uint8_t(head[11]) << 8;
+        if (recLen == 0) return true;
+        Ranges records;
+        for (const Parsed::Entry* e : entries) {
+            if (e->kind != kImageEntry || e->bytes.empty() || e->off + e->bytes.size() <= headerLen) continue;
+            const uint64_t first = e->off < headerLen ? 0 : (e->off - headerLen) / recLen;
+            const uint64_t last = (e->off + e->bytes.size() - 1 - headerLen) / recLen;
+            records.add(first + 1, last + 2);
+        }
+        for (auto [a, b] : records.all())
+            if (!take(lockoff::record(static_cast<uint32_t>(a)), static_cast<int64_t>(b - a), until)) return false;
+        return true;
+    }
+
+private:
+    bool take(int64_t off, int64_t len, std::chrono::steady_clock::time_point until) {
+        if (journal::keepsLock(f_, off, len) || FileHandle::processHolds(f_.device(), f_.inode(), off, len))
+            return true;
+        for (int wait = 1;; wait = std::min(wait * 2, 50)) {
+            if (f_.tryLock(off, len, true)) break;
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        }
+        held_.emplace_back(off, len);
+        return true;
+    }
+    FileHandle f_;
+    std::vector<std::pair<int64_t, int64_t>> held_;
+};
+
+// Whether the rename of entry `e` is still in place (to be undone) or undone already (by an
+// earlier run of the same rollback) or never made (killed before it).
+bool renameInPlace(const std::string& dir, const Parsed::Entry& e) {
+    struct stat target {}, backup {};
+    const bool hasTarget = ::lstat(pathInDir(dir, e.name).c_str(), &target) == 0;
+    if (e.kind == kCreatedEntry) return hasTarget;
+    if (::lstat(pathInDir(dir, e.bytes).c_str(), &backup) != 0) return false;
+    // The old file's second name and the name itself are still one file: the rename that
+    // would have replaced it was not made.
+    return !(hasTarget && target.st_ino == backup.st_ino && target.st_dev == backup.st_dev);
 }
 
-// Puts the before-images back and cuts the files to their sizes, then removes the journal
-// (none: the entries of a journal kept in memory). Throws when a file cannot be written or
-// locked; the journal then stays for the next try.
+// Puts the before-images back, cuts the files to their sizes and undoes the renames, all in
+// the reverse order of the journal, then removes the journal (none: the entries of a journal
+// kept in memory). A file's entries made after a rename of it belong to the file the rename
+// put there; when that rename is undone already they are skipped, so running the same
+// rollback again (it was interrupted) gives the same files. Throws when a file cannot be
+// written or locked; the journal then stays for the next try.
 void apply(const std::string& dir, const Parsed& p, const std::string& journalPath, Owner owner) {
-    std::map<std::string, std::vector<const Parsed::Entry*>> byFile;
-    std::vector<std::string> order;
-    for (const auto& e : p.entries) {
-        if (renameKind(e.kind)) continue;
-        if (!byFile.count(e.name)) order.push_back(e.name);
-        byFile[e.name].push_back(&e);
+    const size_t n = p.entries.size();
+    // For each entry: the number of renames of its name after it (which file of that name it
+    // is about), and whether it is skipped.
+    std::vector<int> generation(n, 0);
+    std::vector<bool> skip(n, false);
+    std::map<std::string, int> renamesAfter;
+    std::map<std::string, bool> undoneAfter;
+    for (size_t i = n; i-- > 0;) {
+        const Parsed::Entry& e = p.entries[i];
+        if (renameKind(e.kind)) {
+            const bool inPlace = renameInPlace(dir, e);
+            skip[i] = !inPlace;
+            if (!inPlace) undoneAfter[e.name] = true;
+            generation[i] = renamesAfter[e.name]++;
+            continue;
+        }
+        generation[i] = renamesAfter[e.name];
+        skip[i] = undoneAfter[e.name];
     }
-    std::vector<FileHandle> opened;
-    std::vector<std::unique_ptr<FileLocks>> locks;
-    std::vector<std::string> names;
-    for (const std::string& name : order) {
-        std::string path = pathInDir(dir, name);
-        if (!std::filesystem::exists(path)) continue;  // erased since: nothing to put back
-        FileHandle f = FileHandle::open(path, true);
-        f.setJournaled(false);
-        opened.push_back(std::move(f));
-        names.push_back(name);
-    }
-    for (size_t i = 0; i < opened.size(); ++i) {
-        locks.push_back(std::make_unique<FileLocks>(FileLocks{opened[i], {}}));
-        if (!lockForRollback(*locks.back(), names[i], owner))
-            fail(EG_LOCK, 1038, "Zurücknehmen nicht möglich: Datei ist gesperrt"_cp, opened[i].path());
-    }
-    for (size_t i = 0; i < opened.size(); ++i) {
-        FileHandle& f = opened[i];
-        const auto& entries = byFile[names[i]];
-        for (const auto* e : entries)
-            if (e->kind == kSizeEntry) {
-                f.truncate(e->off);
-                break;
-            }
-        // Latest first, so the oldest image of a range is the one that stays.
-        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-            if ((*it)->kind == kImageEntry && !(*it)->bytes.empty())
-                f.writeAll((*it)->off, (*it)->bytes.data(), (*it)->bytes.size());
-        if (!journalPath.empty()) f.sync();
-    }
-    locks.clear();
-    // Files made by renames go, replaced ones come back, the latest first.
-    for (auto it = p.entries.rbegin(); it != p.entries.rend(); ++it) {
-        const std::string path = pathInDir(dir, it->name);
-        if (it->kind == kCreatedEntry) {
+    // The files of one generation, opened and locked when the rollback reaches them.
+    std::map<std::pair<std::string, int>, std::unique_ptr<RollbackTarget>> targets;
+    auto target = [&](size_t i) -> RollbackTarget* {
+        const Parsed::Entry& e = p.entries[i];
+        auto key = std::make_pair(e.name, generation[i]);
+        auto it = targets.find(key);
+        if (it != targets.end()) return it->second.get();
+        const std::string path = pathInDir(dir, e.name);
+        std::unique_ptr<RollbackTarget> t;
+        if (std::filesystem::exists(path)) {  // else erased since: nothing to put back
+            t = std::make_unique<RollbackTarget>(FileHandle::open(path, true));
+            std::vector<const Parsed::Entry*> same;
+            for (size_t k = 0; k < n; ++k)
+                if (!skip[k] && !renameKind(p.entries[k].kind) && p.entries[k].name == e.name &&
+                    generation[k] == generation[i])
+                    same.push_back(&p.entries[k]);
+            if (!t->lock(same, e.name, owner))
+                fail(EG_LOCK, 1038, "Zurücknehmen nicht möglich: Datei ist gesperrt"_cp, path);
+        }
+        return (targets[key] = std::move(t)).get();
+    };
+    std::vector<RollbackTarget*> written;
+    for (size_t i = n; i-- > 0;) {
+        if (skip[i]) continue;
+        const Parsed::Entry& e = p.entries[i];
+        const std::string path = pathInDir(dir, e.name);
+        if (e.kind == kCreatedEntry) {
             ::unlink(path.c_str());
-        } else if (it->kind == kReplacedEntry && ::rename(pathInDir(dir, it->bytes).c_str(), path.c_str()) != 0 &&
-                   errno != ENOENT) {
-            failErrno(EG_WRITE, 1011, "Zurücknehmen nicht möglich: Datei kann nicht ersetzt werden"_cp, path, errno);
+        } else if (e.kind == kReplacedEntry) {
+            if (::rename(pathInDir(dir, e.bytes).c_str(), path.c_str()) != 0 && errno != ENOENT)
+                failErrno(EG_WRITE, 1011, "Zurücknehmen nicht möglich: Datei kann nicht ersetzt werden"_cp, path,
+                          errno);
+        } else if (RollbackTarget* t = target(i)) {
+            if (e.kind == kSizeEntry) t->file().truncate(e.off);
+            else if (!e.bytes.empty()) t->file().writeAll(e.off, e.bytes.data(), e.bytes.size());
+            if (std::find(written.begin(), written.end(), t) == written.end()) written.push_back(t);
         }
     }
+    // Second names of old files that were never put back (the rename was not made).
+    for (const Parsed::Entry& e : p.entries)
+        if (e.kind == kReplacedEntry) ::unlink(pathInDir(dir, e.bytes).c_str());
     if (journalPath.empty()) return;  // kept in memory: nothing to make durable
+    for (RollbackTarget* t : written) t->file().sync();
+    syncDirectoryOf(journalPath);  // the renames undone
     ::unlink(journalPath.c_str());
     syncDirectoryOf(journalPath);
 }
@@ -615,52 +730,90 @@ void forgetAllCaches() {
     for (int i = 1; i <= Workspace::kAreas; ++i) ws.area(i).forgetCaches();
 }
 
-void endJournal(Journal*& j) {
-    delete j;
-    j = nullptr;
+// A save whose rollback failed (a file could not be written or locked while it was put
+// back): kept with its journal open and locked and with the locks it kept, so no other
+// workstation takes its files over. The program writes nothing until a retry puts the files
+// back (refuseWhileUndecided); a program that ends leaves the journal to the next start.
+Journal*& undecided() {
+    static Journal* j = nullptr;
+    return j;
 }
 
-// Rolls the active journal back and ends it. Throws when the rollback itself fails (the
-// journal then stays for the next start).
-void rollBackActive(bool refreshAreas) {
-    const Owner owner = current()->implicit ? Owner::implicitOwn : Owner::own;
-    Journal* j = current();
-    current() = nullptr;  // the rollback's own writes are not journaled
-    struct End {
-        Journal* j;
-        bool refresh;
-        ~End() {
-            releaseKeptLocks();
-            if (refresh) {
-                try {
-                    forgetAllCaches();
-                } catch (...) {
-                }
-            }
-            endJournal(j);
-        }
-    } end{j, refreshAreas};
+[[noreturn]] void failUndecided(const std::string& path, const std::string& reason) {
+    fail(EG_WRITE, 1011,
+         "Speicherung unentschieden: die Änderungen konnten nicht zurückgenommen werden ("_cp + reason +
+             "). Bis das gelingt, wird nichts gespeichert"_cp,
+         path);
+}
+
+// What the rollback of the journal puts back, read at its first try.
+void collectUndo(Journal& j) {
+    if (j.undo) return;
     // Renames not yet in the journal are undone all the same; its other entries not written
     // yet cover nothing that reached the files.
-    std::vector<Parsed::Entry> renames = parseEntries(j->pending, 0, j->nonce);
+    std::vector<Parsed::Entry> renames = parseEntries(j.pending, 0, j.nonce);
     std::erase_if(renames, [](const Parsed::Entry& e) { return !renameKind(e.kind); });
     Parsed p;
-    std::string path;
-    if (!j->kept.empty()) {
-        p.entries = parseEntries(serializeKept(*j, j->kept), 0, j->nonce);
-    } else if (j->file.isOpen()) {
-        if (j->blanked) j->file.writeAll(0, kMagic, sizeof kMagic);  // the commit failed at its end
-        p = parse(j->file);
+    if (!j.kept.empty()) {
+        p.entries = parseEntries(serializeKept(j, j.kept), 0, j.nonce);
+    } else if (j.file.isOpen()) {
+        if (j.blanked) j.file.writeAll(0, kMagic, sizeof kMagic);  // the commit failed at its end
+        j.blanked = false;
+        p = parse(j.file);
         if (!p.headerOk) {
-            j->file.close();
-            ::unlink(j->path.c_str());
+            j.file.close();
+            ::unlink(j.path.c_str());
             p.entries.clear();
         } else {
-            path = j->path;
+            j.undoPath = j.path;
         }
     }
     for (auto& e : renames) p.entries.push_back(std::move(e));
-    if (!path.empty() || !p.entries.empty()) apply(directory(*j), p, path, owner);
+    j.undo = std::make_shared<Parsed>(std::move(p));
+}
+
+// Puts the files of `j` back. On success `j` ends (its locks released, every work area
+// reading afresh); on a failure it becomes the undecided save and the error says so.
+void finishRollback(Journal* j, bool refreshAreas) {
+    auto refresh = [] {
+        try {
+            forgetAllCaches();
+        } catch (...) {
+        }
+    };
+    try {
+        collectUndo(*j);
+        if (!j->undoPath.empty() || !j->undo->entries.empty())
+            apply(directory(*j), *j->undo, j->undoPath, j->implicit ? Owner::implicitOwn : Owner::own);
+    } catch (const RtError& e) {
+        undecided() = j;
+        if (refreshAreas) refresh();
+        failUndecided(e.info().fileName, e.info().description);
+    }
+    if (undecided() == j) undecided() = nullptr;
+    releaseKeptLocks();
+    if (refreshAreas) refresh();
+    delete j;
+}
+
+// Rolls the active journal back and ends it. Throws when the rollback itself fails (the
+// save is undecided then).
+void rollBackActive(bool refreshAreas) {
+    Journal* j = current();
+    current() = nullptr;  // the rollback's own writes are not journaled
+    finishRollback(j, refreshAreas);
+}
+
+// The undecided save's rollback tried again: true when there is none (any more).
+bool retryUndecided() {
+    Journal* j = undecided();
+    if (!j) return true;
+    try {
+        finishRollback(j, true);
+    } catch (const RtError&) {
+        return false;
+    }
+    return true;
 }
 
 // Commit: the held changes written (after their journal), the changed files synced
@@ -685,11 +838,7 @@ void commitActive(bool flushAreas, bool refreshOnFailure) {
             j->file.sync();
         }
     } catch (...) {
-        try {
-            rollBackActive(refreshOnFailure);
-        } catch (...) {
-            // the journal stays; the next start rolls it back
-        }
+        rollBackActive(refreshOnFailure);  // an undecided save's error goes up instead
         throw;
     }
     current() = nullptr;
@@ -714,6 +863,7 @@ void begin(std::string description, bool implicit, bool durable = true) {
         ++j->depth;
         return;
     }
+    journal::refuseWhileUndecided({});
     if (!implicit) {
         // Changes made before the save belong to the state a rollback returns to.
         Workspace& ws = workspace();
@@ -744,7 +894,7 @@ Transaction::~Transaction() {
     try {
         rollBackActive(true);
     } catch (...) {
-        // the journal stays; the next start rolls it back
+        // the save is undecided: the next save or write tries the rollback again
     }
 }
 
@@ -764,19 +914,81 @@ bool isJournalName(const std::string& fileName) {
     return n.starts_with(".zevjournal-") && n.ends_with(".jnl");
 }
 
-std::vector<std::string> rollBackLeftJournals(const std::string& dir) {
+namespace {
+
+// The journals of a directory as this process last looked at them: the counter file's state
+// then (announceJournal changes it at every new journal), the running saves of other
+// processes (their journals, whose lock frees when they end), and whether a journal was
+// being made then (its temporary file held), so the next check looks again.
+struct Watch {
+    std::string dir;
+    struct stat counter {};
+    bool counterSeen = false;
+    bool again = false;
+    std::vector<std::pair<std::string, FileHandle>> running;
+};
+std::recursive_mutex watchMutex;
+std::atomic<bool> watching{false};
+Watch& watch() {
+    static Watch w;
+    return w;
+}
+thread_local bool inCheck = false;
+
+bool sameCounter(const struct stat& a, bool seen, const std::string& dir) {
+    struct stat now {};
+    const bool exists = ::stat((dir + "/" + kCounterName).c_str(), &now) == 0;
+    if (!exists) return !seen;
+    return seen && now.st_ino == a.st_ino && now.st_size == a.st_size && now.st_mtim.tv_sec == a.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == a.st_mtim.tv_nsec;
+}
+
+bool lockFree(const FileHandle& f, int64_t off, int64_t len) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = off;
+    fl.l_len = len;
+    if (::fcntl(f.fd(), F_OFD_GETLK, &fl) != 0) return false;
+    return fl.l_type == F_UNLCK;
+}
+
+bool isJournalTemp(const std::string& name) {
+    return name.starts_with(kJournalPrefix) && name.find(std::string(kTempMark) + ".") != std::string::npos;
+}
+
+struct Left {
+    uint64_t created = 0;
+    std::string path, description;
+    FileHandle file;
+    Parsed parsed;
+};
+
+// One look at the directory's journals. A journal whose lock is free belongs to a
+// workstation that is gone: it is taken with the mark of a rollback in progress (the
+// byte after the lock), and rolled back with the others found, the newest first (an older
+// one's images are older still). A journal under another workstation's rollback is waited
+// for; one whose save runs is noted as running. Throws when a rollback fails (a file
+// locked too long); the journal then stays.
+std::vector<std::string> lookAtJournals(Watch& w, bool atStart) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const std::string absDir = fs::absolute(dir.empty() ? "." : dir, ec).lexically_normal().string();
-    struct Left {
-        uint64_t created;
-        std::string path, description;
-        FileHandle file;
-        Parsed parsed;
-    };
+    struct stat counter {};
+    w.counterSeen = ::stat((w.dir + "/" + kCounterName).c_str(), &counter) == 0;
+    w.counter = counter;
+    w.again = false;
+    w.running.clear();
     std::vector<Left> left;
-    for (const auto& e : fs::directory_iterator(absDir, ec)) {
-        if (!isJournalName(e.path().string()) || !e.is_regular_file(ec)) continue;
+    for (const auto& e : fs::directory_iterator(w.dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (isJournalTemp(name)) {
+            // A journal being made: looked at again once it has its name. One left by a
+            // process that died while making it changed nothing.
+            if (isFileHeld(e.path().string())) w.again = true;
+            else if (atStart) fs::remove(e.path(), ec);
+            continue;
+        }
+        if (!isJournalName(name) || !e.is_regular_file(ec)) continue;
         Left l;
         l.path = e.path().string();
         try {
@@ -785,10 +997,28 @@ std::vector<std::string> rollBackLeftJournals(const std::string& dir) {
             continue;
         }
         l.file.setJournaled(false);
-        if (!l.file.tryLock(lockoff::kBase, 1, true)) continue;  // its workstation still runs
+        l.file.setWatched(false);
+        bool gone = false;
+        for (;;) {
+            if (l.file.tryLock(lockoff::kBase, 2, true)) {
+                gone = true;
+                break;
+            }
+            if (lockFree(l.file, lockoff::kBase + 1, 1)) break;  // its save runs
+            // Another workstation rolls it back: everyone waits until it is done.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            struct stat now {};
+            if (::stat(l.path.c_str(), &now) != 0 || now.st_ino != l.file.inode()) break;
+        }
+        struct stat now {};
+        if (::stat(l.path.c_str(), &now) != 0 || now.st_ino != l.file.inode()) continue;  // done meanwhile
+        if (!gone) {
+            w.running.emplace_back(l.path, std::move(l.file));
+            continue;
+        }
         l.parsed = parse(l.file);
         if (!l.parsed.headerOk) {
-            // Died while making it: no data file was changed under it yet.
+            // Committed (its head blanked) and not yet removed: it undoes nothing.
             ::unlink(l.path.c_str());
             continue;
         }
@@ -796,30 +1026,88 @@ std::vector<std::string> rollBackLeftJournals(const std::string& dir) {
         l.description = l.parsed.description;
         left.push_back(std::move(l));
     }
-    std::sort(left.begin(), left.end(), [](const Left& a, const Left& b) { return a.created < b.created; });
+    std::sort(left.begin(), left.end(), [](const Left& a, const Left& b) { return a.created > b.created; });
     std::vector<std::string> undone;
     for (Left& l : left) {
-        apply(absDir, l.parsed, l.path, Owner::gone);
+        apply(w.dir, l.parsed, l.path, Owner::gone);
         if (!l.description.empty()) undone.push_back(l.description);
     }
-    if (!left.empty()) forgetAllCaches();
     // Backups of a save whose journal is gone (committed, or blank and removed above).
-    for (const auto& e : fs::directory_iterator(absDir, ec)) {
+    for (const auto& e : fs::directory_iterator(w.dir, ec)) {
         const std::string n = e.path().filename().string();
         const size_t at = n.rfind(".jnl-");
-        if (!n.starts_with(".zevjournal-") || !n.ends_with(".bak") || at == std::string::npos) continue;
-        if (!fs::exists(absDir + "/" + n.substr(0, at + 4), ec)) fs::remove(e.path(), ec);
+        if (!n.starts_with(kJournalPrefix) || !n.ends_with(".bak") || at == std::string::npos) continue;
+        if (!fs::exists(w.dir + "/" + n.substr(0, at + 4), ec)) fs::remove(e.path(), ec);
     }
     return undone;
 }
 
+}  // namespace
+
+std::vector<std::string> rollBackLeftJournals(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::lock_guard<std::recursive_mutex> guard(watchMutex);
+    Watch& w = watch();
+    w.dir = fs::absolute(dir.empty() ? "." : dir, ec).lexically_normal().string();
+    if (!w.dir.empty() && w.dir.back() == '/' && w.dir.size() > 1) w.dir.pop_back();
+    std::vector<std::string> undone;
+    {
+        struct Guard {
+            Guard() { inCheck = true; }
+            ~Guard() { inCheck = false; }
+        } g;
+        undone = lookAtJournals(w, true);
+    }
+    watching = true;
+    if (!undone.empty()) forgetAllCaches();
+    return undone;
+}
+
+namespace journal {
+
+bool leftJournalToCheck() {
+    if (!watching || inCheck) return false;
+    std::lock_guard<std::recursive_mutex> guard(watchMutex);
+    const Watch& w = watch();
+    if (w.again || !sameCounter(w.counter, w.counterSeen, w.dir)) return true;
+    for (const auto& [path, f] : w.running)
+        if (lockFree(f, lockoff::kBase, 1)) return true;
+    return false;
+}
+
+bool checkLeftJournals() {
+    if (!watching || inCheck) return true;
+    std::lock_guard<std::recursive_mutex> guard(watchMutex);
+    struct Guard {
+        Guard() { inCheck = true; }
+        ~Guard() { inCheck = false; }
+    } g;
+    try {
+        lookAtJournals(watch(), false);
+    } catch (const RtError&) {
+        watch().again = true;  // a file it names is locked: the lock asked for waits
+        return false;
+    }
+    return true;
+}
+
+}  // namespace journal
+
 void setFileOpHook(FileOpHook h) { hook() = std::move(h); }
+
+bool saveUndecided() { return undecided() != nullptr; }
 
 // ---- engine side ---------------------------------------------------------------------------
 
 namespace journal {
 
 bool active() { return current() != nullptr; }
+
+void refuseWhileUndecided(const std::string& path) {
+    if (!undecided() || retryUndecided()) return;
+    failUndecided(path.empty() ? undecided()->path : path, "die Datei ist noch gesperrt oder nicht beschreibbar"_cp);
+}
 
 int hookVerdict(const std::string& path, FileOp op) {
     const FileOpHook& h = hook();
@@ -875,12 +1163,7 @@ void underOwnJournal(const std::function<void()>& fn, bool durable) {
     try {
         fn();
     } catch (...) {
-        try {
-            rollBackActive(!durable);
-        } catch (...) {
-            // a durable journal stays for the next start; otherwise what reads the files
-            // finds the error
-        }
+        rollBackActive(!durable);  // an undecided save's error goes up instead
         throw;
     }
     commitActive(false, !durable);
@@ -896,21 +1179,25 @@ void beforeRename(const std::string& target) {
     std::error_code ec;
     const std::string name = nameInDir(directory(*j), target);
     const bool replaces = std::filesystem::exists(std::filesystem::symlink_status(target, ec));
-    if (replaces) {
-        // The old file stays under a second name until the save ends.
-        const std::string backup = journalPath(*j) + "-" + std::to_string(j->backups.size() + 1) + ".bak";
-        if (::link(target.c_str(), backup.c_str()) != 0)
-            failErrno(EG_WRITE, 1011, "Datei kann nicht ersetzt werden", target, errno);
-        j->backups.push_back(backup);
-        queueEntry(*j, kReplacedEntry, name, 0, nameInDir(directory(*j), backup));
-    } else {
+    if (!replaces) {
         queueEntry(*j, kCreatedEntry, name, 0, {});
+        if (j->durable) flushPending(*j);
+        return;
     }
-    if (!j->durable) return;
-    // Journaled before the rename, so a crash after it is undone too (with the second name).
-    const bool fresh = !j->file.isOpen();
-    flushPending(*j);
-    if (replaces && !fresh) syncDirectoryOf(j->backups.back());
+    // The old file stays under a second name (after the journal's) until the save ends. The
+    // journal exists first, so no start erases the second name as left over; the entry is
+    // durable before the second name is made, and both before the rename.
+    if (j->durable) flushPending(*j, true);
+    const std::string backup =
+        (j->durable ? j->path : directory(*j) + "/" + kJournalPrefix + hostName() + "-" + std::to_string(::getpid()) +
+                                    "-mem.jnl") +
+        "-" + std::to_string(j->backups.size() + 1) + ".bak";
+    queueEntry(*j, kReplacedEntry, name, 0, nameInDir(directory(*j), backup));
+    if (j->durable) flushPending(*j);
+    if (::link(target.c_str(), backup.c_str()) != 0)
+        failErrno(EG_WRITE, 1011, "Datei kann nicht ersetzt werden", target, errno);
+    j->backups.push_back(backup);
+    if (j->durable) syncDirectoryOf(backup);
 }
 
 void underMemoryJournal(const std::function<void()>& fn) { underOwnJournal(fn, false); }
@@ -927,6 +1214,7 @@ void needDurable() {
 bool keepLock(FileHandle& f, int64_t off, int64_t len) {
     Journal* j = current();
     if (!j || !f.journaled() || !j->files.count({f.device(), f.inode()})) return false;
+    std::lock_guard<std::mutex> guard(keptMutex);
     keptLocks().push_back({&f, f.device(), f.inode(), off, len});
     anyKept = true;
     return true;
@@ -934,6 +1222,7 @@ bool keepLock(FileHandle& f, int64_t off, int64_t len) {
 
 bool keepsLock(const FileHandle& f, int64_t off, int64_t len) {
     if (!anyKept) return false;
+    std::lock_guard<std::mutex> guard(keptMutex);
     for (const KeptLock& k : keptLocks())
         if (k.dev == f.device() && k.ino == f.inode() && k.handle != &f && k.off <= off && off + len <= k.off + k.len)
             return true;
@@ -942,11 +1231,13 @@ bool keepsLock(const FileHandle& f, int64_t off, int64_t len) {
 
 void handleClosing(const FileHandle& f) {
     if (!anyKept) return;
+    std::lock_guard<std::mutex> guard(keptMutex);
     std::erase_if(keptLocks(), [&](const KeptLock& k) { return k.handle == &f; });
 }
 
 void handleMoved(const FileHandle& from, FileHandle& to) {
     if (!anyKept) return;
+    std::lock_guard<std::mutex> guard(keptMutex);
     for (KeptLock& k : keptLocks())
         if (k.handle == &from) k.handle = &to;
 }

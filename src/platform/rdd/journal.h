@@ -58,6 +58,11 @@ std::vector<std::string> rollBackLeftJournals(const std::string& dir);
 // True when a journal file name ("x/.zevjournal-...jnl").
 bool isJournalName(const std::string& fileName);
 
+// True while a save of this process could neither be committed nor rolled back (its
+// rollback failed): it is undecided, its journal stays locked, and the program writes
+// nothing until a retry of the rollback (at the next save or write) succeeds.
+bool saveUndecided();
+
 // ---- test hook -----------------------------------------------------------------------------
 // Called before every write, truncate and sync the engine makes (tables, indexes, memos,
 // new files, the journal itself) with the file's path and the kind of operation. Returns 0
@@ -70,6 +75,18 @@ void setFileOpHook(FileOpHook hook);
 namespace journal {
 // Engine-internal: FileHandle calls these while a transaction is active.
 bool active();
+// Before a write outside a transaction: an undecided save is rolled back first; when that
+// fails again the write is refused (an error naming `path`).
+void refuseWhileUndecided(const std::string& path);
+
+// After rollBackLeftJournals(dir) the process watches that directory's journals. Cheap, at
+// every lock of a table, memo or index file: true when a journal was made since the last
+// look or a running save's journal lost its lock.
+bool leftJournalToCheck();
+// Rolls back the journals of workstations that are gone (the newest first) and waits for
+// rollbacks other workstations run. false when one could not be rolled back now (a file it
+// names is locked): the lock asked for is refused, to be asked again.
+bool checkLeftJournals();
 // A journaled file's write or truncation, held until the commit.
 void holdWrite(FileHandle& f, uint64_t off, const void* buf, size_t n);
 void holdTruncate(FileHandle& f, uint64_t newSize);

@@ -467,8 +467,11 @@ TEST_F(Journal, FilesMadeOrReplacedByARenameAreUndoneWithTheSave) {
     };
     auto leftovers = [] {
         std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator("."))
-            if (e.path().filename().string().starts_with(".")) out.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(".")) {
+            const std::string n = e.path().filename().string();
+            // (the file whose change tells other workstations to look at the journals stays)
+            if (n.starts_with(".") && n != ".zevjournals") out.push_back(n);
+        }
         return out;
     };
 
