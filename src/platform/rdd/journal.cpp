@@ -658,23 +658,23 @@ bool renameInPlace(const std::string& dir, const Parsed::Entry& e) {
 // written or locked; the journal then stays for the next try.
 void apply(const std::string& dir, const Parsed& p, const std::string& journalPath, Owner owner) {
     const size_t n = p.entries.size();
-    // For each entry: the number of renames of its name after it (which file of that name it
-    // is about), and whether it is skipped.
+    // For each entry: which file of its name it is about (the number of renames of the name
+    // before it), and whether it is skipped: a rename not in place any more (undone by an
+    // earlier run, or never made), and the entries about the file such a rename put there.
     std::vector<int> generation(n, 0);
     std::vector<bool> skip(n, false);
-    std::map<std::string, int> renamesAfter;
-    std::map<std::string, bool> undoneAfter;
-    for (size_t i = n; i-- > 0;) {
+    std::map<std::string, int> renamesBefore;
+    std::map<std::string, bool> lastRenameGone;
+    for (size_t i = 0; i < n; ++i) {
         const Parsed::Entry& e = p.entries[i];
         if (renameKind(e.kind)) {
-            const bool inPlace = renameInPlace(dir, e);
-            skip[i] = !inPlace;
-            if (!inPlace) undoneAfter[e.name] = true;
-            generation[i] = renamesAfter[e.name]++;
+            skip[i] = !renameInPlace(dir, e);
+            generation[i] = ++renamesBefore[e.name];
+            lastRenameGone[e.name] = skip[i];
             continue;
         }
-        generation[i] = renamesAfter[e.name];
-        skip[i] = undoneAfter[e.name];
+        generation[i] = renamesBefore[e.name];
+        skip[i] = lastRenameGone[e.name];
     }
     // The files of one generation, opened and locked when the rollback reaches them.
     std::map<std::pair<std::string, int>, std::unique_ptr<RollbackTarget>> targets;

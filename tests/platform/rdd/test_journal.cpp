@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <thread>
+#include <sstream>
 #include <stdexcept>
 
 #include "child_process.h"
@@ -244,6 +247,103 @@ protected:
         }
     }
 
+    // Every table's record count in its header agrees with its length.
+    static void expectHeadersAgreeWithFiles() {
+        for (const auto& t : kTables) {
+            const std::string f = test::readFile(t.name + ".dbf");
+            auto le = [&](size_t at, int bytes) {
+                uint32_t v = 0;
+                for (int i = 0; i < bytes; ++i) v |= uint32_t(uint8_t(f[at + i])) << (8 * i);
+                return v;
+            };
+            EXPECT_EQ((f.size() - le(8, 2)) / le(10, 2), le(4, 4)) << t.name << ": records in the file and in its header";
+        }
+    }
+
+    // The marks of invoiceSave in the tables: its booked article, its new lines, its total.
+    static std::vector<bool> invoiceMarks() {
+        ws().closeAll();
+        std::vector<bool> marks;
+        ws().use(true, "art", "", true, true);
+        area().goTo(3);
+        marks.push_back(area().fieldGet(2).str().starts_with("Gebucht"));
+        ws().use(true, "auftr", "", true, true);
+        int lines = 0;
+        for (uint32_t r = 1; r <= area().lastRec(); ++r) {
+            area().goTo(r);
+            if (area().fieldGet(1).n() == 1042 && area().fieldGet(3).str().starts_with("Neu")) ++lines;
+        }
+        marks.push_back(lines == 12);
+        if (lines != 0 && lines != 12) marks.push_back(false), marks.push_back(true);  // half of them: mixed
+        ws().use(true, "best", "", true, true);
+        area().goTo(5);
+        marks.push_back(area().fieldGet(2).n() == 4711.25);
+        ws().closeAll();
+        return marks;
+    }
+
+    // The other workstation of a two-desk office: it starts, makes a new case and keeps it
+    // locked, hands the turn over (the first workstation dies in its save meanwhile), then
+    // saves an invoice of its own (lines appended, a total) and adds an article outside a
+    // save, hands over again (the first workstation starts again) and ends.
+    static int otherWorkstation(ChildProcess& me) {
+        rollBackLeftJournals(".");
+        openAll(true);
+        ws().selectAlias("best");
+        if (!area().append(false)) return 10;
+        area().gather({Value(2001.0), Value(1.0)});
+        area().commit();
+        me.handOver();
+        {
+            Transaction t("Rechnung zu Auftrag 2001");
+            for (int i = 0; i < 3; ++i) {
+                ws().selectAlias("auftr");
+                if (!area().append(false)) return 11;
+                area().gather({Value(2001.0), Value(double(i)), Value("B-" + std::to_string(i)), Value(1.0), Value()});
+            }
+            ws().selectAlias("best");
+            area().goTo(7);
+            if (!area().lockRecord(7)) return 12;
+            area().gather({Value(), Value(777.0)});
+            t.commit();
+        }
+        ws().selectAlias("art");
+        if (!area().append(false)) return 13;
+        area().gather({Value("B9000"), Value("Bneu")});
+        area().unlock();
+        me.handOver();
+        ws().unlockAll();
+        ws().closeAll();
+        return 0;
+    }
+
+    // What otherWorkstation stored is all there.
+    static void expectOtherWorkstationsWork() {
+        ws().closeAll();
+        auto count = [](const std::string& table, int field, const std::string& prefix) {
+            ws().use(true, table, "", true, true);
+            int n = 0;
+            for (uint32_t r = 1; r <= area().lastRec(); ++r) {
+                area().goTo(r);
+                if (area().fieldGet(field).str().starts_with(prefix)) ++n;
+            }
+            area().close();
+            return n;
+        };
+        EXPECT_EQ(count("auftr", 3, "B-"), 3) << "its invoice lines";
+        EXPECT_EQ(count("art", 1, "B9000"), 1) << "its article";
+        ws().use(true, "best", "", true, true);
+        int cases = 0;
+        for (uint32_t r = 1; r <= area().lastRec(); ++r) {
+            area().goTo(r);
+            if (area().fieldGet(1).n() == 2001) ++cases;
+        }
+        EXPECT_EQ(cases, 1) << "its new case";
+        area().goTo(7);
+        EXPECT_EQ(area().fieldGet(2).n(), 777.0) << "its total";
+        ws().closeAll();
+    }
+
     test::TempDir shm_{"/dev/shm"};
     std::map<std::string, std::string> before_;
 };
@@ -264,19 +364,32 @@ TEST_F(Journal, KilledAtEveryWriteOfASaveRollsBackToBeforeOrAfter) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         restore();
-        // A full run: its number of writes and the state after.
+        // A full run: its number of writes, which of them wrote the journal (its first one
+        // and the last, which marks the save as committed), and the state after.
         ChildProcess full([&](ChildProcess&) {
-            OpCounter count{FileOp::write};
-            count.install();
+            long seen = 0, first = 0, last = 0;
+            setFileOpHook([&](const std::string& path, FileOp op) {
+                if (op != FileOp::write) return 0;
+                ++seen;
+                if (path.find("/.zevjournal-") != std::string::npos) {
+                    if (!first) first = seen;
+                    last = seen;
+                }
+                return 0;
+            });
             c.save();
             ws().closeAll();
-            test::writeFile("../count-" + std::to_string(::getppid()), std::to_string(count.seen));
+            test::writeFile("../count-" + std::to_string(::getppid()),
+                            std::to_string(seen) + " " + std::to_string(first) + " " + std::to_string(last));
             return 0;
         });
         ASSERT_EQ(full.join(), 0);
         const std::string countFile = "../count-" + std::to_string(::getpid());
-        const long writes = std::stol(test::readFile(countFile));
+        long writes = 0, journalFirst = 0, commitMark = 0;
+        std::istringstream(test::readFile(countFile)) >> writes >> journalFirst >> commitMark;
         fs::remove(countFile);
+        ASSERT_LT(0, journalFirst);
+        ASSERT_LT(journalFirst, commitMark);
         const auto after = snapshot();
         ASSERT_NE(after, before_);
         EXPECT_TRUE(journalsIn(".").empty()) << "a committed save leaves no journal";
@@ -287,19 +400,20 @@ TEST_F(Journal, KilledAtEveryWriteOfASaveRollsBackToBeforeOrAfter) {
             SCOPED_TRACE("killed at write " + std::to_string(k) + " of " + std::to_string(writes));
             restore();
             ASSERT_EQ(killedAtWrite(k, [&] { c.save(); }), 99);
+            // Killed at write k: the writes before it were made. The journal has its name
+            // from its first write on, and the save stands once the commit mark is written.
             const bool journalLeft = !journalsIn(".").empty();
+            EXPECT_EQ(journalLeft, k > journalFirst && k <= commitMark);
             const auto undone = rollBackLeftJournals(".");
             EXPECT_TRUE(journalsIn(".").empty());
             const auto now = snapshot();
             if (journalLeft) {
-                // A journal whose header was not complete yet undid nothing and names nothing.
-                if (!undone.empty()) ++rolledBack;
-                EXPECT_TRUE(undone.empty() || undone == std::vector<std::string>{c.description});
-                EXPECT_EQ(now, before_) << "a journal was left: the save is undone";
+                ++rolledBack;
+                EXPECT_EQ(undone, std::vector<std::string>{c.description});
             } else {
                 EXPECT_TRUE(undone.empty());
-                EXPECT_TRUE(now == before_ || now == after) << "before or after, never between";
             }
+            EXPECT_EQ(now, k > commitMark ? after : before_) << "before or after, never between";
             expectIndexesMatchScan();
             if (HasFailure()) return;
         }
@@ -456,6 +570,8 @@ TEST_F(Journal, FilesMadeOrReplacedByARenameAreUndoneWithTheSave) {
         ws().selectAlias("best");
         area().copyStructure("neu");
         area().copyStructure("alt");
+        ASSERT_TRUE(ws().use(true, "alt", "", false));
+        add("alt", {Value(1.0), Value(2.0)});  // into the file that replaced the old one
         put("best", 5, {Value(), Value(4711.25)});
         if (fails) throw std::runtime_error("abgebrochen");
         t.commit();
@@ -496,8 +612,18 @@ TEST_F(Journal, FilesMadeOrReplacedByARenameAreUndoneWithTheSave) {
         SCOPED_TRACE("killed at write " + std::to_string(k) + " of " + std::to_string(writes));
         restore();
         ASSERT_EQ(killedAtWrite(k, [&] { save(false); }), 99);
+        std::map<std::string, std::string> journals;
+        for (const std::string& j : journalsIn(".")) journals[j] = test::readFile(j);
         rollBackLeftJournals(".");
         removeLeftoverCopies(".");  // the hidden copies the start erases
+        const auto once = snapshot();
+        const std::string altOnce = test::readFile("alt.dbf");
+        // The journal's removal lost (a power cut right after the rollback): the next start
+        // rolls it back again, with the same result.
+        for (const auto& [path, bytes] : journals) test::writeFile(path, bytes);
+        rollBackLeftJournals(".");
+        EXPECT_EQ(snapshot(), once);
+        EXPECT_EQ(test::readFile("alt.dbf"), altOnce) << "a second rollback of the renamed file";
         if (snapshot() == before_) {
             expectBefore();
         } else {
@@ -678,6 +804,183 @@ TEST_F(Journal, TornJournalAndRepeatedRollback) {
     EXPECT_EQ(journalsIn(".").size(), 1u) << "a failed rollback keeps its journal";
     EXPECT_EQ(rollBackLeftJournals("."), std::vector<std::string>{kSaveText});
     EXPECT_EQ(snapshot(), before_);
+}
+
+// Two workstations: one dies at each write of its invoice save while the other goes on
+// working (a new case it keeps locked, an invoice save of its own, an article added), and
+// starts again either before the other works on or after. The other workstation never works
+// on the half-written save (it rolls the journal back at its first lock), the restart is not
+// stopped by the other's locks, nothing the other stored is lost, every header agrees with
+// its file, every index with its table, and the dead save is all there or not at all.
+TEST_F(Journal, AWorkstationDyingInASaveCostsTheOtherNothing) {
+    long writes = 0;
+    {
+        ChildProcess full([&](ChildProcess&) {
+            OpCounter count{FileOp::write};
+            count.install();
+            invoiceSave(true);
+            return static_cast<int>(count.seen);
+        });
+        writes = full.join();
+    }
+    ASSERT_GT(writes, 10);
+    for (bool restartFirst : {false, true}) {
+        for (long k = 1; k <= writes; ++k) {
+            SCOPED_TRACE(std::string(restartFirst ? "restarted at once" : "restarted after the other worked") +
+                         ", killed at write " + std::to_string(k) + " of " + std::to_string(writes));
+            restore();
+            ChildProcess other([](ChildProcess& me) { return otherWorkstation(me); });
+            other.wait();
+            ASSERT_EQ(killedAtWrite(k, [] { invoiceSave(true); }), 99);
+            auto restart = [&] {
+                const auto t0 = std::chrono::steady_clock::now();
+                EXPECT_NO_THROW(rollBackLeftJournals("."));
+                EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3)) << "waited for a lock";
+            };
+            if (restartFirst) restart();
+            other.handOver();
+            if (!restartFirst) restart();
+            other.signal();
+            ASSERT_EQ(other.join(), 0);
+            EXPECT_TRUE(journalsIn(".").empty());
+            expectOtherWorkstationsWork();
+            expectHeadersAgreeWithFiles();
+            expectIndexesMatchScan();
+            const auto marks = invoiceMarks();
+            EXPECT_TRUE(std::all_of(marks.begin(), marks.end(), [&](bool m) { return m == marks.front(); }))
+                << "the dead save all there or not at all";
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// A save that rewrites a record (under its record lock only) and then appends, and whose
+// commit fails: its rollback leaves the record another workstation appended meanwhile, and
+// the table's header agrees with its length.
+TEST_F(Journal, ARollbackKeepsWhatAnotherWorkstationAppendedMeanwhile) {
+    ChildProcess other([](ChildProcess& me) {
+        rollBackLeftJournals(".");
+        me.wait();
+        ws().use(true, "best", "", true);
+        area().orderListAdd("bestn");
+        if (!area().append()) return 1;
+        area().gather({Value(2001.0), Value(1.0)});
+        area().unlock();
+        ws().closeAll();
+        me.signal();
+        return 0;
+    });
+    openAll(true);
+    Transaction t(kSaveText);
+    put("best", 5, {Value(), Value(4711.25)});
+    other.handOver();  // the other workstation appends its record
+    ASSERT_EQ(other.join(), 0);
+    add("best", {Value(1042.0), Value(2.0)});
+    {
+        HookReset reset;
+        OpCounter fail{FileOp::sync, false, 2, [] { return ENOSPC; }};  // the first data file's sync
+        fail.install();
+        EXPECT_THROW(t.commit(), RtError);
+    }
+    ws().closeAll();
+    expectHeadersAgreeWithFiles();
+    ws().use(true, "best", "", true, true);
+    ASSERT_EQ(area().lastRec(), 13u);
+    area().goTo(13);
+    EXPECT_EQ(area().fieldGet(1).n(), 2001.0) << "the other workstation's record";
+    area().goTo(5);
+    EXPECT_NE(area().fieldGet(2).n(), 4711.25);
+    ws().closeAll();
+    expectIndexesMatchScan();
+}
+
+// A start that meets a journal another workstation is rolling back waits until that
+// rollback is done before it reads or maintains anything.
+TEST_F(Journal, AStartWaitsForAnotherWorkstationsRollback) {
+    // Killed inside the commit, its changes written.
+    ASSERT_EQ(killedAtWrite(1, [] {
+                  openAll(true);
+                  Transaction t(kSaveText);
+                  put("best", 5, {Value(), Value(4711.25)});
+                  add("auftr", {Value(1042.0), Value(1.0), Value("Neu"), Value(1.0), Value("Memo")});
+                  put("art", 3, {Value(), Value("Gebucht")});
+                  setFileOpHook([](const std::string& path, FileOp op) {
+                      if (op == FileOp::sync && !isJournalName(path)) ::_exit(99);
+                      return 0;
+                  });
+                  t.commit();
+              }),
+              99);
+    ASSERT_EQ(journalsIn(".").size(), 1u);
+    ASSERT_NE(snapshot(), before_);
+    ChildProcess slow([](ChildProcess& me) {
+        bool told = false;
+        setFileOpHook([&](const std::string&, FileOp op) {
+            if (op != FileOp::write) return 0;
+            if (!told) me.signal(), told = true;  // its rollback writes
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            return 0;
+        });
+        return rollBackLeftJournals(".").size() == 1 ? 0 : 1;
+    });
+    slow.wait();
+    EXPECT_TRUE(rollBackLeftJournals(".").empty()) << "the other workstation undoes it";
+    EXPECT_TRUE(journalsIn(".").empty()) << "returned only once the rollback is done";
+    EXPECT_EQ(snapshot(), before_);
+    EXPECT_EQ(slow.join(), 0);
+    expectIndexesMatchScan();
+}
+
+// A rollback that fails (the data file's sync failed, then the rollback's write): the save
+// is undecided, not undone. Its journal stays open and locked (no other workstation rolls it
+// back under the running program), further writes are refused and say so; once the disk
+// writes again, the next write rolls the save back first.
+TEST_F(Journal, AFailedRollbackLeavesTheSaveUndecided) {
+    openAll(true);
+    {
+        HookReset reset;
+        bool broken = false;
+        setFileOpHook([&](const std::string& path, FileOp op) {
+            if (isJournalName(path) || path.find("/.zevjournal-") != std::string::npos) return 0;
+            if (op == FileOp::sync) broken = true;  // the share went away
+            return broken ? EIO : 0;
+        });
+        Transaction t(kSaveText);
+        put("best", 5, {Value(), Value(4711.25)});
+        add("auftr", {Value(1042.0), Value(1.0), Value("Neu"), Value(1.0), Value()});
+        try {
+            t.commit();
+            ADD_FAILURE() << "no error";
+        } catch (const RtError& e) {
+            EXPECT_NE(e.info().description.find("unentschieden"), std::string::npos) << e.info().description;
+        }
+        EXPECT_TRUE(saveUndecided());
+        ASSERT_EQ(journalsIn(".").size(), 1u);
+        ChildProcess other([](ChildProcess&) { return rollBackLeftJournals(".").empty() ? 0 : 1; });
+        EXPECT_EQ(other.join(), 0) << "the journal stays locked";
+        EXPECT_EQ(journalsIn(".").size(), 1u);
+        try {
+            put("art", 3, {Value(), Value("anders")});
+            area().unlock();
+            ADD_FAILURE() << "a write while the save is undecided";
+        } catch (const RtError& e) {
+            EXPECT_NE(e.info().description.find("unentschieden"), std::string::npos) << e.info().description;
+        }
+    }
+    // The disk writes again: the next save rolls the undecided one back first.
+    {
+        Transaction t("danach");
+        put("best", 8, {Value(), Value(8.0)});
+        t.commit();
+    }
+    EXPECT_FALSE(saveUndecided());
+    ws().closeAll();
+    EXPECT_TRUE(journalsIn(".").empty());
+    auto now = snapshot();
+    now["best"] = before_["best"];
+    EXPECT_EQ(now, before_);
+    expectHeadersAgreeWithFiles();
+    expectIndexesMatchScan();
 }
 
 // An insert whose index update splits pages (a leaf and the root) of a shared index, outside
