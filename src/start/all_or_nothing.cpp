@@ -40,8 +40,8 @@ bool saveAllOrNothing(const std::string& what, const std::function<void()>& save
         // The transaction has been rolled back when it was left.
         reason = e.info().text();
     }
-    xbp::ConfirmBox(xbp::partOf(owner), saveFailedText(what, reason), kSaveFailedTitle, xbp::XBPMB_OK,
-                    xbp::XBPMB_WARNING);
+    const std::string text = rdd::saveUndecided() ? saveUndecidedText(what, reason) : saveFailedText(what, reason);
+    xbp::ConfirmBox(xbp::partOf(owner), text, kSaveFailedTitle, xbp::XBPMB_OK, xbp::XBPMB_WARNING);
     return false;
 }
 
@@ -84,6 +84,12 @@ std::string saveOfOrder(const std::string& words, double order) {
 std::string saveFailedText(const std::string& what, const std::string& reason) {
     return "Die Speicherung \"" + what + "\" konnte nicht ausgeführt werden: ; "_cp + reason +
            " ; ; Es wurde nichts geändert."_cp;
+}
+
+std::string saveUndecidedText(const std::string& what, const std::string& reason) {
+    return "Die Speicherung \"" + what + "\" konnte weder ausgeführt noch zurückgenommen werden: ; "_cp + reason +
+           " ; ; Bis sie zurückgenommen ist, wird nichts gespeichert. Das Programm versucht es bei der nächsten"_cp +
+           " Speicherung wieder; spätestens der nächste Start nimmt sie zurück."_cp;
 }
 
 std::vector<std::string> rollBackInterruptedSaves() {

@@ -42,6 +42,8 @@ std::string saveOfOrder(const std::string& words, double order);
 
 // The message of a save that could not be stored; `reason` is the engine's error text.
 std::string saveFailedText(const std::string& what, const std::string& reason);
+// The text when the save could neither be made nor undone (the engine's undecided save).
+std::string saveUndecidedText(const std::string& what, const std::string& reason);
 extern const char* const kSaveFailedTitle;
 
 // The saves a crash interrupted in the working directory (the current directory) rolled
