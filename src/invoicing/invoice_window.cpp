@@ -145,7 +145,7 @@ void InvoiceEditor::cellKey(int key, const XbpPtr& target) {
         const std::string typed = padR(typedText(target), 6);
         if (key == xbeK_F4 || (!rtrim(typed).empty() && typed != fieldText(area(kInvoiceCopy), "zugr_z_st") &&
                                textValue(typed) > 3))
-            grid_.articleLookup(target, cAuf_);
+            grid_.articleLookup(target, cAuf_, key == xbeK_F4);  // F4 always opens the pick list
     } else if (col == 2 && key == xbeK_F4) {
         grid_.textSearch(target, cAuf_);
     } else if (col == 2 && finishing) {
@@ -207,6 +207,9 @@ void InvoiceEditor::descriptionRule(const XbpPtr& editor) {
     setField(copy, "auftrnr", Value(textValue(cAuf_)));
     setField(copy, "kennz", Value(kind));
     setField(copy, "rn", Value(invoice));
+    // A typed own service carries the full VAT rate, an outside service none, as the
+    // articles of each kind do.
+    if (article == 1 || article == 2) setField(copy, "mwst_schl", Value(article == 1 ? "3" : " "));
     grid_.refresh();
     R3TSummenNach(kInvoiceCopy);
     copy.notifier().resume();

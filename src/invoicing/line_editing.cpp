@@ -145,12 +145,12 @@ void LineEditing::help() {
                 scaled(460, nV_));
 }
 
-void LineEditing::articleLookup(const XbpPtr& editor, const std::string& order) {
+void LineEditing::articleLookup(const XbpPtr& editor, const std::string& order, bool pick) {
     rdd::WorkArea& copy = area(copyArea_);
     copy.notifier().suspend();
     selectArea(copyArea_);
     cArt_ = padR(typedText(editor), 6);
-    if (area(kArticles).seek(Value(cArt_), false)) {
+    if (!pick && area(kArticles).seek(Value(cArt_), false)) {
         RZeileSpeichern(order);
     } else {
         settings().softSeek = true;

@@ -55,8 +55,8 @@ public:
     void help();
 
     // The article number typed into the cell editor: the line is filled from it, or from the
-    // pick list at the nearest article.
-    void articleLookup(const xbp::XbpPtr& editor, const std::string& order);
+    // pick list at the nearest article; with `pick` the pick list opens also for a known one.
+    void articleLookup(const xbp::XbpPtr& editor, const std::string& order, bool pick = false);
     // The pick list of the articles whose description holds the typed text.
     void textSearch(const xbp::XbpPtr& editor, const std::string& order);
     // F6 the next, F5 the previous article of the series offered in the pick list; the grid

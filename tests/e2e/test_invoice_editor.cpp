@@ -13,7 +13,6 @@
 #include "platform/rdd/journal.h"
 #include "platform/rt/tone.h"
 #include "platform/xbp/dialogs.h"
-#include "start/all_or_nothing.h"
 
 namespace zev::e2e {
 namespace {
@@ -177,6 +176,7 @@ TEST_F(InvoiceEditorTest, LinesFromArticlesFreeLinesAndAmountsAreSavedWithBookin
     s.check([] {
         EXPECT_EQ(rowText(2, "BEZEICH"), "Blumen Meyer");
         EXPECT_EQ(rowText(2, "KENNZ"), "2");
+        EXPECT_EQ(rowText(2, "MWST_SCHL"), "");  // an outside service carries no VAT
         EXPECT_EQ(row(2, "RN").str(), " ");
         EXPECT_EQ(rowNum(2, "BETRAGEU"), 100.0);
         EXPECT_EQ(rowNum(2, "BETRAG"), 195.58);  // the twin follows the typed amount
@@ -215,6 +215,15 @@ TEST_F(InvoiceEditorTest, AnUnknownNumberOpensThePickerAtTheNearestArticle) {
         EXPECT_EQ(rowText(1, "ZUGR_Z_ST"), "1030");
         EXPECT_EQ(shownVar("oSle1"), "  590.00");
     });
+    // F4 opens the pick list also on a known number, at that article, as the help text says.
+    s.check([] { modalGrid()->up(); });
+    s.key(xbp::xbeK_HOME).type("1010").key(xbp::xbeK_F4);
+    s.check([] {
+        EXPECT_EQ(topTitle(), "Artikel/Leistung auswählen"_cp);
+        EXPECT_EQ(trimmed(rdd::workspace().area(6).fieldGet(1)), "1010");
+    });
+    s.key(xbp::xbeK_DOWN).key(13);
+    s.check([] { EXPECT_EQ(rowText(1, "ZUGR_Z_ST"), "1020"); });
     s.key(27).key(27).answer(7);
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
@@ -276,6 +285,13 @@ TEST_F(InvoiceEditorTest, EscWithYesAndTheCloseButtonSaveALineWithoutKindIsRefus
     EXPECT_EQ(runProgram(s), "quit");
     EXPECT_EQ(caseField(1043, "RECHBTR0EU").n(), 115.0);
     EXPECT_EQ(countWhere("auftr", "AUFTRNR", 1043), 2);
+    // The typed own service carries the full VAT rate like the article below it.
+    std::vector<std::string> keys;
+    withTable("auftr", [&](rdd::WorkArea& a) {
+        for (a.goTop(); !a.eof(); a.skip(1))
+            if (a.fieldGet(a.fieldPos("AUFTRNR")).n() == 1043) keys.push_back(a.fieldGet(a.fieldPos("MWST_SCHL")).str());
+    });
+    EXPECT_EQ(keys, (std::vector<std::string>{"3", "3"}));
 }
 
 // A value typed into a cell and never confirmed with Enter, Tab or an arrow key is saved
@@ -362,7 +378,7 @@ TEST_F(InvoiceEditorTest, EverySumALineLeavesOrEntersIsShownAnew) {
     s.check([] { xbp::SetAppFocus(xbp::partOf(vars::get("oSleR"))); });
     s.key(25).type("2");
     s.check([] { xbp::SetAppFocus(modalGrid()); });
-    s.key(13).key(xbp::xbeK_F4);
+    s.key(13).key(xbp::xbeK_F4).key(13);  // the article picked again from the pick list
     s.check([&] {
         ASSERT_EQ(row(2, "RN").str(), "2");
         EXPECT_EQ(sumsShown(), (std::vector<std::string>{" 4853.80", " 1515.00", " 3483.80", "  145.00", " 4998.80"}));
@@ -698,7 +714,7 @@ TEST_F(InvoiceEditorTest, AFailedSaveChangesNothingAndTheEditorOpensAgainWithThe
     s.type("1010").key(13);
     s.key(27).key(xbp::xbeK_F10);
     s.check([] {
-        EXPECT_EQ(topTitle(), start::kSaveFailedTitle);
+        EXPECT_EQ(topTitle(), "Speichern fehlgeschlagen");
         EXPECT_NE(topText().find("Rechnung zu Auftrag 1043"), std::string::npos) << topText();
         EXPECT_NE(topText().find("Es wurde nichts geändert."_cp), std::string::npos) << topText();
     });
