@@ -51,7 +51,7 @@ double printTemplateRows(SheetCanvas& c, const Value& aRep, const Value& aBlatt,
         vars::assign("aBlattZ", row);
         Value value = templateValue(row, c.convertsToAnsi());
         placeTemplateRow(c, row, value);
-        if (rowStr(row, kNa) == "1" && c.row > rowLimit()) overflowWithSums(c, aBlatt, total + added);
+        if (pageFull(rowStr(row, kNa), c.row)) overflowWithSums(c, aBlatt, total + added);
         added += drawTemplateValue(c, row, value);
     }
     return added;
@@ -60,6 +60,23 @@ double printTemplateRows(SheetCanvas& c, const Value& aRep, const Value& aBlatt,
 }  // namespace
 
 double rowLimit() { return numVar("cZeiMax"); }
+
+bool pageFull(const std::string& key, double row) {
+    const double limit = rowLimit();
+    return (key == "1" || limit > 0) && row > limit;
+}
+
+void continueOnNewPage(SheetCanvas& c, const Value& aBlatt) {
+    const double col = c.col;
+    const double page = numVar("nSeitNr");
+    Kopf2(c, aBlatt);
+    if (numVar("nSeitNr") == page) {  // a sheet without a page-break row
+        changePage(c);
+        c.row = 0;
+    }
+    c.row += 2;
+    c.col = col;
+}
 
 double drawTemplateValue(SheetCanvas& c, const Value& row, const Value& value, bool* dateSeen) {
     int ffont = static_cast<int>(rowNum(row, kFFont));
@@ -99,6 +116,7 @@ void Kopf2(SheetCanvas& c, const Value& aBlatt) {
         const std::string na = rowStr(row, kNa);
         if (na.starts_with("Z") || na.starts_with("z")) {
             changePage(c);
+            c.row = 0;  // the rows after the page break count from the new page's top
             continue;
         }
         const int tfont = static_cast<int>(rowNum(row, kTFont));

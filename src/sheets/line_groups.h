@@ -12,8 +12,8 @@ namespace zev::sheets {
 // Prints the template rows `aRep` (closing row last) once for every detail record of the
 // current case in work area `cArea`: for a line group (`cRAV` "R") only the invoice lines of
 // kind `cNa` on invoice `nt`, adding their VAT to `nMSum` and noting outside-service lines in
-// `lFremd`; for a list group every record. Section "1" overflows onto continuation pages
-// beyond row `cZeiMax`. Returns the sum of every number the rows yielded.
+// `lFremd`; for a list group every record. A row below the page's body continues on a
+// new page behind a subtotal and before a carry-forward line (`pageFull`). Returns the sum of every number the rows yielded.
 double RepDruck1G(SheetCanvas& c, const Value& aRep, const std::string& cNa, const std::string& cArea,
                   double nt, const std::string& cRAV, const Value& aBlatt);
 
@@ -25,7 +25,15 @@ void Kopf2(SheetCanvas& c, const Value& aBlatt);
 // `dateSeen` is set when the value is a date.
 double drawTemplateValue(SheetCanvas& c, const Value& row, const Value& value, bool* dateSeen = nullptr);
 
-// Row limit of section "1".
+// The last row of a page's body (`cZeiMax`, 0 when the sheet sets none).
 double rowLimit();
+
+// Whether a row of group `key` at `row` lies below the page's body: every group breaks at the
+// sheet's row limit; section "1" also without one (every row then starts a page).
+bool pageFull(const std::string& key, double row);
+
+// Ends the page with the continuation rows and goes on two rows below them, in the column
+// the position had.
+void continueOnNewPage(SheetCanvas& c, const Value& aBlatt);
 
 }  // namespace zev::sheets

@@ -67,12 +67,7 @@ Value RepDruck2G(SheetCanvas& c, const Value& aRep, const std::string& cNa, cons
                 vars::assign("aBlattZ", row);
                 Value value = templateValue(row, c.convertsToAnsi());
                 placeTemplateRow(c, row, value);
-                if (rowStr(row, kNa) == "1" && c.row > rowLimit()) {
-                    double col = c.col;
-                    Kopf2(c, aBlatt);
-                    c.row += 2;
-                    c.col = col;
-                }
+                if (pageFull(rowStr(row, kNa), c.row)) continueOnNewPage(c, aBlatt);
                 bool date = false;
                 double added = drawTemplateValue(c, row, value, &date);
                 if (value.isChar()) added = val(value.str());

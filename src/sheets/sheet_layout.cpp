@@ -93,18 +93,30 @@ struct RowState {
     int tfont = 0, ffont = 0;
     Value feld;
     double zeile = 0;
+    bool belowGroup = false;  // a repeated group was printed above the row
 };
 
-void drawMainRow(SheetCanvas& c, const RowState& r, Value& lastFeld) {
+// A row below a repeated group, placed lower than the row before it, that comes below the
+// page's body goes on a new page behind the continuation rows: the totals under a long list
+// stay on paper and off the page's foot.
+void keepOnPage(SheetCanvas& c, const RowState& r, const Value& aBlatt) {
+    if (r.belowGroup && r.zeile < 0 && rowLimit() > 0 && c.row > rowLimit()) continueOnNewPage(c, aBlatt);
+}
+
+void drawMainRow(SheetCanvas& c, const RowState& r, Value& lastFeld, const Value& aBlatt) {
     if (r.feld.isNil()) {
-        if (r.tfont > 0) FdrG(c, trimRight(r.text), r.tfont);
+        if (r.tfont <= 0) return;
+        keepOnPage(c, r, aBlatt);
+        FdrG(c, trimRight(r.text), r.tfont);
         return;
     }
     Value feld = resolveFeld(r.feld);
     lastFeld = feld;
     if (feld.isChar() || feld.isNum() || feld.isDate()) {
         std::string label = trimRight(r.text);
-        if (!label.empty() && !r.text.starts_with("&") && r.tfont > 0) FdrG(c, label, r.tfont);
+        const bool drawsLabel = !label.empty() && !r.text.starts_with("&") && r.tfont > 0;
+        if (drawsLabel || r.ffont > 0) keepOnPage(c, r, aBlatt);
+        if (drawsLabel) FdrG(c, label, r.tfont);
         if (r.ffont <= 0) return;
         if (feld.isChar()) FdrG(c, trimRight(feld.str()), r.ffont);
         else if (feld.isNum()) FdrG(c, trimRight(mainNumber(feld)), r.ffont);
@@ -157,6 +169,7 @@ void Blatt_Aufbau(SheetCanvas& c, const Value& aBlatt) {
     const bool followHeaders = textVarStartsWith("cZweiseitjn", "2");
     const size_t count = aBlatt.isArray() ? aBlatt.size() : 0;
     Value lastFeld;
+    bool belowGroup = false;
     for (size_t i = 0; i < count; ++i) {
         const Value row = aBlatt.arr()->items[i];
         vars::assign("aBlattZ", row);
@@ -173,6 +186,7 @@ void Blatt_Aufbau(SheetCanvas& c, const Value& aBlatt) {
         vars::assign("cFeld", r.feld);
         vars::assign("nFFont", Value(r.ffont));
         r.zeile = rowNum(row, kZeile);
+        r.belowGroup = belowGroup;
         lastFeld = r.feld;
 
         const bool hiddenHeader = seite == "2" && !followHeaders;
@@ -195,6 +209,7 @@ void Blatt_Aufbau(SheetCanvas& c, const Value& aBlatt) {
                 double sum = RepDruck1G(c, group, na, area, numVar("nt"), seite, aBlatt);
                 vars::assign("nZwiSumme", Value(sum));
                 vars::assign("nS" + na, Value(sum));
+                belowGroup = true;
             }
             aRep.clear();
         } else if (seite == "K") {
@@ -202,6 +217,7 @@ void Blatt_Aufbau(SheetCanvas& c, const Value& aBlatt) {
             Value sums = RepDruck2G(c, group, na, trimBoth(rowStr(row, kBereich)), r.text, aBlatt);
             vars::assign("aZwiSumme", sums);
             vars::assign("aS" + na, sums);
+            belowGroup = true;
             aRep.clear();
         } else if (seite.size() == 1 && code == 'M') {
             MemoDruck(c, caseNote(), r.tfont);
@@ -211,7 +227,7 @@ void Blatt_Aufbau(SheetCanvas& c, const Value& aBlatt) {
                 continue;
             }
             computeTotals();
-            drawMainRow(c, r, lastFeld);
+            drawMainRow(c, r, lastFeld, aBlatt);
         }
     }
     // The totals once more, so the result holds groups that end the sheet.

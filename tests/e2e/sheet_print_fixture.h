@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,45 @@ protected:
     }
     // A push button of the topmost modal window by its caption (without "~").
     static xbp::XbpPtr modalButton(const std::string& caption) { return button(caption, xbp::modalTop()); }
+    // A word of a PDF as `pdftotext -bbox` places it: page (from 1) and box in points.
+    struct PdfWord {
+        int page;
+        double x1, y1, x2, y2;
+        std::string text;
+    };
+    static std::vector<PdfWord> pdfWords(const std::string& file) {
+        const std::string html = run("pdftotext -bbox '" + file + "' - 2>/dev/null");
+        std::vector<PdfWord> out;
+        int page = 0;
+        auto attr = [&](size_t at, const char* name) {
+            const size_t p = html.find(std::string(name) + "=\"", at);
+            return std::atof(html.c_str() + p + std::strlen(name) + 2);
+        };
+        for (size_t at = 0; (at = html.find('<', at)) != std::string::npos; ++at) {
+            if (html.compare(at, 6, "<page ") == 0) ++page;
+            if (html.compare(at, 6, "<word ") != 0) continue;
+            const size_t from = html.find('>', at) + 1, to = html.find("</word>", from);
+            out.push_back({page, attr(at, "xMin"), attr(at, "yMin"), attr(at, "xMax"), attr(at, "yMax"),
+                           html.substr(from, to - from)});
+        }
+        return out;
+    }
+    // Pairs of words of one page whose boxes cover each other by more than a third of the
+    // smaller one: texts printed over each other.
+    static std::vector<std::string> overprinted(const std::vector<PdfWord>& words) {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < words.size(); ++i)
+            for (size_t j = i + 1; j < words.size(); ++j) {
+                const PdfWord &a = words[i], &b = words[j];
+                if (a.page != b.page) continue;
+                const double w = std::min(a.x2, b.x2) - std::max(a.x1, b.x1);
+                const double h = std::min(a.y2, b.y2) - std::max(a.y1, b.y1);
+                const double smaller = std::min((a.x2 - a.x1) * (a.y2 - a.y1), (b.x2 - b.x1) * (b.y2 - b.y1));
+                if (w > 0 && h > 0 && w * h > smaller / 3)
+                    out.push_back(a.text + " / " + b.text + " on page " + std::to_string(a.page));
+            }
+        return out;
+    }
     static int pdfPages(const std::string& file) {
         const std::string info = run("pdfinfo '" + file + "' 2>/dev/null");
         const size_t at = info.find("Pages:");

@@ -157,5 +157,87 @@ TEST_F(InvoicePrintTest, AnAmountStillBeingTypedIsPrinted) {
     }
 }
 
+// A new number of lines per page typed in the preview lays the pages out anew: the preview
+// counts them, and the print holds each line once, nothing printed over anything else.
+TEST_F(InvoicePrintTest, FewerLinesPerPageGiveMorePagesInThePreviewAndThePrint) {
+    xbp::ScriptedUser s;
+    s.key(xbp::altKey('X')).key(xbp::altKey('D'));
+    s.check([] { EXPECT_EQ(topTitle(), "Vorschau-Dialog"); });
+    // "Anzahl Drucke:", "Rechnung (0-3):", "Briefkopf (BMP):", then "Zeilen je Seite:".
+    s.key(xbp::xbeK_TAB).key(xbp::xbeK_TAB).key(xbp::xbeK_TAB).type("\x19" "30").key(xbp::xbeK_TAB);
+    s.check([] { EXPECT_EQ(trimmed(vars::get("cZeiMax")), "30"); });
+    s.key(xbp::xbeK_F10);
+    s.key(27).answer(7);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    ASSERT_EQ(pdfs().size(), 1u);
+    const int pages = pdfPages(pdfs()[0]);
+    EXPECT_EQ(pages, 2);
+    const std::vector<PdfWord> words = pdfWords(pdfs()[0]);
+    EXPECT_EQ(overprinted(words), std::vector<std::string>{});
+    for (const PdfWord& w : words)
+        if (w.text == "Rechnungsbetrag") EXPECT_EQ(w.page, pages);  // the total and the VAT lines
+    const std::string text = pdfText(pdfs()[0]);
+    EXPECT_NE(text.find("Erdbestattungssarg Eiche 1650.00"), std::string::npos) << text;
+    EXPECT_NE(text.find("Rechnungsbetrag 6468.80"), std::string::npos) << text;
+    EXPECT_NE(text.find("Seiten: " + std::to_string(pages)), std::string::npos) << text;
+}
+
+// A long invoice of order 1045: its own services, then its outside services, appended to the
+// default data, printed from the editor through the preview. Every line stands once on the
+// paper, the page breaks in either group with its continuation rows, the totals stand on
+// the last page and nothing is printed over anything else.
+struct LongInvoice {
+    int own, outside, pages;
+};
+std::ostream& operator<<(std::ostream& os, const LongInvoice& c) { return os << c.own << "+" << c.outside; }
+
+class LongInvoicePrint : public InvoicePrintTest, public ::testing::WithParamInterface<LongInvoice> {};
+
+TEST_P(LongInvoicePrint, EveryLineOnceTheTotalsOnTheLastPageNothingOverprinted) {
+    const LongInvoice k = GetParam();
+    std::vector<std::string> names;
+    for (int i = 1; i <= k.own + k.outside; ++i) {
+        const bool own = i <= k.own;
+        char name[16];
+        std::snprintf(name, sizeof name, "%c%02d", own ? 'E' : 'F', i);
+        names.push_back(name);
+        char zeile[3];
+        std::snprintf(zeile, sizeof zeile, "%2d", i);
+        appendRecord("auftr", {{"AUFTRNR", Value(1045.0)}, {"RN", Value(" ")}, {"KENNZ", Value(own ? "1" : "2")},
+                               {"ZEILE", Value(zeile)}, {"MWST_SCHL", Value(own ? "3" : " ")},
+                               {"BEZEICH", Value(std::string(own ? "Leistung " : "Auslage ") + name)},
+                               {"BETRAGEU", Value(10.0)}});
+    }
+    xbp::ScriptedUser s;
+    s.key(xbp::altKey('S')).type("1045").key(13);
+    s.key(xbp::altKey('X')).key(xbp::altKey('D'));
+    s.check([] { EXPECT_EQ(topTitle(), "Vorschau-Dialog"); });
+    s.key(xbp::xbeK_F10);
+    s.key(27).answer(7);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    ASSERT_EQ(pdfs().size(), 1u);
+    const std::vector<PdfWord> words = pdfWords(pdfs()[0]);
+    auto pagesOf = [&](const std::string& text) {
+        std::vector<int> out;
+        for (const PdfWord& w : words)
+            if (w.text == text) out.push_back(w.page);
+        return out;
+    };
+    for (const std::string& name : names) EXPECT_EQ(pagesOf(name).size(), 1u) << name;
+    EXPECT_EQ(pdfPages(pdfs()[0]), k.pages);
+    EXPECT_EQ(pagesOf("vorgelegte"), std::vector<int>{k.pages});
+    EXPECT_EQ(pagesOf("Rechnungsbetrag"), (std::vector<int>{k.pages, k.pages}));  // the total and the VAT
+    EXPECT_EQ(pagesOf("Vertrauen."), std::vector<int>{k.pages});
+    EXPECT_EQ(pagesOf("Fortsetzung").size(), static_cast<size_t>(k.pages - 1));
+    EXPECT_EQ(overprinted(words), std::vector<std::string>{});
+    const std::string text = pdfText(pdfs()[0]);
+    EXPECT_NE(text.find("Rechnungsbetrag " + numberText(10.0 * (k.own + k.outside), 2)), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnAndOutside, LongInvoicePrint,
+                         ::testing::Values(LongInvoice{15, 30, 2}, LongInvoice{10, 40, 2}, LongInvoice{35, 15, 2}));
+
 }  // namespace
 }  // namespace zev::e2e

@@ -87,11 +87,14 @@ TEST_F(SheetPrints, ASmallRowLimitOverflowsOntoContinuationPages) {
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
     ASSERT_EQ(pdfs().size(), 1u);
-    EXPECT_EQ(pdfPages(pdfs()[0]), 2);
+    // The outside services and the totals below them break at the limit too: page 2 ends
+    // with the invoice total, page 3 holds the rest of the totals.
+    EXPECT_EQ(pdfPages(pdfs()[0]), 3);
     const std::string text = pdfText(pdfs()[0]);
     for (const char* line : kOwnLines) EXPECT_TRUE(has(text, line)) << line;
     for (const char* part : {"Zwischensumme 2860.00", "- Fortsetzung auf der nächsten Seite -", "Rechnung Nr. 1042 Seite 2",
-                             "Übertrag 2860.00", "Rechnungsbetrag 6468.80", "Seiten: 2"})
+                             "Übertrag 2860.00", "Rechnungsbetrag 6468.80", "Rechnung Nr. 1042 Seite 3",
+                             "Vielen Dank für Ihr Vertrauen.", "Seiten: 3"})
         EXPECT_TRUE(has(text, part)) << part << "\n" << text;
     // the subtotal stands on page 1, the carry-forward on page 2
     const size_t feed = text.find('\f');
