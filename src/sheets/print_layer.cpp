@@ -40,6 +40,13 @@ std::shared_ptr<gra::XbpPrinter> layerPrinter() {
     return std::dynamic_pointer_cast<gra::XbpPrinter>(ps->device());
 }
 
+// A page end asked for on the Windows printer: the next page starts only when something is
+// drawn on it, so that the page end that closes a printout adds no empty page.
+bool& pageEndPending() {
+    static bool pending = false;
+    return pending;
+}
+
 // The character printer's sequential output goes to the printer, the console is off.
 void echoToPrinter() {
     devices().setPrinterEcho(true);
@@ -57,6 +64,7 @@ void startWindowsJob() {
     vars::assign("cLPTSCR", Value("P"));
     vars::assign("oPrinterPS", Value(ObjectPtr(space)));
     vars::assign("oFont", Value(ObjectPtr(std::make_shared<gra::XbpFont>(space))));
+    pageEndPending() = false;
     if (auto printer = layerPrinter()) printer->startDoc();
 }
 
@@ -124,6 +132,10 @@ Value sageOnLayer(const Value& nRow, const Value& nCol, const Value& cSay) {
     gra::XbpPresSpacePtr ps = layerSpace();
     auto printer = layerPrinter();
     if (!ps || !printer) return Value();
+    if (pageEndPending()) {
+        pageEndPending() = false;
+        printer->newPage();
+    }
     gra::XbpFontPtr font = gra::fontOf(vars::get("oFont"));
     if (!font) font = std::make_shared<gra::XbpFont>(ps);
     // The layer's one space and font serve for drawing and measuring; slot 1 of the fixed
@@ -168,6 +180,7 @@ bool Drucker_an(int nP) {
 bool Drucker_aus() {
     if (windowsPort()) {
         if (auto printer = layerPrinter()) {
+            pageEndPending() = false;
             printer->endDoc();
             DestroyDevice(layerSpace());
             devices().setDevicePrinter(false);
@@ -199,7 +212,7 @@ bool NeueSeite() {
     if (windowsPort()) {
         auto printer = layerPrinter();
         if (printer && printer->inDocument()) {
-            printer->newPage();
+            pageEndPending() = true;
             return true;
         }
     }

@@ -28,6 +28,7 @@ TEST_F(OrderAccountPrint, OnTheWindowsPrinterTheHeadAndTheAccountArePrinted) {
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
     ASSERT_EQ(pdfs().size(), 1u);
+    EXPECT_EQ(pdfPages(pdfs()[0]), 1);  // the page end that closes the printout adds no page
     const std::string all = pdfText(pdfs()[0]);
     const std::string text = all.substr(0, all.find('\f'));  // everything on the first page
     for (const char* part : {"Kontrollübersicht für Auftrag 1042", "Verstorbener: Else Hinrichs",

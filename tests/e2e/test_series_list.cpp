@@ -117,6 +117,7 @@ TEST_F(SeriesListTest, OnThePdfPrinterTheListReadsBack) {
     setSetting("F10", "LPTA");
     printList();
     ASSERT_EQ(pdfs().size(), 1u);
+    EXPECT_EQ(pdfPages(pdfs()[0]), 1);  // the page end that closes the list adds no page
     const std::string text = pdfText(pdfs()[0]);
     for (const char* part : {"Liste der Serien-Leistungen:", "Nr Art/Lstg Leistung VK-Preis/EUR", "1 1001 Zeile 1",
                              "3 1003 Zeile 3", "30.00"})

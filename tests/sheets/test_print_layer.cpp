@@ -175,6 +175,7 @@ TEST_F(PrintLayerTest, LptaDrawsTextRowsAndColumnsOnTheDefaultPrinter) {
     EXPECT_TRUE(NeueSeite());
     Sage(Value(5), Value(10), Value(12.5));
     Sage(Value(2500), Value(1000), Value::date(makeDate(2024, 3, 1)));  // device position
+    EXPECT_TRUE(NeueSeite());  // the page end that closes a printout starts no empty page
     EXPECT_TRUE(Drucker_aus());
     gra::PrinterSystem::setRecordingDefault(false);
     EXPECT_EQ(str("cLPTSCR"), "S");
