@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -5,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -202,22 +206,170 @@ std::string fullPath(const std::string& name) { return workingDirectory() + "/" 
 // with an error; one still running by then shows the letter itself.
 constexpr auto kOpenerVerdict = std::chrono::seconds(3);
 
-// False when the started program ended with an error within kOpenerVerdict.
-bool openerSucceeded(pid_t pid) {
+// The opener's own error output is read through a pipe: what it reports before it ends is
+// its verdict as much as its exit code (xdg-open may end with 0 after "x-terminal-emulator:
+// not found"). What it writes later goes on to the program's error output.
+class OpenerReport {
+public:
+    OpenerReport() {
+        if (::pipe2(fd_, O_CLOEXEC) != 0) fd_[0] = fd_[1] = -1;
+    }
+    ~OpenerReport() {
+        for (int f : fd_)
+            if (f >= 0) ::close(f);
+    }
+    bool ok() const { return fd_[0] >= 0; }
+    // The spawned program's stderr (or another of its outputs) goes into the pipe.
+    void attach(posix_spawn_file_actions_t& actions, int fd = STDERR_FILENO) const {
+        if (ok()) posix_spawn_file_actions_adddup2(&actions, fd_[1], fd);
+    }
+    // After the spawn: only the child holds the writing end.
+    void closeWriter() {
+        if (fd_[1] >= 0) ::close(fd_[1]);
+        fd_[1] = -1;
+    }
+    // Everything, until the writers have closed the pipe.
+    const std::string& readAll() {
+        char buf[512];
+        ssize_t n;
+        while (fd_[0] >= 0 && (n = ::read(fd_[0], buf, sizeof buf)) > 0) text_.append(buf, static_cast<size_t>(n));
+        return text_;
+    }
+    // Reads what is there without waiting.
+    void drain() {
+        if (fd_[0] < 0) return;
+        char buf[512];
+        for (;;) {
+            pollfd p{fd_[0], POLLIN, 0};
+            if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP))) return;
+            const ssize_t n = ::read(fd_[0], buf, sizeof buf);
+            if (n <= 0) return;
+            text_.append(buf, static_cast<size_t>(n));
+        }
+    }
+    // The last line reported, without blanks around it.
+    std::string lastLine() const {
+        std::string t = text_;
+        while (!t.empty() && (t.back() == '\n' || t.back() == '\r' || t.back() == ' ')) t.pop_back();
+        const size_t nl = t.find_last_of('\n');
+        return nl == std::string::npos ? t : t.substr(nl + 1);
+    }
+    // Hands the reading end to a thread that passes on what the still running program writes.
+    void passOnLater() {
+        if (fd_[0] < 0) return;
+        std::fputs(text_.c_str(), stderr);
+        std::thread([fd = fd_[0]] {
+            char buf[512];
+            ssize_t n;
+            while ((n = ::read(fd, buf, sizeof buf)) > 0) std::fwrite(buf, 1, static_cast<size_t>(n), stderr);
+            ::close(fd);
+        }).detach();
+        fd_[0] = -1;
+    }
+
+private:
+    int fd_[2] = {-1, -1};
+    std::string text_;
+};
+
+struct OpenerVerdict {
+    bool shown = true;
+    std::string report;  // what a failed opener reported last
+};
+
+// Not shown when the started program ended within kOpenerVerdict with an error, or ended
+// having reported one.
+OpenerVerdict waitForOpener(pid_t pid, OpenerReport& report) {
     const auto until = std::chrono::steady_clock::now() + kOpenerVerdict;
     int status = 0;
     while (std::chrono::steady_clock::now() < until) {
+        report.drain();
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (done < 0 && errno != EINTR) return true;
+        if (done == pid) {
+            report.drain();
+            const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0 && report.lastLine().empty();
+            return {clean, report.lastLine()};
+        }
+        if (done < 0 && errno != EINTR) return {};
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    // Still running: its end is collected in the background.
+    // Still running: it shows the letter; its end is collected in the background.
+    report.passOnLater();
     std::thread([pid] {
         int st = 0;
         ::waitpid(pid, &st, 0);
     }).detach();
-    return true;
+    return {};
+}
+
+// What a program prints (without a shell); "" when it cannot be started.
+std::string outputOf(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    OpenerReport out;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    out.attach(actions, STDOUT_FILENO);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    out.closeWriter();
+    if (rc != 0) return {};
+    std::string text = out.readAll();
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+bool onPath(const std::string& program) {
+    if (program.empty()) return false;
+    if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "/usr/local/bin:/usr/bin:/bin");
+    for (std::string d; std::getline(dirs, d, ':');)
+        if (!d.empty() && ::access((d + "/" + program).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+// The desktop file of an application, in the data folders the desktop searches.
+std::string desktopFile(const std::string& name) {
+    std::vector<std::string> dirs;
+    const char* home = std::getenv("HOME");
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && *dataHome) dirs.push_back(dataHome);
+    else if (home) dirs.push_back(std::string(home) + "/.local/share");
+    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+    std::istringstream rest(dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share");
+    for (std::string d; std::getline(rest, d, ':');) dirs.push_back(d);
+    for (const std::string& d : dirs) {
+        const std::string f = d + "/applications/" + name;
+        if (::access(f.c_str(), R_OK) == 0) return f;
+    }
+    return {};
+}
+
+// Whether the desktop has a program that shows a text file, asked before the opener runs:
+// the default application for text files must be there with its program, and with a
+// terminal when it runs in one. Without the query tool the opener is left to judge.
+bool textOpenerExists() {
+    if (!onPath("xdg-mime")) return true;
+    const std::string app = outputOf({"xdg-mime", "query", "default", "text/plain"});
+    const std::string file = app.empty() ? std::string() : desktopFile(app);
+    if (file.empty()) return false;
+    std::ifstream in(file);
+    std::string program;
+    bool terminal = false, inEntry = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("[")) inEntry = line.starts_with("[Desktop Entry]");
+        if (!inEntry) continue;
+        if (line.starts_with("Exec=") && program.empty()) std::istringstream(line.substr(5)) >> program;
+        if (line.starts_with("Terminal=")) terminal = line.substr(9).starts_with("true");
+    }
+    if (!onPath(program)) return false;
+    const char* term = std::getenv("TERMINAL");
+    return !terminal || onPath("x-terminal-emulator") || (term && onPath(term));
 }
 
 void startTextProgram(const std::string& path) {
@@ -231,12 +383,26 @@ void startTextProgram(const std::string& path) {
     pid_t pid = 0;
     const std::string where = " Der Brief steht in der Datei "_cp + kLetterFile + " im Ordner " +
                               fromUtf8(workingDirectory()) + ".";
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    if (cmd.front() == "xdg-open" && !textOpenerExists()) {
+        xbp::MsgBox("Es ist kein Programm eingerichtet, das Textdateien öffnet. Der Brief wurde nicht geöffnet."_cp +
+                    where);
+        return;
+    }
+    OpenerReport report;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    report.attach(actions);
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    report.closeWriter();
+    if (rc != 0) {
         xbp::MsgBox("Das Textprogramm "_cp + cmd.front() + " konnte nicht gestartet werden." + where);
         return;
     }
-    if (!openerSucceeded(pid))
-        xbp::MsgBox("Das Textprogramm "_cp + cmd.front() + " konnte den Brief nicht öffnen."_cp + where);
+    const OpenerVerdict verdict = waitForOpener(pid, report);
+    if (verdict.shown) return;
+    const std::string why = verdict.report.empty() ? std::string() : " (" + fromUtf8(verdict.report) + ")";
+    xbp::MsgBox("Das Textprogramm "_cp + cmd.front() + " konnte den Brief nicht öffnen"_cp + why + "." + where);
 }
 
 }  // namespace

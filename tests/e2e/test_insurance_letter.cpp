@@ -2,7 +2,10 @@
 // (Windows-1252, CR LF, the layout digits of f12, third party and client, a text block
 // wrapped and left unconverted), the text program started with the file's path, and the
 // message when it cannot be started.
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -170,18 +173,49 @@ TEST_F(Letter, ToTheClientGreetsTheClient) {
     EXPECT_EQ(readFile("auftadr.txt"), e.bytes);
 }
 
-// When nothing shows the letter (the program cannot be started, or the opener finds no
-// program for a text file and gives up), the message names the letter file and its folder.
+// When nothing shows the letter (the program cannot be started, the opener finds no program
+// for a text file and gives up, or it ends as if done after reporting that the program it
+// chose is missing, or the desktop's program for text files is missing, so that the opener
+// is not even started), the message says so and names the letter file and its folder.
 TEST_F(Letter, WhenNothingShowsTheLetterTheMessageSaysWhereItLies) {
     struct Case {
         std::string program;
         std::string message;
     };
     writeFile("kein-oeffner.sh", "#!/bin/sh\necho \"no method available for opening '$1'\" >&2\nexit 3\n");
-    ::chmod((dir() + "/kein-oeffner.sh").c_str(), 0755);
-    for (const Case& c : {Case{"/nicht/da/schreiber", "Das Textprogramm /nicht/da/schreiber konnte nicht gestartet werden."},
-                          Case{dir() + "/kein-oeffner.sh", "Das Textprogramm " + dir() +
-                                                                "/kein-oeffner.sh konnte den Brief nicht öffnen."_cp}}) {
+    writeFile("kein-terminal.sh", "#!/bin/sh\necho \"/usr/bin/xdg-open: 882: x-terminal-emulator: not found\" >&2\n");
+    for (const char* f : {"/kein-oeffner.sh", "/kein-terminal.sh"}) ::chmod((dir() + f).c_str(), 0755);
+    // A desktop whose program for text files is not installed; its opener would leave a mark.
+    ::mkdir((dir() + "/bin").c_str(), 0755);
+    ::mkdir((dir() + "/share").c_str(), 0755);
+    ::mkdir((dir() + "/share/applications").c_str(), 0755);
+    writeFile("bin/xdg-mime", "#!/bin/sh\necho fehlt.desktop\n");
+    writeFile("bin/xdg-open", "#!/bin/sh\ntouch \"$0.lief\"\n");
+    for (const char* f : {"/bin/xdg-mime", "/bin/xdg-open"}) ::chmod((dir() + f).c_str(), 0755);
+    writeFile("share/applications/fehlt.desktop", "[Desktop Entry]\nExec=nicht-installiert %F\nTerminal=false\n");
+    struct Env {
+        std::string name, old;
+        bool had;
+        Env(const char* n, const std::string& v) : name(n), had(std::getenv(n) != nullptr) {
+            if (had) old = std::getenv(n);
+            ::setenv(n, v.c_str(), 1);
+        }
+        ~Env() { had ? ::setenv(name.c_str(), old.c_str(), 1) : ::unsetenv(name.c_str()); }
+    };
+    const Env path("PATH", dir() + "/bin:" + std::getenv("PATH")), data("XDG_DATA_DIRS", dir() + "/share"),
+        dataHome("XDG_DATA_HOME", dir() + "/share");
+    const std::string letter = dir() + "/auftadr.txt";
+    for (const Case& c :
+         {Case{"/nicht/da/schreiber", "Das Textprogramm /nicht/da/schreiber konnte nicht gestartet werden."},
+          Case{dir() + "/kein-oeffner.sh", "Das Textprogramm " + dir() +
+                                               "/kein-oeffner.sh konnte den Brief nicht öffnen (no method available "_cp
+                                               "for opening '" + letter + "')."},
+          Case{dir() + "/kein-terminal.sh",
+               "Das Textprogramm " + dir() +
+                   "/kein-terminal.sh konnte den Brief nicht öffnen (/usr/bin/xdg-open: 882: x-terminal-emulator: "_cp
+                   "not found)."},
+          Case{"WINWORD.EXE",
+               "Es ist kein Programm eingerichtet, das Textdateien öffnet. Der Brief wurde nicht geöffnet."_cp}}) {
         SCOPED_TRACE(c.program);
         ::unlink((dir() + "/auftadr.txt").c_str());
         setSetting("TEXTPROG", Value(c.program));
@@ -194,6 +228,7 @@ TEST_F(Letter, WhenNothingShowsTheLetterTheMessageSaysWhereItLies) {
         EXPECT_EQ(shown, c.message + " Der Brief steht in der Datei auftadr.txt im Ordner " + dir() + ".|");
         EXPECT_NE(readFile("auftadr.txt").find("Sehr geehrte Damen und Herren,"), std::string::npos);
     }
+    EXPECT_FALSE(std::ifstream(dir() + "/bin/xdg-open.lief").good());
 }
 
 }  // namespace
