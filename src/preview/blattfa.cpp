@@ -71,6 +71,13 @@ double rowValue(double zeile, bool first, bool paramList) {
 
 XbpPtr partValue(const Value& v) { return partOf(v); }
 
+// A text that draws a line ("%" or "|" and a length) and no text: nothing to edit.
+bool drawsLine(const Value& text) {
+    const std::string t = rtrim(textArg(text));
+    return t.size() > 1 && (t[0] == '%' || t[0] == '|') &&
+           t.find_first_not_of("0123456789.", 1) == std::string::npos;
+}
+
 }  // namespace
 
 std::string editorFont(double nV) {
@@ -237,6 +244,10 @@ void BlattFA::createSheetRow(size_t i, const Value& oOwner, Geometry& g) {
         return;
     }
     Value column;
+    if (na.starts_with("t") && drawsLine(col[C_TEXT].at(i))) {
+        addEditControl(col[C_TEXT].at(i));
+        return;
+    }
     if (na.starts_with("t")) column = col[C_TEXT];
     else if (na.starts_with("f") || na.starts_with("v")) column = col[C_FELD];
     else {

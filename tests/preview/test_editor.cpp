@@ -1,5 +1,8 @@
 // The sheet parameter editor: placement of the rows on the three pages, the edit slots, the
 // bound column lists, tab activation, and the refresh protocol with the preview control.
+#include <QApplication>
+#include <QWidget>
+
 #include "editctl/xbpget.h"
 #include "masks/value_util.h"
 #include "editctl/xbpgetspinbutton.h"
@@ -137,6 +140,33 @@ TEST_F(EditorTest, EditSlotsFollowTheRowsWhateverTheirKind) {
     EXPECT_EQ(e.field(3)->currentPos().y, e.field(2)->currentPos().y);
     EXPECT_EQ(e.field(3)->parent(), e.page(3));
     EXPECT_EQ(e.ed->TZNr, 2 + 4);  // Zahl and Leer have labels, Leer no field
+}
+
+// A sheet with more texts than "Daten-1" shows: a field that takes the focus is moved into
+// view, below as above; the line codes of rules are no texts to edit.
+TEST_F(EditorTest, TheDataPageBringsTheFocusedFieldIntoViewAndOffersNoRules) {
+    std::vector<Value> texts;
+    for (int i = 1; i <= 40; ++i) {
+        texts.push_back(row("", "t", "Text " + std::to_string(i) + ":", "Wert " + std::to_string(i), 1, "", "", 0, -1, 4));
+        texts.push_back(row("", "t", "", i % 2 ? "%1850" : "|47", 1, "", "", 0, 0, 2));
+    }
+    Editor e = build(rows(texts), rows({}));
+    e.win->show();
+    EXPECT_EQ(e.ed->SZNr, 40);
+    EXPECT_EQ(e.ed->editControls.at(2).str(), "%1850");
+    e.page(3)->tabActivate({}, {});
+    QWidget* page = e.page(3)->widget();
+    auto inView = [&](size_t slot) {
+        QWidget* w = e.field(slot)->widget();
+        const QRect r(w->mapTo(page, QPoint(0, 0)), w->size());
+        return r.top() >= e.page(3)->tabHeight && r.bottom() < page->height();
+    };
+    EXPECT_FALSE(inView(79));
+    for (size_t slot : {79u, 1u, 41u}) {
+        SetAppFocus(e.field(slot));
+        QApplication::processEvents();
+        EXPECT_TRUE(inView(slot)) << slot;
+    }
 }
 
 TEST_F(EditorTest, AddEditControlKeepsAControlOnceAndEveryOtherValue) {

@@ -348,11 +348,17 @@ bool AppEdit::display() {
         }
     } restore{top, before, wasModal};
     size_t current = 0;
-    if (!fields_.empty()) SetAppFocus(fields_[0]);
+    // The focused field is scrolled into view, with its label.
+    auto focus = [&](size_t i) {
+        SetAppFocus(fields_[i]);
+        auto* sa = qobject_cast<QScrollArea*>(widget());
+        if (sa && fields_[i]->widget()) sa->ensureWidgetVisible(fields_[i]->widget(), 0, 8);
+    };
+    if (!fields_.empty()) focus(0);
     auto move = [&](int delta) {
         if (fields_.empty()) return;
         current = (current + fields_.size() + delta) % fields_.size();
-        SetAppFocus(fields_[current]);
+        focus(current);
     };
     bool wrote = false;
     for (;;) {

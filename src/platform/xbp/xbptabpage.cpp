@@ -1,5 +1,6 @@
 #include "platform/xbp/xbptabpage.h"
 
+#include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
@@ -45,7 +46,27 @@ protected:
 
 QWidget* XbpTabPage::makeWidget(QWidget* parentWidget) { return new TabPageWidget(parentWidget); }
 
-void XbpTabPage::afterCreate() { applyState(); }
+void XbpTabPage::afterCreate() {
+    applyState();
+    QWidget* w = widget();
+    QObject::connect(qApp, &QApplication::focusChanged, w, [w](QWidget*, QWidget* now) {
+        if (auto* page = dynamic_cast<XbpTabPage*>(XbpPart::fromWidget(w)); page && page->widget() == w)
+            page->scrollIntoView(now);
+    });
+}
+
+void XbpTabPage::scrollIntoView(QWidget* focused) {
+    QWidget* w = widget();
+    if (!w || minimized_ || !focused || !w->isAncestorOf(focused)) return;
+    const QRect r(focused->mapTo(w, QPoint(0, 0)), focused->size());
+    const int top = tabHeight + 2, bottom = w->height() - 3;
+    int dy = 0;
+    if (r.bottom() > bottom) dy = bottom - r.bottom();
+    else if (r.top() < top) dy = top - r.top();
+    if (dy == 0) return;
+    for (const auto& c : childList())
+        if (QWidget* cw = c->widget()) cw->move(cw->pos() + QPoint(0, dy));
+}
 void XbpTabPage::sizeChanged() { applyState(); }
 
 void XbpTabPage::tabRect(int& x, int& w) const {

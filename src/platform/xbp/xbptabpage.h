@@ -26,6 +26,9 @@ public:
     void lbDown(const Value& pos, const Value& mp2) override;
     // The tab's rectangle in widget coordinates.
     void tabRect(int& x, int& w) const;
+    // A focused widget on the page that lies outside it is brought into view: the page's
+    // parts move up or down by as much. Runs at every focus change.
+    void scrollIntoView(QWidget* focused);
 
 protected:
     QWidget* makeWidget(QWidget* parentWidget) override;

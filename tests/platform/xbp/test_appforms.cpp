@@ -1,4 +1,5 @@
 // The generic browse form and the generic edit form over a real table.
+#include <QScrollArea>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -183,6 +184,34 @@ TEST_F(AppForms, EditFormEscChangesNothing) {
     u.type("X").key(xbeK_ESC).install();
     EXPECT_FALSE(edit->display());
     EXPECT_EQ(area().fieldGet(1).str(), "Kunde 2     ");
+}
+
+// A record with more fields than the form shows: every field Tab (or Shift+Tab) reaches is
+// scrolled into view.
+TEST_F(AppForms, EditFormScrollsTheFocusedFieldIntoView) {
+    std::vector<rdd::DbfField> defs;
+    for (int i = 1; i <= 25; ++i) defs.push_back({"F" + std::to_string(i), 'C', 10, 0});
+    rdd::DbfFile::create("viele.dbf", rdd::DbfStructure::make(defs, "viele.dbf"));
+    rdd::workspace().select(2);
+    ASSERT_TRUE(rdd::workspace().use(false, "viele", "", false));
+    area().append();
+    auto edit = XbpPart::make<AppEdit>();
+    edit->init(obj(dlg->drawingArea()), {}, pointValue({0, 0}), sizeValue({400, 200}));
+    edit->create();
+    auto* view = qobject_cast<QScrollArea*>(edit->widget())->viewport();
+    std::vector<int> outOfView;
+    auto inView = [&](int field) {
+        QWidget* w = focusPart() ? focusPart()->widget() : nullptr;
+        if (!w) return outOfView.push_back(-field);
+        const QRect r(w->mapTo(view, QPoint(0, 0)), w->size());
+        if (!view->rect().contains(r)) outOfView.push_back(field);
+    };
+    ScriptedUser u;
+    for (int i = 2; i <= 25; ++i) u.key(xbeK_TAB).check([&, i] { inView(i); });
+    for (int i = 24; i >= 1; --i) u.key(xbeK_SH_TAB).check([&, i] { inView(i); });
+    u.key(xbeK_ESC).install();
+    edit->display();
+    EXPECT_EQ(outOfView, std::vector<int>{});
 }
 
 }  // namespace
