@@ -474,7 +474,7 @@ bool registerSearch(const RegisterMember& m, const Value& oDlg1, const std::stri
         if (seekSearch && s.seekDate) {
             // The date as shown: the field may not have stored its typing yet.
             auto sle = std::dynamic_pointer_cast<XbpSLE>(quick);
-            text = dtoc(sle ? ctod(sle->editBuffer()) : 0);
+            text = dtos(sle ? ctod(sle->editBuffer()) : 0);
         } else if (auto sle = std::dynamic_pointer_cast<XbpSLE>(quick)) {
             const std::string typed = masks::rtrim(sle->editBuffer());
             if (!typed.empty()) text = typed;

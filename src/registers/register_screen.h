@@ -57,7 +57,7 @@ struct SearchSpec {
     // (text search) / nothing (seek).
     bool textFallsBackToForm = true;
     bool seekFallsBackToForm = true;
-    bool seekDate = false;   // the seek takes quick-search field 2's date as its text
+    bool seekDate = false;   // the seek takes quick-search field 2's date as its key (DToS)
     bool redeclareCB = true; // the search window declares its own oCB
     std::string maskTable;   // empty: the member's mask table
     std::string maskClass;   // empty: the member's mask class

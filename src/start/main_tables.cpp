@@ -16,7 +16,7 @@ const std::vector<MainTable>& mainTables() {
         {"art", {{"xart_lei", "art_lei"}}},
         {"vers", {{"xverskz", "verskz"}}},
         {"lzu", {{"xlzu", "art_lei"}}},
-        {"term", {{"xterm", "dtoc(datum)"}}},
+        {"term", {{"xterm", "dtos(datum)"}}},  // in date order (year first)
         {"serie", {{"xserie", "str(zeile,2,0)"}}},
     };
     return tables;

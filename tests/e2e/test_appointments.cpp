@@ -1,5 +1,5 @@
-// The appointments register: its own table in work area 9, ordered by the text of the date
-// (day first), the date search on that text, the text search from "Text:" alone, New and F1.
+// The appointments register: its own table in work area 9, in date order, the date search
+// on that order, the text search from "Text:" alone, New and F1.
 #include "register_family.h"
 
 #include "platform/base/dates.h"
@@ -30,13 +30,13 @@ std::string dateText(rdd::WorkArea& a) {
 
 void retype(xbp::ScriptedUser& s, const std::string& text) { s.key(xbp::xbeK_HOME).key(xbp::xbeK_CTRL_Y).type(text); }
 
-TEST_P(AppointmentsTest, OpensItsTableOnlyWhileItRunsAndListsByTheDateText) {
+TEST_P(AppointmentsTest, OpensItsTableOnlyWhileItRunsAndListsInDateOrder) {
     xbp::ScriptedUser s;
     s.check([] { EXPECT_FALSE(rdd::workspace().area(9).used()); });
     open(s);
     s.check([this] {
         ASSERT_TRUE(area().used());
-        EXPECT_EQ(upperName(area().orderKey(1)), "DTOC(DATUM)");
+        EXPECT_EQ(upperName(area().orderKey(1)), "DTOS(DATUM)");
         EXPECT_EQ(xbp::focusPart(), quick(0));
     });
     s.key(xbp::xbeK_F1);  // the insurers' operating notes
@@ -58,7 +58,7 @@ TEST_P(AppointmentsTest, OpensItsTableOnlyWhileItRunsAndListsByTheDateText) {
         EXPECT_EQ(rec, a.recNo());
         for (; !a.eof() && texts.size() < 5; a.skip(1)) texts.push_back(dateText(a));
         a.goTo(rec);
-        EXPECT_EQ(texts, (std::vector<std::string>{"01.12.2026", "02.12.2026", "03.12.2026", "04.01.2027", "04.12.2026"}));
+        EXPECT_EQ(texts, (std::vector<std::string>{"30.11.2026", "01.12.2026", "02.12.2026", "03.12.2026", "04.12.2026"}));
     });
     s.key(27);
     s.key(xbp::xbeK_F10);
@@ -67,12 +67,12 @@ TEST_P(AppointmentsTest, OpensItsTableOnlyWhileItRunsAndListsByTheDateText) {
     EXPECT_EQ(runProgram(s), "quit");
 }
 
-// The date search seeks the date's text: the next greater text is not the next later date.
-TEST_P(AppointmentsTest, DateSearchLandsOnTheDateOrTheNextGreaterDateText) {
+// The date search lands on the date or, missing, on the next later date.
+TEST_P(AppointmentsTest, DateSearchLandsOnTheDateOrTheNextLaterDate) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"15122026", "15.12.2026"},  // there
-        {"16122026", "17.12.2026"},  // missing: the next text
-        {"09012027", "09.12.2026"},  // the next text is an earlier date
+        {"16122026", "17.12.2026"},  // missing: the next date
+        {"09012027", "11.01.2027"},  // past the turn of the year
     };
     xbp::ScriptedUser s;
     open(s);

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "fixtures.h"
+#include "platform/base/cp850.h"
 #include "platform/base/dates.h"
 #include "platform/base/settings.h"
 #include "platform/rdd/workspace.h"
@@ -27,6 +28,7 @@
 
 using namespace zev;
 using namespace zev::test;
+using namespace zev::literals;
 namespace fs = std::filesystem;
 
 namespace {
@@ -239,7 +241,7 @@ TEST_F(StartupTest, InvoiceLineIndexSortsByKindAndLineWhateverTheInvoice) {
     EXPECT_EQ(seen, (std::vector<std::string>{"1/ 1/1", "1/ 2/0", "2/ 1/2", "2/ 2/3"}));
 }
 
-TEST_F(StartupTest, AppointmentKeysAreDatesInTheDayMonthYearForm) {
+TEST_F(StartupTest, AppointmentKeysAreDatesYearFirst) {
     makeSettingsTable();
     makeMainTables();
     makeTable("term", {{"DATUM", 'D', 8, 0}, {"TX", 'C', 40, 0}},
@@ -249,10 +251,12 @@ TEST_F(StartupTest, AppointmentKeysAreDatesInTheDayMonthYearForm) {
     DecPublic();
     INEUx();
     rdd::WorkArea& a = openWithIndex("term", "xterm");
-    ASSERT_TRUE(a.seek(Value("24.12.2025"), false));
+    ASSERT_TRUE(a.seek(Value("20251224"), false));
     EXPECT_EQ(a.recNo(), 2u);
     a.skip(1);
     EXPECT_EQ(a.recNo(), 3u);  // the same date, the same key
+    a.skip(1);
+    EXPECT_EQ(a.recNo(), 1u);  // the next year after
 }
 
 TEST_F(StartupTest, NetworkMaintenanceLeavesExclusiveOpeningOff) {
@@ -410,7 +414,10 @@ TEST_F(StartupTest, MaintenanceWithoutRoomSkipsThatTableAndRunsOn) {
     user.check([&] {
             ++notices;
             const std::string t = dialogText();
-            EXPECT_NE(t.find(start::noRoomText("best")), std::string::npos) << t;
+            EXPECT_NE(t.find("Zu wenig Platz auf dem Datenträger: Die Tabelle best wird beim Start nicht gepackt und "
+                             "nicht neu indiziert."_cp),
+                      std::string::npos)
+                << t;
         })
         .answer(xbp::XBPMB_RET_OK);
     user.install();
