@@ -66,7 +66,7 @@ void XbpPreview::drawLetterhead(gra::XbpPresSpace& ps) {
     if (file.empty() || !printer) return;
     auto image = gra::loadImageFile(file);
     if (!image) return;
-    gra::drawBitmap(ps, image, file, sheets::letterheadRect(printer->paperSize()));
+    gra::drawBitmap(ps, image, file, sheets::letterheadRect(printer->paperSize(), image->size()));
 }
 
 Value XbpPreview::render(const gra::XbpPresSpacePtr& ps, const Value& nPageNo, const Value& aSegments) {

@@ -55,9 +55,14 @@ std::string letterheadFile(const Value& cBriefKopf) {
     return name;
 }
 
-gra::GraRect letterheadRect(const std::vector<double>& paper) {
-    if (paper.size() < 6) return {0, 0, paper.size() > 0 ? paper[0] : 0, paper.size() > 1 ? paper[1] : 0};
-    return {0, 0, paper[4] - paper[2], paper[5] - paper[3]};
+gra::GraRect letterheadRect(const std::vector<double>& paper, QSize image) {
+    const double w = paper.size() > 0 ? paper[0] : 0, h = paper.size() > 1 ? paper[1] : 0;
+    const double left = paper.size() >= 6 ? paper[2] : 0, bottom = paper.size() >= 6 ? paper[3] : 0;
+    if (image.width() <= 0 || image.height() <= 0) return {-left, -bottom, w - left, h - bottom};
+    const double scale = std::min(w / image.width(), h / image.height());
+    const double bw = image.width() * scale, bh = image.height() * scale;
+    const double x1 = -left + (w - bw) / 2, top = h - bottom;
+    return {x1, top - bh, x1 + bw, top};
 }
 
 Value BlattDruck(const Value& aBlatt, const Value& oDlg1, const std::string& cCP, const Value& aSchrift) {
@@ -87,8 +92,8 @@ Value BlattDruck(const Value& aBlatt, const Value& oDlg1, const std::string& cCP
     std::shared_ptr<const QImage> bitmap;
     gra::GraRect target;
     if (!letterhead.empty()) {
-        target = letterheadRect(printerOf(c.draw)->paperSize());
         bitmap = gra::loadImageFile(letterhead);
+        if (bitmap) target = letterheadRect(printerOf(c.draw)->paperSize(), bitmap->size());
     }
     const bool drawLetterhead = bitmap && !(vars::get("cLPTSCR").isChar() && vars::get("cLPTSCR").str().starts_with("B"));
 

@@ -26,12 +26,13 @@ Value BlattDruck(const Value& aBlatt, const Value& oDlg1, const std::string& cCP
 // (no letterhead) or is no text.
 std::string letterheadFile(const Value& cBriefKopf);
 
-// Where a letterhead stands, in the page units of a printer space whose origin is the lower
-// left corner of the printable area: that whole area (the paper's unprintable margins are
-// left out, so nothing of the bitmap is cut). The print job, the preview and the preview's
-// own prints all use it. `paper` is a paper-size query (width, height, left, bottom, right,
-// top).
-gra::GraRect letterheadRect(const std::vector<double>& paper);
+// Where a letterhead of `image` pixels stands, in the page units of a printer space whose
+// origin is the lower left corner of the printable area: as large as the paper allows with
+// the bitmap's proportions, at the top edge of the paper and centred across it, the
+// paper's rectangle shifted by the printable origin as every other position of a print.
+// The print job, the preview and the preview's own prints all use it. `paper` is a
+// paper-size query (width, height, left, bottom, right, top).
+gra::GraRect letterheadRect(const std::vector<double>& paper, QSize image);
 
 // The message of a print without any printer.
 std::string noPrinterText();

@@ -223,7 +223,8 @@ std::vector<std::string> pdfsIn(const std::string& dir) {
 }  // namespace
 
 // "Ende+Druck" (the print job), "Druck Alles" and the preview put the letterhead over the
-// same rectangle: the printable area, where the preview's page lies.
+// same rectangle: the full width of the paper at its top edge with the bitmap's
+// proportions, in coordinates from the printable area's corner.
 TEST_F(PreviewTest, TheLetterheadStandsInOnePlaceInThePreviewAndInBothPrints) {
     QImage img(40, 56, QImage::Format_RGB32);
     img.fill(Qt::red);
@@ -239,18 +240,18 @@ TEST_F(PreviewTest, TheLetterheadStandsInOnePlaceInThePreviewAndInBothPrints) {
     ASSERT_EQ(bitmaps.size(), 3u);
     EXPECT_EQ(bitmaps[0].device, "window");
     for (const auto& b : bitmaps)
-        EXPECT_EQ((std::vector<double>{b.x1, b.y1, b.x2, b.y2}), (std::vector<double>{0, 0, 2000, 2870})) << b.device;
-    // On paper (A4, 5 mm margins: 14 points each side at one pixel a point) both prints
-    // show it over the printable area, nothing cut off.
+        EXPECT_EQ((std::vector<double>{b.x1, b.y1, b.x2, b.y2}), (std::vector<double>{-50, -20, 2050, 2920})) << b.device;
+    // On paper (A4, 595 x 842 points at one pixel a point) both prints show it from edge to
+    // edge at the top, 40 x 56 pixels at 14.9 points each: 833 points high.
     const auto files = pdfsIn(dir());
     ASSERT_EQ(files.size(), 2u);
     for (const std::string& f : files) {
         const std::vector<int> box = redBox(f);
         ASSERT_EQ(box.size(), 4u) << f;
-        EXPECT_NEAR(box[0], 14, 1) << f;
-        EXPECT_NEAR(box[1], 14, 1) << f;
-        EXPECT_NEAR(box[2], 595 - 15, 1) << f;
-        EXPECT_NEAR(box[3], 842 - 15, 1) << f;
+        EXPECT_NEAR(box[0], 0, 1) << f;
+        EXPECT_NEAR(box[1], 0, 1) << f;
+        EXPECT_NEAR(box[2], 594, 1) << f;
+        EXPECT_NEAR(box[3], 833, 1) << f;
     }
 }
 

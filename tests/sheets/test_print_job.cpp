@@ -52,10 +52,10 @@ TEST_F(PrintJobTest, CopiesWithLetterheadOnEachFirstPageAndThePageCountOnEveryPa
     ASSERT_EQ(bitmaps().size(), 2u);
     EXPECT_EQ(bitmaps()[0].page, 1);
     EXPECT_EQ(bitmaps()[1].page, 3);
-    // Stretched over the printable area, whose lower left corner is the page origin: on the
-    // paper where the preview shows it, nothing of it cut by the unprintable margins.
+    // 20 x 30 pixels on A4 (2100 x 2970, the printable area 50 in from the lower left
+    // corner, the page origin): 99 units a pixel, the full height of the paper, centred.
     for (const auto& b : bitmaps())
-        EXPECT_EQ((std::vector<double>{b.x1, b.y1, b.x2, b.y2}), (std::vector<double>{0, 0, 2000, 2870}));
+        EXPECT_EQ((std::vector<double>{b.x1, b.y1, b.x2, b.y2}), (std::vector<double>{10, -50, 1990, 2920}));
     EXPECT_EQ(pagesOf("von 2"), (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(pagesOf("Seite eins"), (std::vector<int>{1, 3}));
     EXPECT_EQ(vars::get("cBriefKopf").str(), "Kopf.BMP");  // the setting completed
