@@ -43,8 +43,7 @@ void registerEverything() {
     editctl::registerEditControls();
     masks::registerMasks();
     start::registerFunctions();
-    // The later subsystems register before the case window: its stand-ins for their
-    // routines only take names that are still free.
+    // The libraries the case window calls register before it.
 #ifdef ZEV_HAS_SHEETS
     sheets::registerFunctions();
 #endif

@@ -5,7 +5,6 @@
 #include "cases/case_window.h"
 #include "cases/cases.h"
 #include "cases/expr_helpers.h"
-#include "cases/later_hooks.h"
 #include "cases/navigation.h"
 #include "cases/new_order.h"
 #include "cases/postcode.h"
@@ -82,7 +81,6 @@ void registerFunctions() {
     registerNavigation();
     registerHelpers();
     registerBestFF();
-    registerLaterHooks();
     setBestp(CaseWindow);
 }
 

@@ -1,4 +1,4 @@
-// Subsystem 8: the insurance entries of an order (VersEingabe) with the insurer lookup, new
+// The insurance entries of an order (VersEingabe) with the insurer lookup, new
 // and removed entries and the mask class VersFF; the insurance printouts; the letter and the
 // envelope to an address; the insurer register.
 #pragma once

@@ -1,4 +1,4 @@
-// Subsystem 7: invoicing and order accounts. The invoice editor of one order
+// Invoicing and order accounts. The invoice editor of one order
 // (Rech3Eingabe) with its line grid, article picker, running sums and saving, the batch
 // entry of invoice lines (StapelEingabe) with its posting, and the order control screen
 // (AuftrKontrolle) with its account text and printout.

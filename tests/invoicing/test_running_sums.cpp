@@ -3,6 +3,7 @@
 #include "invoicing/grid.h"
 #include "invoicing/running_sums.h"
 #include "invoicing_fixture.h"
+#include "platform/xbp/xbpsle.h"
 
 namespace zev::invoicing::testing {
 namespace {
@@ -53,6 +54,43 @@ TEST_F(Sums, MovingALineToAnotherInvoiceMovesItsAmount) {
     R3TSummenNach(13);
     EXPECT_EQ(sums(), (std::vector<double>{0, 100, 0, 100, 100}));
 }
+
+// A line that changes kind or invoice: the sum fields it leaves show their new figure as
+// well as those it enters.
+struct ChangeCase {
+    const char* name;
+    const char* field;  // RN or KENNZ
+    const char* value;
+    std::vector<std::string> shown;  // oSle0 .. oSle3, oSle
+};
+std::ostream& operator<<(std::ostream& os, const ChangeCase& c) { return os << c.name; }
+
+class LeftSums : public Sums, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(LeftSums, AreShownAnew) {
+    rdd::WorkArea& a = workCopy(13, {{" ", "1", 100}, {" ", "2", 40}});
+    recomputeSums(13);
+    std::vector<std::shared_ptr<xbp::XbpSLE>> fields;
+    for (const char* n : {"oSle0", "oSle1", "oSle2", "oSle3", "oSle"}) {
+        fields.push_back(std::make_shared<xbp::XbpSLE>());
+        vars::assign(n, Value(ObjectPtr(fields.back())));
+    }
+    for (size_t i = 0; i < 4; ++i) fields[i]->setData(Value(sumText(sums()[i])));
+    a.goTo(1);
+    R3TSummenVor(13);
+    a.fieldPut(a.fieldPos(GetParam().field), Value(GetParam().value));
+    R3TSummenNach(13);
+    std::vector<std::string> shown;
+    for (const auto& f : fields) shown.push_back(f->editBuffer());
+    EXPECT_EQ(shown, GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, LeftSums,
+    ::testing::Values(
+        ChangeCase{"OwnBecomesOutside", "KENNZ", "2", {"  140.00", "    0.00", "  140.00", "    0.00", "  140.00"}},
+        ChangeCase{"MainBecomesSupplementary", "RN", "2", {"   40.00", "  100.00", "   40.00", "  100.00", "  140.00"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Sums, CellWritesKeepTheSumsInExactCents) {
     rdd::WorkArea& a = workCopy(13, {{" ", "2", 99999.98}, {" ", "2", 0}});

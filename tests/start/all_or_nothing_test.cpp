@@ -101,8 +101,9 @@ TEST_F(AllOrNothing, TheStartUndoesAnInterruptedSaveBeforeTheWorkCopiesGoAndName
     bool copyThereAtTheMessage = false;
     user.check([&] {
         copyThereAtTheMessage = std::filesystem::exists("r_1.dbf");
-        EXPECT_EQ(boxTitle(), start::kUndoneSavesTitle);
-        EXPECT_NE(boxText().find("\"Rechnung zu Auftrag 1\""), std::string::npos) << boxText();
+        EXPECT_EQ(boxTitle(), "Unterbrochene Speicherung");
+        EXPECT_NE(boxText().find("Die Speicherung \"Rechnung zu Auftrag 1\" wurde unterbrochen"), std::string::npos)
+            << boxText();
     });
     user.answer(xbp::XBPMB_RET_OK);
     user.install();

@@ -239,8 +239,7 @@ inline CrashOutcome crashAtEveryWrite(const std::string& home, const SaveUnderTe
         }
         if (!undone.empty()) {
             EXPECT_EQ(found, wanted) << when << ": a save was undone but the tables are not as before";
-            EXPECT_NE(start::undoneSavesText(undone).find(description), std::string::npos)
-                << when << ": " << start::undoneSavesText(undone);
+            EXPECT_EQ(undone, std::vector<std::string>{description}) << when << ": the save undone is not named";
         }
         if (found == saved) {
             EXPECT_TRUE(undone.empty()) << when << ": a finished save was undone";

@@ -275,17 +275,19 @@ TEST_F(HeldPaints, LookingAheadForAKeyPaintsWhatTheEventsChanged) {
     EXPECT_EQ(painted, std::vector<std::string>{"Brackwelde"});
 }
 
-// Events that keep coming (each posting the next) delay a paint only for a moment.
-TEST_F(HeldPaints, AnEndlessRunOfEventsStillPaintsTheWindowEveryFewMoments) {
+// Events that keep coming (each posting the next) delay a paint only for a moment: once a
+// change has been held longer than that, the next reads paint the window with what it then
+// shows, though the queue is never read empty. Each round waits longer than a paint may be
+// held, so the outcome does not depend on how fast the machine is.
+TEST_F(HeldPaints, AnEndlessRunOfEventsStillPaintsTheWindowOnceAMomentHasPassed) {
     PostAppEvent(xbeP_User, {}, {}, sle);
-    QElapsedTimer run;
-    run.start();
-    for (int i = 0; run.elapsed() < 400; ++i) {
+    for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(readAndShow("Satz " + std::to_string(i)), xbeP_User);
         PostAppEvent(xbeP_User, {}, {}, sle);
-        QThread::msleep(5);
+        QThread::msleep(60);
     }
-    EXPECT_GE(painted.size(), 3u);
+    ASSERT_FALSE(painted.empty());
+    EXPECT_EQ(painted.front(), "Satz 1");  // "Satz 0", held past the moment, asked the paint
     clearEvents();
 }
 
