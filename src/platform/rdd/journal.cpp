@@ -248,6 +248,9 @@ struct Journal {
     std::map<std::pair<uint64_t, uint64_t>, TouchedFile> files;
     // Its rollback: what it puts back (read at the first try) and the journal file it removes.
     std::shared_ptr<Parsed> undo;
+    // A change of a shared table outside a save: kept in memory while it changes one file in
+    // place, journaled on disk when it reaches several files or changes a file's size.
+    bool wholeOnPowerCut = false;
     std::string undoPath;
 };
 
@@ -818,10 +821,24 @@ bool retryUndecided() {
 
 // Commit: the held changes written (after their journal), the changed files synced
 // together, then the journal's head blanked and synced: from then on the save stands.
+// A change that must survive a power cut whole and that a lost or torn write could leave
+// half made: more than one file, or a file's size (a new record and the count of records).
+bool spansFiles(Journal& j) {
+    int changed = 0;
+    for (auto& [id, t] : j.files) {
+        if (t.held.empty()) continue;
+        if (++changed > 1 || t.held.cut()) return true;
+        const uint64_t disk = t.out().diskSize();
+        if (t.held.size(disk) != disk) return true;
+    }
+    return false;
+}
+
 void commitActive(bool flushAreas, bool refreshOnFailure) {
     Journal* j = current();
     try {
         if (j->failed) refuse(j->path);
+        if (!j->durable && j->wholeOnPowerCut && spansFiles(*j)) journal::needDurable();
         if (flushAreas) {
             Workspace& ws = workspace();
             for (int i = 1; i <= Workspace::kAreas; ++i) ws.area(i).flushChanges();
@@ -1154,12 +1171,13 @@ void writeFailed() {
 namespace {
 // Runs fn under a journal of its own unless one is active: durable (on disk, undone by the
 // next start after a crash) or kept in memory. Undone when fn throws.
-void underOwnJournal(const std::function<void()>& fn, bool durable) {
+void underOwnJournal(const std::function<void()>& fn, bool durable, bool wholeOnPowerCut = false) {
     if (active()) {
         fn();
         return;
     }
     begin({}, true, durable);
+    current()->wholeOnPowerCut = wholeOnPowerCut;
     try {
         fn();
     } catch (...) {
@@ -1200,7 +1218,7 @@ void beforeRename(const std::string& target) {
     if (j->durable) syncDirectoryOf(backup);
 }
 
-void underMemoryJournal(const std::function<void()>& fn) { underOwnJournal(fn, false); }
+void underMemoryJournal(const std::function<void()>& fn, bool shared) { underOwnJournal(fn, false, shared); }
 
 void needDurable() {
     Journal* j = current();

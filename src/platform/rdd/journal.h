@@ -115,7 +115,9 @@ void beforeRename(const std::string& target);
 // ends, unless a transaction is active: when a write fails, the files are put back as they
 // were before `fn` (from before-images kept in memory, nothing synced) and every work area
 // reads them afresh; the error is rethrown. A kill is not covered (see needDurable).
-void underMemoryJournal(const std::function<void()>& fn);
+// shared: a change of a shared table, which must survive a power cut whole; when it reaches
+// more than one file or changes a file's size it commits with a journal on disk.
+void underMemoryJournal(const std::function<void()>& fn, bool shared = false);
 // Inside such a run: its changes must survive a kill whole (a page split of a shared index),
 // so it commits with a journal on disk like a save.
 void needDurable();

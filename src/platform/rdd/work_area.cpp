@@ -245,7 +245,7 @@ void WorkArea::goCold() {
 void WorkArea::wholeOrNot(const std::function<void()>& change) {
     const uint32_t recno = recno_;
     try {
-        journal::underMemoryJournal(change);
+        journal::underMemoryJournal(change, shared());
     } catch (const RtError& e) {
         if (e.info().genCode != EG_WRITE || journal::active()) throw;
         fail(EG_WRITE, 1011,

@@ -3,6 +3,7 @@
 // after; a write that fails rolls the save back at once; an index page split outside any
 // save never loses entries; a journal of a workstation that still runs is left alone.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -981,6 +982,127 @@ TEST_F(Journal, AFailedRollbackLeavesTheSaveUndecided) {
     EXPECT_EQ(now, before_);
     expectHeadersAgreeWithFiles();
     expectIndexesMatchScan();
+}
+
+// The power-cut model beside the kill model: at the cut (the k-th write) every file keeps
+// what was last synced of it, and the writes since may be lost or kept file by file (lost in
+// every file, or in every other one, or in the others); directory entries stand as they are.
+// Then the next start runs. Every save kind at every cut point leaves all old or all new; a
+// field write outside a save leaves the table and its indexes agreeing, the old value or the
+// new.
+class PowerCut {
+public:
+    PowerCut(long at, int pattern) : at_(at), pattern_(pattern) {}
+    void install() {
+        setFileOpHook([this](const std::string& path, FileOp op) {
+            struct stat st {};
+            const bool exists = ::stat(path.c_str(), &st) == 0;
+            auto it = durable_.find(path);
+            if (it == durable_.end() || (exists && it->second.ino != st.st_ino))
+                it = durable_.insert_or_assign(path, Durable{exists ? st.st_ino : 0, exists ? test::readFile(path) : ""})
+                         .first;
+            if (op == FileOp::sync) it->second.bytes = test::readFile(path);
+            if (op == FileOp::write && ++seen_ == at_) cut();
+            return 0;
+        });
+    }
+
+private:
+    struct Durable {
+        ino_t ino;
+        std::string bytes;
+    };
+    [[noreturn]] void cut() {
+        int i = 0;
+        for (const auto& [path, d] : durable_) {
+            struct stat st {};
+            if (::stat(path.c_str(), &st) != 0 || st.st_ino != d.ino) continue;  // gone, or another file now
+            const bool lost = pattern_ == 0 || (i++ % 2) == pattern_ - 1;
+            if (lost) test::writeFile(path, d.bytes);
+        }
+        ::_exit(99);
+    }
+    long at_, seen_ = 0;
+    int pattern_;
+    std::map<std::string, Durable> durable_;
+};
+
+TEST_F(Journal, APowerCutAtEveryWriteLeavesAllOldOrAllNew) {
+    makeTable("alt", {{"X", 'C', 4, 0}});
+    ws().use(false, "alt");
+    area().append();
+    area().fieldPut(1, Value("alt"));
+    ws().closeAll();
+    keep();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool whole;  // a save: all old or all new; else the table and its indexes agree
+    };
+    const std::vector<Case> cases = {
+        {"invoice save, local", [] { invoiceSave(false); }, true},
+        {"invoice save, network", [] { invoiceSave(true); }, true},
+        {"table emptied and filled again", [] { rewriteSave(false); }, true},
+        {"files made and replaced by renames",
+         [] {
+             openAll(false);
+             Transaction t(kSaveText);
+             ws().selectAlias("best");
+             area().copyStructure("alt");
+             put("best", 5, {Value(), Value(4711.25)});
+             t.commit();
+         },
+         true},
+        {"indexed field outside a save, network",
+         [] {
+             openAll(true);
+             put("art", 3, {Value("B9999"), Value("Aaa neu")});
+             area().unlock();
+             add("auftr", {Value(1042.0), Value(1.0), Value("Neu"), Value(1.0), Value()});
+             area().unlock();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restore();
+        ChildProcess full([&](ChildProcess&) {
+            OpCounter count{FileOp::write};
+            count.install();
+            c.change();
+            return static_cast<int>(count.seen);
+        });
+        const long writes = full.join();
+        const auto after = snapshot();
+        const std::string altAfter = test::readFile("alt.dbf");
+        ASSERT_GT(writes, 0);
+        for (long k = 1; k <= writes; ++k) {
+            for (int pattern : {0, 1, 2}) {
+                SCOPED_TRACE("cut at write " + std::to_string(k) + " of " + std::to_string(writes) + ", pattern " +
+                             std::to_string(pattern));
+                restore();
+                const std::string altBefore = test::readFile("alt.dbf");
+                ChildProcess cut([&](ChildProcess&) {
+                    PowerCut model(k, pattern);
+                    model.install();
+                    c.change();
+                    return 0;
+                });
+                ASSERT_EQ(cut.join(), 99);
+                ASSERT_NO_THROW(rollBackLeftJournals("."));
+                EXPECT_TRUE(journalsIn(".").empty());
+                const auto now = snapshot();
+                if (c.whole) {
+                    const std::string alt = test::readFile("alt.dbf");
+                    EXPECT_TRUE((now == before_ && alt == altBefore) || (now == after && alt == altAfter))
+                        << "all old or all new";
+                }
+                expectHeadersAgreeWithFiles();
+                expectIndexesMatchScan();
+                if (HasFailure()) return;
+            }
+        }
+    }
 }
 
 // An insert whose index update splits pages (a leaf and the root) of a shared index, outside
