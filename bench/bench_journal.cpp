@@ -12,6 +12,11 @@
 // through the table file alone, no index, no protection. Microseconds per write (median of the
 // rounds), the modes taken in turn round by round.
 //
+// Then, in network mode, the look for journals left by a workstation that is gone, which
+// every lock of a table, index or memo file makes: the same save and a field write as an
+// editor makes it (record locked, field put, unlocked) with the look and without it, in turn
+// round by round, in a directory of 150 further files (as an installation's).
+//
 //   bench_journal [directory] [saves] [rewrites] [appends]   defaults: 40 saves, 20, 10
 #include <unistd.h>
 
@@ -167,6 +172,38 @@ void fieldWrites(bool shared) {
     lines.unlock();
 }
 
+// The save and the locked field write with the look for left journals and without it.
+void leftJournalLook(Save& save, int saves) {
+    for (int i = 0; i < 150; ++i) std::fclose(std::fopen(("andere" + std::to_string(i) + ".dbf").c_str(), "w"));
+    Workspace& ws = workspace();
+    WorkArea& lines = ws.area(1);
+    constexpr int kPerRound = 200;
+    std::vector<double> saveMs[2], writeUs[2];
+    int n = 0;
+    for (int i = 0; i < saves; ++i)
+        for (int look = 0; look < 2; ++look) {
+            if (look) rollBackLeftJournals(".");
+            else journal::stopWatching();
+            auto t0 = Clock::now();
+            save.run(Mode::journal);
+            saveMs[look].push_back(ms(t0, Clock::now()));
+            const uint32_t recno = 1 + static_cast<uint32_t>(i * 37 % kLines);
+            t0 = Clock::now();
+            for (int k = 0; k < kPerRound; ++k, ++n) {
+                lines.goTo(recno);
+                lines.lockRecord(recno);
+                lines.fieldPut(4, Value((n % 100000) / 100.0));
+                lines.unlock();
+            }
+            writeUs[look].push_back(ms(t0, Clock::now()) * 1000.0 / kPerRound);
+        }
+    journal::stopWatching();
+    std::printf("network, look for left journals at every lock: save without %.2f ms, with %.2f ms (%.2fx); "
+                "field write (lock, put, unlock) without %.2f us, with %.2f us (%.2fx); %d rounds; load %s\n",
+                median(saveMs[0]), median(saveMs[1]), median(saveMs[1]) / median(saveMs[0]), median(writeUs[0]),
+                median(writeUs[1]), median(writeUs[1]) / median(writeUs[0]), saves, loadAverage().c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,7 +243,9 @@ int main(int argc, char** argv) {
         const double plain = median(times[0]);
         std::printf("%s: without journal %.2f ms, with journal %.2f ms (ratio %.1f)\n",
                     shared ? "network" : "local", plain, median(times[1]), median(times[1]) / plain);
+        journal::stopWatching();
         fieldWrites(shared);
+        if (shared) leftJournalLook(save, saves);
         ws.closeAll();
     }
     if (argc <= 1) fs::remove_all(dir);
