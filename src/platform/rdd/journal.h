@@ -1,22 +1,54 @@
 // The rollback journal: a save that changes several records, in one table or several, with
-// their index pages and memos, is all or nothing.
+// their index pages and memos, is all or nothing, also on a directory that several
+// workstations share.
 //
 // While a Transaction is active, the writes and truncations of table, memo and index files
 // are held in memory (every handle of this process reads them; other workstations read the
 // files as they were). At commit the before-image of every byte range they overwrite or cut
-// off and each file's size at its first touch go into the journal, which is written and
-// synced once (with its directory entry); then the changes are written and the changed files
-// synced together; then the journal's head is blanked and synced (the save stands from here)
-// and the journal removed. So a save costs about three sync waits however many records it
-// changes. Very large held changes are written out early, after their journal, in the same
-// way. A process killed in between leaves the journal; the next start (rollBackLeftJournals)
-// puts the before-images back and cuts appended bytes off.
+// off, and the size of each file whose size they change, go into the journal, which is
+// written and synced once (with its directory entry); then the changes are written and the
+// changed files synced together; then the journal's head is blanked and synced (the commit
+// mark: the save stands from here) and the journal removed. So a save costs about three sync
+// waits however many records it changes. Very large held changes are written out early,
+// after their journal, in the same way. A process killed in between leaves the journal; the
+// workstation that meets it first rolls it back.
 //
-// Journal file ".zevjournal-<host>-<pid>-<n>.jnl" in the working directory; its format is in
-// journal_format.h.
-// A replaced file's old file is kept as "<journal>-<n>.bak" until the save ends.
-// While the journal exists its workstation holds an open-file-description lock on it, so
-// another workstation's start never rolls back a save that is still running.
+// Journal file ".zevjournal-<host>-<pid>-<n>.jnl" in the working directory (its format:
+// journal_format.h); a replaced file's old file is kept as "<journal>-<n>.bak" until the save
+// ends. While the journal exists its workstation holds an open-file-description lock on it
+// (a rollback in progress holds the byte after it as well). ".zevjournals" changes at every
+// new journal: the other workstations' cue to look.
+//
+// Rules (each proved by the test named, tests/platform/rdd/test_journal.cpp):
+//  1. No byte of a table, memo or index file is overwritten or cut off before its
+//     before-image is durable in the journal; a killed or powered-off save is all old or all
+//     new after the next start.  KilledAtEveryWriteOfASaveRollsBackToBeforeOrAfter,
+//     APowerCutAtEveryWriteLeavesAllOldOrAllNew.
+//  2. A file's size is recorded under the lock the save changed it under (the append, index
+//     or memo lock, kept to the end of the save), with a table's header; a file the save
+//     changes only in place has no size in the journal. So a rollback never removes what
+//     another workstation stored, and a table's header agrees with its length after it.
+//     ARollbackKeepsWhatAnotherWorkstationAppendedMeanwhile.
+//  3. The locks a save releases on the files it changed are kept until its commit mark is
+//     durable or its rollback is done.  LocksOfASaveAreKeptUntilItEnds.
+//  4. A rollback can run any number of times with the same result, renames included (a
+//     file's entries after a rename that is undone already are skipped).
+//     FilesMadeOrReplacedByARenameAreUndoneWithTheSave, TornJournalAndRepeatedRollback.
+//  5. A workstation rolls back a dead workstation's journal before it reads or writes what
+//     it names: at its start and at every lock and open of a table, index or memo file, under
+//     the locks a writer of those files takes (its share lock too); the others wait while it
+//     runs; several are rolled back newest first.
+//     AWorkstationDyingInASaveCostsTheOtherNothing, AStartWaitsForAnotherWorkstationsRollback,
+//     JournalOfARunningWorkstationIsLeftAlone.
+//  6. A journal is seen under its name only locked and with its header: it is made and
+//     written under a temporary name and linked into place; a rename's backup is made only
+//     after its journal exists.  KilledAtEveryWriteOfASaveRollsBackToBeforeOrAfter.
+//  7. A rollback that fails leaves the save undecided: its journal open and locked, its locks
+//     kept, every further write refused until a retry (at the next save or write) succeeds;
+//     a restart finishes it.  AFailedRollbackLeavesTheSaveUndecided.
+//  8. A change of a shared table outside a save that reaches several files or a file's size
+//     is journaled on disk like a save, so a power cut leaves a table and its indexes
+//     agreeing.  APowerCutAtEveryWriteLeavesAllOldOrAllNew.
 #pragma once
 
 #include <cstdint>
@@ -87,6 +119,8 @@ bool leftJournalToCheck();
 // rollbacks other workstations run. false when one could not be rolled back now (a file it
 // names is locked): the lock asked for is refused, to be asked again.
 bool checkLeftJournals();
+// For measurements: the journals are not watched any more (rollBackLeftJournals starts again).
+void stopWatching();
 // A journaled file's write or truncation, held until the commit.
 void holdWrite(FileHandle& f, uint64_t off, const void* buf, size_t n);
 void holdTruncate(FileHandle& f, uint64_t newSize);

@@ -1,0 +1,76 @@
+// Locks a save keeps until it ends (journal.h, keepLock).
+#include "platform/rdd/journal_internal.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace zev::rdd {
+namespace jrnl {
+
+// Locks kept until the transaction ends (journal.h, keepLock). They outlive the Journal
+// object by the span of its rollback, whose own writes must be granted them.
+struct KeptLock {
+    FileHandle* handle;
+    uint64_t dev, ino;
+    int64_t off, len;
+};
+std::vector<KeptLock>& keptLocks() {
+    static std::vector<KeptLock> k;
+    return k;
+}
+// Handles close on other threads too (FileHandle::closeInBackground): every look at the
+// list is guarded. anyKept spares the guard when nothing is kept.
+std::mutex keptMutex;
+std::atomic<bool> anyKept{false};
+
+void releaseKeptLocks() {
+    std::vector<KeptLock> kept;
+    {
+        std::lock_guard<std::mutex> guard(keptMutex);
+        kept = std::move(keptLocks());
+        keptLocks().clear();
+        anyKept = false;
+    }
+    for (const KeptLock& k : kept)
+        if (k.handle->isOpen()) k.handle->unlock(k.off, k.len);
+}
+
+}  // namespace jrnl
+
+namespace journal {
+
+using namespace jrnl;
+
+bool keepLock(FileHandle& f, int64_t off, int64_t len) {
+    Journal* j = current();
+    if (!j || !f.journaled() || !j->files.count({f.device(), f.inode()})) return false;
+    std::lock_guard<std::mutex> guard(keptMutex);
+    keptLocks().push_back({&f, f.device(), f.inode(), off, len});
+    anyKept = true;
+    return true;
+}
+
+bool keepsLock(const FileHandle& f, int64_t off, int64_t len) {
+    if (!anyKept) return false;
+    std::lock_guard<std::mutex> guard(keptMutex);
+    for (const KeptLock& k : keptLocks())
+        if (k.dev == f.device() && k.ino == f.inode() && k.handle != &f && k.off <= off && off + len <= k.off + k.len)
+            return true;
+    return false;
+}
+
+void handleClosing(const FileHandle& f) {
+    if (!anyKept) return;
+    std::lock_guard<std::mutex> guard(keptMutex);
+    std::erase_if(keptLocks(), [&](const KeptLock& k) { return k.handle == &f; });
+}
+
+void handleMoved(const FileHandle& from, FileHandle& to) {
+    if (!anyKept) return;
+    std::lock_guard<std::mutex> guard(keptMutex);
+    for (KeptLock& k : keptLocks())
+        if (k.handle == &from) k.handle = &to;
+}
+
+}  // namespace journal
+}  // namespace zev::rdd
