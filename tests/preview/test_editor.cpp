@@ -166,6 +166,11 @@ TEST_F(EditorTest, TheDataPageBringsTheFocusedFieldIntoViewAndOffersNoRules) {
         SetAppFocus(e.field(slot));
         QApplication::processEvents();
         EXPECT_TRUE(inView(slot)) << slot;
+        // nothing stands in the tab row, so the tabs stay readable
+        for (size_t k = 1; k <= 79; k += 2) {
+            QWidget* w = e.field(k)->widget();
+            EXPECT_FALSE(w->geometry().intersects(QRect(0, 0, page->width(), e.page(3)->tabHeight))) << k;
+        }
     }
 }
 

@@ -55,17 +55,39 @@ void XbpTabPage::afterCreate() {
     });
 }
 
+// Where a part stands while the page is moved by `scrolled_`; one that would reach into the
+// tab row is parked above the page (out of sight, the page clips it), so that it never
+// covers the tabs and can still take the focus.
+void XbpTabPage::placeScrolled() {
+    constexpr int kParked = -100000;
+    for (const auto& c : childList()) {
+        QWidget* cw = c->widget();
+        if (!cw) continue;
+        auto home = homeY_.find(cw);
+        if (home == homeY_.end()) home = homeY_.emplace(cw, cw->y() - scrolled_).first;
+        const int y = home->second + scrolled_;
+        cw->move(cw->x(), y < tabHeight ? kParked : y);
+    }
+}
+
 void XbpTabPage::scrollIntoView(QWidget* focused) {
     QWidget* w = widget();
-    if (!w || minimized_ || !focused || !w->isAncestorOf(focused)) return;
-    const QRect r(focused->mapTo(w, QPoint(0, 0)), focused->size());
+    if (!w || minimized_ || !focused || focused == w || !w->isAncestorOf(focused)) return;
+    QWidget* part = focused;  // the page's own child that holds the focused widget
+    while (part->parentWidget() != w) part = part->parentWidget();
+    const auto home = homeY_.find(part);
+    const int y = home != homeY_.end() ? home->second + scrolled_ : part->y();
+    const QRect r(focused->mapTo(part, QPoint(0, 0)) + QPoint(0, y), focused->size());
     const int top = tabHeight + 2, bottom = w->height() - 3;
     int dy = 0;
     if (r.bottom() > bottom) dy = bottom - r.bottom();
     else if (r.top() < top) dy = top - r.top();
     if (dy == 0) return;
-    for (const auto& c : childList())
-        if (QWidget* cw = c->widget()) cw->move(cw->pos() + QPoint(0, dy));
+    if (homeY_.empty())
+        for (const auto& c : childList())
+            if (QWidget* cw = c->widget()) homeY_.emplace(cw, cw->y());
+    scrolled_ += dy;
+    placeScrolled();
 }
 void XbpTabPage::sizeChanged() { applyState(); }
 

@@ -3,6 +3,8 @@
 // minimize()/maximize(); a click on a tab posts a tab-activate event to its page.
 #pragma once
 
+#include <map>
+
 #include "platform/xbp/xbppart.h"
 
 namespace zev::xbp {
@@ -37,7 +39,10 @@ protected:
 
 private:
     void applyState();
+    void placeScrolled();
     bool minimized_ = false;
+    int scrolled_ = 0;                      // how far the parts are moved down (up: negative)
+    std::map<const QWidget*, int> homeY_;  // their places before the first move
 };
 
 }  // namespace zev::xbp
