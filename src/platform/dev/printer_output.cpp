@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/base/cp850.h"
+#include "platform/base/program_files.h"
 
 extern char** environ;
 
@@ -28,13 +29,7 @@ std::string& queueProgram() {
 
 using namespace zev::literals;
 
-// Table, index and memo files: never a print target.
-bool isTableFileName(std::string_view name) {
-    if (name.size() < 4 || name[name.size() - 4] != '.') return false;
-    std::string ext(name.substr(name.size() - 3));
-    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return ext == "dbf" || ext == "dbt" || ext == "ntx";
-}
+constexpr const char* kProgramFileRefusal = "Druckziel ist eine Tabellen-, Index-, Memo- oder Protokolldatei";
 
 bool sameFile(const struct stat& a, const struct stat& b) {
     if (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode)) return a.st_rdev == b.st_rdev;
@@ -56,13 +51,14 @@ bool heldOpen(int fd, const struct stat& st) {
     return false;
 }
 
-// The file is a table, index or memo file of the working directory (under any name or link).
+// The file is a table, index, memo or journal file of the working directory (under any name or
+// link).
 bool isTableFileOf(const std::string& workDir, const struct stat& st) {
     const std::string dir = workDir.empty() ? "." : workDir;
     std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
     if (!d) return false;
     while (dirent* e = ::readdir(d.get())) {
-        if (!isTableFileName(e->d_name)) continue;
+        if (!isProgramFileName(e->d_name)) continue;
         struct stat o {};
         if (::stat((dir + "/" + e->d_name).c_str(), &o) == 0 && sameFile(st, o)) return true;
     }
@@ -86,7 +82,7 @@ std::string PrinterOutput::refusalOf(int fd, const PrintTarget& t, const std::st
     if (t.kind == PrintTarget::Device && !S_ISCHR(st.st_mode)) return "Druckziel ist kein Druckeranschluss"_cp;
     if (t.kind == PrintTarget::File && !S_ISREG(st.st_mode)) return "Druckziel ist keine gewöhnliche Datei"_cp;
     if (heldOpen(fd, st)) return "Druckziel ist eine Datei, die das Programm geöffnet hat";
-    if (isTableFileOf(workDir, st)) return "Druckziel ist eine Tabellen-, Index- oder Memodatei";
+    if (isTableFileOf(workDir, st)) return kProgramFileRefusal;
     return {};
 }
 
@@ -94,8 +90,8 @@ bool PrinterOutput::open(const PrintTarget& t, bool additive, const std::string&
     close();
     target_ = t;
     refusal_.clear();
-    if (t.kind == PrintTarget::File && isTableFileName(t.path)) {
-        refusal_ = "Druckziel ist eine Tabellen-, Index- oder Memodatei";
+    if (t.kind == PrintTarget::File && isProgramFileName(std::string_view(t.path).substr(t.path.rfind('/') + 1))) {
+        refusal_ = kProgramFileRefusal;
         return false;
     }
     // Not truncated on open: a file is emptied only once it is known to be a print file.

@@ -8,13 +8,18 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/base/cp850.h"
 #include "platform/base/dates.h"
+#include "platform/base/program_files.h"
 #include "platform/macro/stdfn.h"
 #include "platform/macro/stdlib.h"
 #include "platform/rt/object.h"
+#include "platform/rt/error.h"
 #include "platform/rt/read_only.h"
 
 namespace zev::macro {
+
+using namespace zev::literals;
 
 namespace fs = std::filesystem;
 
@@ -54,6 +59,18 @@ std::string readFile(const std::string& name) {
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+// Text written over a table, memo, index or journal file would break the data (a planted
+// journal is even applied at the next start): refused, also through a link.
+void refuseProgramFile(const std::string& name, const char* operation) {
+    if (name.empty()) return;
+    std::error_code ec;
+    const fs::path target = fs::weakly_canonical(name, ec);
+    if (isProgramFile(name) || (!ec && isProgramFile(target.string())))
+        throwError(EG_WRITE, 1011,
+                   "Die Datei ist eine Tabellen-, Memo-, Index- oder Protokolldatei des Programms und kann nicht beschrieben werden"_cp,
+                   operation, {}, name);
 }
 
 bool writeFile(const std::string& name, const std::string& text) {
@@ -157,6 +174,7 @@ void registerFileFunctions() {
     def("MemoWrit", [](Args& a) {
         requireChangesAllowed("MemoWrit");
         std::string name = a[0].isChar() ? workingFileName(a[0].str()) : std::string();
+        refuseProgramFile(name, "MemoWrit");
         return Value(!name.empty() && writeFile(name, a[1].isChar() ? a[1].str() : std::string()));
     });
     def("File", [](Args& a) {

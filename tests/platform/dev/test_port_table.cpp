@@ -72,14 +72,14 @@ TEST_F(PortTable, UnsafeNamesNeverLeaveTheWorkingDirectory) {
     EXPECT_EQ(read("ausserhalb.txt"), "x");
 }
 
-// No name, port line, link or descriptor path makes printer output land in a table, index or
-// memo file of the working directory or in a file the program holds open: each is an error
+// No name, port line, link or descriptor path makes printer output land in a table, index,
+// memo or journal file of the working directory or in a file the program holds open: each is an error
 // and the file keeps its bytes. Printer ports and plain print files still work.
 TEST_F(PortTable, TargetsNeverWriteIntoTheProgramsData) {
     registerDevFunctions();
     macro::registerStandardFunctions();
     const std::string table = "\x03" + std::string(40, 'T');
-    for (const char* f : {"f.dbf", "f.dbt", "f.ntx", "offen.txt"}) write(f, table);
+    for (const char* f : {"f.dbf", "f.dbt", "f.ntx", "offen.txt", ".zevjournal-h-1-1.jnl"}) write(f, table);
     ASSERT_EQ(::link(path("f.dbf").c_str(), path("kopie.prn").c_str()), 0);
     ASSERT_EQ(::symlink(path("f.dbf").c_str(), path("verweis.prn").c_str()), 0);
     write("anderswo.txt", table);
@@ -98,7 +98,9 @@ TEST_F(PortTable, TargetsNeverWriteIntoTheProgramsData) {
                        "LPT5\tdevice\t/dev/fd/" + std::to_string(held) + "\n"
                        "LPT6\tfile\tkopie.prn\n"
                        "LPT7\tdevice\t" + shmFile + "\n"
-                       "LPT8\tdevice\t/dev/zero\n");
+                       "LPT8\tdevice\t/dev/zero\n"
+                       "LPT9\tfile\t.zevjournal-h-1-1.jnl\n"
+                       "LPTA\tfile\t.zevjournal-h-1-2.jnl\n");
     auto set24 = [](const std::string& target, bool additive = false) {
         return Functions::call("Set", {Value(macro::SET_PRINTFILE), Value(target), Value(additive)});
     };
@@ -119,6 +121,9 @@ TEST_F(PortTable, TargetsNeverWriteIntoTheProgramsData) {
         {"plain file as a device", [&] { set24("LPT7"); }},
         {"a held file by name", [&] { set24("offen.txt"); }},
         {"a link to a file elsewhere", [&] { set24("weiter.prn"); }},
+        {"port to a journal", [&] { set24("LPT9"); }},
+        {"port to a new journal", [&] { set24("LPTA"); }},
+        {"Set(24) with a journal's backup", [&] { set24(".zevjournal-h-1-1.jnl-1.bak"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -127,7 +132,10 @@ TEST_F(PortTable, TargetsNeverWriteIntoTheProgramsData) {
         dev().setConsole(false);
         EXPECT_THROW(dev().qqout("DRUCK"), RtError) << "nothing to fall back to when LPT1 is refused";
         dev().setPrinterEcho(false);
-        for (const char* f : {"f.dbf", "f.dbt", "f.ntx", "offen.txt", "anderswo.txt"}) EXPECT_EQ(read(f), table) << f;
+        for (const char* f : {"f.dbf", "f.dbt", "f.ntx", "offen.txt", "anderswo.txt", ".zevjournal-h-1-1.jnl"})
+            EXPECT_EQ(read(f), table) << f;
+        EXPECT_FALSE(std::filesystem::exists(path(".zevjournal-h-1-2.jnl")));
+        EXPECT_FALSE(std::filesystem::exists(path(".zevjournal-h-1-1.jnl-1.bak")));
     }
     ::close(held);
     ::close(tableFd);

@@ -131,6 +131,29 @@ TEST_F(Files, DirectoryListsByWildcardWithoutRegardToCase) {
     EXPECT_TRUE(ev("File(\"se8*.*\")").l());
 }
 
+// MemoWrit never writes over a table, memo, index or journal file (a text written as a
+// journal would be applied at the next start), neither by its name nor through a link. A
+// help text is a plain text file named ".dbf": that one it writes.
+TEST_F(Files, MemoWritRefusesTheProgramsOwnFiles) {
+    const std::string table = std::string("\x03\x7e\x0c\x0f\0\0\0\0\x41\0\x0b\0", 12) + std::string(53, ' ');
+    std::ofstream("best.dbf") << table;
+    fs::create_symlink("best.dbf", "verweis.txt");
+    for (const char* name : {".zevjournal-host-1-1.jnl", ".zevjournal-host-1-1.jnl-1.bak",
+                             "zevjournal-defekt-host-1-1.jnl", "best.dbf", "BEST.DBT", "../x/best.ntx", "verweis.txt"}) {
+        SCOPED_TRACE(name);
+        const ErrorInfo e = errorOf(std::string("MemoWrit(\"") + name + "\", \"x\")");
+        EXPECT_NE(e.description.find("Protokolldatei des Programms"), std::string::npos) << e.description;
+    }
+    EXPECT_EQ(ev("MemoRead(\"best.dbf\")").str(), table);
+    EXPECT_FALSE(fs::exists(".zevjournal-host-1-1.jnl"));
+    EXPECT_FALSE(fs::exists("BEST.DBT"));
+    EXPECT_TRUE(ev("MemoWrit(\"notiz.txt\", \"x\")").l());
+    std::ofstream("f1.dbf") << "Hilfe";
+    EXPECT_TRUE(ev("MemoWrit(\"f1.dbf\", \"Neue Hilfe\")").l());
+    EXPECT_TRUE(ev("MemoWrit(\"f1_neu.dbf\", \"Hilfe\")").l());
+    EXPECT_EQ(ev("MemoRead(\"f1.dbf\")").str(), "Neue Hilfe");
+}
+
 TEST_F(Files, NamesStayInTheWorkingDirectory) {
     // A directory part is dropped: the base name is used in the working directory.
     EXPECT_TRUE(ev("MemoWrit(\"../../x/ausbruch.txt\", \"a\")").l());
