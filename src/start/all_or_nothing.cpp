@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 
 #include "platform/base/cp850.h"
 #include "platform/base/numbers.h"
@@ -92,19 +93,34 @@ std::string saveUndecidedText(const std::string& what, const std::string& reason
            " Speicherung wieder; spätestens der nächste Start nimmt sie zurück."_cp;
 }
 
-std::vector<std::string> rollBackInterruptedSaves() {
+std::vector<std::string> rollBackInterruptedSaves(std::vector<rdd::DamagedJournal>* damaged) {
     char cwd[PATH_MAX];
     const std::string dir = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
     std::vector<std::string> saves;
-    for (std::string& d : rdd::rollBackLeftJournals(dir))
+    for (std::string& d : rdd::rollBackLeftJournals(dir, damaged))
         if (!d.empty()) saves.push_back(std::move(d));  // the engine's own index journals have none
     return saves;
 }
 
 std::vector<std::string> undoInterruptedSaves() {
-    std::vector<std::string> saves = rollBackInterruptedSaves();
+    std::vector<rdd::DamagedJournal> damaged;
+    std::vector<std::string> saves = rollBackInterruptedSaves(&damaged);
     if (!saves.empty()) xbp::MsgBox(undoneSavesText(saves), kUndoneSavesTitle);
+    if (!damaged.empty()) xbp::MsgBox(damagedJournalsText(damaged), kUndoneSavesTitle);
     return saves;
+}
+
+std::string damagedJournalsText(const std::vector<rdd::DamagedJournal>& damaged) {
+    std::string text;
+    for (const rdd::DamagedJournal& d : damaged) {
+        if (!text.empty()) text += " ; ; ";
+        text += d.description.empty() ? std::string("Das Protokoll einer unterbrochenen Speicherung")
+                                      : "Das Protokoll der unterbrochenen Speicherung \"" + d.description + "\"";
+        text += " ist beschädigt ; und wurde nicht angewandt. Die Tabellen dieser Speicherung ; können teils alte, "
+                "teils neue Daten enthalten: bitte prüfen Sie sie. ; Das Protokoll liegt als "_cp +
+                std::filesystem::path(d.keptAs).filename().string() + " im Arbeitsverzeichnis ; (" + d.problem + ").";
+    }
+    return text;
 }
 
 std::string undoneSavesText(const std::vector<std::string>& saves) {

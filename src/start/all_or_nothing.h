@@ -48,12 +48,16 @@ extern const char* const kSaveFailedTitle;
 
 // The saves a crash interrupted in the working directory (the current directory) rolled
 // back; answers their descriptions, oldest first.
-std::vector<std::string> rollBackInterruptedSaves();
+// A journal that fails its checks is not applied: it is kept aside and listed in `damaged`.
+std::vector<std::string> rollBackInterruptedSaves(std::vector<rdd::DamagedJournal>* damaged = nullptr);
 // At start, before anything reads the tables: the above, and the clerk is told which saves
-// were undone, so that they can be done again. Answers them.
+// were undone, so that they can be done again, and which journals were damaged. Answers the
+// saves undone.
 std::vector<std::string> undoInterruptedSaves();
 // The message naming the saves undone ("" when none).
 std::string undoneSavesText(const std::vector<std::string>& saves);
+// The message naming the damaged journals kept aside: their saves' tables may be mixed.
+std::string damagedJournalsText(const std::vector<rdd::DamagedJournal>& damaged);
 extern const char* const kUndoneSavesTitle;
 
 }  // namespace zev::start

@@ -85,7 +85,14 @@ private:
 // workstation is gone (its lock is free), under the record, index and memo locks of the
 // files it names, and returns the descriptions of the saves undone (oldest first). Journals
 // of the engine's own multi-page index updates are rolled back too but have no description.
-std::vector<std::string> rollBackLeftJournals(const std::string& dir);
+// A journal that fails its checks (journal_format.h) is applied not at all: it is moved aside
+// and, when `damaged` is given, listed there.
+struct DamagedJournal {
+    std::string description;  // the save's, when its header is readable
+    std::string keptAs;       // the journal's name now (its old name when it could not be moved)
+    std::string problem;      // what failed, for the error log
+};
+std::vector<std::string> rollBackLeftJournals(const std::string& dir, std::vector<DamagedJournal>* damaged = nullptr);
 
 // True when a journal file name ("x/.zevjournal-...jnl").
 bool isJournalName(const std::string& fileName);

@@ -1,18 +1,227 @@
 #include "platform/rdd/journal_format.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
 
+#include "platform/base/cp850.h"
+#include "platform/base/program_files.h"
 #include "platform/rdd/file_handle.h"
+#include "platform/rdd/rdd_error.h"
+#include "platform/rt/error.h"
 
 namespace zev::rdd::jformat {
 
+using namespace zev::literals;
+
+namespace {
+
+constexpr size_t kMaxName = 255;
+constexpr size_t kEntryFixed = 1 + 2 + 8 + 4;  // kind, name length, offset, length
+constexpr size_t kChunk = 256 * 1024;
+// Past a bad entry the rest of the journal is searched for a sound one (damage) up to here;
+// a longer rest that holds none cannot be told from damage and counts as such.
+constexpr uint64_t kScanLimit = uint64_t(256) << 20;
+
+uint64_t getLe(const char* p, int bytes) {
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v |= uint64_t(static_cast<uint8_t>(p[i])) << (8 * i);
+    return v;
+}
+
+// Reads a file through a window, so the many small reads of the entries' heads cost few calls.
+class WindowReader {
+public:
+    explicit WindowReader(const FileHandle& f) : f_(f), size_(f.diskSize()) {}
+    uint64_t size() const { return size_; }
+    // The n bytes at off, or nullptr when the file ends before them (n <= kChunk).
+    const char* at(uint64_t off, size_t n) {
+        if (off > size_ || n > size_ - off) return nullptr;
+        if (off < bufAt_ || off + n > bufAt_ + buf_.size()) {
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(std::max(kChunk, n), size_ - off));
+            buf_.resize(want);
+            buf_.resize(f_.readDisk(off, buf_.data(), want));
+            bufAt_ = off;
+            if (buf_.size() < n) return nullptr;
+        }
+        return buf_.data() + (off - bufAt_);
+    }
+    // CRC-32 of [off, off + n), continuing from crc; the file holds these bytes.
+    uint32_t crc(uint32_t c, uint64_t off, uint64_t n) {
+        while (n > 0) {
+            const size_t part = static_cast<size_t>(std::min<uint64_t>(n, kChunk));
+            const char* p = at(off, part);
+            if (!p) return ~c;  // shortened meanwhile: cannot match
+            c = crc32(c, p, part);
+            off += part;
+            n -= part;
+        }
+        return c;
+    }
+
+private:
+    const FileHandle& f_;
+    uint64_t size_;
+    std::string buf_;
+    uint64_t bufAt_ = 0;
+};
+
+// An entry's head as read at a position, before its checksum is known to hold.
+struct Head {
+    uint8_t kind = 0;
+    std::string name;
+    uint64_t off = 0, length = 0;
+    uint64_t bytesAt = 0, end = 0;  // where its bytes start; where the entry ends
+};
+
+enum class Read { sound, bad, cut };
+
+// Reads the entry at `pos` and checks its checksum. `strict`: only heads a writer could have
+// made count (a search for a sound entry past a bad one).
+Read readEntry(WindowReader& r, uint64_t pos, uint32_t seed, bool strict, Head& h) {
+    const char* p = r.at(pos, 3);
+    if (!p) return Read::cut;
+    h.kind = static_cast<uint8_t>(p[0]);
+    if (h.kind < kSizeEntry || h.kind > kReplacedEntry) return Read::bad;
+    const size_t nameLen = static_cast<size_t>(getLe(p + 1, 2));
+    if (strict && (nameLen == 0 || nameLen > kMaxName)) return Read::bad;
+    const char* n = r.at(pos + 3, nameLen + 12);
+    if (!n) return Read::cut;
+    h.name.assign(n, nameLen);
+    if (strict && !isDataFileName(h.name)) return Read::bad;
+    h.off = getLe(n + nameLen, 8);
+    h.length = getLe(n + nameLen + 8, 4);
+    h.bytesAt = pos + 3 + nameLen + 12;
+    h.end = h.bytesAt + h.length + 4;
+    if (h.end > r.size()) return Read::cut;
+    const char* c = r.at(h.end - 4, 4);
+    if (!c) return Read::cut;
+    const uint32_t stored = static_cast<uint32_t>(getLe(c, 4));
+    if (r.crc(seed, pos, h.end - 4 - pos) != stored) return Read::bad;
+    return Read::sound;
+}
+
+// True when a sound entry starts somewhere in (from, end of file): a bad entry before it is
+// damage, not a torn tail. `unsure` is set when the rest is too long to search.
+bool soundEntryAfter(WindowReader& r, uint64_t from, uint32_t seed, bool& unsure) {
+    const uint64_t stop = std::min(r.size(), from + kScanLimit);
+    unsure = r.size() > stop;
+    for (uint64_t pos = from + 1; pos + kEntryFixed + 4 < stop;) {
+        // Only a byte that can be an entry's kind starts a closer look.
+        const size_t span = static_cast<size_t>(std::min<uint64_t>(kChunk, stop - pos));
+        const char* w = r.at(pos, span);
+        if (!w) return false;
+        size_t i = 0;
+        while (i < span && (static_cast<uint8_t>(w[i]) < kSizeEntry || static_cast<uint8_t>(w[i]) > kReplacedEntry)) ++i;
+        pos += i;
+        if (i == span) continue;
+        Head h;
+        if (readEntry(r, pos, seed, true, h) == Read::sound) return true;
+        ++pos;
+    }
+    return false;
+}
+
+std::string backupPrefix(const std::string& journalPath) {
+    return std::filesystem::path(journalPath).filename().string() + "-";
+}
+
+// "<journal>-<n>.bak": one of this journal's own backups.
+bool isOwnBackup(const std::string& name, const std::string& prefix) {
+    if (!name.starts_with(prefix) || !name.ends_with(".bak")) return false;
+    const std::string n = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    return !n.empty() && n.size() <= 9 && std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// What is wrong with a sound entry, or nothing.
+std::string entryProblem(const Head& h, const std::string& bytes, const std::string& prefix) {
+    if (!isDataFileName(h.name)) return "Dateiname nicht zulässig: "_cp + h.name.substr(0, kMaxName);
+    switch (h.kind) {
+        case kSizeEntry:
+            if (h.off > kMaxFileSize || h.length != 0) return "Dateigröße außerhalb der Grenzen: "_cp + h.name;
+            break;
+        case kImageEntry:
+            if (h.off > kMaxFileSize || h.off + h.length > kMaxFileSize)
+                return "Bereich außerhalb der Grenzen: "_cp + h.name;
+            break;
+        case kCreatedEntry:
+            if (h.length != 0) return "Umbenennung fehlerhaft: " + h.name;
+            break;
+        case kReplacedEntry:
+            if (!isOwnBackup(bytes, prefix)) return "Umbenennung fehlerhaft: " + h.name;
+            break;
+    }
+    return {};
+}
+
+// What is wrong with the files the entries name, as they are now, or nothing. A file named
+// is a regular file (no link, no device). A before-image lies below the file's recorded size
+// (without one: below its size now), and a recorded size beyond the file's end is covered by
+// before-images: no save records more, so a journal never grows a file by more than the
+// bytes it carries.
+std::string filesProblem(const Parsed& p, const std::string& dir) {
+    struct Facts {
+        bool sized = false;
+        uint64_t size = 0;  // the first size recorded: the one put back
+        std::vector<std::pair<uint64_t, uint64_t>> images;
+    };
+    std::map<std::string, Facts> files;
+    for (const auto& e : p.entries) {
+        if (e.kind == kReplacedEntry) {
+            struct stat st {};
+            if (::fstatat(AT_FDCWD, (dir + "/" + e.bytes).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                !S_ISREG(st.st_mode))
+                return "keine gewöhnliche Datei: "_cp + e.bytes;
+        }
+        if (renameKind(e.kind)) continue;
+        Facts& f = files[e.name];
+        if (e.kind == kSizeEntry && !f.sized) {
+            f.sized = true;
+            f.size = e.off;
+        } else if (e.kind == kImageEntry && e.length > 0) {
+            f.images.emplace_back(e.off, e.off + e.length);
+        }
+    }
+    for (auto& [name, f] : files) {
+        struct stat st {};
+        if (::fstatat(AT_FDCWD, (dir + "/" + name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone
+        if (!S_ISREG(st.st_mode)) return "keine gewöhnliche Datei: "_cp + name;
+        const uint64_t now = static_cast<uint64_t>(st.st_size);
+        const uint64_t limit = f.sized ? f.size : now;
+        for (auto [a, b] : f.images)
+            if (b > limit) return "Abbild über das Ende der Datei hinaus: "_cp + name;
+        if (!f.sized || f.size <= now) continue;
+        std::sort(f.images.begin(), f.images.end());
+        uint64_t covered = now;
+        for (auto [a, b] : f.images)
+            if (a <= covered) covered = std::max(covered, b);
+        if (covered < f.size) return "Dateigröße über das Ende der Datei und ihrer Abbilder hinaus: "_cp + name;
+    }
+    return {};
+}
+
+Parsed damaged(Parsed p, std::string problem) {
+    p.verdict = Verdict::damaged;
+    p.problem = std::move(problem);
+    p.entries.clear();
+    p.source.reset();
+    return p;
+}
+
+}  // namespace
+
 uint32_t crc32(uint32_t crc, const void* data, size_t n) {
     auto* p = static_cast<const Bytef*>(data);
-    // zlib takes lengths as uInt: feed very large buffers in parts.
+    // zlib takes lengths as uInt: very large buffers go in parts.
     while (n > 0) {
-        const uInt part = static_cast<uInt>(std::min<size_t>(n, 1u << 30));
+        const uInt part = static_cast<uInt>(std::min<size_t>(n, size_t(1) << 30));
         crc = static_cast<uint32_t>(::crc32(crc, p, part));
         p += part;
         n -= part;
@@ -22,27 +231,6 @@ uint32_t crc32(uint32_t crc, const void* data, size_t n) {
 
 void putLe(std::string& s, uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-uint64_t Reader::num(int bytes) {
-    if (pos + bytes > s.size()) {
-        ok = false;
-        return 0;
-    }
-    uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i) v |= uint64_t(static_cast<uint8_t>(s[pos + i])) << (8 * i);
-    pos += bytes;
-    return v;
-}
-
-std::string Reader::bytes(size_t n) {
-    if (!ok || pos + n > s.size()) {
-        ok = false;
-        return {};
-    }
-    std::string out = s.substr(pos, n);
-    pos += n;
-    return out;
 }
 
 std::string encodeHeader(uint64_t nonce, uint64_t created, const std::string& description,
@@ -74,46 +262,157 @@ std::string encodeEntry(uint64_t nonce, uint8_t kind, const std::string& name, u
     return e;
 }
 
-Parsed parse(const FileHandle& f) {
+bool isDataFileName(const std::string& name) {
+    if (name.empty() || name.size() > kMaxName || name == "." || name == "..") return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
+    return name.size() > 4 && isTableFileName(name);
+}
+
+Parsed parse(const FileHandle& f, const std::string& dir) {
     Parsed p;
-    std::string s(f.size(), '\0');
-    s.resize(f.readSome(0, s.data(), s.size()));
-    Reader r{s};
-    if (r.bytes(sizeof kMagic) != std::string(kMagic, sizeof kMagic)) return p;
-    if (r.num(4) != kVersion) return p;
-    uint64_t nonce = r.num(8);
-    p.created = r.num(8);
-    p.description = r.bytes(r.num(2));
-    r.bytes(r.num(2));
-    size_t headerEnd = r.pos;
-    uint32_t crc = static_cast<uint32_t>(r.num(4));
-    if (!r.ok || crc != crc32(0, s.data(), headerEnd)) return p;
-    p.headerOk = true;
-    p.entries = parseEntries(s, r.pos, nonce);
+    p.verdict = Verdict::committed;
+    WindowReader r(f);
+    if (r.size() == 0) return p;  // made, nothing written yet
+    const char* magic = r.at(0, sizeof kMagic);
+    if (magic && std::all_of(magic, magic + sizeof kMagic, [](char c) { return c == 0; })) return p;
+    if (!magic || std::memcmp(magic, kMagic, sizeof kMagic) != 0) return damaged(p, "Kennung fehlt");
+    // Header: magic, version, nonce, created, description, workstation, checksum.
+    const char* fixed = r.at(8, 4 + 8 + 8 + 2);
+    if (!fixed || getLe(fixed, 4) != kVersion) return damaged(p, "Kopf unvollständig oder unbekannte Version");
+    const uint64_t nonce = getLe(fixed + 4, 8);
+    p.created = getLe(fixed + 12, 8);
+    const size_t descLen = static_cast<size_t>(getLe(fixed + 20, 2));
+    const char* desc = r.at(30, descLen + 2);
+    if (!desc) return damaged(p, "Kopf unvollständig");
+    p.description.assign(desc, descLen);
+    const size_t wsLen = static_cast<size_t>(getLe(desc + descLen, 2));
+    const uint64_t headerEnd = 30 + descLen + 2 + wsLen;
+    const char* crc = r.at(headerEnd, 4);
+    if (!crc || r.crc(0, 0, headerEnd) != static_cast<uint32_t>(getLe(crc, 4)))
+        return damaged(p, "Prüfsumme des Kopfes falsch"_cp);
+    p.verdict = Verdict::apply;
+
+    std::string nonceBytes;
+    putLe(nonceBytes, nonce, 8);
+    const uint32_t seed = crc32(0, nonceBytes.data(), nonceBytes.size());
+    const std::string prefix = backupPrefix(f.path());
+    for (uint64_t pos = headerEnd + 4; pos < r.size();) {
+        Head h;
+        const Read got = readEntry(r, pos, seed, false, h);
+        if (got != Read::sound) {
+            bool unsure = false;
+            if (soundEntryAfter(r, pos, seed, unsure))
+                return damaged(p, "Eintrag mit falscher Prüfsumme vor gültigen Einträgen"_cp);
+            if (unsure) return damaged(p, "Ende nach einem fehlerhaften Eintrag nicht prüfbar"_cp);
+            break;  // torn: written when the process died, its range untouched
+        }
+        Parsed::Entry e;
+        e.kind = h.kind;
+        e.name = h.name;
+        e.off = h.off;
+        e.length = h.length;
+        e.at = h.bytesAt;
+        if (h.kind == kReplacedEntry && h.length <= kMaxName) {
+            const char* b = r.at(h.bytesAt, static_cast<size_t>(h.length));
+            if (b) e.bytes.assign(b, static_cast<size_t>(h.length));
+        }
+        if (std::string why = entryProblem(h, e.bytes, prefix); !why.empty()) return damaged(p, why);
+        p.entries.push_back(std::move(e));
+        pos = h.end;
+    }
+    if (std::string why = filesProblem(p, dir); !why.empty()) return damaged(p, why);
+    p.source = std::make_shared<FileHandle>(f.reopen());
     return p;
 }
 
 std::vector<Parsed::Entry> parseEntries(const std::string& s, size_t pos, uint64_t nonce) {
     std::vector<Parsed::Entry> entries;
-    Reader r{s, pos};
     std::string nonceBytes;
     putLe(nonceBytes, nonce, 8);
     const uint32_t seed = crc32(0, nonceBytes.data(), nonceBytes.size());
-    for (;;) {
-        size_t start = r.pos;
+    while (pos + 3 <= s.size()) {
+        const size_t start = pos;
         Parsed::Entry e;
-        e.kind = static_cast<uint8_t>(r.num(1));
-        e.name = r.bytes(r.num(2));
-        e.off = r.num(8);
-        e.bytes = r.bytes(r.num(4));
-        size_t entryEnd = r.pos;
-        uint32_t c = static_cast<uint32_t>(r.num(4));
-        if (!r.ok || e.kind < kSizeEntry || e.kind > kReplacedEntry ||
-            c != crc32(seed, s.data() + start, entryEnd - start))
+        e.kind = static_cast<uint8_t>(s[pos]);
+        const size_t nameLen = static_cast<size_t>(getLe(s.data() + pos + 1, 2));
+        pos += 3;
+        if (pos + nameLen + 12 > s.size()) break;
+        e.name = s.substr(pos, nameLen);
+        pos += nameLen;
+        e.off = getLe(s.data() + pos, 8);
+        e.length = getLe(s.data() + pos + 8, 4);
+        pos += 12;
+        if (pos + e.length + 4 > s.size()) break;
+        e.bytes = s.substr(pos, static_cast<size_t>(e.length));
+        pos += static_cast<size_t>(e.length);
+        const uint32_t c = static_cast<uint32_t>(getLe(s.data() + pos, 4));
+        pos += 4;
+        if (e.kind < kSizeEntry || e.kind > kReplacedEntry || c != crc32(seed, s.data() + start, pos - 4 - start))
             break;  // torn: written when the process died, its range untouched
         entries.push_back(std::move(e));
     }
     return entries;
+}
+
+void copyImage(const Parsed& p, const Parsed::Entry& e, FileHandle& to) {
+    if (e.length == 0) return;
+    if (!p.source || !e.bytes.empty()) {
+        to.writeAll(e.off, e.bytes.data(), e.bytes.size());
+        return;
+    }
+    std::string buf;
+    for (uint64_t done = 0; done < e.length;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, e.length - done));
+        buf.resize(n);
+        if (p.source->readDisk(e.at + done, buf.data(), n) != n)
+            fail(EG_READ, 1010, "Protokoll kürzer als beim Prüfen"_cp, p.source->path());
+        to.writeAll(e.off + done, buf.data(), n);
+        done += n;
+    }
+}
+
+FileHandle openNamedFile(const std::string& dir, const std::string& name) {
+    const std::string path = dir + "/" + name;
+    if (!isDataFileName(name)) fail(EG_OPEN, 1001, "Kein gültiger Dateiname"_cp, path, 0, "open");
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0 && errno == ENOENT) return {};
+    if (fd < 0) failErrno(EG_OPEN, 1001, "Datei kann nicht geöffnet werden"_cp, path, errno);
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular) fail(EG_OPEN, 1001, "Keine gewöhnliche Datei"_cp, path, 0, "open");
+    return FileHandle::open(path, true);
+}
+
+std::string keepAside(const std::string& journalPath) {
+    namespace fs = std::filesystem;
+    const fs::path jp(journalPath);
+    std::string name = jp.filename().string();
+    if (name.starts_with(".zevjournal-")) name.erase(0, 12);
+    const std::string dir = jp.parent_path().string();
+    std::string aside;
+    for (int n = 1;; ++n) {
+        aside = dir + "/zevjournal-defekt-" + name + (n > 1 ? "-" + std::to_string(n) : std::string());
+        // link(): never over an older journal kept aside.
+        if (::link(journalPath.c_str(), aside.c_str()) == 0) break;
+        const int err = errno;
+        // A file system without hard links: a rename where nothing is in the way.
+        if ((err == EPERM || err == ENOTSUP || err == ENOSYS) && !fs::exists(aside) &&
+            ::rename(journalPath.c_str(), aside.c_str()) == 0)
+            break;
+        if (err != EEXIST || n > 1000) failErrno(EG_WRITE, 1011, "Protokoll kann nicht beiseitegelegt werden", journalPath, err);
+    }
+    // Its backups follow it: they hold the old files it names.
+    std::error_code ec;
+    const std::string prefix = backupPrefix(journalPath);
+    for (const auto& e : fs::directory_iterator(dir.empty() ? "." : dir, ec)) {
+        const std::string b = e.path().filename().string();
+        if (isOwnBackup(b, prefix)) ::rename(e.path().c_str(), (aside + b.substr(prefix.size() - 1)).c_str());
+    }
+    ::unlink(journalPath.c_str());
+    syncDirectoryOf(aside);
+    return aside;
 }
 
 }  // namespace zev::rdd::jformat

@@ -63,9 +63,9 @@ public:
         if (recLen == 0) return true;
         Ranges records;
         for (const Parsed::Entry* e : entries) {
-            if (e->kind != kImageEntry || e->bytes.empty() || e->off + e->bytes.size() <= headerLen) continue;
+            if (e->kind != kImageEntry || e->length == 0 || e->off + e->length <= headerLen) continue;
             const uint64_t first = e->off < headerLen ? 0 : (e->off - headerLen) / recLen;
-            const uint64_t last = (e->off + e->bytes.size() - 1 - headerLen) / recLen;
+            const uint64_t last = (e->off + e->length - 1 - headerLen) / recLen;
             records.add(first + 1, last + 2);
         }
         for (auto [a, b] : records.all())
@@ -136,8 +136,12 @@ void apply(const std::string& dir, const Parsed& p, const std::string& journalPa
         if (it != targets.end()) return it->second.get();
         const std::string path = pathInDir(dir, e.name);
         std::unique_ptr<RollbackTarget> t;
-        if (std::filesystem::exists(path)) {  // else erased since: nothing to put back
-            t = std::make_unique<RollbackTarget>(FileHandle::open(path, true));
+        // A journal read from a file names bare names only, opened without following a link.
+        FileHandle f;
+        if (isDataFileName(e.name)) f = openNamedFile(dir, e.name);
+        else if (std::filesystem::exists(path)) f = FileHandle::open(path, true);
+        if (f.isOpen()) {  // else erased since: nothing to put back
+            t = std::make_unique<RollbackTarget>(std::move(f));
             std::vector<const Parsed::Entry*> same;
             for (size_t k = 0; k < n; ++k)
                 if (!skip[k] && !renameKind(p.entries[k].kind) && p.entries[k].name == e.name &&
@@ -161,7 +165,7 @@ void apply(const std::string& dir, const Parsed& p, const std::string& journalPa
                           errno);
         } else if (RollbackTarget* t = target(i)) {
             if (e.kind == kSizeEntry) t->file().truncate(e.off);
-            else if (!e.bytes.empty()) t->file().writeAll(e.off, e.bytes.data(), e.bytes.size());
+            else copyImage(p, e, t->file());
             if (std::find(written.begin(), written.end(), t) == written.end()) written.push_back(t);
         }
     }
@@ -210,8 +214,10 @@ void collectUndo(Journal& j) {
     } else if (j.file.isOpen()) {
         if (j.state == State::marked) j.file.writeAll(0, kMagic, sizeof kMagic);  // the commit failed at its end
         j.state = State::failed;
-        p = parse(j.file);
-        if (!p.headerOk) {
+        p = parse(j.file, directory(j));
+        if (p.verdict == Verdict::damaged)
+            fail(EG_CORRUPTION, 1012, "Zurücknehmen nicht möglich: Protokoll beschädigt"_cp, j.path);
+        if (p.verdict == Verdict::committed) {
             j.file.close();
             ::unlink(j.path.c_str());
             p.entries.clear();

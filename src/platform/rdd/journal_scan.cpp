@@ -84,7 +84,7 @@ struct Left {
 // one's images are older still). A journal under another workstation's rollback is waited
 // for; one whose save runs is noted as running. Throws when a rollback fails (a file
 // locked too long); the journal then stays.
-std::vector<std::string> lookAtJournals(Watch& w, bool atStart) {
+std::vector<std::string> lookAtJournals(Watch& w, bool atStart, std::vector<DamagedJournal>* damaged) {
     namespace fs = std::filesystem;
     std::error_code ec;
     struct stat counter {};
@@ -93,6 +93,18 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart) {
     w.again = false;
     w.running.clear();
     std::vector<Left> left;
+    // A journal that fails its checks is applied not at all: at start it is kept aside and
+    // reported; met later it stays for the next start to do so.
+    auto keepDamaged = [&](const std::string& path, const Parsed& p) {
+        if (!atStart) return;
+        DamagedJournal d{p.description, path, p.problem};
+        try {
+            d.keptAs = keepAside(path);
+        } catch (const RtError&) {
+            // stays where it is; reported again at the next start
+        }
+        if (damaged) damaged->push_back(std::move(d));
+    };
     for (const auto& e : fs::directory_iterator(w.dir, ec)) {
         const std::string name = e.path().filename().string();
         if (isJournalTemp(name)) {
@@ -102,7 +114,14 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart) {
             else if (atStart) fs::remove(e.path(), ec);
             continue;
         }
-        if (!isJournalName(name) || !e.is_regular_file(ec)) continue;
+        if (!isJournalName(name)) continue;
+        if (e.is_symlink(ec)) {
+            Parsed link;
+            link.problem = "Verweis statt Protokolldatei";
+            keepDamaged(e.path().string(), link);
+            continue;
+        }
+        if (!e.is_regular_file(ec)) continue;
         Left l;
         l.path = e.path().string();
         try {
@@ -130,10 +149,15 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart) {
             w.running.emplace_back(l.path, std::move(l.file));
             continue;
         }
-        l.parsed = parse(l.file);
-        if (!l.parsed.headerOk) {
-            // Committed (its head blanked) and not yet removed: it undoes nothing.
+        l.parsed = parse(l.file, w.dir);
+        if (l.parsed.verdict == Verdict::committed) {
+            // Committed (its head blanked) and not yet removed, or died before writing it: it
+            // undoes nothing.
             ::unlink(l.path.c_str());
+            continue;
+        }
+        if (l.parsed.verdict == Verdict::damaged) {
+            keepDamaged(l.path, l.parsed);
             continue;
         }
         l.created = l.parsed.created;
@@ -158,7 +182,7 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart) {
 
 }  // namespace
 
-std::vector<std::string> rollBackLeftJournals(const std::string& dir) {
+std::vector<std::string> rollBackLeftJournals(const std::string& dir, std::vector<DamagedJournal>* damaged) {
     namespace fs = std::filesystem;
     std::error_code ec;
     std::lock_guard<std::recursive_mutex> guard(watchMutex);
@@ -171,7 +195,7 @@ std::vector<std::string> rollBackLeftJournals(const std::string& dir) {
             Guard() { inCheck = true; }
             ~Guard() { inCheck = false; }
         } g;
-        undone = lookAtJournals(w, true);
+        undone = lookAtJournals(w, true, damaged);
     }
     watching = true;
     if (!undone.empty()) forgetAllCaches();
@@ -200,7 +224,7 @@ bool checkLeftJournals() {
         ~Guard() { inCheck = false; }
     } g;
     try {
-        lookAtJournals(watch(), false);
+        lookAtJournals(watch(), false, nullptr);
     } catch (const RtError&) {
         watch().again = true;  // a file it names is locked: the lock asked for waits
         return false;

@@ -1,0 +1,197 @@
+// A journal found in the working directory at start is untrusted input: a hand-made or
+// damaged one is applied not at all, never reaches a file outside the directory, never stops
+// the start, and is kept aside and reported instead of deleted.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "journal_sandbox.h"
+#include "platform/rdd/workspace.h"
+#include "platform/rt/error.h"
+
+namespace zev::rdd {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace jformat;
+using test::JEntry;
+using test::kKeptAside;
+using test::kLeftJournal;
+using test::kNonce;
+using test::makeJournal;
+
+class JournalInput : public ::testing::Test {
+protected:
+    void SetUp() override { installTableEngine(); }
+
+    // Rolls back what the directory holds; the start must not fail.
+    std::vector<std::string> start() {
+        damaged_.clear();
+        std::vector<std::string> undone;
+        EXPECT_NO_THROW(undone = rollBackLeftJournals(".", &damaged_));
+        return undone;
+    }
+    // The journal was applied not at all, kept aside and reported; nothing changed.
+    void expectKeptAside(const std::string& problemPart = {}) {
+        EXPECT_FALSE(fs::exists(kLeftJournal)) << "no journal left to apply at the next start";
+        EXPECT_TRUE(fs::exists(kKeptAside)) << "kept, not deleted";
+        ASSERT_EQ(damaged_.size(), 1u);
+        EXPECT_EQ(fs::path(damaged_[0].keptAs).filename(), kKeptAside);
+        if (!problemPart.empty()) EXPECT_NE(damaged_[0].problem.find(problemPart), std::string::npos) << damaged_[0].problem;
+        EXPECT_EQ(box_.state(), box_.before());
+    }
+
+    test::JournalSandbox box_;
+    std::vector<DamagedJournal> damaged_;
+};
+
+// Names, offsets and sizes a writer never records, each with a right checksum: the rollback
+// would write, cut, delete or move files outside the directory, through links, or grow a
+// table to gigabytes.
+TEST_F(JournalInput, HostileEntriesAreNeverApplied) {
+    const std::string abs = box_.outside() + "/v.dbf";
+    const std::vector<std::pair<const char*, std::vector<JEntry>>> cases = {
+        {"absolute name", {{kSizeEntry, "t.dbf", 1000, ""}, {kImageEntry, abs, 0, "XXXX"}}},
+        {"parent directory", {{kImageEntry, "../outside/v.dbf", 0, "XXXX"}}},
+        {"size of a file outside", {{kSizeEntry, "../outside/v.dbf", 0, ""}}},
+        {"subdirectory", {{kImageEntry, "sub/t.dbf", 0, "XXXX"}}},
+        {"backslash", {{kImageEntry, "..\\outside\\v.dbf", 0, "XXXX"}}},
+        {"empty name", {{kImageEntry, "", 0, "XXXX"}}},
+        {"300-character name", {{kImageEntry, std::string(296, 'n') + ".dbf", 0, "XXXX"}}},
+        {"the journal itself", {{kSizeEntry, kLeftJournal, 0, ""}}},
+        {"not a table file", {{kSizeEntry, "notes.txt", 0, ""}}},
+        {"a link to a file outside", {{kImageEntry, "link.dbf", 0, "XXXX"}}},
+        {"a link loop", {{kSizeEntry, "loop.dbf", 0, ""}}},
+        {"size 2^62", {{kSizeEntry, "t.dbf", uint64_t(1) << 62, ""}}},
+        {"size of 10 GB", {{kSizeEntry, "t.dbf", uint64_t(10) << 30, ""}}},
+        {"size past the images", {{kSizeEntry, "t.dbf", 5000, ""}, {kImageEntry, "t.dbf", 4000, "XXXX"}}},
+        {"image at 2^63", {{kImageEntry, "t.dbf", uint64_t(1) << 63, "XXXX"}}},
+        {"image past the recorded size", {{kSizeEntry, "t.dbf", 1000, ""}, {kImageEntry, "t.dbf", 998, "XXXX"}}},
+        {"made by a rename: a file outside", {{kCreatedEntry, "../outside/victim.txt", 0, ""}}},
+        {"made by a rename: a text file", {{kCreatedEntry, "notes.txt", 0, ""}}},
+        {"replaced: a table moved out", {{kReplacedEntry, "../outside/t.dbf", 0, "t.dbf"}}},
+        {"replaced: a text file moved in", {{kReplacedEntry, "t.dbf", 0, "notes.txt"}}},
+        {"replaced: from outside", {{kReplacedEntry, "t.dbf", 0, "../outside/v.dbf"}}},
+    };
+    for (const auto& [what, entries] : cases) {
+        SCOPED_TRACE(what);
+        box_.reset();
+        test::writeFile(kLeftJournal, makeJournal(entries));
+        EXPECT_TRUE(start().empty());
+        expectKeptAside();
+    }
+}
+
+// A bad checksum with sound entries after it is damage (nothing applied); at the end of the
+// journal it is the torn tail of a journal being written (the entries before it applied).
+TEST_F(JournalInput, DamageInTheMiddleIsNotATornTail) {
+    const std::string full = makeJournal({{kSizeEntry, "t.dbf", 1000, ""},
+                                          {kImageEntry, "t.dbf", 0, "1111"},
+                                          {kImageEntry, "t.dbf", 100, "2222"},
+                                          {kSizeEntry, "t.ntx", 2048, ""},
+                                          {kImageEntry, "t.ntx", 0, "3333"}});
+    const size_t lastEntry = full.size() - encodeEntry(kNonce, kImageEntry, "t.ntx", 0, "3333").size();
+    const size_t secondImage = full.find("2222");
+    auto flip = [&](size_t at) {
+        std::string j = full;
+        j[at] ^= 0x10;
+        return j;
+    };
+    struct Case {
+        const char* what;
+        std::string journal;
+        bool applied;       // the journal is applied (up to its torn tail)
+        bool lastApplied;   // with its last entry
+    } cases[] = {
+        {"a bit flipped in the middle", flip(secondImage), false, false},
+        {"a bit flipped in a length in the middle", flip(secondImage - 4), false, false},
+        {"a bit flipped in the last entry", flip(full.size() - 3), true, false},
+        {"cut inside the last entry", full.substr(0, full.size() - 3), true, false},
+        {"cut after the last entry's head", full.substr(0, lastEntry + 5), true, false},
+        {"zeros after the last entry", full + std::string(4096, '\0'), true, true},
+        {"whole", full, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        box_.reset();
+        test::writeFile(kLeftJournal, c.journal);
+        const std::vector<std::string> undone = start();
+        if (!c.applied) {
+            EXPECT_TRUE(undone.empty()) << "the clerk is not told it was undone";
+            expectKeptAside("Eintrag mit falscher");
+            continue;
+        }
+        EXPECT_EQ(undone, std::vector<std::string>{"Rechnung"});
+        EXPECT_TRUE(damaged_.empty());
+        EXPECT_FALSE(fs::exists(kLeftJournal));
+        const std::string t = test::readFile("t.dbf");
+        EXPECT_EQ(t.substr(0, 4), "1111");
+        EXPECT_EQ(t.substr(100, 4), "2222");
+        EXPECT_EQ(test::readFile("t.ntx").substr(0, 4) == "3333", c.lastApplied);
+    }
+}
+
+// A journal whose head fails is damaged (kept, told); a blank head is a committed save and an
+// empty file one that never began: both go without a word and change nothing.
+TEST_F(JournalInput, HeadOfAJournal) {
+    const std::string j = makeJournal({{kImageEntry, "t.dbf", 0, "1111"}});
+    std::string badCrc = j;
+    badCrc[30] ^= 1;  // in the description
+    std::string blank = j;
+    std::fill(blank.begin(), blank.begin() + 8, '\0');
+    std::string version = j;
+    version[8] = 2;
+    for (const auto& [what, bytes, kept] : std::vector<std::tuple<const char*, std::string, bool>>{
+             {"header checksum", badCrc, true},
+             {"unknown version", version, true},
+             {"not a journal", "Hallo Welt", true},
+             {"cut inside the header", j.substr(0, 20), true},
+             {"blank head", blank, false},
+             {"empty", "", false}}) {
+        SCOPED_TRACE(what);
+        box_.reset();
+        test::writeFile(kLeftJournal, bytes);
+        EXPECT_TRUE(start().empty());
+        if (kept) {
+            expectKeptAside();
+        } else {
+            EXPECT_TRUE(damaged_.empty());
+            EXPECT_FALSE(fs::exists(kLeftJournal));
+            EXPECT_FALSE(fs::exists(kKeptAside));
+            EXPECT_EQ(box_.state(), box_.before());
+        }
+    }
+}
+
+// A huge sparse journal is read entry by entry: the start neither runs out of memory nor
+// waits long, and the journal is kept aside.
+TEST_F(JournalInput, HugeSparseJournalEndsQuickly) {
+    test::writeFile(kLeftJournal, makeJournal({{kImageEntry, "t.dbf", 0, "1111"}}) +
+                                      encodeEntry(kNonce, kImageEntry, "t.dbf", 0, std::string(64, 'x')).substr(0, 20));
+    ASSERT_EQ(::truncate(kLeftJournal, off_t(64) << 30), 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(start().empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(60));
+    expectKeptAside();
+}
+
+// Two journals kept aside from the same name do not overwrite each other, and a journal's
+// backups move with it (the start's clean-up would erase them once the journal is gone).
+TEST_F(JournalInput, KeptAsideWithItsBackups) {
+    test::writeFile(kLeftJournal, "damaged");
+    test::writeFile(std::string(kLeftJournal) + "-1.bak", "old table");
+    start();
+    test::writeFile(kLeftJournal, "damaged again");
+    start();
+    EXPECT_EQ(test::readFile(kKeptAside), "damaged");
+    EXPECT_EQ(test::readFile(std::string(kKeptAside) + "-1.bak"), "old table");
+    EXPECT_EQ(test::readFile(std::string(kKeptAside) + "-2"), "damaged again");
+    ASSERT_EQ(damaged_.size(), 1u);
+    EXPECT_EQ(fs::path(damaged_[0].keptAs).filename(), std::string(kKeptAside) + "-2");
+}
+
+}  // namespace
+}  // namespace zev::rdd
