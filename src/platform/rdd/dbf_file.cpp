@@ -7,14 +7,18 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/base/cp850.h"
 #include "platform/rdd/file_names.h"
 #include "platform/rdd/journal.h"
 #include "platform/rdd/lock_offsets.h"
+#include "platform/rdd/mapped_read.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rt/read_only.h"
 #include "platform/rt/error.h"
 
 namespace zev::rdd {
+
+using namespace zev::literals;
 
 namespace {
 constexpr size_t kWindowBytes = 64 * 1024;
@@ -122,8 +126,10 @@ void DbfFile::readRecord(uint32_t recno, char* dst) {
     }
     if (recno < winFirst_ || recno >= winFirst_ + winCount_) {
         if (const char* r = mappedRecord(recno)) {
-            std::memcpy(dst, r, len);
-            return;
+            if (copyFromMapping(dst, r, len)) return;
+            // Another program shortened the file under the mapping.
+            dropMapping();
+            fail(EG_CORRUPTION, 1012, "Datei ist kürzer als ihr Kopf angibt"_cp, path());
         }
         loadWindow(recno);
     }

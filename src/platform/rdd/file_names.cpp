@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -91,6 +92,15 @@ std::string bareName(std::string_view name, const std::string& operation) {
     if (s.empty() || s == "." || s == "..")
         fail(EG_ARG, 1001, "Kein gültiger Dateiname", std::string(name), 0, operation);
     return s;
+}
+
+bool outsideWorkingDir(std::string_view name) {
+    namespace fs = std::filesystem;
+    auto [dir, file] = split(normalise(name));
+    if (dir.empty()) return false;
+    std::error_code ec, ec2;
+    const fs::path there = fs::weakly_canonical(dir, ec), here = fs::current_path(ec2);
+    return ec || ec2 || there != here;
 }
 
 std::string baseName(std::string_view path) {

@@ -31,6 +31,10 @@ std::string siblingFile(std::string_view path, std::string_view ext);
 // (or "." / "..") is an error naming `operation`.
 std::string bareName(std::string_view name, const std::string& operation);
 
+// True when the name carries a directory part that is not the working directory ("../x",
+// "/a/x"): what it names lies outside, where tables are never looked for.
+bool outsideWorkingDir(std::string_view name);
+
 // Base name without directory and extension ("x/Best.DBF" -> "Best").
 std::string baseName(std::string_view path);
 

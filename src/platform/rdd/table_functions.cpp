@@ -2,6 +2,7 @@
 // sheet rows, masks) call to reach the tables. Each works on the current work area.
 #include <algorithm>
 
+#include "platform/base/cp850.h"
 #include "platform/base/settings.h"
 #include "platform/macro/stdlib.h"
 #include "platform/rdd/file_handle.h"
@@ -14,6 +15,8 @@
 #include "platform/rt/object.h"
 
 namespace zev::rdd {
+
+using namespace zev::literals;
 
 namespace {
 
@@ -57,8 +60,11 @@ void registerAreaFunctions() {
         std::optional<bool> shared;
         if (a[4].isLogical()) shared = a[4].l();
         // Tables are opened in the working directory only, whatever directory the name carries.
-        workspace().use(flag(a, 0, false), bareName(trimmed(text(a, 2)), "DbUseArea"), trimmed(text(a, 3)), shared,
-                        flag(a, 5, false));
+        const std::string given = trimmed(text(a, 2));
+        const std::string name = bareName(given, "DbUseArea");
+        if (outsideWorkingDir(given) && !findFile(name, ".dbf"))
+            fail(EG_OPEN, 1001, "Datei liegt außerhalb des Arbeitsverzeichnisses"_cp, given, 2, "DbUseArea");
+        workspace().use(flag(a, 0, false), name, trimmed(text(a, 3)), shared, flag(a, 5, false));
         return Value();
     });
     def("DbCloseArea", [](Args&) {

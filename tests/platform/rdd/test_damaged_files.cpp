@@ -3,8 +3,11 @@
 // the field), never in a read or write outside a buffer, a grown file or a hidden subtree.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <functional>
 
+#include "child_process.h"
 #include "engine_fixture.h"
 #include "platform/base/cp850.h"
 #include "platform/rdd/dbf_structure.h"
@@ -299,6 +302,31 @@ TEST_F(DamagedFiles, CreatedFilesStayInTheWorkingDirectory) {
 
 // Tables, indexes and sources of an append are opened in the working directory too: a name
 // with a directory means the file of that name here, never one elsewhere.
+// A table large enough to be read through a file mapping, shortened by another program while
+// this one holds it exclusively: reading past the new end is the engine's error naming the
+// table, not the end of the process.
+TEST_F(DamagedFiles, TableShortenedUnderItsMappingIsAnError) {
+    makeTable("gross", {{"TEXT", 'C', 199, 0}});
+    {
+        std::string bytes = test::readFile(file("gross.dbf"));
+        bytes.pop_back();  // the end-of-file mark
+        for (int i = 0; i < 8000; ++i) bytes += ' ' + std::string(199, static_cast<char>('A' + i % 26));
+        test::writeFile(file("gross.dbf"), bytes);
+    }
+    test::ChildProcess reader([&](test::ChildProcess&) {
+        if (!ws().use(false, "gross", "", false)) return 1;
+        area().goTo(7000);
+        if (area().fieldGet(1).str()[0] != 'A' + 6999 % 26) return 2;
+        if (::truncate("gross.dbf", 200000) != 0) return 3;
+        const ErrorInfo e = errorOf([&] {
+            area().goTo(7500);
+            area().fieldGet(1);
+        });
+        return e.genCode == EG_CORRUPTION && e.fileName.ends_with("gross.dbf") ? 0 : 4;
+    });
+    EXPECT_EQ(reader.join(), 0) << "-1: ended by a signal";
+}
+
 TEST_F(DamagedFiles, OpenedFilesStayInTheWorkingDirectory) {
     const std::string outside = dir().path();
     ASSERT_TRUE(ws().use(false, "t"));
@@ -311,7 +339,8 @@ TEST_F(DamagedFiles, OpenedFilesStayInTheWorkingDirectory) {
                                                             "DbUseArea(.T.,, '../t')", "DbUseArea(.T.,, '..\\t')"}) {
         SCOPED_TRACE(call);
         const ErrorInfo e = errorOf([&] { ev(call); });
-        EXPECT_NE(e.description.find("nicht gefunden"), std::string::npos) << e.description;
+        // The file exists there: the clerk is told where it lies, not that it is missing.
+        EXPECT_EQ(e.description, "Datei liegt außerhalb des Arbeitsverzeichnisses"_cp);
         EXPECT_FALSE(ws().area(1).used());
     }
     ASSERT_TRUE(ws().use(false, "hier"));
