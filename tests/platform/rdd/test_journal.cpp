@@ -932,6 +932,44 @@ TEST_F(Journal, AStartWaitsForAnotherWorkstationsRollback) {
     expectIndexesMatchScan();
 }
 
+// A workstation that opens a table exclusively (its start-up maintenance) after another
+// died in its save rolls the journal back first, under the share lock a writer takes: it
+// never reads the half-written save, and no rollback changes the table under its exclusive
+// hold afterwards.
+TEST_F(Journal, AnExclusiveOpenRollsBackALeftJournalFirst) {
+    ChildProcess other([](ChildProcess& me) {
+        rollBackLeftJournals(".");  // its start, while the first workstation still runs
+        me.handOver();
+        if (!ws().use(true, "best", "", false)) return 1;
+        area().goTo(5);
+        const bool old = area().fieldGet(2).n() == 40.0;
+        me.handOver();  // still holding the table exclusively
+        ws().closeAll();
+        return old ? 0 : 2;
+    });
+    other.wait();
+    ASSERT_EQ(killedAtWrite(1, [] {
+                  openAll(true);
+                  Transaction t(kSaveText);
+                  put("best", 5, {Value(), Value(4711.25)});
+                  add("best", {Value(1042.0), Value(1.0)});
+                  setFileOpHook([](const std::string& path, FileOp op) {
+                      if (op == FileOp::sync && !isJournalName(path)) ::_exit(99);
+                      return 0;
+                  });
+                  t.commit();
+              }),
+              99);
+    ASSERT_EQ(journalsIn(".").size(), 1u);
+    other.handOver();
+    EXPECT_TRUE(journalsIn(".").empty()) << "rolled back by the exclusive open";
+    EXPECT_EQ(snapshot(), before_);
+    other.signal();
+    EXPECT_EQ(other.join(), 0) << "the exclusive open read the old record";
+    expectHeadersAgreeWithFiles();
+    expectIndexesMatchScan();
+}
+
 // A rollback that fails (the data file's sync failed, then the rollback's write): the save
 // is undecided, not undone. Its journal stays open and locked (no other workstation rolls it
 // back under the running program), further writes are refused and say so; once the disk
