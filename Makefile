@@ -12,7 +12,15 @@ ASAN_BUILD ?= build-asan
 ASAN_TESTS ?= ^test_(base|rt|macro|rdd|rdd_fuzz|rdd_hostile)$$
 SANITIZE   := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 
-.PHONY: deps configure build program test run clean asan asan-build leaks
+# `make tsan`: a separate build with ThreadSanitizer in build-tsan, running the tests of the
+# parts that use threads: the table engine (index builds on helper threads, syncs and closes
+# in the background) and the event queue.
+TSAN_BUILD ?= build-tsan
+TSAN_TESTS ?= ^test_(rdd|xbp)$$
+TSAN_TARGETS ?= test_rdd test_xbp
+TSANITIZE  := -fsanitize=thread -fno-omit-frame-pointer
+
+.PHONY: deps configure build program test run clean asan asan-build leaks tsan
 
 deps:
 	@tools/install-deps.sh
@@ -50,5 +58,13 @@ leaks: asan-build
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -R '^test_e2e$$'
 
+tsan: deps
+	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS="$(TSANITIZE)" -DCMAKE_EXE_LINKER_FLAGS="$(TSANITIZE)" \
+	  -DCMAKE_SHARED_LINKER_FLAGS="$(TSANITIZE)" >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TARGETS)
+	cd $(TSAN_BUILD) && QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)

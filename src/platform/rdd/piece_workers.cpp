@@ -1,6 +1,7 @@
 #include "platform/rdd/piece_workers.h"
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 namespace zev::rdd {
@@ -11,8 +12,24 @@ struct PieceWorkers::Job {
     std::exception_ptr error;
 };
 
+namespace {
+int helperStartLimit = -1;
+}  // namespace
+
+void PieceWorkers::setHelperStartLimit(int limit) { helperStartLimit = limit; }
+
+// A helper the system cannot start (no threads left) is done without: the owner takes the
+// pieces it would have taken.
 PieceWorkers::PieceWorkers(unsigned helpers) {
-    for (unsigned i = 0; i < helpers; ++i) threads_.emplace_back([this] { helperLoop(); });
+    for (unsigned i = 0; i < helpers; ++i) {
+        try {
+            if (helperStartLimit >= 0 && i >= static_cast<unsigned>(helperStartLimit))
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            threads_.emplace_back([this] { helperLoop(); });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
 }
 
 PieceWorkers::~PieceWorkers() {

@@ -22,7 +22,8 @@ public:
     struct Job;
     using JobPtr = std::shared_ptr<Job>;
 
-    // `helpers` threads besides the owner's (0: the owner does every piece when it waits).
+    // `helpers` threads besides the owner's, or as many as the system starts (0: the owner
+    // does every piece when it waits).
     explicit PieceWorkers(unsigned helpers);
     // Waits for every job (their exceptions are dropped) and ends the threads.
     ~PieceWorkers();
@@ -31,6 +32,9 @@ public:
 
     // Helper threads worth starting for a job over this many items on this machine.
     static unsigned helpersFor(size_t items);
+    // Test hook: helpers beyond `limit` fail to start as when the system has no thread left
+    // (-1: no limit).
+    static void setHelperStartLimit(int limit);
 
     // Queues fn(i) for every i in [0, pieces) and returns at once; `fn` and what it uses
     // stay alive until the job is waited for.

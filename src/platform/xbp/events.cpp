@@ -270,6 +270,17 @@ bool releasePaints() {
     return true;
 }
 
+// Sets whether window repaints are held, for its lifetime. A read of the queue that Qt runs
+// from a handler inside a pump that holds them (a nested loop) paints: left set, its released
+// repaints would be held again at once, for ever.
+struct PaintHolding {
+    bool before;
+    explicit PaintHolding(bool on) : before(st().holdingPaints) { st().holdingPaints = on; }
+    ~PaintHolding() { st().holdingPaints = before; }
+    PaintHolding(const PaintHolding&) = delete;
+    PaintHolding& operator=(const PaintHolding&) = delete;
+};
+
 // Pumps Qt once as the first thing a read of the queue does. While the program reads event
 // after event (a key, the focus notes it caused, the action it started), what they change
 // is painted once when the queue is read empty, not after each of them: a record move would
@@ -282,10 +293,8 @@ void pumpHoldingPaints() {
         pump(0);
         return;
     }
-    const bool before = s.holdingPaints;
-    s.holdingPaints = true;
+    PaintHolding holding(true);
     pump(0);
-    s.holdingPaints = before;
 }
 
 // Input and the events that run a window's programs (keys, mouse, activation, selection,
@@ -557,6 +566,7 @@ void setIdleHook(IdleHook hook) { st().idle = hook; }
 
 int waitEvent(int only, long long limitMs, WaitKind kind, Value& mp1, Value& mp2, XbpPtr& oXbp) {
     ensureApp();
+    PaintHolding painting(false);
     QElapsedTimer clock;
     clock.start();
     pumpHoldingPaints();
@@ -591,6 +601,7 @@ int waitEvent(int only, long long limitMs, WaitKind kind, Value& mp1, Value& mp2
 
 bool peekEvent(int nEvent, Value& mp1) {
     ensureApp();
+    PaintHolding painting(false);
     releasePaints();  // a program that only looks ahead, e.g. for Esc during long work
     pump(0);
     for (const QueuedEvent& ev : st().queue)

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include "platform/base/cp850.h"
@@ -289,6 +290,22 @@ TEST_F(HeldPaints, AnEndlessRunOfEventsStillPaintsTheWindowOnceAMomentHasPassed)
     ASSERT_FALSE(painted.empty());
     EXPECT_EQ(painted.front(), "Satz 1");  // "Satz 0", held past the moment, asked the paint
     clearEvents();
+}
+
+// A handler that Qt runs while the program reads its queue may read events itself (a nested
+// loop): it paints what it changed, and its time limit ends it.
+TEST_F(HeldPaints, ANestedReadFromAQtHandlerPaintsAndEnds) {
+    int nested = -1;
+    QTimer::singleShot(0, [&] {
+        sle->setData(Value("Innen"));
+        Value mp1, mp2;
+        XbpPtr o;
+        nested = AppEvent(mp1, mp2, o, 5);
+    });
+    EXPECT_EQ(readAndShow("-", 30), xbe_None);
+    EXPECT_EQ(nested, xbe_None);
+    ASSERT_FALSE(painted.empty());
+    EXPECT_EQ(painted.front(), "Innen");
 }
 
 }  // namespace
