@@ -126,10 +126,11 @@ std::string XbpGet::formattedValue() const {
     return transformValue(value, pic.isChar() ? pic.str() : std::string());
 }
 
-// Changed: the value differs from the loaded one (there is something to undo) or from the
-// stored one (there is something to write: a value typed back after the field was left
-// with another one).
-void XbpGet::recomputeChanged() { changed = !value.exactEquals(original_) || !value.exactEquals(stored_); }
+// Changed: the value differs from what the field last read or wrote, so there is something
+// the clerk typed to write (also a value typed or undone back after the field was left with
+// another one). A value once written is not pending any more: a later write-back (a record
+// move) would store it again over what another workstation wrote since.
+void XbpGet::recomputeChanged() { changed = !value.exactEquals(stored_); }
 
 void XbpGet::syncWithBuffer() {
     if (!engineHasFocus() || editBuffer() == get_->buffer()) return;
@@ -180,7 +181,9 @@ Value XbpGet::GetData(bool lSetOriginal) {
     }
     stored_ = value;
     if (lSetOriginal) original_ = value;
-    recomputeChanged();
+    // Written while the field is left: its leave actions still see it as changed by the
+    // clerk; the leave ends with nothing pending.
+    if (!leaving_) recomputeChanged();
     return value;
 }
 
@@ -244,6 +247,14 @@ void XbpGet::setInputFocus(const Value& mp1, const Value& mp2) {
 
 void XbpGet::killInputFocus(const Value& mp1, const Value& mp2) {
     auto keep = self();
+    struct Leaving {
+        XbpGet& f;
+        explicit Leaving(XbpGet& g) : f(g) { f.leaving_ = true; }
+        ~Leaving() {
+            f.leaving_ = false;
+            f.recomputeChanged();
+        }
+    } leaving(*this);
     if (askController("postValidate")) {
         if (engineHasFocus()) {
             if (isNumeric()) {

@@ -149,6 +149,7 @@ private:
     Value original_;
     Value stored_;
     Value picture_;
+    bool leaving_ = false;
 };
 
 // Registers the class functions XbpGet() for run-time expressions.

@@ -47,8 +47,8 @@ TEST_F(Value_, SetDataReadsTheDataLinkOrTakesItsArgument) {
     EXPECT_TRUE(bound[0]->writes.empty());
 }
 
-// GetData writes the typed buffer whether or not the field was left; with false the field
-// stays changed, so the window writes it again at its next write-back.
+// GetData writes the typed buffer whether or not the field was left; with false the loaded
+// value stays for Undo, and nothing is pending any more.
 TEST_F(Value_, GetDataWritesTheTypedBuffer) {
     startController(1);
     settle();
@@ -56,7 +56,8 @@ TEST_F(Value_, GetDataWritesTheTypedBuffer) {
     EXPECT_TRUE(text()->changed);
     text()->GetData(false);
     EXPECT_EQ(bound[0]->value.str(), padded("Scher", 20));
-    EXPECT_TRUE(text()->changed);
+    EXPECT_FALSE(text()->changed);
+    EXPECT_EQ(text()->original().str(), padded("Meier", 20));
     keys({'u'});
     EXPECT_EQ(text()->GetData().str(), padded("Schur", 20));
     EXPECT_EQ(bound[0]->value.str(), padded("Schur", 20));
@@ -64,13 +65,21 @@ TEST_F(Value_, GetDataWritesTheTypedBuffer) {
     EXPECT_EQ(text()->original().str(), padded("Schur", 20));
 }
 
-TEST_F(Value_, LeavingWritesAtOnceAndKeepsTheChangedFlag) {
+// The field's leave actions see it changed; once left, nothing is pending: a later
+// write-back of the window (a record move) writes nothing more.
+TEST_F(Value_, LeavingWritesAtOnceAndLeavesNothingPending) {
     startController(1);
     settle();
+    bool changedWhenLeft = false;
+    text()->setSlot(xbp::Slot::KillInputFocus, makeBlock([&](Args&) {
+        changedWhenLeft = text()->changed;
+        return Value();
+    }));
     keys({'S', 'c', 'h', xbeK_TAB});
     ASSERT_EQ(bound[0]->writes.size(), 1u);
     EXPECT_EQ(bound[0]->value.str(), padded("Scher", 20));
-    EXPECT_TRUE(text()->changed);
+    EXPECT_TRUE(changedWhenLeft);
+    EXPECT_FALSE(text()->changed);
     EXPECT_TRUE(number()->hasInputFocus());
     EXPECT_TRUE(toneLog().empty());
 }

@@ -118,6 +118,40 @@ TEST_F(OVDialogTest, ChangedFieldsAreWrittenBeforeAMoveAndAllReadAfterIt) {
     EXPECT_TRUE(s.done());
 }
 
+// A field left after typing has written its value; the record move after it writes nothing
+// more, so a value stored since (by another workstation) stays.
+TEST_F(OVDialogTest, AFieldWrittenWhenLeftIsNotWrittenAgainByTheMove) {
+    makeCustomers();
+    rdd::WorkArea& wa = openCustomers();
+    auto dlg = makeDialog();
+    auto m = nameMask(dlg);
+    auto name = getAt(m, 1);
+    xbp::ScriptedUser s;
+    s.check([&] { xbp::SetAppFocus(name); })
+        .type("Neuer")
+        .check([&] { xbp::SetAppFocus(getAt(m, 2)); })
+        .check([&] {
+            EXPECT_EQ(rtrim(field("NAME").str()), "Neuer");
+            EXPECT_FALSE(name->changed);
+            wa.fieldPut(wa.fieldPos("NAME"), Value("Later"));
+            wa.skip(1);
+            wa.goTo(1);
+            EXPECT_EQ(rtrim(field("NAME").str()), "Later");
+        })
+        .check([&] { xbp::SetAppFocus(name); })
+        .type("X")
+        .check([&] {
+            EXPECT_TRUE(name->changed);  // typed in again: written by the move
+            const std::string typed = rtrim(name->value.str());
+            wa.skip(1);
+            wa.goTo(1);
+            EXPECT_EQ(rtrim(field("NAME").str()), typed);
+            EXPECT_NE(typed, "Later");
+        });
+    runScript(s);
+    EXPECT_TRUE(s.done());
+}
+
 TEST_F(OVDialogTest, AFieldWhoseValidationFailsIsUndoneTheOthersAreWritten) {
     makeCustomers();
     rdd::WorkArea& wa = openCustomers();
