@@ -122,8 +122,10 @@ void BatchEntry::run() {
         selectArea(kBatchCopy);
     };
     edit();
-    // A posting that failed changed nothing: the grid opens again on the kept lines.
+    // Lines the posting left (all of them when it failed) are shown again: nothing typed is
+    // erased unposted unless the clerk leaves without saving.
     while (!leave_ && !postBatch(oDlg1_)) {
+        selectArea(kBatchCopy);
         while (area(kBatchCopy).lastRec() < 50) Satzappend();
         area(kBatchCopy).goTop();
         edit();

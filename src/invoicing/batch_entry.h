@@ -11,9 +11,10 @@
 namespace zev::invoicing {
 
 void StapelEingabe(const std::string& cAuf, const Value& oDlg1, const Value& nFontR);
-// The posting of the batch work copy in the current work area (14), all or nothing. False
-// when it failed and the clerk was told: nothing was posted and the copy keeps the lines
-// (without those that carry no order number).
+// The posting of the batch work copy in the current work area (14), all or nothing; the
+// posted lines leave the copy. False when lines are left to post (the clerk was told): the
+// posting failed and nothing was posted, or lines without order, of a missing order or of an
+// order being edited were not posted and stay in the copy.
 bool postBatch(const Value& oDlg1);
 // The list of auftr positioned at the order cAuf; a pick gives its order number to the
 // current batch line (when it has none) and to the order-number field oSle. Answers true.

@@ -3,6 +3,7 @@
 // be posted are reported together at the end.
 #include <algorithm>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "invoicing/batch_entry.h"
@@ -10,8 +11,8 @@
 #include "invoicing/invoice_editor.h"
 #include "invoicing/line_rewrite.h"
 #include "invoicing/running_sums.h"
-#include "platform/rdd/file_handle.h"
 #include "platform/rdd/workspace.h"
+#include "platform/rt/error.h"
 #include "platform/rt/functions.h"
 #include "start/all_or_nothing.h"
 #include "start/modal_fen.h"
@@ -29,55 +30,37 @@ struct NotPosted {
 };
 
 // While a line is posted the order's invoice work copy is held, as the invoice editor holds
-// it, so that the order's invoices are not edited meanwhile; the copies are held until the
-// posting is stored or undone, so no other workstation edits an order against lines it has
-// not stored yet.
+// it, so that the order's invoices are not edited meanwhile; the copies are taken before the
+// posting's transaction (the question about an order being edited is never asked while the
+// posting holds locks other workstations wait for) and held until the posting is stored or
+// undone, so no other workstation edits an order against lines it has not stored yet.
 class OrderLocks {
 public:
     // True when the order is held (already, or now); false when the user gives up on an
     // order being edited (Esc).
     bool take(double order, const Value& owner) {
         if (held_.count(order)) return true;
+        if (given_up_.count(order)) return false;
         const std::string file = varText("cDatver") + invoiceCopyName(order) + ".dbf";
-        while (!createExclusively(file)) {
+        HeldFile h;
+        while (!h.create(file)) {
             const std::string answer = ModalFen(Value("Rechnung wird schon bearbeitet! ; Nochmal versuchen? ; (Abbrechen mit ESC) "),
                                                 Value("A C H T U N G !"), owner);
-            if (answer == "ESC") return false;
+            if (answer == "ESC") {
+                given_up_.insert(order);
+                return false;
+            }
             Functions::call("FErase", {Value(file)});
-        }
-        // The file made is the lock; held open, no other workstation erases it.
-        Held h{file, {}};
-        try {
-            h.handle = rdd::FileHandle::open(file, false);
-            h.handle.tryShareLock(true);
-        } catch (...) {
-            release(h);
-            throw;
         }
         held_.emplace(order, std::move(h));
         return true;
     }
     // The posting is stored or undone: the copies go.
-    void releaseAll() {
-        for (auto& [order, h] : held_) release(h);
-        held_.clear();
-    }
-    ~OrderLocks() { releaseAll(); }
+    void releaseAll() { held_.clear(); }
 
 private:
-    struct Held {
-        std::string file;
-        rdd::FileHandle handle;
-    };
-    static void release(Held& h) {
-        h.handle.close();
-        try {
-            Functions::call("FErase", {Value(h.file)});
-        } catch (...) {
-            // a copy that cannot be erased is erased by the next start
-        }
-    }
-    std::map<double, Held> held_;
+    std::map<double, HeldFile> held_;
+    std::set<double> given_up_;  // asked once per posting
 };
 
 // The order's lines in auftr: their count, and the sum of the amounts of invoice rn ("" for
@@ -129,10 +112,11 @@ std::string reportLine(const NotPosted& n) {
     return order + " " + alltrim(n.text) + " " + alltrim(strNum(n.amount, 10, 2)) + " " + n.reason;
 }
 
-// "Buchung zu Auftrag 1001, 1042": the orders the batch copy posts into.
-std::string postingName(rdd::WorkArea& batch) {
+// "Buchung zu Auftrag 1001, 1042": the orders the batch lines `recs` post into.
+std::string postingName(rdd::WorkArea& batch, const std::vector<uint32_t>& recs) {
     std::vector<double> orders;
-    for (batch.goTop(); !batch.eof(); batch.skip(1)) {
+    for (const uint32_t rec : recs) {
+        batch.goTo(rec);
         const double order = fieldNum(batch, "auftrnr");
         if (std::find(orders.begin(), orders.end(), order) == orders.end()) orders.push_back(order);
     }
@@ -144,6 +128,9 @@ std::string postingName(rdd::WorkArea& batch) {
 
 }  // namespace
 
+// Lines without order and lines whose order is missing or being edited are not posted:
+// they stay in the copy, and the clerk is told which; the posted lines leave it. Answers
+// true when the copy holds nothing more to post.
 bool postBatch(const Value& oDlg1) {
     rdd::WorkArea& batch = area(kBatchCopy);
     rdd::WorkArea& best = area(kCases);
@@ -152,28 +139,30 @@ bool postBatch(const Value& oDlg1) {
     if (varText("cLon") == "N")
         ModalFen(Value("K E I N Benutzer darf jetzt ; während der Eingliederung ; Rechnungen  bearbeiten! ;  Weiter?"_cp),
                  Value("A C H T U N G !"), oDlg1);
-    std::vector<NotPosted> notPosted;
     selectArea(kBatchCopy);
-    for (batch.goTop(); !batch.eof(); batch.skip(1)) {
-        if (fieldNum(batch, "auftrnr") != 0) continue;
-        if (carriesSomething()) notPosted.push_back({0, fieldText(batch, descField), lineAmount(batch), "(Auftrag fehlt)"});
-        Satzdelete();
-    }
+    for (batch.goTop(); !batch.eof(); batch.skip(1))
+        if (fieldNum(batch, "auftrnr") == 0 && !carriesSomething()) Satzdelete();
     batch.pack();
     const uint32_t caseRecord = best.recNo();
+    // Before the transaction: which lines go where, and the orders held.
+    std::vector<NotPosted> notPosted;
+    std::vector<uint32_t> toPost, dropped;
     OrderLocks locks;
-    const bool posted = start::saveAllOrNothing(postingName(batch), [&] {
-        for (batch.goTop(); !batch.eof(); batch.skip(1)) {
+    for (batch.goTop(); !batch.eof(); batch.skip(1)) {
+        const double order = fieldNum(batch, "auftrnr");
+        const char* reason = nullptr;
+        if (order == 0 || !seekOrderNumber(best, Value(strNum(order, 6, 0)))) reason = "(Auftrag fehlt)";
+        else if (!locks.take(order, oDlg1)) reason = "(Rechnung in Bearbeitung)";
+        if (!reason) toPost.push_back(batch.recNo());
+        else if (carriesSomething()) notPosted.push_back({order, fieldText(batch, descField), lineAmount(batch), reason});
+        else dropped.push_back(batch.recNo());  // nothing typed to keep
+    }
+    const bool posted = toPost.empty() || start::saveAllOrNothing(postingName(batch, toPost), [&] {
+        for (const uint32_t rec : toPost) {
+            batch.goTo(rec);
             const double order = fieldNum(batch, "auftrnr");
             const std::string key = strNum(order, 6, 0);
-            if (!seekOrderNumber(best, Value(key))) {
-                if (carriesSomething()) notPosted.push_back({order, fieldText(batch, descField), lineAmount(batch), "(Auftrag fehlt)"});
-                continue;
-            }
-            if (!locks.take(order, oDlg1)) {
-                notPosted.push_back({order, fieldText(batch, descField), lineAmount(batch), "(Rechnung in Bearbeitung)"});
-                continue;
-            }
+            if (!seekOrderNumber(best, Value(key))) throwError(EG_NOTABLE, 0, "Auftrag " + alltrim(key) + " fehlt", "Buchung");
             postLine(batch, key, order, oDlg1);
             selectArea(kBatchCopy);
         }
@@ -182,11 +171,21 @@ bool postBatch(const Value& oDlg1) {
     best.goTo(caseRecord);
     selectArea(kBatchCopy);
     if (!posted) return false;
+    // The posted lines leave the copy; the others stay for the clerk.
+    selectArea(kBatchCopy);
+    for (const std::vector<uint32_t>* recs : {&toPost, &dropped})
+        for (const uint32_t rec : *recs) {
+            batch.goTo(rec);
+            Satzdelete();
+        }
+    batch.pack();
     if (notPosted.empty()) return true;
     std::string text = "Nicht gebuchte Zeilen: ; ";
     for (size_t i = 0; i < notPosted.size(); ++i) text += (i ? " ; " : "") + reportLine(notPosted[i]);
-    ModalFen(Value(text), Value("A C H T U N G !"), oDlg1, Value(560), Value(120 + 20 * static_cast<int>(notPosted.size())));
-    return true;
+    text += " ; Sie bleiben in der Stapel-Eingabe.";
+    ModalFen(Value(text), Value("A C H T U N G !"), oDlg1, Value(560), Value(140 + 20 * static_cast<int>(notPosted.size())));
+    selectArea(kBatchCopy);
+    return false;
 }
 
 }  // namespace zev::invoicing

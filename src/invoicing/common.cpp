@@ -8,6 +8,7 @@
 #include "platform/rdd/workspace.h"
 #include "platform/rt/functions.h"
 #include "platform/rt/vars.h"
+#include "platform/xbp/dialogs.h"
 #include "platform/xbp/events.h"
 
 namespace zev::invoicing {
@@ -112,6 +113,16 @@ void refuseTone() { Functions::call("Tone", {Value(1000), Value(1)}); }
 Value ownerOf(const Value& oDlg1) {
     xbp::XbpPtr caller = xbp::partOf(oDlg1);
     return caller && xbp::partOf(caller->cargo) ? caller->cargo : Value();
+}
+
+bool toldWriteFailure(const RtError& e, const Value& owner) {
+    if (e.info().genCode != EG_WRITE && e.info().genCode != EG_CREATE) return false;
+    xbp::ConfirmBox(xbp::partOf(owner),
+                    "Schreibfehler:\n"_cp + e.info().text() +
+                        "\n\nDas Eingegebene ist nicht gespeichert. Bitte schaffen Sie Platz auf dem "
+                        "Datenträger und versuchen Sie es noch einmal."_cp,
+                    "Schreibfehler", xbp::XBPMB_OK, xbp::XBPMB_WARNING);
+    return true;
 }
 
 }  // namespace zev::invoicing

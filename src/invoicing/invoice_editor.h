@@ -46,6 +46,24 @@ bool saveInvoice(const std::string& cAuf, const std::string& copyName, const Loa
 std::string invoiceCopyName(double order);
 // Creates the file only when it does not exist (atomically); false when it exists.
 bool createExclusively(const std::string& path);
+// A file created and held in one step (an order's invoice lock taken by the posting): no
+// other workstation finds it unheld and erases it. Erased when let go.
+class HeldFile {
+public:
+    HeldFile() = default;
+    HeldFile(HeldFile&& o) noexcept;
+    HeldFile& operator=(HeldFile&& o) noexcept;
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    ~HeldFile() { release(); }
+    // False when the file exists already.
+    bool create(const std::string& path);
+    void release();
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
 
 class InvoiceEditor {
 public:

@@ -1,8 +1,10 @@
 // Opening of the invoice editor: variables, edit lock, sample invoice, copy of the lines.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "invoicing/common.h"
 #include "invoicing/invoice_editor.h"
@@ -28,6 +30,44 @@ bool createExclusively(const std::string& path) {
     if (fd < 0) return false;
     ::close(fd);
     return true;
+}
+
+// Made under a temporary name with its share lock taken, then linked to its name, which
+// fails when that exists: the file is never there unheld.
+bool HeldFile::create(const std::string& path) {
+    release();
+    const size_t slash = path.rfind('/');
+    std::string temp = slash == std::string::npos ? "." + path + ".XXXXXX"
+                                                  : path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool made = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::link(temp.c_str(), path.c_str()) == 0;
+    ::unlink(temp.c_str());
+    if (!made) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    path_ = path;
+    return true;
+}
+
+void HeldFile::release() {
+    if (fd_ < 0) return;
+    ::unlink(path_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+}
+
+HeldFile::HeldFile(HeldFile&& o) noexcept : fd_(std::exchange(o.fd_, -1)), path_(std::move(o.path_)) {}
+
+HeldFile& HeldFile::operator=(HeldFile&& o) noexcept {
+    if (this != &o) {
+        release();
+        fd_ = std::exchange(o.fd_, -1);
+        path_ = std::move(o.path_);
+    }
+    return *this;
 }
 
 InvoiceEditor::InvoiceEditor(std::string cAuf, Value oDlg1, Value nFontR, std::string cDruck)
@@ -77,10 +117,21 @@ void InvoiceEditor::run() {
     }
     cAufS_ = chooseSample();
     const std::string path = varText("cDatver") + cAuf3temp_;
-    area(kLines).copyStructure(path + ".dbf");
-    selectArea(kInvoiceCopy);
-    DBaufmachen(path, "", "E");
-    copyLines();
+    // The work copy cannot be written (disk full): the clerk is told and the invoice stays
+    // closed, its lock given back.
+    try {
+        area(kLines).copyStructure(path + ".dbf");
+        selectArea(kInvoiceCopy);
+        DBaufmachen(path, "", "E");
+        copyLines();
+    } catch (const RtError& e) {
+        if (!toldWriteFailure(e, oDlg1_)) throw;
+        area(kInvoiceCopy).close();
+        Functions::call("FErase", {Value(path + ".dbf")});
+        selectArea(nOldArea_);
+        area(kCases).notifier().reset();
+        return;
+    }
     if (cAufS_ == cAuf_) std::sort(loaded_.records.begin(), loaded_.records.end());
     else loaded_ = {};
     selectArea(kSeries);
@@ -167,12 +218,17 @@ void InvoiceEditor::copyLine(rdd::WorkArea& lines, rdd::WorkArea& copy) {
     selectArea(kLines);
 }
 
+// Empty lines up to 50; on a full disk the grid shows fewer (the clerk is told).
 void InvoiceEditor::fillUp() {
     rdd::WorkArea& copy = area(kInvoiceCopy);
     copy.goBottom();
-    while (copy.lastRec() < 50) {
-        Satzappend();
-        setField(copy, "zeile", Value(lineNumberText(copy.recNo())));
+    try {
+        while (copy.lastRec() < 50) {
+            Satzappend();
+            setField(copy, "zeile", Value(lineNumberText(copy.recNo())));
+        }
+    } catch (const RtError& e) {
+        if (!toldWriteFailure(e, oDlg1_)) throw;
     }
 }
 

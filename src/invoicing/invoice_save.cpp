@@ -1,5 +1,9 @@
 // The end of the invoice editor: the work copy is written back into auftr (or dropped), the
 // article bookings and the invoice totals of the case follow, the work copy is erased.
+#include <algorithm>
+#include <map>
+#include <vector>
+
 #include "invoicing/common.h"
 #include "invoicing/invoice_editor.h"
 #include "invoicing/line_rewrite.h"
@@ -43,17 +47,44 @@ std::string saveRefusalText(double order) {
 
 namespace {
 
-void bookArticle(const std::string& number, double amountDm, double amountEur, int sign, const Value& owner) {
-    AreaBack back{selectArea(kArticles)};
-    rdd::WorkArea& art = area(kArticles);
-    if (!art.seek(Value(number), false)) return;
-    Satzsp(owner);
-    setField(art, "bestand", Value(fieldNum(art, "bestand") - sign));
-    setField(art, "mgjahr", Value(fieldNum(art, "mgjahr") + sign));
-    setField(art, "umsatz", Value(round2(fieldNum(art, "umsatz") + sign * amountDm)));
-    setField(art, "umsatzeu", Value(round2(fieldNum(art, "umsatzeu") + sign * amountEur)));
-    art.unlock();
-}
+// The article bookings of a save, summed per article: lines taken off (-1) and written (+1).
+class ArticleBookings {
+public:
+    void add(const std::string& number, double amountDm, double amountEur, int sign) {
+        Booking& b = byNumber_[number];
+        b.count += sign;
+        b.dm = round2(b.dm + sign * amountDm);
+        b.eur = round2(b.eur + sign * amountEur);
+    }
+    // Books what changed, in the order of the articles' records: two saves that book the same
+    // articles take their locks in the same order, so neither holds one the other waits for
+    // while it waits itself. An article whose lines stayed as they were is not written.
+    void book(const Value& owner) {
+        AreaBack back{selectArea(kArticles)};
+        rdd::WorkArea& art = area(kArticles);
+        std::vector<std::pair<uint32_t, const Booking*>> records;
+        for (const auto& [number, b] : byNumber_)
+            if ((b.count != 0 || cents(b.dm) != 0 || cents(b.eur) != 0) && art.seek(Value(number), false))
+                records.emplace_back(art.recNo(), &b);
+        std::sort(records.begin(), records.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        for (const auto& [recno, b] : records) {
+            art.goTo(recno);
+            Satzsp(owner);
+            setField(art, "bestand", Value(fieldNum(art, "bestand") - b->count));
+            setField(art, "mgjahr", Value(fieldNum(art, "mgjahr") + b->count));
+            setField(art, "umsatz", Value(round2(fieldNum(art, "umsatz") + b->dm)));
+            setField(art, "umsatzeu", Value(round2(fieldNum(art, "umsatzeu") + b->eur)));
+            art.unlock();
+        }
+    }
+
+private:
+    struct Booking {
+        int count = 0;
+        double dm = 0, eur = 0;
+    };
+    std::map<std::string, Booking> byNumber_;
+};
 
 // The work copy made ready for writing, before anything is stored: every described line
 // carries the order number, the untouched empty lines are gone, and the copy is in writing
@@ -71,13 +102,14 @@ void prepareCopy(double order, const std::string& copyName) {
     copy.setOrder(1);
 }
 
-// The lines loaded at opening come off their articles first; the written lines are booked
-// below, so a save leaves art as the stored lines say, and leaving without saving books
+// The lines loaded at opening come off their articles and the written lines are booked on
+// theirs, so a save leaves art as the stored lines say, and leaving without saving books
 // nothing at all.
 void storeLines(double order, const LoadedLines& loaded, const Value& owner, const Value& editor) {
     rdd::WorkArea& copy = area(kInvoiceCopy);
     rdd::WorkArea& lines = area(kLines);
-    for (const LoadedLines::Booking& b : loaded.bookings) bookArticle(b.article, b.dm, b.eur, -1, owner);
+    ArticleBookings bookings;
+    for (const LoadedLines::Booking& b : loaded.bookings) bookings.add(b.article, b.dm, b.eur, -1);
     const std::vector<uint32_t>& a3 = loaded.records;
     size_t nZeile = 0;
     for (int nt = 0; nt <= 3; ++nt) {
@@ -101,7 +133,7 @@ void storeLines(double order, const LoadedLines& loaded, const Value& owner, con
             setField(lines, "zeile", Value(lineNumberText(static_cast<uint32_t>(nZeile))));
             lines.unlock();
             nGS = round2(nGS + lineAmount(lines));
-            bookArticle(fieldText(lines, "zugr_z_st"), fieldNum(lines, "betrag"), fieldNum(lines, "betrageu"), 1, owner);
+            bookings.add(fieldText(lines, "zugr_z_st"), fieldNum(lines, "betrag"), fieldNum(lines, "betrageu"), 1);
             selectArea(kInvoiceCopy);
         }
         vars::assign("nGS", Value(nGS));
@@ -118,6 +150,7 @@ void storeLines(double order, const LoadedLines& loaded, const Value& owner, con
             lines.unlock();
         }
     }
+    bookings.book(owner);
 }
 
 }  // namespace
@@ -125,7 +158,12 @@ void storeLines(double order, const LoadedLines& loaded, const Value& owner, con
 bool saveInvoice(const std::string& cAuf, const std::string& copyName, const LoadedLines& loaded, const Value& owner,
                  const Value& editor) {
     const double order = textValue(cAuf);
-    prepareCopy(order, copyName);
+    try {
+        prepareCopy(order, copyName);
+    } catch (const RtError& e) {
+        if (!toldWriteFailure(e, owner)) throw;
+        return false;
+    }
     return start::saveAllOrNothing(
         start::saveOfOrder("Rechnung zu Auftrag", order),
         [&] { storeLines(order, loaded, owner, editor); },

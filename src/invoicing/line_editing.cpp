@@ -80,8 +80,13 @@ void LineEditing::run(const std::function<bool(int, const XbpPtr&)>& onKey, cons
             nEvent = 0;
             continue;
         }
-        if (nEvent == xbeP_Keyboard && onKey(mp1.isNum() ? static_cast<int>(mp1.n()) : 0, target)) continue;
-        if (target) target->handleEvent(nEvent, mp1, mp2);
+        // A line that cannot be written (disk full) is reported; the grid stays open.
+        try {
+            if (nEvent == xbeP_Keyboard && onKey(mp1.isNum() ? static_cast<int>(mp1.n()) : 0, target)) continue;
+            if (target) target->handleEvent(nEvent, mp1, mp2);
+        } catch (const RtError& e) {
+            if (!toldWriteFailure(e, drawingArea())) throw;
+        }
     } while (nEvent != xbeP_Close);
 }
 

@@ -31,7 +31,7 @@ bool saveAllOrNothing(const std::string& what, const std::function<void()>& save
         save();
         return true;
     }
-    std::string reason;
+    std::string text;
     try {
         rdd::Transaction t(what);
         save();
@@ -39,9 +39,11 @@ bool saveAllOrNothing(const std::string& what, const std::function<void()>& save
         return true;
     } catch (const RtError& e) {
         // The transaction has been rolled back when it was left.
-        reason = e.info().text();
+        const bool waited = e.info().genCode == EG_LOCK && e.info().subCode == kSaveLockWait;
+        if (rdd::saveUndecided()) text = saveUndecidedText(what, e.info().text());
+        else if (waited) text = saveWaitedText(what, e.info().description);
+        else text = saveFailedText(what, e.info().text());
     }
-    const std::string text = rdd::saveUndecided() ? saveUndecidedText(what, reason) : saveFailedText(what, reason);
     xbp::ConfirmBox(xbp::partOf(owner), text, kSaveFailedTitle, xbp::XBPMB_OK, xbp::XBPMB_WARNING);
     return false;
 }
@@ -83,13 +85,19 @@ std::string saveOfOrder(const std::string& words, double order) {
 }
 
 std::string saveFailedText(const std::string& what, const std::string& reason) {
-    return "Die Speicherung \"" + what + "\" konnte nicht ausgeführt werden: ; "_cp + reason +
-           " ; ; Es wurde nichts geändert."_cp;
+    return "Die Speicherung \"" + what + "\" konnte nicht ausgeführt werden:\n"_cp + reason +
+           "\n\nEs wurde nichts geändert."_cp;
+}
+
+std::string saveWaitedText(const std::string& what, const std::string& waitedFor) {
+    return "Die Speicherung \"" + what + "\" wartet auf " + waitedFor +
+           " an einem anderen Platz.\n\nSie wurde zurückgenommen, es wurde nichts geändert.\n"
+           "Bitte speichern Sie gleich noch einmal."_cp;
 }
 
 std::string saveUndecidedText(const std::string& what, const std::string& reason) {
-    return "Die Speicherung \"" + what + "\" konnte weder ausgeführt noch zurückgenommen werden: ; "_cp + reason +
-           " ; ; Bis sie zurückgenommen ist, wird nichts gespeichert. Das Programm versucht es bei der nächsten"_cp +
+    return "Die Speicherung \"" + what + "\" konnte weder ausgeführt noch zurückgenommen werden:\n"_cp + reason +
+           "\n\nBis sie zurückgenommen ist, wird nichts gespeichert. Das Programm versucht es bei der nächsten"_cp +
            " Speicherung wieder; spätestens der nächste Start nimmt sie zurück."_cp;
 }
 

@@ -17,7 +17,9 @@ namespace zev::start {
 // Runs `save` inside one transaction described by `what` and commits it. Answers true when
 // the save is stored whole. When a write fails (disk full, I/O error) or the save ends with a
 // run-time error, nothing of it stays: the clerk is told so (owner `owner`) and it answers
-// false. Ending the program inside the save (QuitProgram) undoes it and passes on.
+// false. A lock wait inside the save ends after a while (start::lockInSave): the save is
+// undone likewise and the clerk told what it waited for. Ending the program inside the save
+// (QuitProgram) undoes it and passes on.
 bool saveAllOrNothing(const std::string& what, const std::function<void()>& save, const Value& owner = {});
 
 // Replaces the records of the table in work area `a` (exclusive, selected) by `rows`, each
@@ -40,10 +42,14 @@ public:
 // "Rechnung zu Auftrag 1042": the words and the order number without leading blanks.
 std::string saveOfOrder(const std::string& words, double order);
 
-// The message of a save that could not be stored; `reason` is the engine's error text.
+// The message of a save that could not be stored, one line after another; `reason` is the
+// engine's error text.
 std::string saveFailedText(const std::string& what, const std::string& reason);
 // The text when the save could neither be made nor undone (the engine's undecided save).
 std::string saveUndecidedText(const std::string& what, const std::string& reason);
+// The message of a save undone because a lock it waited for was held elsewhere too long;
+// `waitedFor` names the record ("Auftrag 1041").
+std::string saveWaitedText(const std::string& what, const std::string& waitedFor);
 extern const char* const kSaveFailedTitle;
 
 // The saves a crash interrupted in the working directory (the current directory) rolled

@@ -1,6 +1,12 @@
 #include "start/table_routines.h"
 
+#include <chrono>
+#include <thread>
+
+#include "platform/base/cp850.h"
+#include "platform/base/numbers.h"
 #include "platform/base/settings.h"
+#include "platform/rdd/journal.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
 #include "platform/rt/vars.h"
@@ -59,6 +65,36 @@ bool askToGoOn() {
 
 void retryPause(double seconds) { xbp::Inkey(seconds); }
 
+namespace {
+double saveLockWaitSeconds = 10;
+
+// What a save waits for, as the clerk knows it: the order of a case or invoice line, else
+// the record of its table.
+std::string waitedFor(rdd::WorkArea& a) {
+    if (!a.eof() && a.fieldPos("AUFTRNR") > 0) {
+        const double order = a.fieldGet(a.fieldPos("AUFTRNR")).n();
+        std::string nr = strN(order, 6, 0);
+        if (order != 0) return "Auftrag " + nr.erase(0, nr.find_first_not_of(' '));
+    }
+    return "Satz " + std::to_string(a.recNo()) + " der Tabelle " + lower(a.alias());
+}
+}  // namespace
+
+void setSaveLockWait(double seconds) { saveLockWaitSeconds = seconds; }
+
+// Inside a save every lock is kept until the save ends, and so may be every lock of a save on
+// another desk that waits for this one: the wait has an end. It runs no events (nothing the
+// clerk does meanwhile acts inside the save); at the end the save is left with an error,
+// which rolls it back.
+void lockInSave(const std::function<bool()>& attempt, rdd::WorkArea& a) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(saveLockWaitSeconds);
+    while (!attempt()) {
+        if (std::chrono::steady_clock::now() >= end)
+            throwError(EG_LOCK, kSaveLockWait, waitedFor(a), "Satzsp", {}, a.alias());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 bool openAtStart(const std::string& dat) {
     vars::assign("vara", Value(true));
     resetUpfehl();
@@ -112,13 +148,15 @@ bool REC_LOCK(double wait) {
 
 int Satzappend() {
     resetUpfehl();
-    untilGrantedOrQuit([] { return ADD_REC(0.5); });
+    if (rdd::journal::active()) start::lockInSave([] { return current().append(); }, current());
+    else untilGrantedOrQuit([] { return ADD_REC(0.5); });
     return upfehl();
 }
 
 int Satzsperren() {
     resetUpfehl();
-    untilGrantedOrQuit([] { return REC_LOCK(0.5); });
+    if (rdd::journal::active()) start::lockInSave([] { return current().rlock(); }, current());
+    else untilGrantedOrQuit([] { return REC_LOCK(0.5); });
     return upfehl();
 }
 
@@ -138,7 +176,21 @@ int Satzrecall() {
 }
 
 bool Satzsp(const Value& oDlg1) {
-    while (!current().lockRecord(current().recNo())) ModalFen(Value(), Value(), oDlg1);
+    rdd::Workspace& ws = rdd::workspace();
+    const int number = ws.currentArea();
+    rdd::WorkArea& a = current();
+    const uint32_t recno = a.recNo();
+    if (rdd::journal::active()) {
+        start::lockInSave([&] { return a.lockRecord(recno); }, a);
+        return true;
+    }
+    while (!a.lockRecord(recno)) {
+        ModalFen(Value(), Value(), oDlg1);
+        // The notice's loop runs other windows' code (paints, focus notes): the record the
+        // caller stands on is the one locked, whatever it selected or moved meanwhile.
+        ws.select(number);
+        if (a.recNo() != recno) a.goTo(recno);
+    }
     return true;
 }
 

@@ -2,9 +2,11 @@
 // and locks records. They hide single-user (exclusive tables) and network (shared tables)
 // installations alike: opening and appending retry and then ask whether to go on (No ends
 // the program), the lock for editing waits behind the LockNotice until it is granted.
-// None of them reports a failure to its caller.
+// None of them reports a failure to its caller; only inside a save a wait ends, with an
+// error that undoes the save.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/rt/value.h"
@@ -36,7 +38,7 @@ bool Satzentsperren();
 int Satzdelete();
 int Satzrecall();
 // Locks the current record, showing the LockNotice (owned by oDlg1) after every refused
-// attempt until the lock is granted. The lock stays held.
+// attempt until the lock is granted (inside a save: start::lockInSave). The lock stays held.
 bool Satzsp(const Value& oDlg1 = {});
 // True when the key is not found in index order nOrder of the current area; order and
 // record are kept.
@@ -66,6 +68,14 @@ namespace start {
 bool askToGoOn();
 // The pause of the retry loops: a key press ends it early and is used up.
 void retryPause(double seconds);
+// Inside a save (a running transaction) the lock waits of the routines above end: `attempt`
+// is repeated, without notices or questions, for at most the save's lock wait; then the
+// error kSaveLockWait (its description names what was waited for: "Auftrag 1041") leaves the
+// save, which is rolled back.
+void lockInSave(const std::function<bool()>& attempt, rdd::WorkArea& a);
+constexpr int kSaveLockWait = 1090;
+// The longest lock wait inside a save, in seconds (10; tests shorten it).
+void setSaveLockWait(double seconds);
 // Opens `dat` in the current work area for the start-up: exclusively when no other
 // workstation has it open (true), else shared as the running workstations use it (false).
 // Only a table that can be opened neither way (another start holds it for its own

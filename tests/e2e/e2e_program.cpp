@@ -18,11 +18,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string>
 
 #include "e2e_fixture.h"
+#include "start/table_routines.h"
 
 namespace zev::e2e {
 namespace {
@@ -130,6 +132,8 @@ int main() {
     setCentury(true);
     xbp::resetEventState();
     xbp::setDesktopSize({800, 600});
+    // The tests shorten the lock wait of a save (seconds).
+    if (const char* wait = std::getenv("ZEV_SAVE_LOCK_WAIT")) start::setSaveLockWait(std::atof(wait));
     xbp::ScriptedUser s;
     s.check([&s] { next(s, "ready"); });
     s.install();

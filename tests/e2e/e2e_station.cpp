@@ -16,6 +16,8 @@
 //                             writes a text field of a record and keeps its lock
 //   unlockrec                 releases those locks
 //   count <table>             opens a table shared, answers "ok <visible records>", closes it
+//   appendlock <table>        tries the table's append lock once: "ok" (and lets it go) or
+//                             "error lock" while another workstation holds it
 //   quit
 #include <cstdio>
 #include <iostream>
@@ -27,6 +29,8 @@
 #include "platform/base/numbers.h"
 #include "platform/base/settings.h"
 #include "platform/macro/macro.h"
+#include "platform/rdd/file_handle.h"
+#include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
 
@@ -75,6 +79,11 @@ bool tableCommand(const std::string& line) {
         for (ws.current().goTop(); !ws.current().eof(); ws.current().skip(1)) ++n;
         ws.current().close();
         say("ok " + std::to_string(n));
+    } else if (cmd == "appendlock") {
+        rdd::FileHandle f = rdd::FileHandle::open(table + ".dbf", true);
+        const bool got = f.tryLock(rdd::lockoff::kBase, 1, true);
+        if (got) f.unlock(rdd::lockoff::kBase, 1);
+        say(got ? "ok" : "error lock");
     } else if (cmd == "lockfile") {
         if (!open()) return say("error open"), true;
         say(ws.current().flock() ? "ok" : "error lock");

@@ -51,6 +51,16 @@ TEST_F(BatchEntryTest, LinesOfSeveralOrdersArePostedIntoTheirOrdersAndUnknownOrd
         EXPECT_NE(topText().find("4711 Unbekannt 10.00 (Auftrag fehlt)"), std::string::npos) << topText();
     });
     s.key(13);
+    s.check([] {  // the line not posted is shown again, alone
+        EXPECT_EQ(topTitle(), "Stapel-Eingabe von Rechnungspositionen");
+        rdd::WorkArea& b = rdd::workspace().area(14);
+        b.goTo(1);
+        EXPECT_EQ(b.fieldGet(b.fieldPos("AUFTRNR")).n(), 4711.0);
+        b.goTo(2);
+        EXPECT_EQ(b.fieldGet(b.fieldPos("AUFTRNR")).n(), 0.0);
+        b.goTo(1);
+    });
+    s.key(27).answer(7);  // the clerk drops it
     s.check([] {
         EXPECT_EQ(xbp::modalTop(), caseWindow());
         EXPECT_EQ(caseNumber(), 1042.0);
@@ -225,6 +235,8 @@ TEST_F(BatchEntryTest, InNetworkOperationTheUsersAreWarnedAndAnOrderBeingEditedI
     s.key(27);
     s.check([] { EXPECT_NE(topText().find("1041 Kranz 50.00 (Rechnung in Bearbeitung)"), std::string::npos) << topText(); });
     s.key(13);
+    s.check([] { EXPECT_EQ(topTitle(), "Stapel-Eingabe von Rechnungspositionen"); });
+    s.key(27).answer(7);
     s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()); });
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
@@ -254,6 +266,7 @@ TEST_F(BatchEntryTest, APostingHoldsTheOrdersItPostedIntoUntilItIsStored) {
     s.key(27);
     s.check([] { EXPECT_NE(topText().find("1041 Kranz 50.00 (Rechnung in Bearbeitung)"), std::string::npos) << topText(); });
     s.key(13);
+    s.key(27).answer(7);
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
     EXPECT_EQ(lastLines(1042, 1), (std::vector<std::string>{"0117:Erdbestattungssarg Kiefer natur:890.00"}));

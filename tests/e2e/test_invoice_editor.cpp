@@ -738,3 +738,65 @@ TEST_F(InvoiceEditorTest, AFailedSaveChangesNothingAndTheEditorOpensAgainWithThe
 
 }  // namespace
 }  // namespace zev::e2e
+
+namespace zev::e2e {
+namespace {
+
+// The disk is full while the invoice is opened, while a line is typed and while it is saved:
+// each time the clerk is told, the program goes on, and the editor keeps what was typed
+// before; with room again the line is typed (or saved) once more and stored once.
+TEST_F(InvoiceEditorTest, AFullDiskIsToldAndTheEditorGoesOnWithWhatWasTyped) {
+    bool full = false;
+    rdd::setFileOpHook([&full](const std::string& path, rdd::FileOp op) {
+        return full && op == rdd::FileOp::write && path.find("r_1043.") != std::string::npos ? ENOSPC : 0;
+    });
+    struct HookOff {
+        ~HookOff() { rdd::setFileOpHook({}); }
+    } hookOff;
+    auto toldFull = [](xbp::ScriptedUser& s) {
+        s.check([] {
+            EXPECT_EQ(topTitle(), "Schreibfehler");
+            EXPECT_NE(topText().find("Das Eingegebene ist nicht gespeichert."), std::string::npos) << topText();
+        });
+        s.answer(xbp::XBPMB_RET_OK);
+    };
+    xbp::ScriptedUser s;
+    s.check([&full] { full = true; });
+    openEmptyOrder(s);
+    toldFull(s);
+    s.check([&full, this] {
+        EXPECT_EQ(xbp::modalTop(), caseWindow());
+        EXPECT_FALSE(std::ifstream(dir() + "/r_1043.dbf").good());
+        full = false;
+    });
+    openEmptyOrder(s);
+    s.check([&full] { full = true; });
+    s.type("1010").key(13);
+    toldFull(s);
+    s.check([&full] {
+        EXPECT_NE(topTitle().find("Rechnung zu Auftrag   1043"), std::string::npos) << topTitle();
+        full = false;
+        modalGrid()->setColPos(1);
+    });
+    s.key(27).key(xbp::xbeK_HOME);
+    s.type("1010").key(13).key(27);
+    s.check([&full] {
+        EXPECT_EQ(rowText(1, "BEZEICH"), "Erdbestattungssarg Kiefer natur");
+        full = true;
+    });
+    s.key(xbp::xbeK_F10);
+    toldFull(s);
+    s.check([&full] {
+        EXPECT_NE(topTitle().find("Rechnung zu Auftrag   1043"), std::string::npos) << topTitle();
+        EXPECT_EQ(rowText(1, "BEZEICH"), "Erdbestattungssarg Kiefer natur");
+        full = false;
+    });
+    s.key(xbp::xbeK_F10);
+    s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText(); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_EQ(orderLines(1043), (std::vector<std::string>{"743: 1 1:Erdbestattungssarg Kiefer natur:890.00"}));
+}
+
+}  // namespace
+}  // namespace zev::e2e

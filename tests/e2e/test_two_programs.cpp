@@ -3,10 +3,15 @@
 // the first shows a case; then they meet at a case field, at an order's invoice, at the batch
 // posting and at a new order number, and nothing either of them stored is lost.
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "e2e_fixture.h"
+#include "platform/xbp/dialogs.h"
+#include "start/all_or_nothing.h"
+#include "start/table_routines.h"
 #include "station.h"
 
 namespace zev::e2e {
@@ -23,7 +28,16 @@ protected:
     void SetUp() override {
         E2eTest::SetUp();
         setSetting("LOC_OR_NET", Value("N"));
+        // A save waits for a lock held elsewhere at most this long, in both programs.
+        start::setSaveLockWait(kSaveLockWait);
+        ::setenv("ZEV_SAVE_LOCK_WAIT", std::to_string(kSaveLockWait).c_str(), 1);
     }
+    void TearDown() override {
+        start::setSaveLockWait(10);
+        ::unsetenv("ZEV_SAVE_LOCK_WAIT");
+        E2eTest::TearDown();
+    }
+    static constexpr double kSaveLockWait = 2;
     // The first workstation, started and showing its case before this one starts.
     void startFirst() {
         first_ = std::make_unique<Station>(ZEV_E2E_PROGRAM);
@@ -50,6 +64,38 @@ protected:
         expectFirst("type " + std::to_string(order));
         expectFirst(keys({13}));
         EXPECT_EQ(first("case"), "ok " + std::to_string(order));
+    }
+    // Goes to a case and opens its invoice editor, with an empty line inserted on top for a
+    // new line.
+    static void openInvoice(xbp::ScriptedUser& s, int order) {
+        s.key(xbp::altKey('S')).type(std::to_string(order)).key(13);
+        s.key(xbp::altKey('X'));
+        s.check([order] { EXPECT_NE(topTitle().find("Rechnung zu Auftrag   " + std::to_string(order)), std::string::npos); });
+        s.key(xbp::xbeK_CTRL_INS);
+    }
+    // The same on the first workstation.
+    void firstOpensInvoice(int order) {
+        firstGoesTo(order);
+        expectFirst(keys({xbp::altKey('X')}));
+        EXPECT_EQ(firstTop().rfind("ok Rechnung zu Auftrag   " + std::to_string(order), 0), 0u) << firstTop();
+        expectFirst(keys({xbp::xbeK_CTRL_INS}));
+    }
+    // A field of line n of a work copy, the grid's record kept.
+    static Value lineField(int area, uint32_t n, const char* f) {
+        rdd::WorkArea& a = rdd::workspace().area(area);
+        const uint32_t rec = a.recNo();
+        a.goTo(n);
+        Value v = a.fieldGet(a.fieldPos(f));
+        a.goTo(rec);
+        return v;
+    }
+    double artField(const std::string& number, const std::string& field) {
+        Value out;
+        withTable("art", [&](rdd::WorkArea& a) {
+            for (a.goTop(); !a.eof(); a.skip(1))
+                if (trimmed(a.fieldGet(1)) == number) out = a.fieldGet(a.fieldPos(field));
+        });
+        return out.n();
     }
     std::unique_ptr<Station> first_;
 };
@@ -145,8 +191,9 @@ TEST_F(TwoProgramsTest, TheSettingsScreenOfTheFirstHoldsUpNeitherStartNorEndOfTh
 }
 
 // The first edits 1001's invoice: the second cannot open it ("Rechnung wird schon
-// bearbeitet!") and its batch line for 1001 is not posted but reported; the first saves a
-// new line; posted again once the first is done, the batch line joins it.
+// bearbeitet!") and its batch line for 1001 is not posted but reported and kept in the batch
+// entry; the first saves a new line; posted again once the first is done, the batch line
+// joins it.
 TEST_F(TwoProgramsTest, AnInvoiceEditedByTheFirstIsKeptFromTheSecondAndNothingIsLost) {
     const size_t lines = orderLines(1001).size();
     startFirst();
@@ -177,7 +224,7 @@ TEST_F(TwoProgramsTest, AnInvoiceEditedByTheFirstIsKeptFromTheSecondAndNothingIs
     s.check([] { EXPECT_NE(topText().find("1001 Kranz 50.00 (Rechnung in Bearbeitung)"), std::string::npos) << topText(); });
     s.key(13);
     s.check([this] {
-        EXPECT_EQ(xbp::modalTop(), caseWindow());
+        EXPECT_EQ(topTitle(), "Stapel-Eingabe von Rechnungspositionen");  // the line kept
         // the first adds an article line behind the 17 lines of 1001 and saves
         for (int i = 0; i < 17; ++i) expectFirst(keys({xbp::xbeK_DOWN}));
         expectFirst("type 1010");
@@ -185,7 +232,9 @@ TEST_F(TwoProgramsTest, AnInvoiceEditedByTheFirstIsKeptFromTheSecondAndNothingIs
         EXPECT_EQ(first("case"), "ok 1001");
         EXPECT_EQ(firstTop().find("Rechnung zu Auftrag"), std::string::npos) << firstTop();
     });
-    batchLine();  // the order is free now
+    s.key(xbp::xbeK_F10);  // the order is free now
+    s.check([] { EXPECT_NE(topText().find("K E I N Benutzer darf jetzt"), std::string::npos) << topText(); });
+    s.key(13);
     s.check([this] {
         EXPECT_EQ(xbp::modalTop(), caseWindow());
         endFirst();
@@ -205,6 +254,182 @@ TEST_F(TwoProgramsTest, AnInvoiceEditedByTheFirstIsKeptFromTheSecondAndNothingIs
                 sum += a.fieldGet(a.fieldPos("BETRAGEU")).n();
     });
     EXPECT_NEAR(caseField(1001, "RECHBTR0EU").n(), sum, 0.005);
+}
+
+
+// Both clerks type a first name into 1042 and leave the field, each storing it; the first
+// then moves on without typing: the move writes nothing, the second's later name stays.
+TEST_F(TwoProgramsTest, AFieldStoredEarlierIsNotWrittenAgainOverTheOthersLaterValue) {
+    startFirst();
+    if (HasFatalFailure()) return;
+    xbp::ScriptedUser s;
+    s.check([this] {
+        ASSERT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText();
+        expectFirst("click VORNAME");
+        expectFirst(keys({xbp::xbeK_HOME, 25}));
+        expectFirst("type Elsa");
+        expectFirst(keys({9}));
+    });
+    s.click([] { return control("VORNAME"); });
+    s.key(xbp::xbeK_HOME).key(25).type("Elke").key(9);
+    s.check([this] {
+        EXPECT_EQ(trimmed(cases().fieldGet(cases().fieldPos("VORNAME"))), "Elke");
+        expectFirst("press vor >");
+        EXPECT_NE(first("case"), "ok 1042");
+        endFirst();
+    });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_EQ(trimmed(caseField(1042, "VORNAME")), "Elke");
+}
+
+// The first edits 1042's invoice; the second posts a batch line for 1041 and one for 1042.
+// The question about 1042 comes before anything is posted, so another workstation's append
+// to auftr does not wait on it; the line of 1042 is not posted but stays in the batch entry,
+// which opens again on it, and is posted once the first has left its invoice.
+TEST_F(TwoProgramsTest, ABatchLineOfAnInvoiceBeingEditedStaysInTheBatchEntryUntilPosted) {
+    const size_t lines1041 = orderLines(1041).size(), lines1042 = orderLines(1042).size();
+    startFirst();
+    if (HasFatalFailure()) return;
+    Station station;
+    ASSERT_EQ(station.read(), "ready");
+    xbp::ScriptedUser s;
+    s.check([this] {
+        expectFirst(keys({xbp::altKey('X')}));
+        EXPECT_EQ(firstTop().rfind("ok Rechnung zu Auftrag   1042", 0), 0u) << firstTop();
+    });
+    press(s, "Stapel-Eingabe");
+    s.type("1041").key(9).type("1310").key(13);
+    s.key(27).key(xbp::xbeK_HOME);
+    s.type("1042").key(9).type("1210").key(13);
+    s.key(xbp::xbeK_F10);
+    s.check([] { EXPECT_NE(topText().find("K E I N Benutzer darf jetzt"), std::string::npos) << topText(); });
+    s.key(13);
+    s.check([&station] {
+        EXPECT_NE(topText().find("Rechnung wird schon bearbeitet!"), std::string::npos) << topText();
+        EXPECT_EQ(station.ask("appendlock auftr"), "ok") << "an append elsewhere waits on the question";
+    });
+    s.key(27);
+    s.check([] {
+        EXPECT_NE(topText().find("1042 Sargausstattung Decke und Kissen 145.00 (Rechnung in Bearbeitung)"),
+                  std::string::npos)
+            << topText();
+    });
+    s.key(13);
+    s.check([this] {
+        ASSERT_EQ(topTitle(), "Stapel-Eingabe von Rechnungspositionen");
+        EXPECT_EQ(lineField(14, 1, "AUFTRNR").n(), 1042.0);
+        EXPECT_EQ(trimmed(lineField(14, 1, "BEZEICH")), "Sargausstattung Decke und Kissen");
+        EXPECT_EQ(lineField(14, 2, "AUFTRNR").n(), 0.0);
+        expectFirst(keys({27}));
+        expectFirst("answer 7");  // the first leaves its invoice without saving
+        EXPECT_EQ(first("top").find("Rechnung zu Auftrag"), std::string::npos);
+    });
+    s.key(xbp::xbeK_F10);
+    s.check([] { EXPECT_NE(topText().find("K E I N Benutzer darf jetzt"), std::string::npos) << topText(); });
+    s.key(13);
+    s.check([this] {
+        EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText();
+        endFirst();
+    });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    const std::vector<std::string> after1041 = orderLines(1041), after1042 = orderLines(1042);
+    ASSERT_EQ(after1041.size(), lines1041 + 1);
+    EXPECT_TRUE(after1041.back().ends_with(":Hygienische Versorgung und Einkleidung:190.00")) << after1041.back();
+    ASSERT_EQ(after1042.size(), lines1042 + 1);
+    EXPECT_TRUE(after1042.back().ends_with(":Sargausstattung Decke und Kissen:145.00")) << after1042.back();
+}
+
+// A save that meets a record another workstation holds waits for it: given free within the
+// save's wait, the save goes on and is stored without a word; held longer, the save is undone
+// and the clerk told what it waited for, the editor keeps the typed line, and the next F10
+// stores it once.
+TEST_F(TwoProgramsTest, ASaveWaitsForALockHeldElsewhereAndGoesOnOrIsUndoneAfterItsWait) {
+    const size_t lines = orderLines(1041).size();
+    const double stock = artField("1020", "BESTAND");
+    std::unique_ptr<Station> other;
+    std::thread release;
+    xbp::ScriptedUser s;
+    openInvoice(s, 1041);
+    s.type("1020").key(13).key(27);
+    s.check([&] {
+        other = std::make_unique<Station>();
+        ASSERT_EQ(other->read(), "ready");
+        ASSERT_EQ(other->ask("lockrec art 2"), "ok");  // 1020, as a save elsewhere holds it
+        release = std::thread([&other] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            other->ask("unlockrec");
+        });
+    });
+    s.key(xbp::xbeK_F10);
+    s.check([&] {
+        release.join();
+        EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText();
+        ASSERT_EQ(other->ask("lockrec art 2"), "ok");
+    });
+    s.key(xbp::altKey('X')).key(xbp::xbeK_CTRL_INS);
+    s.type("1020").key(13).key(27);
+    s.key(xbp::xbeK_F10);
+    s.check([&] {
+        EXPECT_EQ(topTitle(), start::kSaveFailedTitle);
+        EXPECT_NE(topText().find("Die Speicherung \"Rechnung zu Auftrag 1041\" wartet auf Satz 2 der Tabelle art an "
+                                 "einem anderen Platz."),
+                  std::string::npos)
+            << topText();
+    });
+    s.answer(xbp::XBPMB_RET_OK);
+    s.check([&] {
+        EXPECT_NE(topTitle().find("Rechnung zu Auftrag   1041"), std::string::npos) << topTitle();
+        EXPECT_EQ(trimmed(lineField(13, 1, "BEZEICH")), "Erdbestattungssarg Eiche");
+        EXPECT_EQ(other->ask("unlockrec"), "ok");
+    });
+    s.key(xbp::xbeK_F10);
+    s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText(); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    if (release.joinable()) release.join();
+    other.reset();
+    const std::vector<std::string> after = orderLines(1041);
+    EXPECT_EQ(after.size(), lines + 2);
+    EXPECT_EQ(std::count_if(after.begin(), after.end(),
+                            [](const std::string& l) { return l.ends_with(":Erdbestattungssarg Eiche:1650.00"); }),
+              2);
+    EXPECT_EQ(artField("1020", "BESTAND"), stock - 2);
+}
+
+// Two invoices saved at once that book the same two articles, the coffin and the urn, in
+// opposite order: neither waits for the other for ever; both saves end within the wait and
+// both are stored, each article booked twice.
+TEST_F(TwoProgramsTest, TwoSavesBookingTwoArticlesInOppositeOrderBothEnd) {
+    const size_t lines1041 = orderLines(1041).size(), lines1042 = orderLines(1042).size();
+    const double coffins = artField("1040", "BESTAND"), urns = artField("1110", "BESTAND");
+    startFirst();
+    if (HasFatalFailure()) return;
+    xbp::ScriptedUser s;
+    s.check([&] {
+        firstOpensInvoice(1042);
+        expectFirst("type 1040");
+        expectFirst(keys({13, 27, xbp::xbeK_CTRL_INS}));
+        expectFirst("type 1110");
+        expectFirst(keys({13, 27}));
+    });
+    openInvoice(s, 1041);
+    s.type("1110").key(13).key(27).key(xbp::xbeK_CTRL_INS).type("1040").key(13).key(27);
+    s.check([this] { first_->send(keys({xbp::xbeK_F10})); });
+    s.key(xbp::xbeK_F10);
+    s.check([&] {
+        EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText();
+        EXPECT_EQ(first_->read(), "ok");
+        EXPECT_EQ(firstTop().find("Rechnung zu Auftrag"), std::string::npos) << firstTop();
+        endFirst();
+    });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_EQ(orderLines(1041).size(), lines1041 + 2);
+    EXPECT_EQ(orderLines(1042).size(), lines1042 + 2);
+    EXPECT_EQ(artField("1040", "BESTAND"), coffins - 2);
+    EXPECT_EQ(artField("1110", "BESTAND"), urns - 2);
 }
 
 }  // namespace
