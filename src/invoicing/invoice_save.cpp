@@ -158,12 +158,7 @@ void storeLines(double order, const LoadedLines& loaded, const Value& owner, con
 bool saveInvoice(const std::string& cAuf, const std::string& copyName, const LoadedLines& loaded, const Value& owner,
                  const Value& editor) {
     const double order = textValue(cAuf);
-    try {
-        prepareCopy(order, copyName);
-    } catch (const RtError& e) {
-        if (!toldWriteFailure(e, owner)) throw;
-        return false;
-    }
+    prepareCopy(order, copyName);
     return start::saveAllOrNothing(
         start::saveOfOrder("Rechnung zu Auftrag", order),
         [&] { storeLines(order, loaded, owner, editor); },

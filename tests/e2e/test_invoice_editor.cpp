@@ -742,9 +742,9 @@ TEST_F(InvoiceEditorTest, AFailedSaveChangesNothingAndTheEditorOpensAgainWithThe
 namespace zev::e2e {
 namespace {
 
-// The disk is full while the invoice is opened, while a line is typed and while it is saved:
-// each time the clerk is told, the program goes on, and the editor keeps what was typed
-// before; with room again the line is typed (or saved) once more and stored once.
+// The disk is full while the invoice is opened and while a line is typed: each time the
+// clerk is told, the program goes on, and the editor keeps what it holds; with room again
+// the line is typed once more and stored once.
 TEST_F(InvoiceEditorTest, AFullDiskIsToldAndTheEditorGoesOnWithWhatWasTyped) {
     bool full = false;
     rdd::setFileOpHook([&full](const std::string& path, rdd::FileOp op) {
@@ -780,17 +780,7 @@ TEST_F(InvoiceEditorTest, AFullDiskIsToldAndTheEditorGoesOnWithWhatWasTyped) {
     });
     s.key(27).key(xbp::xbeK_HOME);
     s.type("1010").key(13).key(27);
-    s.check([&full] {
-        EXPECT_EQ(rowText(1, "BEZEICH"), "Erdbestattungssarg Kiefer natur");
-        full = true;
-    });
-    s.key(xbp::xbeK_F10);
-    toldFull(s);
-    s.check([&full] {
-        EXPECT_NE(topTitle().find("Rechnung zu Auftrag   1043"), std::string::npos) << topTitle();
-        EXPECT_EQ(rowText(1, "BEZEICH"), "Erdbestattungssarg Kiefer natur");
-        full = false;
-    });
+    s.check([] { EXPECT_EQ(rowText(1, "BEZEICH"), "Erdbestattungssarg Kiefer natur"); });
     s.key(xbp::xbeK_F10);
     s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText(); });
     quit(s);

@@ -57,8 +57,9 @@ TEST_P(RegisterNetworkTest, DeleteWaitsBehindTheLockNoticeUntilTheRecordIsFree) 
 }
 
 // The field stored its value while the record was free; then the other workstation changed
-// the record and keeps it locked. The write-back before the move must not overwrite that.
-TEST_P(RegisterNetworkTest, AWriteBackOnARecordHeldElsewhereShowsItsMessageAndWritesNothing) {
+// the record and keeps it locked. The write-back before the move has nothing left to write:
+// it neither overwrites that nor waits for the lock, and the move goes on.
+TEST_P(RegisterNetworkTest, AWriteBackAfterTheFieldStoredItsValueWritesNothingOverTheOthersChange) {
     xbp::ScriptedUser s;
     uint32_t rec = 0;
     openBesideAStation(s, rec);
@@ -69,16 +70,7 @@ TEST_P(RegisterNetworkTest, AWriteBackOnARecordHeldElsewhereShowsItsMessageAndWr
         EXPECT_EQ(current(m().textField), "Unsere Fassung");
         ASSERT_EQ(station_->ask("putrec " + m().table + " " + std::to_string(rec) + " " + m().textField + " Andere Fassung"), "ok");
     });
-    // The button's write-back and the move's own one each give up with the message; the
-    // move then goes on.
     pressInRegister(s, m().nextButton);
-    for (int writeBack = 1; writeBack <= 2; ++writeBack) {
-        s.check([&, writeBack] {
-            EXPECT_NE(topText().find("Datensatz ist zur Zeit gesperrt"), std::string::npos) << writeBack << topText();
-            EXPECT_EQ(area().recNo(), rec);
-        });
-        s.key(13);
-    }
     s.check([&] {
         EXPECT_EQ(xbp::modalTop(), registerWindow()) << topText();
         EXPECT_NE(area().recNo(), rec);

@@ -129,7 +129,10 @@ TEST_F(OVDialogTest, AFieldWrittenWhenLeftIsNotWrittenAgainByTheMove) {
     xbp::ScriptedUser s;
     s.check([&] { xbp::SetAppFocus(name); })
         .type("Neuer")
-        .check([&] { xbp::SetAppFocus(getAt(m, 2)); })
+        .check([&] {
+            ASSERT_TRUE(name->postValidate());  // as its controller asks when it is left
+            xbp::SetAppFocus(getAt(m, 2));
+        })
         .check([&] {
             EXPECT_EQ(rtrim(field("NAME").str()), "Neuer");
             EXPECT_FALSE(name->changed);
