@@ -118,6 +118,29 @@ TEST_F(SummenSetzenTest, WithDmLeadingOnlyTheDmFieldsChange) {
     EXPECT_DOUBLE_EQ(field(5, "RECHBTR0EU"), 1);
 }
 
+// The passes write into the case of each group however the case table is left ordered.
+TEST_F(SummenSetzenTest, EachPassFindsTheCaseWithTheTableOnItsNameIndex) {
+    struct Pass {
+        const char* name;
+        void (*run)(rdd::WorkArea&, rdd::WorkArea&, const TotalFields&);
+        int from;
+        const char* field;
+        double expected;
+    };
+    const Pass passes[] = {{"insurance", sumInsurance, 2, "VERS_SUMEU", 70},
+                           {"invoices", sumInvoices, 3, "RECHBTR0EU", 155.01}};
+    area(1).close();
+    settings().exclusive = true;  // as the totals write them
+    open(1, "best", {"xauftrnr", "xname", "xanspnam", "xstrasse"});
+    for (const Pass& p : passes) {
+        SCOPED_TRACE(p.name);
+        area(1).setOrder(2);
+        p.run(area(p.from), area(1), leadingTotalFields());
+        EXPECT_EQ(area(1).order(), 2);
+        EXPECT_DOUBLE_EQ(field(5, p.field), p.expected);
+    }
+}
+
 TEST_F(SummenSetzenTest, RestoresTablesPointersOrdersAndTheCurrentArea) {
     area(1).setOrder(2);
     area(1).goTop();

@@ -116,6 +116,29 @@ TEST_F(Account, KavelxGrossesUpOwnAndSupplementaryInvoices) {
     EXPECT_EQ(r[5], std::string(56, ' '));
 }
 
+// A window may leave the lines or the insurance entries on another index; the account still
+// finds the order by its number and leaves that index active. The other index puts the
+// orders in reverse, so a seek in it finds no order at all.
+TEST_F(Account, TheOrderIsFoundWhateverIndexATableWasLeftOn) {
+    line(" ", "1", 100);
+    line(" ", "1", 999, 78);
+    line(" ", "1", 888, 12);
+    entry("Allianz", 0, 300, 40);
+    const char* reversed = "str(999999-auftrnr,6,0)";
+    rdd::workspace().area(3).createIndex("xauftr_r", std::string(reversed) + "+kennz+zeile");
+    rdd::workspace().area(2).createIndex("xvv_r", reversed);
+    for (int left : {3, 2}) {
+        SCOPED_TRACE(left == 3 ? "lines" : "insurance entries");
+        rdd::workspace().area(3).setOrder(left == 3 ? 2 : 1);
+        rdd::workspace().area(2).setOrder(left == 2 ? 2 : 1);
+        const auto r = rows(KontrRech("    77"));
+        EXPECT_EQ(r[5], at("Summe der Rechnungen", 43, "EUR    100.00"));
+        EXPECT_EQ(r[r.size() - 3], at("Summe der Versicherungen/Zahlungen", 46, "     40.00"));
+        EXPECT_EQ(r.back(), at("Total-Saldo dieses Auftrages", 43, "EUR     60.00"));
+        EXPECT_EQ(rdd::workspace().area(left).order(), 2);
+    }
+}
+
 TEST_F(Account, PrintedRowsWrapAtABlankAndFillTo79) {
     EXPECT_TRUE(printedRows("").empty());
     const std::string longLine = std::string(70, 'a') + " " + std::string(20, 'b');
