@@ -5,15 +5,17 @@
 // and is kept), and with about 1 % deleted records. On each it runs the start-up maintenance
 // (open exclusive, pack, build every index file from its key expression) and compares its
 // time with `cp` of the same files (page cache) and `cp` followed by `sync` of the copies (the
-// maintenance forces each new file to disk before its rename). The three are run interleaved,
-// cp, cp + sync, maintenance, three rounds, so a change of the machine's load meets all of
-// them; every figure is the best of the three, the maintenance each time on a fresh copy.
-// Then seeks and reading in key order on the largest index, each beside its floor: a binary
-// search over the same keys held sorted in memory with one read of the record found, and one
-// read per record in key order.
+// maintenance forces each new file to disk before its rename). The sets run interleaved,
+// round by round, each round cp, cp + sync and the maintenance on a fresh copy of one set
+// after the other, so a change of the machine's load meets all of them; each figure is printed
+// as best, median and worst of the rounds with the load seen, and its ratio to the floor
+// best to best, median to median, worst to worst.
+// Then seeks, reading in key order and key extraction on the largest index, each beside its
+// floor, the least work possible with keys and records in memory, engine and floor in turn.
 //
-//   bench_rdd [directory] [scale] [again]   scale 1.0 = the sizes above (default); "again"
-//                                            reuses the generated files
+//   bench_rdd [directory] [scale] [again] [rounds] [set]   scale 1.0 = the sizes above
+//        (default); "again" reuses the generated files; 5 rounds by default; a set named
+//        (clean, indexed, deleted) is run alone, without the reads after it
 #include <spawn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -221,13 +223,13 @@ void undelete(const std::string& path) {
 }
 
 struct Timing {
-    double open = 1e9, pack = 1e9, index = 1e9, total = 1e9, cpu = 1e9;
+    double open = 0, index = 0, total = 0, cpu = 0;
 };
 
 // The start-up maintenance of one working directory: each table opened exclusively in
 // area 1, packed and its index files built in one pass, as the program's start does.
 Timing maintain(const std::vector<TableSpec>& tables) {
-    Timing t{0, 0, 0, 0, 0};
+    Timing t;
     auto t0 = Clock::now();
     const double cpu0 = cpuSeconds();
     {
@@ -250,13 +252,6 @@ Timing maintain(const std::vector<TableSpec>& tables) {
     return t;
 }
 
-struct SetResult {
-    double cp = 1e9, cpSync = 1e9;
-    Timing best;
-    std::vector<double> runs;
-    int indexFiles = 0, kept = 0;  // index files in place before the last run, and kept by it
-};
-
 // The index files of a folder with their inode numbers: a kept file keeps its inode.
 std::map<std::string, ino_t> indexInodes(const std::string& folder) {
     std::map<std::string, ino_t> r;
@@ -269,63 +264,73 @@ std::map<std::string, ino_t> indexInodes(const std::string& folder) {
     return r;
 }
 
-// Times cp, cp + sync and the maintenance on the set in `set`/orig, interleaved: three rounds
-// of cp, cp + sync, maintenance on a fresh copy; the best of each.
-SetResult measure(const std::string& set, const std::vector<TableSpec>& tables) {
-    namespace fs = std::filesystem;
-    SetResult r;
+// One set of files (in `dir`/orig) and what its rounds measured: cp, cp + sync and the
+// maintenance on a fresh copy.
+struct DataSet {
+    DataSet(std::string d, const char* t) : dir(std::move(d)), title(t) {}
+    std::string dir;
+    const char* title;
     std::vector<std::string> files;
+    Series cp, cpSync, maint, cpu, open, index;
+    LoadSeen load;
+    int indexFiles = 0, kept = 0;  // index files in place before the last run, and kept by it
+};
+
+// Copies the set's files into `to` (made afresh) and answers the seconds, with the sync of
+// the copies when `withSync`.
+double copySet(const DataSet& set, const std::string& to, bool withSync) {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(set + "/orig", ec)) files.push_back(e.path().filename());
-    std::sort(files.begin(), files.end());
-    auto copyInto = [&](const std::string& to, bool withSync) {
-        std::error_code ec;
-        fs::remove_all(to, ec);
-        fs::create_directories(to, ec);
-        std::vector<std::string> cp{"cp"}, sync{"sync"};
-        for (const auto& f : files) {
-            cp.push_back(set + "/orig/" + f);
-            sync.push_back(to + "/" + f);
-        }
-        cp.push_back(to + "/");
-        runProgram({"sync"});
-        auto t0 = Clock::now();
-        runProgram(cp);
-        if (withSync) runProgram(sync);
-        return secondsSince(t0);
-    };
-    const std::string home = fs::current_path();
-    for (int i = 0; i < 3; ++i) {
-        r.cp = std::min(r.cp, copyInto(set + "/copy", false));
-        r.cpSync = std::min(r.cpSync, copyInto(set + "/copy", true));
-        copyInto(set + "/run", true);
-        runProgram({"sync"});
-        const auto before = indexInodes(set + "/run");
-        if (::chdir((set + "/run").c_str()) != 0) break;
-        Timing t = maintain(tables);
-        if (::chdir(home.c_str()) != 0) break;
-        const auto after = indexInodes(set + "/run");
-        r.indexFiles = static_cast<int>(before.size());
-        r.kept = 0;
-        for (const auto& [name, ino] : before) r.kept += after.count(name) && after.at(name) == ino;
-        r.runs.push_back(t.total);
-        if (t.total < r.best.total) r.best = t;
+    fs::remove_all(to, ec);
+    fs::create_directories(to, ec);
+    std::vector<std::string> cp{"cp"}, sync{"sync"};
+    for (const auto& f : set.files) {
+        cp.push_back(set.dir + "/orig/" + f);
+        sync.push_back(to + "/" + f);
     }
-    return r;
+    cp.push_back(to + "/");
+    runProgram({"sync"});
+    auto t0 = Clock::now();
+    runProgram(cp);
+    if (withSync) runProgram(sync);
+    return secondsSince(t0);
 }
 
-void report(const char* title, const SetResult& r) {
-    std::printf("%s\n", title);
-    std::printf("  cp of the same files (page cache):    %.3f s\n", r.cp);
-    std::printf("  cp and sync of the copies:            %.3f s\n", r.cpSync);
-    std::printf("  start-up maintenance:                 %.3f s (runs:", r.best.total);
-    for (double t : r.runs) std::printf(" %.3f", t);
-    std::printf(")\n    open %.3f s, pack and index builds %.3f s; CPU time of that run %.3f s\n", r.best.open,
-                r.best.index, r.best.cpu);
+// One round on a set: cp, cp + sync, then the maintenance on a fresh synced copy.
+bool measureRound(DataSet& set, const std::vector<TableSpec>& tables) {
+    set.load.note();
+    set.cp.add(copySet(set, set.dir + "/copy", false));
+    set.cpSync.add(copySet(set, set.dir + "/copy", true));
+    copySet(set, set.dir + "/run", true);
+    runProgram({"sync"});
+    const auto before = indexInodes(set.dir + "/run");
+    const std::string home = std::filesystem::current_path();
+    if (::chdir((set.dir + "/run").c_str()) != 0) return false;
+    const Timing t = maintain(tables);
+    if (::chdir(home.c_str()) != 0) return false;
+    const auto after = indexInodes(set.dir + "/run");
+    set.indexFiles = static_cast<int>(before.size());
+    set.kept = 0;
+    for (const auto& [name, ino] : before) set.kept += after.count(name) && after.at(name) == ino;
+    set.maint.add(t.total);
+    set.cpu.add(t.cpu);
+    set.open.add(t.open);
+    set.index.add(t.index);
+    set.load.note();
+    return true;
+}
+
+void report(const DataSet& r) {
+    std::printf("%s (%zu runs, %s)\n", r.title, r.maint.size(), r.load.text().c_str());
+    std::printf("  cp of the same files (page cache):  %s\n", r.cp.text("%.3f s").c_str());
+    std::printf("  cp and sync of the copies (floor):  %s\n", r.cpSync.text("%.3f s").c_str());
+    std::printf("  start-up maintenance:               %s\n", r.maint.text("%.3f s").c_str());
+    std::printf("    open %s; pack and index builds %s; CPU time %s\n", r.open.text("%.3f").c_str(),
+                r.index.text("%.3f").c_str(), r.cpu.text("%.3f").c_str());
     std::printf("    index files in place before a run: %d, kept by it: %d\n", r.indexFiles, r.kept);
-    std::printf("  ratio to cp: %.2f   ratio to cp + sync: %.2f (aim <= 1.5 on a quiet machine, <= 2 under load)\n",
-                r.best.total / r.cp, r.best.total / r.cpSync);
-    std::printf("  load average after the set: %s\n", loadAverage().c_str());
+    std::printf("  ratio to cp:         %s\n", ratios(r.maint, r.cp).c_str());
+    std::printf("  ratio to cp + sync:  %s (aim <= 1.5 on a quiet machine, <= 2 under load)\n",
+                ratios(r.maint, r.cpSync).c_str());
 }
 
 // Builds every index file of the tables in the current folder, as createIndex does.
@@ -338,64 +343,70 @@ void buildIndexes(const std::vector<TableSpec>& tables) {
     }
 }
 
-// The floor of a seek and of reading in key order on one table file: every key taken from the
-// record bytes, held sorted in memory with its record number; a seek is a binary search there
-// and one read of the record found, reading in key order one read per record.
-struct Floor {
-    double seekSeconds = 1e9, orderSeconds = 1e9;
-    size_t found = 0, records = 0;
-};
-
-Floor keyFloor(const std::string& path, const std::vector<std::pair<int, int>>& keyParts,
-               const std::vector<std::string>& seeks) {
-    Floor fl;
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) return fl;
-    unsigned char h[12];
-    if (::pread(fd, h, 12, 0) != 12) {
-        ::close(fd);
-        return fl;
-    }
-    const uint32_t count = h[4] | h[5] << 8 | h[6] << 16 | uint32_t(h[7]) << 24;
-    const uint32_t headLen = h[8] | h[9] << 8, recLen = h[10] | h[11] << 8;
-    std::vector<std::pair<std::string, uint32_t>> keys;
-    {
-        std::vector<char> all(size_t(count) * recLen);
-        if (::pread(fd, all.data(), all.size(), headLen) != static_cast<ssize_t>(all.size())) {
-            ::close(fd);
-            return fl;
+// The floor of a seek and of reading in key order: the least work possible, with the records
+// and their keys in memory. The keys are taken from the record bytes and held sorted with
+// their record numbers; a seek is a binary search there and a copy of the record found,
+// reading in key order a copy of each record in turn.
+class KeyFloor {
+public:
+    KeyFloor(const std::string& path, const std::vector<std::pair<int, int>>& keyParts) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        if (fd < 0) return;
+        unsigned char h[12];
+        if (::pread(fd, h, 12, 0) == 12) {
+            const uint32_t count = h[4] | h[5] << 8 | h[6] << 16 | uint32_t(h[7]) << 24;
+            const uint32_t headLen = h[8] | h[9] << 8;
+            recLen_ = h[10] | h[11] << 8;
+            records_.resize(size_t(count) * recLen_);
+            if (::pread(fd, records_.data(), records_.size(), headLen) != static_cast<ssize_t>(records_.size()))
+                records_.clear();
         }
+        ::close(fd);
+        const uint32_t count = recLen_ ? static_cast<uint32_t>(records_.size() / recLen_) : 0;
         for (uint32_t r = 0; r < count; ++r) {
-            const char* rec = all.data() + size_t(r) * recLen;
+            const char* rec = records_.data() + size_t(r) * recLen_;
             if (rec[0] == '*') continue;
             std::string k;
             for (auto [off, len] : keyParts) k.append(rec + off, len);
-            keys.emplace_back(std::move(k), r);
+            keys_.emplace_back(std::move(k), r);
         }
+        std::stable_sort(keys_.begin(), keys_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        rec_.resize(recLen_);
     }
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    fl.records = keys.size();
-    std::vector<char> rec(recLen);
-    for (int round = 0; round < 3; ++round) {
+    size_t records() const { return keys_.size(); }
+
+    // Seconds for the seeks; `found` receives how many were found.
+    double seek(const std::vector<std::string>& seeks, size_t& found) {
         auto t0 = Clock::now();
-        size_t found = 0;
+        found = 0;
         for (const auto& k : seeks) {
-            auto it = std::lower_bound(keys.begin(), keys.end(), k,
+            auto it = std::lower_bound(keys_.begin(), keys_.end(), k,
                                        [](const auto& e, const std::string& key) { return e.first < key; });
-            if (it != keys.end() && it->first == k) {
-                found += ::pread(fd, rec.data(), recLen, headLen + uint64_t(it->second) * recLen) == recLen;
+            if (it != keys_.end() && it->first == k) {
+                std::memcpy(rec_.data(), records_.data() + size_t(it->second) * recLen_, recLen_);
+                found += rec_[0] != '*';
             }
         }
-        fl.seekSeconds = std::min(fl.seekSeconds, secondsSince(t0));
-        fl.found = found;
-        t0 = Clock::now();
-        for (const auto& e : keys)
-            if (::pread(fd, rec.data(), recLen, headLen + uint64_t(e.second) * recLen) != recLen) break;
-        fl.orderSeconds = std::min(fl.orderSeconds, secondsSince(t0));
+        return secondsSince(t0);
     }
-    ::close(fd);
-    return fl;
-}
+    // Seconds for reading every record in key order.
+    double inKeyOrder() {
+        auto t0 = Clock::now();
+        size_t live = 0;
+        for (const auto& e : keys_) {
+            std::memcpy(rec_.data(), records_.data() + size_t(e.second) * recLen_, recLen_);
+            live += rec_[0] != '*';
+        }
+        const double s = secondsSince(t0);
+        return live == keys_.size() ? s : -s;
+    }
+
+private:
+    std::vector<char> records_;
+    uint32_t recLen_ = 0;
+    std::vector<std::pair<std::string, uint32_t>> keys_;
+    std::vector<char> rec_;
+};
 
 }  // namespace
 
@@ -404,6 +415,8 @@ int main(int argc, char** argv) {
     std::string dir = argc > 1 ? argv[1] : "bench_rdd_data";
     double scale = argc > 2 ? std::atof(argv[2]) : 1.0;
     bool again = argc > 3 && std::string(argv[3]) == "again";
+    const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 5;
+    const std::string only = argc > 5 ? argv[5] : "";  // one set alone, no reads after it (for a profile)
     std::error_code ec;
     if (!again) {
         fs::remove_all(dir, ec);
@@ -446,15 +459,26 @@ int main(int argc, char** argv) {
     }
     std::printf("generated 3 x %.1f MB (and the index files of one set) in %.2f s\n", bytes / 1e6, secondsSince(t0));
 
-    SetResult clean = measure("clean", tables);
-    report("data set without deleted records, no index files in place:", clean);
-    SetResult indexed = measure("indexed", tables);
-    report("normal restart: nothing deleted, every index file in place:", indexed);
-    SetResult deleted = measure("deleted", tables);
-    report("data set with about 1 % deleted records, no index files in place:", deleted);
+    // The three sets interleaved round by round (each round starting with another set), so
+    // a change of the machine's load meets all of them.
+    std::vector<DataSet> sets = {
+        {"clean", "data set without deleted records, no index files in place"},
+        {"indexed", "normal restart: nothing deleted, every index file in place"},
+        {"deleted", "data set with about 1 % deleted records, no index files in place"},
+    };
+    if (!only.empty()) std::erase_if(sets, [&only](const DataSet& d) { return d.dir != only; });
+    for (DataSet& set : sets) {
+        for (const auto& e : fs::directory_iterator(set.dir + "/orig", ec)) set.files.push_back(e.path().filename());
+        std::sort(set.files.begin(), set.files.end());
+    }
+    for (int round = 0; round < rounds; ++round)
+        for (size_t i = 0; i < sets.size(); ++i)
+            if (!measureRound(sets[(round + i) % sets.size()], tables)) return 1;
+    for (const DataSet& set : sets) report(set);
+    if (!only.empty()) return 0;
 
     // Seeks and reading in key order on the largest index of the maintained set, each beside
-    // its floor on the same file and keys.
+    // its floor on the same file and keys, engine and floor in turn round by round.
     if (::chdir("deleted/run") != 0) return 1;
     workspace().select(1);
     workspace().use(false, "auftr");
@@ -465,20 +489,6 @@ int main(int argc, char** argv) {
         a.goTo(1 + rng() % a.lastRec());
         keys.push_back(macro::eval("str(auftrnr,6,0) + kennz + zeile").str());
     }
-    double seekTime = 1e9, skipTime = 1e9;
-    size_t found = 0;
-    uint32_t skips = 0;
-    for (int i = 0; i < 3; ++i) {
-        t0 = Clock::now();
-        found = 0;
-        for (const auto& k : keys) found += a.seek(Value(k), false);
-        seekTime = std::min(seekTime, secondsSince(t0));
-        t0 = Clock::now();
-        skips = 0;
-        for (a.goTop(); !a.eof(); a.skip(1)) ++skips;
-        skipTime = std::min(skipTime, secondsSince(t0));
-    }
-    workspace().closeAll();
     // The key's fields in the record: AUFTRNR (after the deletion flag), then RN, KENNZ, ZEILE.
     const auto& f = tables[2].fields;
     auto offsetOf = [&f](const std::string& name) {
@@ -489,15 +499,34 @@ int main(int argc, char** argv) {
         }
         return std::pair<int, int>(0, 0);
     };
-    const Floor fl = keyFloor("auftr.dbf", {offsetOf("AUFTRNR"), offsetOf("KENNZ"), offsetOf("ZEILE")}, keys);
-    std::printf("seeks: %.0f per second (%zu of %zu found); floor (binary search in memory, one read of the "
-                "record found): %.0f per second (%zu found); ratio %.2f\n",
-                keys.size() / seekTime, found, keys.size(), keys.size() / fl.seekSeconds, fl.found,
-                seekTime / fl.seekSeconds);
-    std::printf("reading in key order: %.2f us per record (%u records); floor (one read per record in key "
-                "order): %.2f us per record (%zu records); ratio %.2f\n",
-                skipTime / std::max(1u, skips) * 1e6, skips, fl.orderSeconds / std::max<size_t>(1, fl.records) * 1e6,
-                fl.records, (skipTime / std::max(1u, skips)) / (fl.orderSeconds / std::max<size_t>(1, fl.records)));
+    KeyFloor floor("auftr.dbf", {offsetOf("AUFTRNR"), offsetOf("KENNZ"), offsetOf("ZEILE")});
+    Series seekUs, seekFloor, orderUs, orderFloor;  // microseconds per seek or record
+    LoadSeen readLoad;
+    size_t found = 0, floorFound = 0;
+    uint32_t skips = 0;
+    for (int i = 0; i < std::max(5, rounds); ++i) {
+        readLoad.note();
+        t0 = Clock::now();
+        found = 0;
+        for (const auto& k : keys) found += a.seek(Value(k), false);
+        seekUs.add(secondsSince(t0) / keys.size() * 1e6);
+        seekFloor.add(floor.seek(keys, floorFound) / keys.size() * 1e6);
+        t0 = Clock::now();
+        skips = 0;
+        for (a.goTop(); !a.eof(); a.skip(1)) ++skips;
+        orderUs.add(secondsSince(t0) / std::max(1u, skips) * 1e6);
+        orderFloor.add(floor.inKeyOrder() / std::max<size_t>(1, floor.records()) * 1e6);
+    }
+    readLoad.note();
+    workspace().closeAll();
+    std::printf("seeks, us per seek (%zu of %zu found; %s): %s (best %.0f per second)\n", found, keys.size(),
+                readLoad.text().c_str(), seekUs.text("%.3f").c_str(), 1e6 / seekUs.best());
+    std::printf("  floor (keys and records in memory, binary search and a copy of the record found; %zu found): "
+                "%s (best %.0f per second)\n  ratio: %s\n",
+                floorFound, seekFloor.text("%.3f").c_str(), 1e6 / seekFloor.best(), ratios(seekUs, seekFloor).c_str());
+    std::printf("reading in key order, us per record (%u records): %s\n", skips, orderUs.text("%.3f").c_str());
+    std::printf("  floor (a copy of each record in memory in key order; %zu records): %s\n  ratio: %s\n",
+                floor.records(), orderFloor.text("%.3f").c_str(), ratios(orderUs, orderFloor).c_str());
     // Key extraction and adding as the maintenance does it (the key formula from the record
     // bytes into an index builder), beside a floor that copies the key's fields out of the
     // record bytes into a plain array.
@@ -512,9 +541,9 @@ int main(int argc, char** argv) {
         spec.size = 9;
         spec.formula = KeyFormula::compile("str(auftrnr,6,0) + kennz + zeile", t->structure());
         const auto parts = {offsetOf("AUFTRNR"), offsetOf("KENNZ"), offsetOf("ZEILE")};
-        double engine = 1e9, byHand = 1e9;
+        Series engine, byHand;
         size_t same = 0;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < std::max(5, rounds); ++round) {
             auto t1 = Clock::now();
             NtxBuilder b(spec.size);
             b.reserve(n);
@@ -523,7 +552,7 @@ int main(int argc, char** argv) {
                 spec.writeKey(all.data() + size_t(r) * len, {}, scratch, key.data());
                 b.addExact(key.data(), r + 1);
             }
-            engine = std::min(engine, secondsSince(t1));
+            engine.add(secondsSince(t1) / std::max(1u, n) * 1e9);
             t1 = Clock::now();
             std::vector<char> keys(size_t(n) * spec.size);
             for (uint32_t r = 0; r < n; ++r) {
@@ -533,12 +562,12 @@ int main(int argc, char** argv) {
                     k += l;
                 }
             }
-            byHand = std::min(byHand, secondsSince(t1));
+            byHand.add(secondsSince(t1) / std::max(1u, n) * 1e9);
             same = b.size() == n && !keys.empty() ? n : 0;
         }
-        std::printf("key extraction and adding (invoice line key): %.1f ns per key (%zu keys); floor (the key's "
-                    "fields copied from the record bytes): %.1f ns per key; ratio %.2f\n",
-                    engine / std::max(1u, n) * 1e9, same, byHand / std::max(1u, n) * 1e9, engine / byHand);
+        std::printf("key extraction and adding (invoice line key), ns per key (%zu keys): %s\n  floor (the key's "
+                    "fields copied from the record bytes): %s\n  ratio: %s\n",
+                    same, engine.text("%.1f").c_str(), byHand.text("%.1f").c_str(), ratios(engine, byHand).c_str());
     }
     std::printf("load average at the end: %s\n", loadAverage().c_str());
     return 0;
