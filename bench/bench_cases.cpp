@@ -8,15 +8,18 @@
 //   bench_cases [directory] [cases] [moves]   defaults: bench_cases_data 50000 500
 //   (the large set: 50,000 cases, 1,000,000 invoice lines, 100,000 insurance entries)
 //
-// A second mode times the start as a user meets it on the default data, best of `runs` fresh
+// A second mode times the start as a user meets it on the default data, in `runs` fresh
 // processes each on a fresh working directory made from install/default. With a display
-// (DISPLAY set) it starts the real program (zev_rodod of the build) there and takes the
-// moment its case window is mapped, beside the same for a bare Qt window with 70 line edits
-// started the same way (the peer), run in turn. Without a display it starts this benchmark's
-// own copy of the program on the offscreen platform up to the case window waiting for input,
-// then the next case, and says so:
+// (DISPLAY set; openbox or another window manager running) it starts the real program
+// (zev_rodod of the build) there and measures from the X server's side: from the process
+// start to the last drawing of its windows once the case window is mapped, then Page Up and
+// Page Down in turn, sent through XTEST, each to the last drawing it caused; beside the same
+// for a bare Qt window with 70 line edits that sets all their texts on those keys (the peer),
+// run in turn. Without a display it starts this benchmark's own copy of the program on the
+// offscreen platform up to the case window waiting for input, then the next case, and says so.
+// Each figure is printed as best, median and worst of the runs with the load seen:
 //
-//   bench_cases start [directory] [runs]        defaults: bench_cases_start 3
+//   bench_cases start [directory] [runs]        defaults: bench_cases_start 7
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -35,8 +38,9 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QWidget>
-#ifdef ZEV_BENCH_XCB
-#include <xcb/xcb.h>
+#include <QKeyEvent>
+#ifdef ZEV_BENCH_DISPLAY
+#include "bench_display.h"
 #endif
 
 #include "bench_data.h"
@@ -66,11 +70,13 @@ using namespace zev::bench;
 
 namespace {
 
+#ifndef ZEV_BENCH_DISPLAY
 int64_t monotonicNs() {
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
+#endif
 
 // The child process: starts the program in the current directory and writes the moments
 // (monotonic clock) the case window waits for input and the next case is shown.
@@ -98,50 +104,51 @@ int startChild(int argc, char** argv, const std::string& out) {
     return 1;
 }
 
-// The peer: a bare Qt window with 70 line edits, titled `title`, shown; runs until killed.
+// The peer: a bare Qt window with 70 line edits, titled `title`, shown; Page Down and Page
+// Up set the text of every line edit anew, as the case window does with its fields. Runs
+// until killed.
 int peerChild(int argc, char** argv, const char* title) {
     QApplication app(argc, argv);
     QWidget w;
     w.setWindowTitle(title);
     auto* grid = new QGridLayout(&w);
-    for (int i = 0; i < 70; ++i) grid->addWidget(new QLineEdit(QString::number(i)), i % 35, i / 35);
+    std::vector<QLineEdit*> edits;
+    for (int i = 0; i < 70; ++i) {
+        edits.push_back(new QLineEdit(QString::number(i)));
+        grid->addWidget(edits.back(), i % 35, i / 35);
+    }
+    struct Moves : QObject {
+        std::vector<QLineEdit*>& edits;
+        int shown = 0;
+        explicit Moves(std::vector<QLineEdit*>& e) : edits(e) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() != QEvent::KeyPress) return false;
+            const int k = static_cast<QKeyEvent*>(e)->key();
+            if (k != Qt::Key_PageDown && k != Qt::Key_PageUp) return false;
+            shown += k == Qt::Key_PageDown ? 1 : -1;
+            for (size_t i = 0; i < edits.size(); ++i)
+                edits[i]->setText(QString("Fall %1 Feld %2").arg(shown).arg(i));
+            return true;
+        }
+    } moves(edits);
+    app.installEventFilter(&moves);
     w.show();
     return app.exec();
 }
 
-#ifdef ZEV_BENCH_XCB
-// Whether a viewable window whose name contains `title` is on the display (searched three
-// levels down, below a window manager's frames too).
-bool titleMapped(xcb_connection_t* c, xcb_window_t w, const std::string& title, int depth) {
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
-    if (!tree) return false;
-    bool found = false;
-    const xcb_window_t* kids = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
-        xcb_get_window_attributes_reply_t* at =
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[i]), nullptr);
-        const bool viewable = at && at->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(at);
-        if (!viewable) continue;
-        xcb_get_property_reply_t* name = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, kids[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
-        if (name) {
-            const std::string text(static_cast<const char*>(xcb_get_property_value(name)),
-                                   static_cast<size_t>(xcb_get_property_value_length(name)));
-            found = text.find(title) != std::string::npos;
-            std::free(name);
-        }
-        if (!found && depth > 1) found = titleMapped(c, kids[i], title, depth - 1);
-    }
-    std::free(tree);
-    return found;
-}
+#ifdef ZEV_BENCH_DISPLAY
+// One start on the display, measured by the X server: from the process start to the last
+// drawing of its windows once the window titled `title` is mapped (then quiet for 300 ms).
+// Then `moves` keys, Page Up and Page Down in turn, each from the key to the last drawing it
+// caused (then quiet for 150 ms). The process is ended then.
+struct DisplayRun {
+    double start = -1;
+    std::vector<double> moves;
+};
 
-// Starts `argv` in `dir` with the display and without an offscreen platform, and answers
-// the milliseconds until a window titled `title` is mapped (negative: not within 60 s). The
-// process is ended then.
-double timeToWindow(xcb_connection_t* c, std::vector<std::string> args, const std::string& dir,
-                    const std::string& title) {
+DisplayRun runOnDisplay(DisplayWatch& watch, std::vector<std::string> args, const std::string& dir,
+                        const std::string& title, int moves) {
+    DisplayRun run;
     std::vector<std::string> envText;
     for (char** e = environ; *e; ++e)
         if (!std::string(*e).starts_with("QT_QPA_PLATFORM=")) envText.push_back(*e);
@@ -151,28 +158,27 @@ double timeToWindow(xcb_connection_t* c, std::vector<std::string> args, const st
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     const std::string home = std::filesystem::current_path();
-    if (::chdir(dir.c_str()) != 0) return -1;
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (::chdir(dir.c_str()) != 0) return run;
     pid_t pid;
     const int64_t t0 = monotonicNs();
     const int spawned = ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), env.data());
-    if (::chdir(home.c_str()) != 0 || spawned != 0) return -1;
-    double took = -1;
-    while (monotonicNs() - t0 < 60'000'000'000LL) {
-        if (titleMapped(c, screen->root, title, 3)) {
-            took = (monotonicNs() - t0) / 1e6;
-            break;
-        }
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) return -1;
-        ::usleep(500);
+    if (::chdir(home.c_str()) != 0 || spawned != 0) return run;
+    watch.follow(pid);
+    const int64_t painted = watch.lastDrawing(300, 60000, title);
+    if (painted) run.start = (painted - t0) / 1e6;
+    for (int i = 0; painted && i < moves; ++i) {
+        const int64_t k = monotonicNs();
+        watch.key(i % 2 ? 0xff56 : 0xff55);  // Page Down, Page Up
+        const int64_t drawn = watch.lastDrawing(150, 5000);
+        run.moves.push_back(drawn ? (drawn - k) / 1e6 : -1);
     }
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
-    return took;
+    return run;
 }
 
-// The start of the real program under the display beside the peer, in turn.
+// The start of the real program on the display beside the peer's, in turn, and the next
+// case beside the peer setting its 70 texts, all measured from the X server's side.
 int startOnDisplay(const char* self, const std::string& dir, int runs) {
     namespace fs = std::filesystem;
     const std::string program = fs::absolute(fs::path(self).parent_path().parent_path() / "zev_rodod").string();
@@ -180,50 +186,63 @@ int startOnDisplay(const char* self, const std::string& dir, int runs) {
         std::printf("the program %s is not built\n", program.c_str());
         return 1;
     }
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        std::printf("no connection to the display %s\n", std::getenv("DISPLAY"));
+    DisplayWatch watch;
+    if (!watch.ok()) {
+        std::printf("%s %s\n", watch.problem().c_str(), std::getenv("DISPLAY"));
         return 1;
     }
     std::printf("load average at start: %s\n", loadAverage().c_str());
-    std::vector<double> prog, peer;
+    const int moves = 20;
+    Series prog, peer, progMove, peerMove;
+    LoadSeen load;
     const std::string peerTitle = "bench peer: 70 line edits";
+    int failed = 0;
     for (int i = 0; i < runs; ++i) {
+        load.note();
         makeDataDir(dir);
-        prog.push_back(timeToWindow(c, {program}, dir, start::kMainTitle));
-        peer.push_back(timeToWindow(c, {fs::absolute(self).string(), "peer", peerTitle}, dir, peerTitle));
+        const DisplayRun a = runOnDisplay(watch, {program}, dir, start::kMainTitle, moves);
+        const DisplayRun b = runOnDisplay(watch, {fs::absolute(self).string(), "peer", peerTitle}, dir, peerTitle, moves);
+        for (const auto& [r, starts, keys] : {std::tuple{&a, &prog, &progMove}, std::tuple{&b, &peer, &peerMove}}) {
+            if (r->start < 0) ++failed;
+            else starts->add(r->start);
+            for (double m : r->moves)
+                if (m < 0) ++failed;
+                else keys->add(m);
+        }
     }
-    xcb_disconnect(c);
-    auto list = [](const std::vector<double>& v) {
-        for (double t : v) std::printf(" %.0f", t);
-    };
-    const double bestProg = *std::min_element(prog.begin(), prog.end());
-    const double bestPeer = *std::min_element(peer.begin(), peer.end());
-    std::printf("measured: %s on the display %s, from the process start until its case window is mapped\n",
-                program.c_str(), std::getenv("DISPLAY"));
-    std::printf("program start (default data, start-up maintenance included): %.0f ms best of %d (runs:", bestProg,
-                runs);
-    list(prog);
-    std::printf(")\npeer, a bare Qt window with 70 line edits started the same way: %.0f ms best (runs:", bestPeer);
-    list(peer);
-    std::printf(")\nratio program / peer: %.2f\nload average at the end: %s\n", bestProg / bestPeer,
-                loadAverage().c_str());
-    return bestProg > 0 && bestPeer > 0 ? 0 : 1;
+    load.note();
+    std::printf("measured on the display %s by the X server (DAMAGE), input through XTEST; %d runs, program and "
+                "peer in turn, %s\n",
+                std::getenv("DISPLAY"), runs, load.text().c_str());
+    std::printf("start to the shown case window, drawn (default data, start-up maintenance included), ms: %s\n",
+                prog.text("%.0f").c_str());
+    std::printf("peer, a bare Qt window with 70 line edits started the same way, ms:                  %s\n",
+                peer.text("%.0f").c_str());
+    std::printf("  ratio program / peer: %s (aim <= 1.2)\n", ratios(prog, peer).c_str());
+    std::printf("next case, from the key to the last drawing (Page Up / Page Down in turn, %d per run), ms: %s\n",
+                moves, progMove.text("%.2f").c_str());
+    std::printf("peer setting the text of its 70 line edits, ms:                                     %s\n",
+                peerMove.text("%.2f").c_str());
+    std::printf("  ratio program / peer: %s\n", ratios(progMove, peerMove).c_str());
+    if (failed) std::printf("%d starts or keys showed no drawing\n", failed);
+    std::printf("load average at the end: %s\n", loadAverage().c_str());
+    return prog.empty() || peer.empty() ? 1 : 0;
 }
 #endif
 
 // Spawns `runs` fresh processes of this program on fresh copies of the default data.
 int startBench(const char* self, const std::string& dir, int runs) {
     namespace fs = std::filesystem;
-#ifdef ZEV_BENCH_XCB
+#ifdef ZEV_BENCH_DISPLAY
     if (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) return startOnDisplay(self, dir, runs);
 #endif
     std::printf("load average at start: %s\n", loadAverage().c_str());
     std::printf("measured: no display given, so this benchmark's own copy of the program on the offscreen "
                 "platform, not zev_rodod on a screen\n");
-    double best = 1e9, bestNext = 1e9;
-    std::vector<double> all;
+    Series start, next;
+    LoadSeen load;
     for (int i = 0; i < runs; ++i) {
+        load.note();
         std::error_code ec;
         makeDataDir(dir);
         const std::string out = fs::absolute(dir + ".times").string();
@@ -235,19 +254,19 @@ int startBench(const char* self, const std::string& dir, int runs) {
         if (::posix_spawn(&pid, self, nullptr, nullptr, argv, environ) != 0) return 1;
         int status = 0;
         ::waitpid(pid, &status, 0);
-        int64_t shown = 0, next = 0;
-        std::ifstream(out) >> shown >> next;
+        int64_t shown = 0, moved = 0;
+        std::ifstream(out) >> shown >> moved;
         if (!shown) {
             std::printf("run %d: the case window was not shown\n", i + 1);
             return 1;
         }
-        all.push_back((shown - t0) / 1e6);
-        best = std::min(best, (shown - t0) / 1e6);
-        bestNext = std::min(bestNext, (next - shown) / 1e6);
+        start.add((shown - t0) / 1e6);
+        next.add((moved - shown) / 1e6);
     }
-    std::printf("process start to the shown case window (default data): %.0f ms best of %d (runs:", best, runs);
-    for (double t : all) std::printf(" %.0f", t);
-    std::printf(")\nnext case: %.1f ms\nload average at the end: %s\n", bestNext, loadAverage().c_str());
+    load.note();
+    std::printf("process start to the case window waiting for input (default data), %d runs, %s, ms: %s\n", runs,
+                load.text().c_str(), start.text("%.0f").c_str());
+    std::printf("next case, ms: %s\nload average at the end: %s\n", next.text("%.1f").c_str(), loadAverage().c_str());
     return 0;
 }
 
@@ -255,7 +274,7 @@ int startBench(const char* self, const std::string& dir, int runs) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "start")
-        return startBench(argv[0], argc > 2 ? argv[2] : "bench_cases_start", argc > 3 ? std::atoi(argv[3]) : 3);
+        return startBench(argv[0], argc > 2 ? argv[2] : "bench_cases_start", argc > 3 ? std::atoi(argv[3]) : 7);
     if (argc > 2 && std::string(argv[1]) == "peer") return peerChild(argc, argv, argv[2]);
     if (argc > 3 && std::string(argv[1]) == "child") {
         if (::chdir(argv[2]) != 0) return 1;

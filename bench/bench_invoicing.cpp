@@ -1,14 +1,15 @@
 // Invoicing benchmark on a large installation: the working directory of install/default with
 // the sample cases copied under new order numbers and 1,000,000 invoice lines and 100,000
 // insurance entries spread over them (20 lines an order), the program starting on one of
-// them. Reported, in milliseconds: opening the invoice editor until it waits for input,
-// Ctrl+Ins on a work copy of about 99 rows, saving the order (bookings and totals), opening
-// the batch posting, posting 50 batch lines into 50 orders, opening the order control, and a
-// record move of the order control screen with its account. Then the cost of the rollback
-// journal: the same invoice save and batch posting in turns with and without the journal, as
-// medians and their ratio.
+// them. Reported, in milliseconds: opening the invoice editor and saving its 20 lines, the
+// first in the process; then the cost of the rollback journal: the same 20-line save (Alt+X,
+// F10: bookings and totals) and a batch posting of 50 lines into 50 orders, in turns with
+// and without the journal, as best, median and worst with their ratios and the load seen;
+// then Ctrl+Ins on a work copy of about 99 rows and the save of that copy, opening the batch
+// posting, posting 50 batch lines, opening the order control, and a record move of the order
+// control screen with its account.
 //
-//   bench_invoicing [directory] [cases]   defaults: bench_invoicing_data 50000
+//   bench_invoicing [directory] [cases] [rounds]   defaults: bench_invoicing_data 50000 9
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +55,7 @@ void fillBatch(double first) {
 
 int main(int argc, char** argv) {
     const std::string dir = argc > 1 ? argv[1] : "bench_invoicing_data";
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 9;
     LargeSet large;
     if (argc > 2) large.cases = std::atoi(argv[2]);
     const int cases = large.cases;
@@ -68,14 +70,46 @@ int main(int argc, char** argv) {
     setLastCase(order);
 
     Clock::time_point tBatch0, tBatchOpen, tControl0;
-    Clock::time_point t0, tOpen, tInsBefore, tInsAfter, tSaved, tPost0, tPosted, tControl, tMoved;
+    Clock::time_point t0, tOpen, tFirstSaved, tInsBefore, tInsAfter, tSaved, tPost0, tPosted, tControl, tMoved;
     const int moves = 200;
-    size_t rows = 0;
+    size_t rows = 0, saveRows = 0;
     double accountMs = 0;
+    LoadSeen load;
     xbp::ScriptedUser s;
     s.check([&] { t0 = Clock::now(); });
     s.key(xbp::altKey('X'));
-    s.check([&] { tOpen = Clock::now(); });
+    s.check([&] {
+        tOpen = Clock::now();
+        saveRows = rdd::workspace().area(13).lastRec();
+    });
+    s.key(xbp::xbeK_F10);
+    s.check([&] { tFirstSaved = Clock::now(); });
+    // The journal's cost: the save of the order's 20 lines and a batch posting, each in turns
+    // with and without it.
+    std::vector<double> saveMs[2], postMs[2];  // [0] with the journal, [1] without
+    std::optional<start::SavesWithoutJournal> unjournaled;
+    Clock::time_point t;
+    for (int r = 0; r < rounds; ++r)
+        for (int without = 0; without < 2; ++without) {
+            s.check([&, without] {
+                load.note();
+                if (without) unjournaled.emplace();
+            });
+            s.key(xbp::altKey('X'));
+            s.check([&] { t = Clock::now(); });
+            s.key(xbp::xbeK_F10);
+            s.check([&, without] { saveMs[without].push_back(ms(t, Clock::now())); });
+            s.key(xbp::altKey('B'));
+            s.check([r, without] { fillBatch(10002 + 2 * r + without); });
+            s.check([&] { t = Clock::now(); });
+            s.key(xbp::xbeK_F10);
+            s.check([&, without] {
+                postMs[without].push_back(ms(t, Clock::now()));
+                unjournaled.reset();
+            });
+        }
+    // A large work copy: Ctrl+Ins inserts rows, and the save of all of them.
+    s.key(xbp::altKey('X'));
     for (int i = 0; i < 24; ++i) s.key(xbp::xbeK_CTRL_INS);
     s.check([&] { tInsBefore = Clock::now(); });
     s.key(xbp::xbeK_CTRL_INS);
@@ -103,47 +137,34 @@ int main(int argc, char** argv) {
     for (int i = 0; i < moves; ++i) s.key(xbp::xbeK_PGDN);
     s.check([&] { tMoved = Clock::now(); });
     s.key(27);
-    // The journal's cost: each save in turns with and without it.
-    const int rounds = 5;
-    std::vector<double> saveMs[2], postMs[2];  // [0] with the journal, [1] without
-    std::optional<start::SavesWithoutJournal> unjournaled;
-    Clock::time_point t;
-    for (int r = 0; r < rounds; ++r)
-        for (int without = 0; without < 2; ++without) {
-            s.check([&, without] {
-                if (without) unjournaled.emplace();
-            });
-            s.key(xbp::altKey('X'));
-            s.check([&] { t = Clock::now(); });
-            s.key(xbp::xbeK_F10);
-            s.check([&, without] { saveMs[without].push_back(ms(t, Clock::now())); });
-            s.key(xbp::altKey('B'));
-            s.check([r, without] { fillBatch(10002 + 2 * r + without); });
-            s.check([&] { t = Clock::now(); });
-            s.key(xbp::xbeK_F10);
-            s.check([&, without] {
-                postMs[without].push_back(ms(t, Clock::now()));
-                unjournaled.reset();
-            });
-        }
     s.key(27).answer(6);
     std::printf("load average at start: %s\n", loadAverage().c_str());
     runProgram(s);
-    std::printf("cases: %d, invoice lines: %ld, insurance entries: %ld; invoice of order %.0f with about 20 lines\n", cases,
-                large.lines, large.entries, order);
-    std::printf("opening the invoice editor: %.1f ms\n", ms(t0, tOpen));
+    load.note();
+    std::printf("cases: %d, invoice lines: %ld, insurance entries: %ld; invoice of order %.0f, its work copy %zu rows\n",
+                cases, large.lines, large.entries, order, saveRows);
+    std::printf("opening the invoice editor (first in the process): %.1f ms\n", ms(t0, tOpen));
+    std::printf("saving the order's invoice (first in the process; bookings and totals): %.1f ms\n",
+                ms(tOpen, tFirstSaved));
+    Series save[2], post[2];
+    for (int i = 0; i < 2; ++i)
+        for (double x : saveMs[i]) save[i].add(x);
+    for (int i = 0; i < 2; ++i)
+        for (double x : postMs[i]) post[i].add(x);
+    std::printf("%d rounds, with and without the journal in turn, %s:\n", rounds, load.text().c_str());
+    std::printf("  invoice save of the order's lines, with the journal, ms:    %s\n", save[0].text("%.1f").c_str());
+    std::printf("  the same without the journal (floor), ms:                   %s\n", save[1].text("%.1f").c_str());
+    std::printf("  ratio: %s\n", ratios(save[0], save[1]).c_str());
+    std::printf("  posting 50 batch lines into 50 orders, with the journal, ms: %s\n", post[0].text("%.1f").c_str());
+    std::printf("  the same without the journal (floor), ms:                    %s\n", post[1].text("%.1f").c_str());
+    std::printf("  ratio: %s\n", ratios(post[0], post[1]).c_str());
     std::printf("Ctrl+Ins on a work copy of %zu rows: %.1f ms\n", rows - 2, ms(tInsBefore, tInsAfter));
-    std::printf("saving the order (bookings and totals): %.1f ms\n", ms(tInsAfter, tSaved));
+    std::printf("saving that work copy of %zu rows: %.1f ms\n", rows, ms(tInsAfter, tSaved));
     std::printf("opening the batch posting: %.1f ms\n", ms(tBatch0, tBatchOpen));
     std::printf("posting 50 batch lines into 50 orders: %.1f ms\n", ms(tPost0, tPosted));
     std::printf("order account (KontrRech): %.2f ms\n", accountMs);
     std::printf("opening the order control: %.1f ms\n", ms(tControl0, tControl));
     std::printf("order control record move with its account: %.2f ms each\n", ms(tControl, tMoved) / moves);
     std::printf("load average at the end: %s\n", loadAverage().c_str());
-    const double save[2] = {median(saveMs[0]), median(saveMs[1])}, post[2] = {median(postMs[0]), median(postMs[1])};
-    std::printf("invoice save of 20 lines, median of %d: %.1f ms with the journal, %.1f ms without (ratio %.2f)\n",
-                rounds, save[0], save[1], save[1] > 0 ? save[0] / save[1] : 0);
-    std::printf("posting 50 batch lines, median of %d: %.1f ms with the journal, %.1f ms without (ratio %.2f)\n",
-                rounds, post[0], post[1], post[1] > 0 ? post[0] / post[1] : 0);
     return 0;
 }

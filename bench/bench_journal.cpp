@@ -1,4 +1,5 @@
-// Cost of the rollback journal: the same save (records rewritten with an indexed field
+// Cost of the rollback journal on a synthetic save (the invoice editor's real save is timed
+// with and without the journal by bench_invoicing): the same save (records rewritten with an indexed field
 // changed, records appended with their index entries and a memo, a total set in a second
 // table) run without a Transaction and with one, in turn in one run on the same files. Local (exclusive) and network
 // (shared) opening. Prints milliseconds per save (median) and the ratio to the save without
@@ -221,7 +222,7 @@ int main(int argc, char** argv) {
     macro::registerStandardFunctions();
     makeTables();
     std::printf("save: %d records rewritten (indexed field changed), %d appended (2 indexes, a memo), "
-                "1 total set; %d saves per figure, median; load %s\n",
+                "1 total set; %d saves per figure; load %s\n",
                 save.rewrites, save.appends, saves, loadAverage().c_str());
     for (bool shared : {false, true}) {
         Workspace& ws = workspace();
@@ -240,9 +241,11 @@ int main(int argc, char** argv) {
                 save.run(modes[m]);
                 times[m].push_back(ms(t0, Clock::now()));
             }
-        const double plain = median(times[0]);
-        std::printf("%s: without journal %.2f ms, with journal %.2f ms (ratio %.1f)\n",
-                    shared ? "network" : "local", plain, median(times[1]), median(times[1]) / plain);
+        Series plain{times[0]}, journaled{times[1]};
+        std::printf("%s, synthetic save (the real editor save: bench_invoicing), ms: without journal (floor) %s; "
+                    "with journal %s; ratio %s\n",
+                    shared ? "network" : "local", plain.text("%.2f").c_str(), journaled.text("%.2f").c_str(),
+                    ratios(journaled, plain).c_str());
         journal::stopWatching();
         fieldWrites(shared);
         if (shared) leftJournalLook(save, saves);

@@ -1,15 +1,19 @@
-// Screen build benchmark: the time from opening a mask table to the shown window, for two
+// Screen build benchmark: the time from opening a mask table to the window drawn (its first
+// paint while exposed, as the user sees it; on a display with QT_QPA_PLATFORM=xcb), for two
 // shipped masks (the case form of s_best over the default case table, the article form of
 // s_art over the default article table) and a 120-row mask (areas, a browse with columns,
 // group boxes, texts, push buttons, memo and entry fields, leave and edit rules) bound to a
-// case table of a large installation's size (50,000 cases). The screen is built as the
-// screens do it: dialog, mask, adoption, show. Between builds the deferred deletes are
-// delivered as the program's event pump delivers them, so a build never meets the widgets of
-// the builds before it; the resident memory after the first and the last build shows that.
-// Each mask is built in a fresh process of its own, so its first build (the one the clerk
-// meets first in a session) is reported apart from the later ones.
+// case table of a large installation's size (50,000 cases), beside a peer: a bare Qt window
+// with the 120-row mask's widgets. The screen is built as the screens do it: dialog, mask,
+// adoption, show. Between builds the deferred deletes are delivered as the program's event
+// pump delivers them, so a build never meets the widgets of the builds before it; the
+// resident memory after the first and the last build shows that. Each mask and the peer is
+// built in several fresh processes, interleaved, so the first build in a process (the one
+// the clerk meets first in a session) is a series of its own beside the later builds; each
+// series is printed as best, median and worst with the load seen.
 //
-//   bench_masks [directory] [runs]   default: a temporary directory, 10 runs per mask
+//   bench_masks [directory] [runs] [processes]   defaults: a temporary directory, 10 builds
+//                                                in each of 7 processes per mask
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,8 +21,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -169,6 +181,35 @@ double residentMB() {
     return 0;
 }
 
+// Counts the paint events of one window's widgets and tells when the window has been drawn:
+// a paint pass that ran while the window was exposed. Qt paints a window's widgets in one
+// pass, so once the events read in with that pass are handled, the window is drawn (and, on
+// a display, flushed to it).
+class WindowPaints : public QObject {
+public:
+    explicit WindowPaints(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    ~WindowPaints() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && o->isWidgetType() && static_cast<QWidget*>(o)->window() == window_) {
+            ++paints;
+            drawn = drawn || (window_->windowHandle() && window_->windowHandle()->isExposed());
+        }
+        return false;
+    }
+    // Handles events until the window is drawn or `limitMs` passed; answers whether it was.
+    bool waitDrawn(int limitMs) {
+        const Clock::time_point t0 = Clock::now();
+        QApplication::processEvents();
+        while (!drawn && msSince(t0) < limitMs) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        return drawn;
+    }
+    int paints = 0;
+    bool drawn = false;
+
+private:
+    QWidget* window_;
+};
+
 // What the event pump does before it waits: deferred deletes first, then the queued events.
 void deliverAsThePumpDoes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -178,8 +219,8 @@ void deliverAsThePumpDoes() {
 // Every window built, to tell how many are still held by something after their teardown.
 std::vector<std::weak_ptr<xbp::XbpPart>> builtWindows;
 
-// One screen: dialog, mask, adoption, shown; answers the milliseconds. `rows` receives what
-// was built.
+// One screen: dialog, mask, adoption, shown and drawn; answers the milliseconds to its first
+// paint, negative when it was not drawn within 5 s. `rows` receives what was built.
 double buildScreen(const MaskCase& m, std::string* rows) {
     const Clock::time_point t0 = Clock::now();
     auto dlg = xbp::XbpPart::make<masks::OVDialog>();
@@ -196,9 +237,9 @@ double buildScreen(const MaskCase& m, std::string* rows) {
     mask->BENr = 1;
     mask->CREATE(args);
     for (const Value& c : mask->editControls.arr()->items) dlg->addEditControl(c);
+    WindowPaints paints(dlg->widget()->window());
     dlg->show();
-    QApplication::processEvents();  // laid out and painted
-    const double ms = msSince(t0);
+    const double ms = paints.waitDrawn(5000) ? msSince(t0) : -msSince(t0);
     if (rows) {
         char b[200];
         std::snprintf(b, sizeof b, "%d areas, %d browse, %d group boxes, %d texts, %d buttons, %d memos, "
@@ -216,64 +257,100 @@ double buildScreen(const MaskCase& m, std::string* rows) {
     return ms;
 }
 
-// The child process: builds one mask `runs` times in a process that has built nothing yet.
-int buildInFreshProcess(const std::string& dir, int which, int runs) {
+// The peer: a bare Qt window with the widgets of the 120-row mask (three areas, each a group
+// box, three texts, four push buttons, a memo with its label and 24 line edits with theirs;
+// a table of 6 columns; footer texts), built, shown and drawn; answers the milliseconds.
+double buildPeer() {
+    const Clock::time_point t0 = Clock::now();
+    auto* w = new QWidget;
+    w->resize(800, 600);
+    for (int a = 0; a < 3; ++a) {
+        auto* area = new QWidget(w);
+        area->setGeometry(0, a * 200, 790, 195);
+        new QGroupBox("Gruppe", area);
+        for (int t = 0; t < 3; ++t) (new QLabel("Hinweis", area))->move(400, t * 22);
+        for (int b = 0; b < 4; ++b) (new QPushButton("Knopf", area))->setGeometry(560, b * 24, 90, 22);
+        (new QLabel("Notiz:", area))->move(400, 100);
+        (new QPlainTextEdit(area))->setGeometry(470, 100, 200, 40);
+        for (int e = 0; e < 24; ++e) {
+            const int col = e < 12 ? 0 : 190, row = (e % 12) * 15;
+            (new QLabel("Feld:", area))->move(5 + col, row);
+            (new QLineEdit(QString("Wert %1").arg(e), area))->setGeometry(70 + col, row, 110, 15);
+        }
+    }
+    auto* table = new QTableWidget(20, 6, w);
+    table->setGeometry(5, 420, 380, 150);
+    for (int r = 0; r < 20; ++r)
+        for (int c = 0; c < 6; ++c) table->setItem(r, c, new QTableWidgetItem(QString::number(r * 6 + c)));
+    for (int f = 0; f < 9; ++f) (new QLabel("Fuss", w))->move(400 + f * 40, 580);
+    WindowPaints paints(w);
+    w->show();
+    const double ms = paints.waitDrawn(5000) ? msSince(t0) : -msSince(t0);
+    delete w;
+    deliverAsThePumpDoes();
+    return ms;
+}
+
+// The child process: builds one mask (or the peer, which = -1) `runs` times in a process that
+// has built nothing yet; writes the milliseconds of each build, the first first, as one line
+// to `out`. `verbose`: prints what was built and the memory.
+int buildInFreshProcess(const std::string& dir, int which, int runs, const std::string& out, bool verbose) {
     if (::chdir(dir.c_str()) != 0) return 1;
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     xbp::ensureApp();
-    rdd::installTableEngine();
-    macro::registerStandardFunctions();
-    gra::registerGraFunctions();
-    editctl::registerEditControls();
-    start::registerFunctions();
-    masks::registerMasks();
-    xbp::setDesktopSize({800, 600});
-    vars::declarePublic("nBench", Value(0));
-    // the shipped masks name amount fields through the currency variables, as after start-up
-    for (const start::CurrencyPair& p : start::currencyPairs()) {
-        vars::declarePublic(p.plain, Value());
-        vars::declarePublic(p.twin, Value());
+    std::vector<double> all;
+    if (which < 0) {
+        for (int i = 0; i < runs; ++i) all.push_back(buildPeer());
+    } else {
+        rdd::installTableEngine();
+        macro::registerStandardFunctions();
+        gra::registerGraFunctions();
+        editctl::registerEditControls();
+        start::registerFunctions();
+        masks::registerMasks();
+        xbp::setDesktopSize({800, 600});
+        vars::declarePublic("nBench", Value(0));
+        // the shipped masks name amount fields through the currency variables, as after start-up
+        for (const start::CurrencyPair& p : start::currencyPairs()) {
+            vars::declarePublic(p.plain, Value());
+            vars::declarePublic(p.twin, Value());
+        }
+        start::bindCurrencyFieldNames("EUR");
+        const MaskCase& m = kMasks.at(which);
+        rdd::Workspace& ws = rdd::workspace();
+        ws.select(m.area);
+        ws.use(false, m.table, m.table, false);
+        ws.current().goTop();
+        const double rss0 = residentMB();
+        std::string rows;
+        all.push_back(buildScreen(m, &rows));
+        const double rssFirst = residentMB();
+        const auto widgetsFirst = QApplication::allWidgets().size();
+        for (int i = 1; i < runs; ++i) all.push_back(buildScreen(m, nullptr));
+        if (verbose) {
+            const auto held = std::count_if(builtWindows.begin(), builtWindows.end(),
+                                            [](const auto& w) { return !w.expired(); });
+            std::printf("%s (%u records in %s): %s\n", m.label, ws.current().lastRec(), m.table, rows.c_str());
+            std::printf("  resident memory: %.1f MB before, %.1f MB after the first build, %.1f MB after the last; "
+                        "widgets alive after the first build %lld, after the last %lld; windows torn down but still "
+                        "held in memory: %lld of %zu\n",
+                        rss0, rssFirst, residentMB(), static_cast<long long>(widgetsFirst),
+                        static_cast<long long>(QApplication::allWidgets().size()), static_cast<long long>(held),
+                        builtWindows.size());
+            std::fflush(stdout);
+        }
+        ws.closeAll();
     }
-    start::bindCurrencyFieldNames("EUR");
-    const MaskCase& m = kMasks.at(which);
-    rdd::Workspace& ws = rdd::workspace();
-    ws.select(m.area);
-    ws.use(false, m.table, m.table, false);
-    ws.current().goTop();
-    const double rss0 = residentMB();
-    std::string rows;
-    std::vector<double> later;
-    const double first = buildScreen(m, &rows);
-    const double rssFirst = residentMB();
-    const auto widgetsFirst = QApplication::allWidgets().size();
-    for (int i = 1; i < runs; ++i) later.push_back(buildScreen(m, nullptr));
-    const double rssLast = residentMB();
-    const auto widgetsLast = QApplication::allWidgets().size();
-    const auto held = std::count_if(builtWindows.begin(), builtWindows.end(), [](const auto& w) { return !w.expired(); });
-    // the early and the late builds apart: a build that met what earlier builds left would slow
-    const size_t n = std::min<size_t>(10, later.size());
-    const double early = bench::median({later.begin(), later.begin() + n});
-    const double late = bench::median({later.end() - n, later.end()});
-    std::sort(later.begin(), later.end());
-    std::printf("%s (%u records in %s): %s\n", m.label, ws.current().lastRec(), m.table, rows.c_str());
-    std::printf("  first build in the process: %.1f ms (aim <= 60 ms)\n", first);
-    if (!later.empty())
-        std::printf("  later builds: median %.1f ms, best %.1f ms, worst %.1f ms of %zu (aim <= 25 ms each)\n",
-                    later[later.size() / 2], later.front(), later.back(), later.size());
-    if (later.size() >= 20) std::printf("  median of the first ten later builds %.1f ms, of the last ten %.1f ms\n", early, late);
-    std::printf("  resident memory: %.1f MB before, %.1f MB after the first build, %.1f MB after the last; "
-                "widgets alive after the first build %lld, after the last %lld\n",
-                rss0, rssFirst, rssLast, static_cast<long long>(widgetsFirst), static_cast<long long>(widgetsLast));
-    std::printf("  windows torn down but still held in memory (their parts, not their widgets): %lld of %zu\n",
-                static_cast<long long>(held), builtWindows.size());
-    std::fflush(stdout);
-    ws.closeAll();
+    std::ofstream f(out, std::ios::app);
+    for (double t : all) f << t << " ";
+    f << "\n";
     return 0;
 }
 
-int runChild(const std::string& dir, int which, int runs) {
+int runChild(const std::string& dir, int which, int runs, const std::string& out, bool verbose) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe");
-    std::vector<std::string> args = {self, "--child", dir, std::to_string(which), std::to_string(runs)};
+    std::vector<std::string> args = {self, "--child", dir, std::to_string(which), std::to_string(runs), out,
+                                     verbose ? "1" : "0"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -284,14 +361,34 @@ int runChild(const std::string& dir, int which, int runs) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The first and the later builds of one mask over all its processes.
+struct Builds {
+    bench::Series first, later;
+    int notDrawn = 0;
+    void read(const std::string& path) {
+        std::ifstream in(path);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream l(line);
+            double t;
+            for (bool isFirst = true; l >> t; isFirst = false) {
+                if (t < 0) ++notDrawn;
+                else (isFirst ? first : later).add(t);
+            }
+        }
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::string(argv[1]) == "--child")
-        return buildInFreshProcess(argv[2], std::atoi(argv[3]), std::max(1, std::atoi(argv[4])));
+    if (argc == 7 && std::string(argv[1]) == "--child")
+        return buildInFreshProcess(argv[2], std::atoi(argv[3]), std::max(1, std::atoi(argv[4])), argv[5],
+                                   argv[6] == std::string("1"));
     std::string dir = argc > 1 ? argv[1] : std::string();
     const bool scratch = dir.empty();
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
+    const int processes = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
     if (dir.empty()) {
         char tmpl[] = "/tmp/zev_bench_masks_XXXXXX";
         dir = ::mkdtemp(tmpl);
@@ -316,14 +413,35 @@ int main(int argc, char** argv) {
                 dir.c_str());
     std::fflush(stdout);
 
+    // The masks and the peer, each in `processes` fresh processes, interleaved round by round.
     int failed = 0;
-    for (size_t i = 0; i < kMasks.size(); ++i) {
-        if (runChild(dir, static_cast<int>(i), runs) != 0) {
-            std::printf("%s: the build failed\n", kMasks[i].label);
-            ++failed;
+    bench::LoadSeen load;
+    auto timesOf = [&dir](int which) { return dir + "/times-" + std::to_string(which + 1); };
+    for (int which = -1; which < static_cast<int>(kMasks.size()); ++which) std::filesystem::remove(timesOf(which));
+    for (int round = 0; round < processes; ++round)
+        for (int which = -1; which < static_cast<int>(kMasks.size()); ++which) {
+            load.note();
+            if (runChild(dir, which, runs, timesOf(which), round == 0) != 0) ++failed;
         }
-        std::printf("  load average: %s\n", bench::loadAverage().c_str());
-        std::fflush(stdout);
+    load.note();
+    std::printf("measured: from the dialog made to its window drawn (the first paint while it is exposed) on the "
+                "platform %s; %d fresh processes for each, %d builds in each, interleaved; %s\n",
+                std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "offscreen", processes, runs,
+                load.text().c_str());
+    Builds peer;
+    peer.read(timesOf(-1));
+    for (int which = -1; which < static_cast<int>(kMasks.size()); ++which) {
+        Builds b;
+        b.read(timesOf(which));
+        std::printf("%s\n", which < 0 ? "peer: a bare Qt window with the 120-row mask's widgets" : kMasks[which].label);
+        std::printf("  first build in a process, ms: %s%s\n", b.first.text("%.1f").c_str(),
+                    which < 0 ? "" : " (aim <= 60 at the median)");
+        std::printf("  later builds, ms:             %s%s\n", b.later.text("%.1f").c_str(),
+                    which < 0 ? "" : " (aim <= 25)");
+        if (which == 2)
+            std::printf("  ratio to the peer: first %s; later %s\n", bench::ratios(b.first, peer.first).c_str(),
+                        bench::ratios(b.later, peer.later).c_str());
+        if (b.notDrawn) std::printf("  %d builds were not drawn within 5 s\n", b.notDrawn);
     }
     std::error_code ec;
     if (scratch) std::filesystem::remove_all(dir, ec);

@@ -1,13 +1,19 @@
-// Sheet printing benchmark: the invoice "BL_R" of an order with about ten pages (400 lines of
-// own services and 10 of outside services in the invoice editor's work copy in area 13),
-// printed from the case window through the preview. Reported: the first and the second
-// opening of the preview in the process (from the print call until the preview waits for
-// input), one preview refresh (UPDATE:
-// parameters taken over and every page laid out again), one page display, a job of two
-// copies on the PDF printer, and the same two-copy job on the recording printer (layout and
-// drawing without output), in milliseconds.
+// Sheet printing benchmark: the invoice "BL_R" of an order with about ten pages (order 1042
+// given 400 lines of own services and 10 of outside services), printed as a clerk prints it:
+// the program starts on that case, Alt+X opens its invoice, and a click on "Druck" opens the
+// preview. With a display (DISPLAY set and QT_QPA_PLATFORM=xcb; openbox or another window
+// manager running) the click goes through the X server (XTEST) and each opening runs from it
+// to the X server's last drawing of the program's windows (DAMAGE), as the clerk sees it.
+// Without one (offscreen) it runs from the click to the preview waiting for input, and says
+// so. The preview is opened `runs` times in turn (Esc closes it); the first opening in the
+// process is also given apart. Then, in an opened preview: a refresh (UPDATE: parameters
+// taken over and every page laid out again), one page display, and the print job of two
+// copies on the PDF printer and on the recording printer (layout and drawing without output).
+// Each figure is printed as best, median and worst with the load seen.
 //
-//   bench_sheets [directory] [lines] [repeats]   defaults: bench_sheets_data 400 10
+//   bench_sheets [directory] [lines] [runs]   defaults: bench_sheets_data 400 7
+#include <QApplication>
+#include <QMouseEvent>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -19,9 +25,9 @@
 #include "platform/base/numbers.h"
 #include "platform/gra/printer.h"
 #include "platform/gra/window_device.h"
+#include "platform/rdd/dbf_file.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
-#include "platform/rt/functions.h"
 #include "platform/rt/vars.h"
 #include "platform/xbp/events.h"
 #include "platform/xbp/keys.h"
@@ -29,6 +35,11 @@
 #include "preview/xbppreview.h"
 #include "register_all.h"
 #include "start/startup.h"
+#ifdef ZEV_BENCH_DISPLAY
+#include <unistd.h>
+
+#include "bench_display.h"
+#endif
 
 using namespace zev;
 using namespace zev::bench;
@@ -44,13 +55,10 @@ preview::XbpPreviewPtr findPreview(const xbp::XbpPtr& root) {
     return nullptr;
 }
 
-// The editor's work copy of order 1042 with `lines` own lines and ten outside lines.
-void makeWorkCopy(int lines) {
-    rdd::Workspace& ws = rdd::workspace();
-    ws.area(3).copyStructure("wbench.dbf");
-    ws.select(13);
-    ws.use(false, "wbench", "wbench", false);
-    rdd::WorkArea& w = ws.current();
+// Order 1042 given `lines` own lines and ten outside lines in the invoice lines table (the
+// start's maintenance indexes them).
+void addInvoiceLines(int lines) {
+    rdd::WorkArea& w = openAlone("auftr");
     auto put = [&w](const char* f, const Value& v) { w.fieldPut(w.fieldPos(f), v); };
     for (int i = 0; i < lines + 10; ++i) {
         w.append();
@@ -63,28 +71,88 @@ void makeWorkCopy(int lines) {
         put("BEZEICH", Value((own ? "Leistung Nr. " : "Gebuehr Nr. ") + std::to_string(i + 1)));
         put("BETRAGEU", Value(10.0 + i % 37));
     }
-    w.goTop();
-    ws.select(1);
+    w.close();
 }
 
 void setCopies(const char* n) {
-    rdd::Workspace& ws = rdd::workspace();
-    const int old = ws.currentArea();
-    ws.select(21);
-    ws.use(false, "BL_Rp", "blrp", false);
-    rdd::WorkArea& p = ws.current();
+    rdd::WorkArea& p = openAlone("BL_Rp");
     for (p.goTop(); !p.eof(); p.skip(1))
         if (p.fieldGet(p.fieldPos("FELD")).str().starts_with("cAnz")) p.fieldPut(p.fieldPos("TEXT"), Value(n));
     p.close();
-    ws.select(old);
 }
+
+// Sees the native mouse button release come in (before the program's own filter takes it).
+struct ReleaseSeen : QObject {
+    bool seen = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonRelease) seen = true;
+        return false;
+    }
+};
+
+// A click on the invoice's "Druck" and when it started; `drawn` later answers when the
+// preview it opened is drawn.
+class PrintClick {
+public:
+#ifdef ZEV_BENCH_DISPLAY
+    PrintClick() {
+        if (QGuiApplication::platformName() == "xcb" && watch_.ok()) {
+            onDisplay_ = true;
+            watch_.follow(::getpid());
+        }
+    }
+#endif
+    bool onDisplay() const { return onDisplay_; }
+
+    // Clicks the button: through the X server on a display (the click is read in before
+    // this returns, so the program's loop takes it next), else as the scripted user does.
+    void click(xbp::ScriptedUser& s) {
+        s.check([this] {
+            auto b = findButton(xbp::modalTop(), "Druck");
+            if (!b || !b->widget()) return;
+            t0_ = Clock::now();
+#ifdef ZEV_BENCH_DISPLAY
+            if (onDisplay_) {
+                const QPoint c = b->widget()->mapToGlobal(b->widget()->rect().center());
+                ReleaseSeen seen;
+                qApp->installEventFilter(&seen);
+                watch_.click(c.x(), c.y());
+                for (auto limit = Clock::now(); !seen.seen && ms(limit, Clock::now()) < 5000;)
+                    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+                qApp->removeEventFilter(&seen);
+                return;
+            }
+#endif
+            xbp::sendNativeClick(b, {b->widget()->width() / 2, b->widget()->height() / 2});
+        });
+    }
+    // Milliseconds from the click to the preview drawn (on a display: the last drawing, then
+    // quiet for 200 ms), or to the preview waiting for input; negative when nothing was drawn.
+    double drawn() {
+#ifdef ZEV_BENCH_DISPLAY
+        if (onDisplay_) {
+            const int64_t last = watch_.lastDrawing(200, 10000, {}, [] { QApplication::processEvents(); });
+            const int64_t start = std::chrono::duration_cast<std::chrono::nanoseconds>(t0_.time_since_epoch()).count();
+            return last ? (last - start) / 1e6 : -1;
+        }
+#endif
+        return ms(t0_, Clock::now());
+    }
+
+private:
+#ifdef ZEV_BENCH_DISPLAY
+    DisplayWatch watch_;
+#endif
+    bool onDisplay_ = false;
+    Clock::time_point t0_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string dir = argc > 1 ? argv[1] : "bench_sheets_data";
     const int lines = argc > 2 ? std::atoi(argv[2]) : 400;
-    const int repeats = argc > 3 ? std::atoi(argv[3]) : 10;
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
     if (!makeWorkDir(dir)) return 1;
@@ -92,48 +160,43 @@ int main(int argc, char** argv) {
     setErrorHandler(nullptr);
     xbp::setDesktopSize({800, 600});
     gra::PrinterSystem::setSystemPrintersForTest(std::vector<std::string>{});
+    addInvoiceLines(lines);
+    setCopies("2");
+    setLastCase(1042);
 
     std::printf("load average at start: %s\n", loadAverage().c_str());
-    std::vector<double> updates, pages;
-    double pdfJob = 0, secondJob = 0, recordingJob = 0;
-    std::vector<double> openings;  // print call until the preview waits for input
-    Clock::time_point tCall;
-    int pageCount = 0;
-    Value total;
+    Series openings, updates, pages, pdfJob, recordingJob;
+    LoadSeen load;
+    int pageCount = 0, failed = 0;
     Clock::time_point tPrint;
-
-    // One print of the invoice: inside the preview `inPreview` runs, then F10 prints.
-    auto printInvoice = [&](xbp::ScriptedUser& s, std::function<void()> inPreview, double& jobMs) {
-        s.check([&, inPreview, &jobMs = jobMs] {
-            // the nested preview takes the actions queued behind this one
-            Args a{Value("BL_R"), Value(), Value(), Value(), Value(), Value("P"), Value("O")};
-            tCall = Clock::now();
-            total = Functions::call("BlattDRG", a);
-            jobMs = ms(tPrint, Clock::now());
-        });
-        s.check([&] { openings.push_back(ms(tCall, Clock::now())); });
-        s.check(inPreview);
-        s.check([&] { tPrint = Clock::now(); });
-        s.key(xbp::xbeK_F10);
-    };
+    PrintClick print;
 
     xbp::ScriptedUser s;
-    s.check([&] {
-        makeWorkCopy(lines);
-        setCopies("2");
-    });
-    printInvoice(
-        s,
-        [&] {
+    s.key(xbp::altKey('X'));  // the invoice of the case shown
+    for (int i = 0; i < runs; ++i) {
+        s.check([&] { load.note(); });
+        print.click(s);
+        s.check([&] {
+            const double t = print.drawn();
+            if (t < 0) ++failed;
+            else openings.add(t);
+            if (auto p = findPreview(xbp::modalTop())) pageCount = p->numPages();
+        });
+        s.key(27);
+    }
+    // In the preview: refreshes, page displays, then the jobs.
+    for (int job = 0; job < 2; ++job) {
+        s.check([job] { gra::PrinterSystem::setRecordingDefault(job == 1); });
+        print.click(s);
+        s.check([&, job] {
             auto p = findPreview(xbp::modalTop());
-            if (!p) return;
-            pageCount = p->numPages();
-            for (int i = 0; i < repeats; ++i) {
+            if (!p || job == 1) return;
+            for (int i = 0; i < runs; ++i) {
                 auto t0 = Clock::now();
                 p->UPDATE();
-                updates.push_back(ms(t0, Clock::now()));
+                updates.add(ms(t0, Clock::now()));
             }
-            for (int i = 0; i < repeats * 3; ++i) {
+            for (int i = 0; i < runs * 3; ++i) {
                 auto t0 = Clock::now();
                 p->drawPage(Value(1 + i % std::max(1, pageCount)));
                 // the page on the screen: the drawing pass ends and the window paints it
@@ -141,25 +204,37 @@ int main(int argc, char** argv) {
                     dev->endPass();
                     if (dev->widget()) dev->widget()->repaint();
                 }
-                pages.push_back(ms(t0, Clock::now()));
+                pages.add(ms(t0, Clock::now()));
             }
-        },
-        pdfJob);
-    printInvoice(s, [] {}, secondJob);
-    s.check([] { gra::PrinterSystem::setRecordingDefault(true); });
-    printInvoice(s, [] {}, recordingJob);
-    s.key(27).answer(6);
+        });
+        s.check([&] { tPrint = Clock::now(); });
+        s.key(xbp::xbeK_F10);
+        s.check([&, job] { (job ? recordingJob : pdfJob).add(ms(tPrint, Clock::now())); });
+    }
+    s.key(27).answer(7);  // the invoice left without saving
+    s.key(27).answer(6);  // the program ended
+    load.note();
     runProgram(s);
+    load.note();
 
-    std::printf("invoice BL_R: %d lines, %d pages, total %.2f\n", lines + 10, pageCount, total.isNum() ? total.n() : -1.0);
-    std::printf("opening the preview: first in the process %.1f ms, second %.1f ms, third (recording printer as "
-                "default) %.1f ms (aim for the first <= 150 ms)\n",
-                openings.size() > 0 ? openings[0] : -1.0, openings.size() > 1 ? openings[1] : -1.0,
-                openings.size() > 2 ? openings[2] : -1.0);
-    std::printf("preview refresh (UPDATE): median %.1f ms of %zu\n", median(updates), updates.size());
-    std::printf("page display: median %.2f ms of %zu\n", median(pages), pages.size());
-    std::printf("2-copy job on the PDF printer: %.0f ms\n", pdfJob);
-    std::printf("2-copy job on the recording printer (same layout, no output): %.0f ms\n", recordingJob);
+    std::printf("invoice BL_R of order 1042: %d lines, %d pages\n", lines + 10, pageCount);
+    if (print.onDisplay())
+        std::printf("measured on the display %s: from the click on \"Druck\" (XTEST) to the X server's last drawing "
+                    "of the program's windows (DAMAGE); %s\n",
+                    std::getenv("DISPLAY"), load.text().c_str());
+    else
+        std::printf("measured offscreen (no display): from the click on \"Druck\" to the preview waiting for input, "
+                    "not to drawn; %s\n",
+                    load.text().c_str());
+    if (!openings.empty())
+        std::printf("opening the preview, first in the process: %.1f ms; all %zu openings, ms: %s (aim <= 150 at the "
+                    "median)\n",
+                    openings.v.front(), openings.size(), openings.text("%.1f").c_str());
+    if (failed) std::printf("%d openings showed no drawing\n", failed);
+    std::printf("preview refresh (UPDATE), ms: %s\n", updates.text("%.1f").c_str());
+    std::printf("page display, ms: %s\n", pages.text("%.2f").c_str());
+    std::printf("2-copy job on the PDF printer: %.0f ms; on the recording printer (same layout, no output): %.0f ms\n",
+                pdfJob.best(), recordingJob.best());
     std::printf("load average at the end: %s\n", loadAverage().c_str());
     return pageCount > 0 ? 0 : 1;
 }

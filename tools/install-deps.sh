@@ -7,6 +7,7 @@ packages=(
   build-essential cmake make pkg-config
   googletest libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxcb1-dev xvfb
+  libxcb-damage0-dev libxcb-xtest0-dev
   fonts-liberation fontconfig
   poppler-utils python3 python3-dbfread libdbd-xbase-perl
   cups-client ccache
