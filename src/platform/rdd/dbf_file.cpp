@@ -361,18 +361,18 @@ uint32_t DbfFile::pack(const std::function<void(uint32_t, const char*)>& kept) {
     flush();
     std::optional<FileHandle> tmp;  // made at the first deleted record
     EachRecord each(kept, s_.recordLen());
-    uint32_t count = packByReading(tmp, kept ? &each : nullptr);
+    uint32_t count = packByReading(tmp, kept ? &each : nullptr, nullptr);
     if (!tmp) return count;  // nothing deleted: the table stays as it is
     replaceWith(std::move(*tmp), count);
     return count;
 }
 
-uint32_t DbfFile::packInto(std::optional<FileHandle>& fresh, PackSink* kept) {
+uint32_t DbfFile::packInto(std::optional<FileHandle>& fresh, PackSink* kept, std::unique_ptr<RunCopier>* copying) {
     requireChangesAllowed("pack", path());
     if (mode_.shared) fail(EG_SHARED, 1023, "Exklusiver Zugriff erforderlich", path(), 0, "pack");
     flush();
     fresh.reset();
-    uint32_t count = packByReading(fresh, kept);
+    uint32_t count = packByReading(fresh, kept, journal::active() ? nullptr : copying);
     if (fresh) finishFile(*fresh, count);
     return count;
 }
@@ -391,9 +391,11 @@ void DbfFile::copyRecords(FileHandle& out, uint32_t count) {
 }
 
 // Each chunk is read, its live records moved together in place, handed to `kept` and, once
-// a deleted record was met, written on into the new file.
-uint32_t DbfFile::packByReading(std::optional<FileHandle>& out, PackSink* kept) {
+// a deleted record was met, written on into the new file: from the chunk, or with `copying`
+// run by run from the table file by a copier thread.
+uint32_t DbfFile::packByReading(std::optional<FileHandle>& out, PackSink* kept, std::unique_ptr<RunCopier>* copying) {
     const uint32_t len = s_.recordLen();
+    const uint64_t head = s_.headerLen();
     const uint32_t per = recordsPerChunk(recordCount());
     std::vector<char> own;
     if (!kept) own.resize(size_t(per) * len);
@@ -403,29 +405,40 @@ uint32_t DbfFile::packByReading(std::optional<FileHandle>& out, PackSink* kept) 
             if (sink) sink->settle();
         }
     } settle{kept};
-    uint64_t pos = s_.headerLen();
+    RunCopier* copier = nullptr;
+    uint64_t pos = head;
     uint32_t count = 0;
     for (uint32_t r = 1, last = recordCount(); r <= last;) {
         uint32_t n = std::min(per, last - r + 1);
         char* buf = kept ? kept->buffer(size_t(per) * len) : own.data();
-        file_.readExact(s_.headerLen() + uint64_t(r - 1) * len, buf, size_t(n) * len);
+        file_.readExact(head + uint64_t(r - 1) * len, buf, size_t(n) * len);
         size_t used = 0;
         for (uint32_t i = 0; i < n; ++i) {
             const char* rec = buf + size_t(i) * len;
             if (rec[0] == '*') {
                 if (!out) {
                     out.emplace(FileHandle::createTemp(path()));
-                    copyRecords(*out, r - 1);  // the chunks before this one were all live
+                    if (copying) {
+                        // every record before this one is live and keeps its place
+                        *copying = std::make_unique<RunCopier>(file_, *out);
+                        copier = copying->get();
+                        copier->copy(head, head, uint64_t(r - 1 + i) * len);
+                    } else {
+                        copyRecords(*out, r - 1);  // the chunks before this one were all live
+                    }
                 }
                 continue;
             }
+            if (copier) copier->copy(head + uint64_t(r - 1 + i) * len, pos + used, len);
             if (used != size_t(i) * len) std::memmove(buf + used, rec, len);
             used += len;
         }
         const auto live = static_cast<uint32_t>(used / len);
         if (kept && live) kept->chunk(count + 1, buf, live);
         count += live;
-        if (out) {
+        if (copier) {
+            copier->flush();
+        } else if (out) {
             out->writeAll(pos, buf, used);
             out->startWriteback(pos, used);
         }

@@ -16,6 +16,7 @@
 #include "platform/rdd/dbf_structure.h"
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/memo_file.h"
+#include "platform/rdd/run_copier.h"
 
 namespace zev::rdd {
 
@@ -93,8 +94,12 @@ public:
     // The same, but a new file is handed to `fresh` complete and unsynced instead of
     // replacing the table: the caller syncs it (together with others) and then calls
     // adoptPacked(), until which the table stays as it was. `fresh` stays empty when
-    // nothing was deleted. `kept` receives the kept records chunk by chunk.
-    uint32_t packInto(std::optional<FileHandle>& fresh, PackSink* kept);
+    // nothing was deleted. `kept` receives the kept records chunk by chunk. With `copying`
+    // (and no transaction running), the kept records are copied into the new file on a
+    // thread of their own that may still run on: `copying` then holds it, and its finish()
+    // must return before the file is synced.
+    uint32_t packInto(std::optional<FileHandle>& fresh, PackSink* kept,
+                      std::unique_ptr<RunCopier>* copying = nullptr);
     // Renames the synced new file of packInto() over the table and uses it; the caller syncs
     // the directory.
     void adoptPacked(FileHandle&& fresh, uint32_t count);
@@ -110,7 +115,7 @@ private:
     void finishFile(FileHandle& fresh, uint32_t count);
     uint32_t recordsPerChunk(uint32_t records) const;
     void writeEofMark();
-    uint32_t packByReading(std::optional<FileHandle>& out, PackSink* kept);
+    uint32_t packByReading(std::optional<FileHandle>& out, PackSink* kept, std::unique_ptr<RunCopier>* copying);
     void copyRecords(FileHandle& out, uint32_t count);
 
     FileHandle file_;

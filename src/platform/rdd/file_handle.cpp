@@ -231,6 +231,32 @@ void FileHandle::writeNow(uint64_t off, const void* buf, size_t n) {
     }
 }
 
+void FileHandle::copyFrom(const FileHandle& from, uint64_t fromOff, uint64_t toOff, uint64_t n) {
+    if (int err = journal::hookVerdict(path_, FileOp::write)) writeError(err, "Schreibfehler");
+    auto in = static_cast<off_t>(fromOff), out = static_cast<off_t>(toOff);
+    while (n > 0) {
+        const ssize_t r = ::copy_file_range(from.fd_, &in, fd_, &out, n, 0);
+        if (r > 0) {
+            n -= static_cast<uint64_t>(r);
+            continue;
+        }
+        if (r < 0 && errno == EINTR) continue;
+        if (r == 0 || errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) break;
+        writeError(errno, "Schreibfehler");
+    }
+    // the rest (a file system that cannot copy between files, or a source shorter than asked)
+    std::vector<char> buf(std::min<uint64_t>(n, 1u << 20));
+    while (n > 0) {
+        const size_t k = static_cast<size_t>(std::min<uint64_t>(n, buf.size()));
+        if (from.readDisk(static_cast<uint64_t>(in), buf.data(), k) != k)
+            fail(EG_CORRUPTION, 1012, "Datei ist kürzer als ihr Kopf angibt"_cp, from.path_);
+        writeNow(static_cast<uint64_t>(out), buf.data(), k);
+        in += static_cast<off_t>(k);
+        out += static_cast<off_t>(k);
+        n -= k;
+    }
+}
+
 uint64_t FileHandle::diskSize() const {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) failErrno(EG_READ, 1010, "Lesefehler", path_, errno);

@@ -35,11 +35,13 @@ ReplacementBatch::~ReplacementBatch() {
 
 ReplacementBatch* ReplacementBatch::active() { return current(); }
 
-void ReplacementBatch::add(FileHandle&& fresh, const std::string& target, std::function<void(FileHandle&&)> adopt) {
+void ReplacementBatch::add(FileHandle&& fresh, const std::string& target, std::function<void(FileHandle&&)> adopt,
+                           std::function<void()> complete) {
     entries_.push_back(std::make_unique<Entry>(Entry{std::move(fresh), target, std::move(adopt), nullptr}));
     Entry* e = entries_.back().get();
-    auto sync = [e] {
+    auto sync = [e, complete = std::move(complete)] {
         try {
+            if (complete) complete();
             e->fresh.sync();
         } catch (...) {
             e->failed = std::current_exception();

@@ -225,10 +225,11 @@ void WorkArea::packAndIndex(const std::vector<std::pair<std::string, std::string
     moveStart();
     releaseRecordLocks();
     std::optional<FileHandle> packed;
+    std::unique_ptr<RunCopier> copying;  // the kept records going into the packed table
     uint32_t count = 0;
     PackKeys keys(builds, table_->structure().recordLen(), lastRec());
     try {
-        count = table_->packInto(packed, &keys);
+        count = table_->packInto(packed, &keys, &copying);
         if (keys.failed) std::rethrow_exception(keys.failed);
         keys.sortAll();
     } catch (const RtError& e) {
@@ -237,15 +238,18 @@ void WorkArea::packAndIndex(const std::vector<std::pair<std::string, std::string
     }
 
     // Every new file is synced on a thread of its own as soon as it is complete, the packed
-    // table's while the index files are still being built; all are synced before the first
-    // rename, which renames them in turn (the table first); the directory is synced once.
+    // table's (once its records are copied) while the index files are still being built;
+    // all are synced before the first rename, which renames them in turn (the table first);
+    // the directory is synced once.
     // Under a batch of the caller's, they join it once all are complete.
     ReplacementBatch* const outer = ReplacementBatch::active();
     ReplacementBatch batch;
     if (packed) {
         std::function<void(FileHandle&&)> adopt;
         if (!outer) adopt = [this, count](FileHandle&& f) { table_->adoptPacked(std::move(f), count); };
-        batch.add(std::move(*packed), table_->path(), std::move(adopt));
+        std::function<void()> complete;
+        if (copying) complete = [c = std::shared_ptr<RunCopier>(std::move(copying))] { c->finish(); };
+        batch.add(std::move(*packed), table_->path(), std::move(adopt), std::move(complete));
     }
     for (IndexBuild& b : builds) {
         // An index file that comes out byte for byte as the one in place is kept: nothing to

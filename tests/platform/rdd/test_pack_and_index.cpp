@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "child_process.h"
 #include "engine_fixture.h"
@@ -246,6 +247,51 @@ TEST_F(PackAndIndex, KilledAtAnySyncOfABatchLeavesEveryFileAsItWas) {
     }
     EXPECT_GE(k, 2 * (1 + static_cast<long>(kFormulaKeys.size()))) << "every new file is synced";
     EXPECT_EQ(snapshot("onepass"), after);
+}
+
+// The kept records go into the packed table on a thread of their own. A write that fails
+// there fails the maintenance: nothing is renamed, every file stays as it was and no new
+// file is left behind, with or without a batch of the caller's.
+TEST_F(PackAndIndex, AFailedCopyOfTheKeptRecordsLeavesEveryFileAsItWas) {
+    makeSet("onepass", true, 30000);
+    settings().exclusive = true;
+    const DirSnapshot before = snapshot("onepass");
+    struct HookReset {
+        ~HookReset() { setFileOpHook({}); }
+    } reset;
+    const std::thread::id self = std::this_thread::get_id();
+    auto failed = std::make_shared<std::atomic<int>>(0);
+    setFileOpHook([self, failed](const std::string& path, FileOp op) {
+        const bool packedTable = path.find("/.auftr.dbf") != std::string::npos || path.starts_with(".auftr.dbf");
+        if (op != FileOp::write || !packedTable || std::this_thread::get_id() == self) return 0;
+        ++*failed;
+        return EIO;
+    });
+    ASSERT_EQ(::chdir("onepass"), 0);
+    for (bool underBatch : {false, true}) {
+        SCOPED_TRACE(underBatch ? "under a batch" : "alone");
+        *failed = 0;
+        ASSERT_TRUE(ws().use(false, "auftr"));
+        try {
+            if (underBatch) {
+                ReplacementBatch batch;
+                area().packAndIndex(kFormulaKeys);
+                batch.finish();
+            } else {
+                area().packAndIndex(kFormulaKeys);
+            }
+            ADD_FAILURE() << "no error";
+        } catch (const RtError& e) {
+            EXPECT_EQ(e.info().genCode, EG_WRITE);
+        }
+        EXPECT_GT(*failed, 0) << "the records were copied on a thread of their own";
+        ws().closeAll();
+        EXPECT_EQ(snapshot("."), before);
+        size_t entries = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(".")) ++entries;
+        EXPECT_EQ(entries, before.size()) << "no new file left behind";
+    }
+    ASSERT_EQ(::chdir(".."), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, PackAndIndex, testing::Combine(testing::Bool(), testing::Bool()),
