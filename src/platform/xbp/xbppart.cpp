@@ -13,6 +13,7 @@
 #include "platform/xbp/events.h"
 #include "platform/xbp/keys.h"
 #include "platform/xbp/look.h"
+#include "platform/xbp/window_memory.h"
 
 namespace zev::xbp {
 
@@ -154,6 +155,7 @@ void XbpPart::create(const Value& parent, const Value& owner, const Value& pos, 
     if (par == AppDesktop()) {
         detail::noteTopLevel(this);
         keepAboveOwner();
+        prepareWindowMemory(widget());  // a window made native above: while its content is built
     }
     if (visible_) show();
 }
@@ -305,6 +307,7 @@ bool XbpPart::show() {
     w->show();
     if (w->isWindow()) {
         fitToFrame();
+        prepareWindowMemory(w);
         raiseWindow(w);
         if (!modalTop() || modalTop().get() == this) w->activateWindow();
     }
