@@ -240,6 +240,15 @@ protected:
             a.commit();
         });
     }
+    // A numeric field of the article `number` in art (0 when there is none).
+    double artField(const std::string& number, const std::string& field) {
+        Value out;
+        withTable("art", [&](rdd::WorkArea& a) {
+            for (a.goTop(); !a.eof(); a.skip(1))
+                if (trimmed(a.fieldGet(1)) == number) out = a.fieldGet(a.fieldPos(field));
+        });
+        return out.n();
+    }
     // The records of a table whose field `key` equals `value` (visible ones only).
     int countWhere(const std::string& table, const std::string& key, double value) {
         int n = 0;

@@ -43,14 +43,6 @@ protected:
         s.check([col] { modalGrid()->setColPos(col); });
         s.type(text).key(finish);
     }
-    double artField(const std::string& number, const std::string& field) {
-        Value out;
-        withTable("art", [&](rdd::WorkArea& a) {
-            for (a.goTop(); !a.eof(); a.skip(1))
-                if (trimmed(a.fieldGet(1)) == number) out = a.fieldGet(a.fieldPos(field));
-        });
-        return out.n();
-    }
     // Goes to case 1043, which has no invoice lines yet, and opens the editor on it.
     static void openEmptyOrder(xbp::ScriptedUser& s, int sampleAnswer = 7) {
         s.key(xbp::altKey('S')).type("1043").key(13);

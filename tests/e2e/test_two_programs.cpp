@@ -89,14 +89,6 @@ protected:
         a.goTo(rec);
         return v;
     }
-    double artField(const std::string& number, const std::string& field) {
-        Value out;
-        withTable("art", [&](rdd::WorkArea& a) {
-            for (a.goTop(); !a.eof(); a.skip(1))
-                if (trimmed(a.fieldGet(1)) == number) out = a.fieldGet(a.fieldPos(field));
-        });
-        return out.n();
-    }
     std::unique_ptr<Station> first_;
 };
 
