@@ -27,9 +27,17 @@ using namespace zev::xbp;
 
 namespace cases {
 
-namespace {
-
 constexpr int kCases = 1;
+
+void positionOnLastCase() {
+    rdd::workspace().select(kCases);
+    rdd::WorkArea& best = rdd::workspace().current();
+    Value last = vars::get("cPubAuf");
+    if (last.isChar() && !last.empty()) seekOrderNumber(best, last);
+    else best.goTop();
+}
+
+namespace {
 
 Value obj(const XbpPtr& p) { return p ? Value(ObjectPtr(p)) : Value(); }
 int scaled(double v, double nV) { return static_cast<int>(v * nV); }
@@ -50,14 +58,6 @@ void declareWindowVariables(PrivateFrame& f, double nV) {
     for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 22, 23, 24, 25, 26, 27, 32, 33,
                   34, 35, 36, 37})
         f.declare("oXbp" + std::to_string(i));
-}
-
-void positionOnLastCase() {
-    rdd::workspace().select(kCases);
-    rdd::WorkArea& best = rdd::workspace().current();
-    Value last = vars::get("cPubAuf");
-    if (last.isChar() && !last.empty()) seekOrderNumber(best, last);
-    else best.goTop();
 }
 
 void focusLastField() {

@@ -16,6 +16,9 @@ namespace zev {
 void CaseWindow(const std::string& cTitel);
 
 namespace cases {
+// Selects work area 1 and puts it on the case last worked on (cPubAuf), by its order number
+// whatever index the table is on, or on its first case when there is none.
+void positionOnLastCase();
 // The Alt+Z text: each control's shown value (trailing blanks removed) behind CR LF.
 std::string clipboardText(const Value& controls);
 }  // namespace cases

@@ -1,12 +1,13 @@
-// Deleting and copying a case find its entries and lines by the order number whatever index
-// a window left active on the case, insurance or invoice-line table, and leave that index
-// active.
+// Deleting and copying a case and going back to the last case find the order by its number
+// whatever index a window left active on the case, insurance or invoice-line table, and leave
+// that index active.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
 
 #include "../start/crash_harness.h"
+#include "cases/case_window.h"
 #include "cases/navigation.h"
 #include "cases/new_order.h"
 #include "platform/base/settings.h"
@@ -81,12 +82,17 @@ struct SeekCase {
     int leftOnOtherIndex;  // work area left on its order 2
     std::function<void()> change;
     std::vector<std::string> cases, entries, lines;
-    bool onCopy;  // work area 1 ends on the copy
+    int endsOn;  // the order work area 1 ends on (0: not looked at)
 };
 
 TEST_F(OrderSeeks, TheOrderIsFoundWhateverIndexWasLeftActive) {
     const auto remove77 = [] { ASSERT_TRUE(deleteWholeCase(77, Value())); };
     const auto copy77 = [] { ASSERT_TRUE(copyOrder(77, 4711, Value())); };
+    const auto backTo77 = [] {
+        vars::assign("cPubAuf", Value("    77"));
+        area(1).goTop();
+        positionOnLastCase();
+    };
     const std::vector<std::string> removedEntries = {"12:AOK", "78:AOK"},
                                    removedLines = {"12:Sarg", "12:Urne", "78:Sarg", "78:Urne"},
                                    copiedCases = {"12:Fall 12", "77:Fall 77", "78:Fall 78", "4711:Fall 77"},
@@ -95,12 +101,14 @@ TEST_F(OrderSeeks, TheOrderIsFoundWhateverIndexWasLeftActive) {
                                                   "78:Sarg", "78:Urne", "4711:Sarg", "4711:Urne"};
     const SeekCase cases[] = {
         {"delete, entries on another index", 2, remove77, {"12:Fall 12", "78:Fall 78"}, removedEntries, removedLines,
-         false},
+         0},
         {"delete, lines on another index", 3, remove77, {"12:Fall 12", "78:Fall 78"}, removedEntries, removedLines,
-         false},
-        {"copy, case table on its name index", 1, copy77, copiedCases, copiedEntries, copiedLines, true},
-        {"copy, entries on another index", 2, copy77, copiedCases, copiedEntries, copiedLines, true},
-        {"copy, lines on another index", 3, copy77, copiedCases, copiedEntries, copiedLines, true},
+         0},
+        {"copy, case table on its name index", 1, copy77, copiedCases, copiedEntries, copiedLines, 4711},
+        {"copy, entries on another index", 2, copy77, copiedCases, copiedEntries, copiedLines, 4711},
+        {"copy, lines on another index", 3, copy77, copiedCases, copiedEntries, copiedLines, 4711},
+        {"last case, case table on its name index", 1, backTo77, {"12:Fall 12", "77:Fall 77", "78:Fall 78"},
+         {"12:AOK", "77:AOK", "78:AOK"}, {"12:Sarg", "12:Urne", "77:Sarg", "77:Urne", "78:Sarg", "78:Urne"}, 77},
     };
     for (const SeekCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,7 +116,7 @@ TEST_F(OrderSeeks, TheOrderIsFoundWhateverIndexWasLeftActive) {
         area(c.leftOnOtherIndex).setOrder(2);
         c.change();
         EXPECT_EQ(area(c.leftOnOtherIndex).order(), 2);
-        if (c.onCopy) EXPECT_EQ(area(1).fieldGet(area(1).fieldPos("AUFTRNR")).n(), 4711);
+        if (c.endsOn) EXPECT_EQ(area(1).fieldGet(area(1).fieldPos("AUFTRNR")).n(), c.endsOn);
         EXPECT_EQ(rows(1, "NAME"), c.cases);
         EXPECT_EQ(rows(2, "VERSKZ"), c.entries);
         EXPECT_EQ(rows(3, "BEZEICH"), c.lines);

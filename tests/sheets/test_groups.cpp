@@ -1,4 +1,5 @@
 #include "layout_fixture.h"
+#include "sheets/group_records.h"
 #include "platform/base/cp850.h"
 #include "platform/base/numbers.h"
 #include "platform/macro/stdlib.h"
@@ -108,6 +109,46 @@ TEST_F(GroupTest, ListGroupPrintsEveryDetailRecordOfTheCase) {
     endDoc(c);
     EXPECT_EQ(allTexts(), (std::vector<std::string>{"Versicherungen", "AOK", "  300.00", "Allianz", "  200.50",
                                                     "Summe:", "  500.50"}));
+}
+
+// A window may leave the lines or the insurance entries on another index; the groups and the
+// VAT share still find the case by its order number and leave that index active. The other
+// index puts the orders in reverse, so a seek in it finds no order at all.
+TEST_F(GroupTest, TheCaseIsFoundWhateverIndexItsTablesWereLeftOn) {
+    area(2).createIndex("xvv_r", "str(999999-auftrnr,6,0)");
+    area(3).createIndex("xauf_r", "str(999999-auftrnr,6,0)+kennz+zeile");
+    struct Walk {
+        const char* name;
+        int leftOnOtherIndex;
+        std::function<void(SheetCanvas&)> print;
+        std::vector<std::string> texts;
+    };
+    const Walk walks[] = {
+        {"invoice lines", 3, [](SheetCanvas& c) { Blatt_Aufbau(c, invoice()); },
+         {"Rechnung", "Sarg", "  119.00", "Urne", "   50.00", "Null", "Summe 1:", "  169.00", "MwSt:", "   19.00",
+          "In Ihrem Namen und für Ihre Rechnung vorgelegt:"_cp, "Gebuehr", "   25.50", "Gesamt:", "  194.50"}},
+        {"insurance entries", 2,
+         [](SheetCanvas& c) {
+             Blatt_Aufbau(c, rows({R("v", "v", "", 0, "2", Value("name1"), 1, -1, 3),
+                                   R("V", "v", "", 0, "2", Value("bez_betreu"), 1, 0, 30)}));
+         },
+         {"AOK", "  300.00", "Allianz", "  200.50"}},
+        {"VAT share of the lines", 3,
+         [](SheetCanvas& c) {
+             Blatt_Aufbau(c, rows({R("", "t", "", 0, "", Value("&Str(MwstAnteil('3', 0, '3', 19), 8, 2)"), 1, 1, 1)}));
+         },
+         {"   19.00"}},
+    };
+    for (const Walk& w : walks) {
+        SCOPED_TRACE(w.name);
+        recorder_.clear();
+        for (int n : {2, 3}) area(n).setOrder(n == w.leftOnOtherIndex ? 2 : 1);
+        SheetCanvas c = printerCanvas();
+        w.print(c);
+        endDoc(c);
+        EXPECT_EQ(allTexts(), w.texts);
+        EXPECT_EQ(area(w.leftOnOtherIndex).order(), 2);
+    }
 }
 
 TEST_F(GroupTest, WorkCopyLinesBelowABlankLineArePrinted) {
