@@ -255,36 +255,17 @@ std::string BatchEntry::lineOrderText() {
 }
 
 void BatchEntry::descriptionRule(const XbpPtr& editor) {
+    if (!grid_.takeDescription(editor)) return;
     rdd::WorkArea& batch = area(kBatchCopy);
-    const std::string descField = varText("bezeichZ1");
-    const std::string typed = typedText(editor);
-    if (rtrim(typed) == rtrim(fieldText(batch, descField)) && !alltrim(fieldText(batch, "kennz")).empty()) return;
-    setField(batch, descField, Value(typed));
     batch.notifier().suspend();
-    std::string kind = fieldText(batch, "kennz"), invoice = fieldText(batch, "rn");
-    double order = fieldNum(batch, "auftrnr");
-    if (order == 0) order = textValue(alltrim(orderField_->editBuffer()));
-    const double article = textValue(fieldText(batch, "zugr_z_st"));
-    const uint32_t rec = batch.recNo();
-    auto previous = [&](auto fn) {
-        if (rec > 1) batch.goTo(rec - 1);
-        fn();
-        batch.goTo(rec);
-    };
-    if (article == 0) {
-        previous([&] {
-            kind = fieldText(batch, "kennz");
-            invoice = fieldText(batch, "rn");
-            if (order == 0) order = fieldNum(batch, "auftrnr");
-        });
-    } else if (article < 3) {
-        kind = strNum(article, 1, 0);
-        invoice = upperText(selector_->editBuffer()) == "R" ? " " : upperText(selector_->editBuffer());
-        previous([&] { order = fieldNum(batch, "auftrnr"); });
-    }
-    setField(batch, "auftrnr", Value(order));
-    setField(batch, "kennz", Value(alltrim(kind).empty() ? std::string("2") : kind));
-    setField(batch, "rn", Value(invoice));
+    LineKind k = grid_.typedKind(selector_->editBuffer());
+    // The line's order, else the order field's; a line without an article number takes the
+    // order of the line before when it has none, a typed own or outside service always.
+    k.order = fieldNum(batch, "auftrnr");
+    if (k.order == 0) k.order = textValue(alltrim(orderField_->editBuffer()));
+    if ((k.article == 0 && k.order == 0) || k.article == 1 || k.article == 2) k.order = k.previousOrder;
+    if (alltrim(k.kind).empty()) k.kind = "2";
+    grid_.setKind(k);
     grid_.refresh();
     batch.notifier().resume();
 }

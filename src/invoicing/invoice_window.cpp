@@ -182,34 +182,13 @@ void InvoiceEditor::print(bool button) {
 }
 
 void InvoiceEditor::descriptionRule(const XbpPtr& editor) {
+    if (!grid_.takeDescription(editor)) return;
     rdd::WorkArea& copy = area(kInvoiceCopy);
-    const std::string descField = varText("bezeichZ1");
-    const std::string typed = typedText(editor);
-    if (rtrim(typed) == rtrim(fieldText(copy, descField)) && !alltrim(fieldText(copy, "kennz")).empty()) return;
-    setField(copy, descField, Value(typed));
     copy.notifier().suspend();
     R3TSummenVor(kInvoiceCopy);
-    std::string kind = fieldText(copy, "kennz"), invoice = fieldText(copy, "rn");
-    const double article = textValue(fieldText(copy, "zugr_z_st"));
-    if (article == 0) {
-        const uint32_t rec = copy.recNo();
-        if (rec > 1) {
-            copy.goTo(rec - 1);
-            kind = fieldText(copy, "kennz");
-            invoice = fieldText(copy, "rn");
-            copy.goTo(rec);
-        }
-    } else if (article < 3) {
-        kind = strNum(article, 1, 0);
-        const std::string sel = std::static_pointer_cast<XbpSLE>(selector_)->editBuffer();
-        invoice = upper(sel) == "R" ? " " : sel;
-    }
-    setField(copy, "auftrnr", Value(textValue(cAuf_)));
-    setField(copy, "kennz", Value(kind));
-    setField(copy, "rn", Value(invoice));
-    // A typed own service carries the full VAT rate, an outside service none, as the
-    // articles of each kind do.
-    if (article == 1 || article == 2) setField(copy, "mwst_schl", Value(article == 1 ? "3" : " "));
+    LineKind k = grid_.typedKind(std::static_pointer_cast<XbpSLE>(selector_)->editBuffer());
+    k.order = textValue(cAuf_);
+    grid_.setKind(k);
     grid_.refresh();
     R3TSummenNach(kInvoiceCopy);
     copy.notifier().resume();

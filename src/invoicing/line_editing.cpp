@@ -145,6 +145,45 @@ bool LineEditing::lineKey(int key, const XbpPtr& target) {
     return true;
 }
 
+bool LineEditing::takeDescription(const XbpPtr& editor) const {
+    rdd::WorkArea& lines = area(copyArea_);
+    const std::string descField = varText("bezeichZ1");
+    const std::string typed = typedText(editor);
+    if (rtrim(typed) == rtrim(fieldText(lines, descField)) && !alltrim(fieldText(lines, "kennz")).empty())
+        return false;
+    setField(lines, descField, Value(typed));
+    return true;
+}
+
+LineKind LineEditing::typedKind(const std::string& selector) const {
+    rdd::WorkArea& lines = area(copyArea_);
+    LineKind k{textValue(fieldText(lines, "zugr_z_st")), fieldText(lines, "kennz"), fieldText(lines, "rn"),
+               fieldNum(lines, "auftrnr")};
+    const uint32_t rec = lines.recNo();
+    if (rec > 1) {
+        lines.goTo(rec - 1);
+        k.previousOrder = fieldNum(lines, "auftrnr");
+        if (k.article == 0) {
+            k.kind = fieldText(lines, "kennz");
+            k.invoice = fieldText(lines, "rn");
+        }
+        lines.goTo(rec);
+    }
+    if (k.article == 1 || k.article == 2) {
+        k.kind = strNum(k.article, 1, 0);
+        k.invoice = upperText(selector) == "R" ? " " : upperText(selector);
+    }
+    return k;
+}
+
+void LineEditing::setKind(const LineKind& k) const {
+    rdd::WorkArea& lines = area(copyArea_);
+    setField(lines, "auftrnr", Value(k.order));
+    setField(lines, "kennz", Value(k.kind));
+    setField(lines, "rn", Value(k.invoice));
+    if (k.article == 1 || k.article == 2) setField(lines, "mwst_schl", Value(k.article == 1 ? "3" : " "));
+}
+
 void LineEditing::help() {
     Modaldialog(varText("cDatver") + "f1_r3.dbf", Value("Bedienungshinweise"), drawingArea(), scaled(680, nV_),
                 scaled(460, nV_));

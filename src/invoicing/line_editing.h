@@ -22,6 +22,15 @@ std::string typedText(const xbp::XbpPtr& editor);
 double typedNumber(const xbp::XbpPtr& editor);
 void showInEditor(const xbp::XbpPtr& editor, const Value& v);
 
+// What a typed description makes of its line: the article number typed before it, the kind
+// ("kennz") and invoice ("rn") the line takes, and the order it is written to.
+struct LineKind {
+    double article = 0;
+    std::string kind, invoice;
+    double previousOrder = 0;  // the order of the line before (the line's own on the first)
+    double order = 0;          // the screen's choice
+};
+
 class LineEditing {
 public:
     LineEditing(int copyArea, Value nFontR) : copyArea_(copyArea), nFontR_(std::move(nFontR)) {}
@@ -46,6 +55,19 @@ public:
     // written, so what was typed is what is stored and printed.
     void finishCell(const std::function<void(int, const xbp::XbpPtr&)>& cellKey);
     void refresh();
+
+    // The rule of the description column, in three steps the screens wrap in their own work.
+    // The description typed into the current line is stored; false when it is the stored one
+    // and the line has its kind already (nothing more to do).
+    bool takeDescription(const xbp::XbpPtr& editor) const;
+    // The kind and invoice the line takes by the article number typed before the description:
+    // none - those of the line before (the first line keeps its own); "1" or "2" - an own or
+    // an outside service on the invoice the selector shows ("R": the main invoice).
+    LineKind typedKind(const std::string& selector) const;
+    // Writes order, kind and invoice. A line typed as an own service ("1") takes the full VAT
+    // key "3", an outside service ("2") none, as the articles of each kind carry them; every
+    // other line keeps its key.
+    void setKind(const LineKind& k) const;
 
     // The keys both screens share. A key typed into the invoice selector that is no invoice
     // number is refused with the tone (answers true); Ctrl+Ins, Alt+E and Ctrl+Del on the

@@ -147,6 +147,60 @@ TEST_F(BatchEntryTest, TheCloseButtonPostsTheLines) {
     EXPECT_EQ(caseField(1041, "RECHBTR0EU").n(), total + 50);
 }
 
+// A line typed as an own service ("1") takes the full VAT key, an outside service ("2") none,
+// as the articles of each kind carry them; an article's line keeps the article's key when its
+// description is changed. The posting stores the keys in auftr. A kind code typed as article
+// number is left with a click on the description cell: Enter and Tab look every number up as
+// an article.
+TEST_F(BatchEntryTest, ATypedServiceTakesTheVatKeyOfItsKind) {
+    struct Line {
+        const char* article;
+        const char* description;
+        const char* stored;  // kind, VAT key and description
+    };
+    const Line lines[] = {
+        {"1", "Trauerbegleitung", "1|3|Trauerbegleitung"},
+        {"2", "Blumen Meyer", "2| |Blumen Meyer"},
+        {"2330", "Kranz mit Schleife und Band", "2|2|Kranz mit Schleife und Band"},
+    };
+    xbp::ScriptedUser s;
+    press(s, "Stapel-Eingabe");
+    int row = 0;
+    for (const Line& l : lines) {
+        if (++row > 1) s.key(27).key(xbp::xbeK_HOME);
+        s.type("1041").key(9).type(l.article);
+        if (std::string(l.article).size() == 1) {
+            s.check([row] {
+                xbp::XbpBrowsePtr b = modalGrid();
+                auto cells = b->getColumn(3)->dataArea();
+                const Value r = cells->cellRect(row);
+                ASSERT_TRUE(r.isArray());
+                xbp::sendNativeClick(cells, {static_cast<int>((r.at(1).n() + r.at(3).n()) / 2),
+                                             static_cast<int>((r.at(2).n() + r.at(4).n()) / 2)});
+            });
+        } else {
+            s.key(9).key(25);
+        }
+        s.type(l.description).key(9).key(25).type("10").key(13);
+    }
+    s.key(xbp::xbeK_F10);
+    s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()) << topText(); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    std::vector<std::string> stored;
+    withTable("auftr", [&](rdd::WorkArea& a) {
+        for (a.goTop(); !a.eof(); a.skip(1))
+            if (a.fieldGet(a.fieldPos("AUFTRNR")).n() == 1041)
+                stored.push_back(a.fieldGet(a.fieldPos("KENNZ")).str() + "|" + a.fieldGet(a.fieldPos("MWST_SCHL")).str() +
+                                 "|" + trimmed(a.fieldGet(a.fieldPos("BEZEICH"))));
+    });
+    ASSERT_GE(stored.size(), std::size(lines));
+    for (size_t i = 0; i < std::size(lines); ++i) {
+        SCOPED_TRACE(lines[i].article);
+        EXPECT_EQ(stored[stored.size() - std::size(lines) + i], lines[i].stored);
+    }
+}
+
 // An amount typed and never confirmed is posted, whether the window is left with F10 or with
 // its close button.
 TEST_F(BatchEntryTest, ATypedAmountIsPostedHoweverTheWindowIsLeft) {
