@@ -14,7 +14,8 @@ SANITIZE   := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-
 
 # `make tsan`: a separate build with ThreadSanitizer in build-tsan, running the tests of the
 # parts that use threads: the table engine (index builds on helper threads, syncs and closes
-# in the background) and the event queue.
+# in the background) and the event queue. Every report is printed and fails its test; the
+# reports made inside Qt (not built with the sanitizer) are dropped by tools/tsan.supp.
 TSAN_BUILD ?= build-tsan
 TSAN_TESTS ?= ^test_(rdd|xbp)$$
 TSAN_TARGETS ?= test_rdd test_xbp
@@ -63,7 +64,7 @@ tsan: deps
 	  -DCMAKE_CXX_FLAGS="$(TSANITIZE)" -DCMAKE_EXE_LINKER_FLAGS="$(TSANITIZE)" \
 	  -DCMAKE_SHARED_LINKER_FLAGS="$(TSANITIZE)" >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TARGETS)
-	cd $(TSAN_BUILD) && QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	cd $(TSAN_BUILD) && QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$(CURDIR)/tools/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
 clean:

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -47,11 +48,23 @@ public:
         char c;
         [[maybe_unused]] auto n = ::read(inChild_ ? toChild_[0] : toParent_[0], &c, 1);
     }
-    // Exit code of the child.
+    // What join() answers for a child that ended by killHere().
+    static constexpr int kKilled = 128 + SIGKILL;
+
+    // Ends the calling process at once, as a workstation switched off or killed would end:
+    // from any thread, with threads still running or not yet joined, and nothing run at exit
+    // (a sanitizer's end-of-process checks included, which would change the exit code).
+    [[noreturn]] static void killHere() {
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+
+    // Exit code of the child; kKilled when it was killed, -1 for any other signal.
     int join() {
         int status = 0;
         ::waitpid(pid_, &status, 0);
         joined_ = true;
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return kKilled;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 

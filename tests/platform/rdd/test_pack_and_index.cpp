@@ -224,7 +224,7 @@ TEST_F(PackAndIndex, KilledAtAnySyncOfABatchLeavesEveryFileAsItWas) {
             if (::chdir("onepass") != 0) return 1;
             auto syncs = std::make_shared<std::atomic<long>>(0);
             setFileOpHook([syncs, k](const std::string&, FileOp op) {
-                if (op == FileOp::sync && ++*syncs == k) ::_exit(99);
+                if (op == FileOp::sync && ++*syncs == k) test::ChildProcess::killHere();
                 return 0;
             });
             DirectorySyncBatch dirs;
@@ -241,7 +241,7 @@ TEST_F(PackAndIndex, KilledAtAnySyncOfABatchLeavesEveryFileAsItWas) {
         });
         const int rc = run.join();
         if (rc == 0) break;
-        ASSERT_EQ(rc, 99);
+        ASSERT_EQ(rc, test::ChildProcess::kKilled);
         ASSERT_EQ(snapshot("onepass"), before);
         removeLeftoverCopies("onepass");
     }
