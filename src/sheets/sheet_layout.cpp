@@ -1,6 +1,9 @@
 #include "sheets/sheet_layout.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <functional>
 #include <vector>
 
 #include "platform/base/cp850.h"
@@ -96,39 +99,49 @@ struct RowState {
     bool belowGroup = false;  // a repeated group was printed above the row
 };
 
-// A row below a repeated group, placed lower than the row before it, that comes below the
-// page's body goes on a new page behind the continuation rows: the totals under a long list
-// stay on paper and off the page's foot.
-void keepOnPage(SheetCanvas& c, const RowState& r, const Value& aBlatt) {
-    if (r.belowGroup && r.zeile < 0 && rowLimit() > 0 && c.row > rowLimit()) continueOnNewPage(c, aBlatt);
+// A main-pass row as the walk reads it (fonts with the sheet's standard font applied).
+RowState readRow(const SheetCanvas& c, const Value& row) {
+    RowState r;
+    r.text = rowStr(row, kText);
+    if (c.convertsToAnsi()) r.text = convToAnsiCP(r.text);
+    r.tfont = rowFont(row, kTFont);
+    r.ffont = rowFont(row, kFFont);
+    r.feld = rowGet(row, kFeld);
+    if (r.feld.isChar() && c.convertsToAnsi()) r.feld = Value(convToAnsiCP(r.feld.str()));
+    r.zeile = rowNum(row, kZeile);
+    return r;
 }
 
-void drawMainRow(SheetCanvas& c, const RowState& r, Value& lastFeld, const Value& aBlatt) {
-    if (r.feld.isNil()) {
-        if (r.tfont <= 0) return;
-        keepOnPage(c, r, aBlatt);
-        FdrG(c, trimRight(r.text), r.tfont);
-        return;
+// What a main-pass row with its resolved value does: draws, only takes its line, or (no
+// value) takes nothing, a relative row giving its line back.
+enum class RowTakes { Draws, Line, Nothing };
+
+RowTakes rowTakes(const RowState& r, const Value& value) {
+    if (r.feld.isNil()) return r.tfont > 0 ? RowTakes::Draws : RowTakes::Line;
+    if (value.isChar() || value.isNum() || value.isDate()) {
+        const bool drawsLabel = !trimRight(r.text).empty() && !r.text.starts_with("&") && r.tfont > 0;
+        return drawsLabel || r.ffont > 0 ? RowTakes::Draws : RowTakes::Line;
     }
-    Value feld = resolveFeld(r.feld);
-    lastFeld = feld;
-    if (feld.isChar() || feld.isNum() || feld.isDate()) {
-        std::string label = trimRight(r.text);
-        const bool drawsLabel = !label.empty() && !r.text.starts_with("&") && r.tfont > 0;
-        if (drawsLabel || r.ffont > 0) keepOnPage(c, r, aBlatt);
-        if (drawsLabel) FdrG(c, label, r.tfont);
-        if (r.ffont <= 0) return;
-        if (feld.isChar()) FdrG(c, trimRight(feld.str()), r.ffont);
-        else if (feld.isNum()) FdrG(c, trimRight(mainNumber(feld)), r.ffont);
-        else FdrG(c, dtoc(feld.d()), r.ffont);
-    } else if (feld.isNil()) {
-        if (r.zeile < 1) c.row += r.zeile;  // a relative row without value takes no line
-    }
+    return value.isNil() ? RowTakes::Nothing : RowTakes::Line;
 }
 
-void askTurnPage() {
-    while (sheetConfirm("fertig?", "Formular umdrehen!") == xbp::XBPMB_RET_NO) {
-    }
+Value rowValue(const RowState& r) { return r.feld.isNil() ? Value() : resolveFeld(r.feld); }
+
+bool isClosingCode(const std::string& seite) { return seite == "R" || seite == "V" || seite == "K"; }
+
+// A group prints unless it is the outside services of an invoice without any.
+bool groupPrints(const std::string& seite, const std::string& na) {
+    return seite == "K" || !(na == "2" && !vars::get("lFremd").l());
+}
+
+Value memoText(const std::string& note) {
+    Args hard{Value(note)};
+    return Functions::call("HardCR", hard);
+}
+
+int memoLines(const Value& text) {
+    Args count{text, Value(60), Value(4), Value(true)};
+    return static_cast<int>(Functions::call("MLCount", count).n());
 }
 
 std::string caseNote() {
@@ -140,15 +153,84 @@ std::string caseNote() {
     return v.isChar() ? v.str() : std::string();
 }
 
+// The lowest row the rows from `from` on will draw, the first of them coming after a row
+// drawn at `row`. They are the rows below a group, up to the next group that prints, a row
+// placed at a fixed position or a page change.
+double blockBottom(const SheetCanvas& c, double row, const Value& aBlatt, size_t from, bool followHeaders) {
+    const std::vector<Value>& rows = aBlatt.arr()->items;
+    double bottom = row;
+    row = std::floor(row);  // a drawn text leaves the position on its whole row
+    for (size_t j = from; j < rows.size(); ++j) {
+        const std::string seite = rowStr(rows[j], kSeite);
+        if (seite == "2" && !followHeaders) continue;
+        if (isGroupCode(seite)) {
+            size_t close = j;
+            while (close < rows.size() && !isClosingCode(rowStr(rows[close], kSeite))) ++close;
+            if (close == rows.size() || groupPrints(rowStr(rows[close], kSeite), rowStr(rows[close], kNa))) break;
+            j = close;  // a group that prints nothing
+            continue;
+        }
+        const char code = upperOf(seite);
+        if ((seite.size() == 1 && (code == 'S' || code == 'B')) || upperOf(rowStr(rows[j], kNa)) == 'Z') break;
+        const RowState r = readRow(c, rows[j]);
+        if (r.zeile >= 1) break;
+        row -= r.zeile;
+        if (seite.size() == 1 && code == 'M') {
+            if (r.tfont > 0) row += memoLines(memoText(caseNote()));
+            bottom = std::max(bottom, row);
+            continue;
+        }
+        const RowTakes takes = rowTakes(r, rowValue(r));
+        if (takes == RowTakes::Nothing) row += r.zeile;
+        if (takes != RowTakes::Draws) continue;
+        bottom = std::max(bottom, row);
+        row = std::floor(row);
+    }
+    return bottom;
+}
+
+// A row below a repeated group, placed lower than the row before it, that comes below the
+// page's body goes on a new page behind the continuation rows: the totals under a long list
+// stay on paper and off the page's foot. The first such row below a group takes the rows
+// after it along when they would not all fit on the page (`blockBottom`), so the totals
+// are not torn apart.
+void keepOnPage(SheetCanvas& c, const RowState& r, const Value& aBlatt, bool& blockAhead,
+                const std::function<double()>& bottomOfBlock) {
+    if (!r.belowGroup || r.zeile >= 0 || rowLimit() <= 0) return;
+    if (blockAhead) {
+        blockAhead = false;
+        if (c.row <= rowLimit() && bottomOfBlock() > rowLimit()) continueOnNewPage(c, aBlatt);
+    }
+    if (c.row > rowLimit()) continueOnNewPage(c, aBlatt);
+}
+
+void drawMainRow(SheetCanvas& c, const RowState& r, const Value& value) {
+    if (r.feld.isNil()) {
+        FdrG(c, trimRight(r.text), r.tfont);
+        return;
+    }
+    if (value.isChar() || value.isNum() || value.isDate()) {
+        std::string label = trimRight(r.text);
+        if (!label.empty() && !r.text.starts_with("&") && r.tfont > 0) FdrG(c, label, r.tfont);
+        if (r.ffont <= 0) return;
+        if (value.isChar()) FdrG(c, trimRight(value.str()), r.ffont);
+        else if (value.isNum()) FdrG(c, trimRight(mainNumber(value)), r.ffont);
+        else FdrG(c, dtoc(value.d()), r.ffont);
+    }
+}
+
+void askTurnPage() {
+    while (sheetConfirm("fertig?", "Formular umdrehen!") == xbp::XBPMB_RET_NO) {
+    }
+}
+
 }  // namespace
 
 void MemoDruck(SheetCanvas& c, const std::string& cString, int nTFont) {
     if (nTFont <= 0) return;
     const double col = c.col;
-    Args hard{Value(cString)};
-    Value text = Functions::call("HardCR", hard);
-    Args count{text, Value(60), Value(4), Value(true)};
-    const int lines = static_cast<int>(Functions::call("MLCount", count).n());
+    const Value text = memoText(cString);
+    const int lines = memoLines(text);
     for (int i = 1; i <= lines; ++i) {
         Args line{text, Value(60), Value(i), Value(4), Value(true)};
         Value l = Functions::call("MemoLine", line);
@@ -170,22 +252,16 @@ void Blatt_Aufbau(SheetCanvas& c, const Value& aBlatt) {
     const size_t count = aBlatt.isArray() ? aBlatt.size() : 0;
     Value lastFeld;
     bool belowGroup = false;
+    bool blockAhead = false;  // the rows below the last group printed are not placed yet
     for (size_t i = 0; i < count; ++i) {
         const Value row = aBlatt.arr()->items[i];
         vars::assign("aBlattZ", row);
         const std::string seite = rowStr(row, kSeite);
         const std::string na = rowStr(row, kNa);
-        RowState r;
-        r.text = rowStr(row, kText);
-        if (c.convertsToAnsi()) r.text = convToAnsiCP(r.text);
-        r.tfont = rowFont(row, kTFont);
-        r.ffont = rowFont(row, kFFont);
+        RowState r = readRow(c, row);
         vars::assign("cBereich", rowGet(row, kBereich));
-        r.feld = rowGet(row, kFeld);
-        if (r.feld.isChar() && c.convertsToAnsi()) r.feld = Value(convToAnsiCP(r.feld.str()));
         vars::assign("cFeld", r.feld);
         vars::assign("nFFont", Value(r.ffont));
-        r.zeile = rowNum(row, kZeile);
         r.belowGroup = belowGroup;
         lastFeld = r.feld;
 
@@ -203,13 +279,14 @@ void Blatt_Aufbau(SheetCanvas& c, const Value& aBlatt) {
         }
 
         if (seite == "R" || seite == "V") {
-            if (!(na == "2" && !vars::get("lFremd").l())) {
+            if (groupPrints(seite, na)) {
                 Value group = Value::array(aRep);
                 const std::string area = trimBoth(rowStr(row, kBereich));
                 double sum = RepDruck1G(c, group, na, area, numVar("nt"), seite, aBlatt);
                 vars::assign("nZwiSumme", Value(sum));
                 vars::assign("nS" + na, Value(sum));
                 belowGroup = true;
+                blockAhead = true;
             }
             aRep.clear();
         } else if (seite == "K") {
@@ -218,6 +295,7 @@ void Blatt_Aufbau(SheetCanvas& c, const Value& aBlatt) {
             vars::assign("aZwiSumme", sums);
             vars::assign("aS" + na, sums);
             belowGroup = true;
+            blockAhead = true;
             aRep.clear();
         } else if (seite.size() == 1 && code == 'M') {
             MemoDruck(c, caseNote(), r.tfont);
@@ -227,7 +305,14 @@ void Blatt_Aufbau(SheetCanvas& c, const Value& aBlatt) {
                 continue;
             }
             computeTotals();
-            drawMainRow(c, r, lastFeld, aBlatt);
+            const Value value = rowValue(r);
+            if (!r.feld.isNil()) lastFeld = value;
+            const RowTakes takes = rowTakes(r, value);
+            if (takes == RowTakes::Draws)
+                keepOnPage(c, r, aBlatt, blockAhead,
+                           [&] { return blockBottom(c, c.row, aBlatt, i + 1, followHeaders); });
+            if (takes == RowTakes::Draws) drawMainRow(c, r, value);
+            else if (takes == RowTakes::Nothing && r.zeile < 1) c.row += r.zeile;  // a relative row without value takes no line
         }
     }
     // The totals once more, so the result holds groups that end the sheet.

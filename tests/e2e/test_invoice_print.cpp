@@ -185,8 +185,10 @@ TEST_F(InvoicePrintTest, FewerLinesPerPageGiveMorePagesInThePreviewAndThePrint) 
 
 // A long invoice of order 1045: its own services, then its outside services, appended to the
 // default data, printed from the editor through the preview. Every line stands once on the
-// paper, the page breaks in either group with its continuation rows, the totals stand on
-// the last page and nothing is printed over anything else.
+// paper, the page breaks in either group with its continuation rows, the totals stand
+// together on the last page and nothing is printed over anything else. The shorter ones end
+// just where the totals would reach below the page's body: the VAT statement, the total in
+// the other currency, the closing line or the total itself would stand alone on a second page.
 struct LongInvoice {
     int own, outside, pages;
 };
@@ -227,8 +229,12 @@ TEST_P(LongInvoicePrint, EveryLineOnceTheTotalsOnTheLastPageNothingOverprinted) 
     };
     for (const std::string& name : names) EXPECT_EQ(pagesOf(name).size(), 1u) << name;
     EXPECT_EQ(pdfPages(pdfs()[0]), k.pages);
-    EXPECT_EQ(pagesOf("vorgelegte"), std::vector<int>{k.pages});
+    // The sum below the last group that prints, the total, the other currency, the VAT, the
+    // closing line.
+    EXPECT_EQ(pagesOf(k.outside > 0 ? "vorgelegte" : "eigene"), std::vector<int>{k.pages});
+    EXPECT_EQ(pagesOf("vorgelegte").size(), k.outside > 0 ? 1u : 0u);
     EXPECT_EQ(pagesOf("Rechnungsbetrag"), (std::vector<int>{k.pages, k.pages}));  // the total and the VAT
+    EXPECT_EQ(pagesOf("DM)"), std::vector<int>{k.pages});
     EXPECT_EQ(pagesOf("Vertrauen."), std::vector<int>{k.pages});
     EXPECT_EQ(pagesOf("Fortsetzung").size(), static_cast<size_t>(k.pages - 1));
     EXPECT_EQ(overprinted(words), std::vector<std::string>{});
@@ -237,7 +243,9 @@ TEST_P(LongInvoicePrint, EveryLineOnceTheTotalsOnTheLastPageNothingOverprinted) 
 }
 
 INSTANTIATE_TEST_SUITE_P(OwnAndOutside, LongInvoicePrint,
-                         ::testing::Values(LongInvoice{15, 30, 2}, LongInvoice{10, 40, 2}, LongInvoice{35, 15, 2}));
+                         ::testing::Values(LongInvoice{15, 30, 2}, LongInvoice{10, 40, 2}, LongInvoice{35, 15, 2},
+                                           LongInvoice{5, 18, 2}, LongInvoice{5, 19, 2}, LongInvoice{5, 20, 2},
+                                           LongInvoice{23, 0, 2}, LongInvoice{29, 0, 2}, LongInvoice{22, 0, 1}));
 
 }  // namespace
 }  // namespace zev::e2e
