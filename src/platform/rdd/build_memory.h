@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace zev::rdd {
@@ -42,6 +43,18 @@ struct BuildAllocator {
         const size_t bytes = n * sizeof(T);
         if (bytes < kHuge) return std::allocator<T>().deallocate(p, n);
         ::munmap(p, rounded(bytes));
+    }
+
+    // An element made by resize() is left as it is, not zeroed: a build writes every element
+    // before it reads it, so its memory is first touched where it is written (on the threads
+    // that compute the keys), not all at once by the thread that makes room.
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
 
     template <class U>

@@ -24,6 +24,7 @@ namespace {
 constexpr size_t kWindowBytes = 64 * 1024;
 constexpr uint32_t kJumpRecords = 4;
 constexpr size_t kScanBytes = 1024 * 1024;
+constexpr size_t kPackBytes = 4 * kScanBytes;
 constexpr uint64_t kMapBytes = 1024 * 1024;  // smaller tables are read through the window
 constexpr int kHeaderLockMs = 2000;
 
@@ -274,10 +275,10 @@ void DbfFile::unlockFile() {
     fileLocked_ = false;
 }
 
-// Records read in one chunk: up to kScanBytes, but no more than there are (a small table
+// Records read in one chunk: up to `bytes`, but no more than there are (a small table
 // gets a small buffer; a large zeroed buffer costs more than reading the table).
-uint32_t DbfFile::recordsPerChunk(uint32_t records) const {
-    const size_t fit = std::max<size_t>(1, kScanBytes / s_.recordLen());
+uint32_t DbfFile::recordsPerChunk(uint32_t records, size_t bytes) const {
+    const size_t fit = std::max<size_t>(1, bytes / s_.recordLen());
     return static_cast<uint32_t>(std::max<size_t>(1, std::min<size_t>(fit, records)));
 }
 
@@ -288,7 +289,7 @@ void DbfFile::scan(uint32_t first, uint32_t last,
     if (first > last) return;
     flushWindow();
     const uint32_t len = s_.recordLen();
-    const uint32_t per = recordsPerChunk(last - first + 1);
+    const uint32_t per = recordsPerChunk(last - first + 1, kScanBytes);
     std::vector<char> buf(size_t(per) * len);
     for (uint32_t r = first; r <= last;) {
         uint32_t n = std::min(per, last - r + 1);
@@ -344,8 +345,9 @@ public:
         buf_.resize(bytes);
         return buf_.data();
     }
-    void chunk(uint32_t first, const char* records, uint32_t count) override {
+    void chunk(uint32_t first, const char* records, uint32_t count, std::function<void()> write) override {
         for (uint32_t i = 0; i < count; ++i) fn_(first + i, records + size_t(i) * len_);
+        if (write) write();
     }
 
 private:
@@ -361,18 +363,18 @@ uint32_t DbfFile::pack(const std::function<void(uint32_t, const char*)>& kept) {
     flush();
     std::optional<FileHandle> tmp;  // made at the first deleted record
     EachRecord each(kept, s_.recordLen());
-    uint32_t count = packByReading(tmp, kept ? &each : nullptr, nullptr);
+    uint32_t count = packByReading(tmp, kept ? &each : nullptr);
     if (!tmp) return count;  // nothing deleted: the table stays as it is
     replaceWith(std::move(*tmp), count);
     return count;
 }
 
-uint32_t DbfFile::packInto(std::optional<FileHandle>& fresh, PackSink* kept, std::unique_ptr<RunCopier>* copying) {
+uint32_t DbfFile::packInto(std::optional<FileHandle>& fresh, PackSink* kept) {
     requireChangesAllowed("pack", path());
     if (mode_.shared) fail(EG_SHARED, 1023, "Exklusiver Zugriff erforderlich", path(), 0, "pack");
     flush();
     fresh.reset();
-    uint32_t count = packByReading(fresh, kept, journal::active() ? nullptr : copying);
+    uint32_t count = packByReading(fresh, kept);
     if (fresh) finishFile(*fresh, count);
     return count;
 }
@@ -380,7 +382,7 @@ uint32_t DbfFile::packInto(std::optional<FileHandle>& fresh, PackSink* kept, std
 // Copies the first `count` records unchanged into the new file (all live).
 void DbfFile::copyRecords(FileHandle& out, uint32_t count) {
     const uint64_t end = s_.headerLen() + uint64_t(count) * s_.recordLen();
-    std::vector<char> buf(size_t(recordsPerChunk(count)) * s_.recordLen());
+    std::vector<char> buf(size_t(recordsPerChunk(count, kScanBytes)) * s_.recordLen());
     for (uint64_t pos = s_.headerLen(); pos < end;) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), end - pos));
         file_.readExact(pos, buf.data(), n);
@@ -390,13 +392,14 @@ void DbfFile::copyRecords(FileHandle& out, uint32_t count) {
     }
 }
 
-// Each chunk is read, its live records moved together in place, handed to `kept` and, once
-// a deleted record was met, written on into the new file: from the chunk, or with `copying`
-// run by run from the table file by a copier thread.
-uint32_t DbfFile::packByReading(std::optional<FileHandle>& out, PackSink* kept, std::unique_ptr<RunCopier>* copying) {
+// Each chunk is read, its live records moved together in place and handed to `kept`; once a
+// deleted record was met, they are also written on into the new file, by the sink beside its
+// work on them (on this thread while a transaction runs: its state is this thread's).
+uint32_t DbfFile::packByReading(std::optional<FileHandle>& out, PackSink* kept) {
     const uint32_t len = s_.recordLen();
-    const uint64_t head = s_.headerLen();
-    const uint32_t per = recordsPerChunk(recordCount());
+    // larger chunks than a scan's: each is handed to other threads, and waking them costs
+    const uint32_t per = recordsPerChunk(recordCount(), kPackBytes);
+    const bool writeAside = !journal::active();
     std::vector<char> own;
     if (!kept) own.resize(size_t(per) * len);
     struct Settle {
@@ -405,43 +408,40 @@ uint32_t DbfFile::packByReading(std::optional<FileHandle>& out, PackSink* kept, 
             if (sink) sink->settle();
         }
     } settle{kept};
-    RunCopier* copier = nullptr;
-    uint64_t pos = head;
+    uint64_t pos = s_.headerLen();
     uint32_t count = 0;
     for (uint32_t r = 1, last = recordCount(); r <= last;) {
         uint32_t n = std::min(per, last - r + 1);
         char* buf = kept ? kept->buffer(size_t(per) * len) : own.data();
-        file_.readExact(head + uint64_t(r - 1) * len, buf, size_t(n) * len);
+        file_.readExact(s_.headerLen() + uint64_t(r - 1) * len, buf, size_t(n) * len);
         size_t used = 0;
-        for (uint32_t i = 0; i < n; ++i) {
-            const char* rec = buf + size_t(i) * len;
-            if (rec[0] == '*') {
+        for (uint32_t i = 0; i < n;) {
+            if (buf[size_t(i) * len] == '*') {
                 if (!out) {
                     out.emplace(FileHandle::createTemp(path()));
-                    if (copying) {
-                        // every record before this one is live and keeps its place
-                        *copying = std::make_unique<RunCopier>(file_, *out);
-                        copier = copying->get();
-                        copier->copy(head, head, uint64_t(r - 1 + i) * len);
-                    } else {
-                        copyRecords(*out, r - 1);  // the chunks before this one were all live
-                    }
+                    copyRecords(*out, r - 1);  // the chunks before this one were all live
                 }
+                ++i;
                 continue;
             }
-            if (copier) copier->copy(head + uint64_t(r - 1 + i) * len, pos + used, len);
-            if (used != size_t(i) * len) std::memmove(buf + used, rec, len);
-            used += len;
+            uint32_t end = i + 1;  // a run of live records moves as one
+            while (end < n && buf[size_t(end) * len] != '*') ++end;
+            const size_t bytes = size_t(end - i) * len;
+            if (used != size_t(i) * len) std::memmove(buf + used, buf + size_t(i) * len, bytes);
+            used += bytes;
+            i = end;
         }
         const auto live = static_cast<uint32_t>(used / len);
-        if (kept && live) kept->chunk(count + 1, buf, live);
-        count += live;
-        if (copier) {
-            copier->flush();
-        } else if (out) {
-            out->writeAll(pos, buf, used);
-            out->startWriteback(pos, used);
+        std::function<void()> write;
+        if (out && used) {
+            write = [f = &*out, pos, buf, used] {
+                f->writeAll(pos, buf, used);
+                f->startWriteback(pos, used);
+            };
         }
+        if (kept && live) kept->chunk(count + 1, buf, live, writeAside ? write : nullptr);
+        if (write && (!kept || !writeAside)) write();
+        count += live;
         pos += used;
         r += n;
     }

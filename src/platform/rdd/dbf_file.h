@@ -16,7 +16,6 @@
 #include "platform/rdd/dbf_structure.h"
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/memo_file.h"
-#include "platform/rdd/run_copier.h"
 
 namespace zev::rdd {
 
@@ -28,12 +27,15 @@ struct OpenMode {
 // Receives the kept records of a pack chunk by chunk, numbered on from `first`. Each chunk is
 // read into a buffer the sink gives and that stays the sink's, so it may go on working on a
 // chunk on other threads after chunk() returned; settle() waits for that work. It is called
-// once the last chunk is written, and also when the pack fails.
+// once the last chunk is handed over, and also when the pack fails.
+// A chunk may come with `write`, which puts its records into the new file: the sink runs it
+// once, beside its own work on the chunk and before that buffer is given out again, and an
+// error it throws fails the pack.
 class PackSink {
 public:
     virtual ~PackSink() = default;
     virtual char* buffer(size_t bytes) = 0;
-    virtual void chunk(uint32_t first, const char* records, uint32_t count) = 0;
+    virtual void chunk(uint32_t first, const char* records, uint32_t count, std::function<void()> write) = 0;
     virtual void settle() noexcept {}
 };
 
@@ -94,12 +96,9 @@ public:
     // The same, but a new file is handed to `fresh` complete and unsynced instead of
     // replacing the table: the caller syncs it (together with others) and then calls
     // adoptPacked(), until which the table stays as it was. `fresh` stays empty when
-    // nothing was deleted. `kept` receives the kept records chunk by chunk. With `copying`
-    // (and no transaction running), the kept records are copied into the new file on a
-    // thread of their own that may still run on: `copying` then holds it, and its finish()
-    // must return before the file is synced.
-    uint32_t packInto(std::optional<FileHandle>& fresh, PackSink* kept,
-                      std::unique_ptr<RunCopier>* copying = nullptr);
+    // nothing was deleted. `kept` receives the kept records chunk by chunk and (unless a
+    // transaction runs) writes them into the new file.
+    uint32_t packInto(std::optional<FileHandle>& fresh, PackSink* kept);
     // Renames the synced new file of packInto() over the table and uses it; the caller syncs
     // the directory.
     void adoptPacked(FileHandle&& fresh, uint32_t count);
@@ -113,9 +112,9 @@ private:
     void writeHeaderCount();
     void replaceWith(FileHandle&& fresh, uint32_t count);
     void finishFile(FileHandle& fresh, uint32_t count);
-    uint32_t recordsPerChunk(uint32_t records) const;
+    uint32_t recordsPerChunk(uint32_t records, size_t bytes) const;
     void writeEofMark();
-    uint32_t packByReading(std::optional<FileHandle>& out, PackSink* kept, std::unique_ptr<RunCopier>* copying);
+    uint32_t packByReading(std::optional<FileHandle>& out, PackSink* kept);
     void copyRecords(FileHandle& out, uint32_t count);
 
     FileHandle file_;

@@ -75,10 +75,13 @@ void noteMoved(const FileHandle* from, const FileHandle* to) {
 // How often a lock that met a left journal is tried again after rolling it back.
 constexpr int kLeftJournalRounds = 4;
 // mkostemp makes 0600 files; a table file gets the permissions a plain create would give.
+// The mask can only be read by setting it, so two threads at once could leave it at 0.
 mode_t currentUmask() {
-    mode_t m = ::umask(0);
-    ::umask(m);
-    return m;
+    static std::mutex m;
+    std::lock_guard<std::mutex> guard(m);
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
 }
 }  // namespace
 
@@ -228,32 +231,6 @@ void FileHandle::writeNow(uint64_t off, const void* buf, size_t n) {
             writeError(errno, "Schreibfehler");
         }
         done += static_cast<size_t>(r);
-    }
-}
-
-void FileHandle::copyFrom(const FileHandle& from, uint64_t fromOff, uint64_t toOff, uint64_t n) {
-    if (int err = journal::hookVerdict(path_, FileOp::write)) writeError(err, "Schreibfehler");
-    auto in = static_cast<off_t>(fromOff), out = static_cast<off_t>(toOff);
-    while (n > 0) {
-        const ssize_t r = ::copy_file_range(from.fd_, &in, fd_, &out, n, 0);
-        if (r > 0) {
-            n -= static_cast<uint64_t>(r);
-            continue;
-        }
-        if (r < 0 && errno == EINTR) continue;
-        if (r == 0 || errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) break;
-        writeError(errno, "Schreibfehler");
-    }
-    // the rest (a file system that cannot copy between files, or a source shorter than asked)
-    std::vector<char> buf(std::min<uint64_t>(n, 1u << 20));
-    while (n > 0) {
-        const size_t k = static_cast<size_t>(std::min<uint64_t>(n, buf.size()));
-        if (from.readDisk(static_cast<uint64_t>(in), buf.data(), k) != k)
-            fail(EG_CORRUPTION, 1012, "Datei ist kürzer als ihr Kopf angibt"_cp, from.path_);
-        writeNow(static_cast<uint64_t>(out), buf.data(), k);
-        in += static_cast<off_t>(k);
-        out += static_cast<off_t>(k);
-        n -= k;
     }
 }
 

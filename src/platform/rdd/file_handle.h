@@ -79,10 +79,6 @@ public:
     // A second handle of the same file (its own open file description, so neither its
     // locks nor its closing touch this handle's), writable, not journaled.
     FileHandle reopen() const;
-    // Copies n bytes of `from` at `fromOff` into this file at `toOff`, straight from file to
-    // file in the kernel where it can (copy_file_range), else through a buffer. The bytes
-    // are the ones on disk: a transaction's held changes of `from` are not seen.
-    void copyFrom(const FileHandle& from, uint64_t fromOff, uint64_t toOff, uint64_t n);
     // Starts writing a range to disk without waiting, so a later sync() has less to wait for.
     void startWriteback(uint64_t off, uint64_t len);
     // Renames the file this handle was opened as; the handle keeps the same file.

@@ -54,13 +54,18 @@ unsigned PieceWorkers::helpersFor(size_t items) {
 bool PieceWorkers::runOne() {
     JobPtr job;
     size_t piece = 0;
+    bool wakeOne = false;
     {
         std::lock_guard lock(m_);
         if (queue_.empty()) return false;
         job = queue_.front();
         piece = job->taken++;
         if (job->taken == job->pieces) queue_.pop_front();
+        wakeOne = !queue_.empty() && sleeping_ > 0;
     }
+    // Pieces are left: one more helper is woken, by this thread rather than by the owner
+    // (each wake costs its waker a system call, on a virtual machine a costly one).
+    if (wakeOne) work_.notify_one();
     std::exception_ptr error;
     try {
         job->fn(piece);
@@ -81,7 +86,9 @@ void PieceWorkers::helperLoop() {
     for (;;) {
         {
             std::unique_lock lock(m_);
+            ++sleeping_;
             work_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            --sleeping_;
             if (stop_) return;
         }
         runOne();
@@ -93,13 +100,16 @@ PieceWorkers::JobPtr PieceWorkers::start(size_t pieces, std::function<void(size_
     job->fn = std::move(fn);
     job->pieces = pieces;
     if (pieces == 0) return job;
+    bool wake = false;
     {
         std::lock_guard lock(m_);
         queue_.push_back(job);
         started_.push_back(job);
+        wake = pieces > 1 && sleeping_ > 0;
     }
-    // As many helpers as there are pieces for them (the owner takes some too).
-    for (size_t i = 1; i < pieces && i <= threads_.size(); ++i) work_.notify_one();
+    // One sleeping helper is woken; each helper that takes a piece wakes the next while
+    // pieces are left. Busy helpers find the job when they are done with their piece.
+    if (wake) work_.notify_one();
     return job;
 }
 

@@ -53,6 +53,7 @@ private:
     std::condition_variable work_, done_;
     std::deque<JobPtr> queue_;  // jobs with pieces not yet taken, oldest first
     std::vector<JobPtr> started_;
+    size_t sleeping_ = 0;  // helpers waiting for work
     bool stop_ = false;
 };
 

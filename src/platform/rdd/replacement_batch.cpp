@@ -35,13 +35,11 @@ ReplacementBatch::~ReplacementBatch() {
 
 ReplacementBatch* ReplacementBatch::active() { return current(); }
 
-void ReplacementBatch::add(FileHandle&& fresh, const std::string& target, std::function<void(FileHandle&&)> adopt,
-                           std::function<void()> complete) {
+void ReplacementBatch::add(FileHandle&& fresh, const std::string& target, std::function<void(FileHandle&&)> adopt) {
     entries_.push_back(std::make_unique<Entry>(Entry{std::move(fresh), target, std::move(adopt), nullptr}));
     Entry* e = entries_.back().get();
-    auto sync = [e, complete = std::move(complete)] {
+    auto sync = [e] {
         try {
-            if (complete) complete();
             e->fresh.sync();
         } catch (...) {
             e->failed = std::current_exception();

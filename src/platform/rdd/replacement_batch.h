@@ -34,11 +34,9 @@ public:
 
     // A complete new file that is to replace `target`; its sync starts at once. With
     // `adopt`, finish() hands the synced file to it instead of renaming it (a table that
-    // renames its new file itself and goes on using it). With `complete`, the sync thread
-    // first runs it: the rest of the file's writing, done elsewhere (a failure there is
-    // the file's failure).
+    // renames its new file itself and goes on using it).
     void add(FileHandle&& fresh, const std::string& target,
-             std::function<void(FileHandle&&)> adopt = {}, std::function<void()> complete = {});
+             std::function<void(FileHandle&&)> adopt = {});
     // Keeps a table open until the renames are done. A replaced table is closed on a thread
     // of its own then (the last close of a replaced large file frees its cached pages, which
     // takes a while), one that stays at once.

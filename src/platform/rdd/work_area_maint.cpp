@@ -15,11 +15,13 @@
 #include "platform/base/cp850.h"
 #include "platform/rdd/field_codec.h"
 #include "platform/rdd/file_names.h"
+#include "platform/rdd/journal.h"
 #include "platform/rdd/ntx_builder.h"
 #include "platform/rdd/order_index.h"
 #include "platform/rdd/piece_workers.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rdd/replacement_batch.h"
+#include "platform/rdd/serial_tasks.h"
 #include "platform/rdd/work_area.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
@@ -99,23 +101,29 @@ struct IndexBuild {
 };
 
 // Computes the keys of the kept records of a pack on a few threads, chunk by chunk, while the
-// pack reads and writes on. Each key goes to the slot of its record, so the builds get what
-// computing the keys in turn gives. The chunks take turns in a ring of buffers: the pack only
-// waits when the keys of the chunk read into the oldest one are not done yet.
+// pack reads on, and writes the chunks into the packed table on a thread of its own, in turn.
+// Each key goes to the slot of its record, so the builds get what computing the keys in turn
+// gives. The chunks take turns in a ring of buffers: the pack only waits when the keys or the
+// write of the chunk read into the oldest one are not done yet.
 class PackKeys : public PackSink {
 public:
     PackKeys(std::vector<IndexBuild>& builds, uint32_t len, uint32_t records)
-        : builds_(builds), len_(len), workers_(PieceWorkers::helpersFor(records)) {}
+        : builds_(builds), len_(len), workers_(PieceWorkers::helpersFor(size_t(records) * builds.size())) {}
 
     char* buffer(size_t bytes) override {
         const size_t slot = turn_ % kBuffers;
         if (jobs_[slot]) workers_.wait(std::exchange(jobs_[slot], nullptr));
-        buffers_[slot].resize(bytes);
-        return buffers_[slot].data();
+        if (writes_[slot]) writer_.waitFor(std::exchange(writes_[slot], 0));
+        if (ring_.empty()) {  // the chunks of a pack are all of one size
+            slotBytes_ = bytes;
+            ring_.resize(kBuffers * bytes);
+        }
+        return ring_.data() + slot * slotBytes_;
     }
 
-    void chunk(uint32_t first, const char* records, uint32_t count) override {
+    void chunk(uint32_t first, const char* records, uint32_t count, std::function<void()> write) override {
         const size_t slot = turn_++ % kBuffers;
+        if (write) writes_[slot] = writer_.add(std::move(write));
         for (IndexBuild& b : builds_) b.builder.grow(count);
         const uint32_t ranges = (count + kPiece - 1) / kPiece;
         jobs_[slot] = workers_.start(size_t(ranges) * builds_.size(), [this, first, records, count](size_t piece) {
@@ -126,24 +134,44 @@ public:
     }
 
     void settle() noexcept override {
+        keepError([this] { workers_.waitAll(); });
+        keepError([this] { writer_.waitAll(); });
+        for (auto& j : jobs_) j.reset();
+        for (auto& w : writes_) w = 0;
+    }
+
+    // Sorts the keys of every build and writes its index file unsynced (none for one that
+    // comes out as the file in place), the builds at the same time (one after the other while
+    // a transaction runs: its state is this thread's). A build's memory goes with its file.
+    std::vector<std::optional<FileHandle>> writeIndexes() {
+        std::vector<std::optional<FileHandle>> files(builds_.size());
+        auto one = [&](size_t i) {
+            IndexBuild& b = builds_[i];
+            NtxSortSpace space;
+            b.builder.sortKeys(space);
+            files[i] = b.builder.writeTempUnlessSame(b.path, NtxHeader::make(b.spec.size, b.spec.dec, b.key, false));
+            b.builder = NtxBuilder(1);
+        };
+        if (journal::active()) {
+            for (size_t i = 0; i < builds_.size(); ++i) one(i);
+        } else {
+            workers_.wait(workers_.start(builds_.size(), one));
+        }
+        return files;
+    }
+
+    std::exception_ptr failed;  // the first error of a key or a write, once settled
+
+private:
+    template <class Wait>
+    void keepError(Wait wait) noexcept {
         try {
-            workers_.waitAll();
+            wait();
         } catch (...) {
             if (!failed) failed = std::current_exception();
         }
-        for (auto& j : jobs_) j.reset();
     }
 
-    // Sorts the keys of every build, the builds at the same time, each in memory of its own.
-    void sortAll() {
-        if (builds_.size() < 2) return;
-        std::vector<NtxSortSpace> spaces(builds_.size());
-        workers_.wait(workers_.start(builds_.size(), [&](size_t i) { builds_[i].builder.sortKeys(spaces[i]); }));
-    }
-
-    std::exception_ptr failed;  // the first error of a key, once settled
-
-private:
     static constexpr uint32_t kPiece = 512;  // records whose keys one thread computes at a time
     static constexpr size_t kBuffers = 3;
 
@@ -165,9 +193,12 @@ private:
 
     std::vector<IndexBuild>& builds_;
     const uint32_t len_;
+    BuildVector<char> ring_;  // the buffers, one after the other (outliving the threads)
+    size_t slotBytes_ = 0;
     PieceWorkers workers_;
-    std::vector<char> buffers_[kBuffers];
+    SerialTasks writer_;  // the chunks' writes into the packed table, in turn
     PieceWorkers::JobPtr jobs_[kBuffers];
+    uint64_t writes_[kBuffers] = {};
     size_t turn_ = 0;
 };
 
@@ -225,39 +256,32 @@ void WorkArea::packAndIndex(const std::vector<std::pair<std::string, std::string
     moveStart();
     releaseRecordLocks();
     std::optional<FileHandle> packed;
-    std::unique_ptr<RunCopier> copying;  // the kept records going into the packed table
     uint32_t count = 0;
     PackKeys keys(builds, table_->structure().recordLen(), lastRec());
     try {
-        count = table_->packInto(packed, &keys, &copying);
+        count = table_->packInto(packed, &keys);
         if (keys.failed) std::rethrow_exception(keys.failed);
-        keys.sortAll();
     } catch (const RtError& e) {
         goPhantom(false);
         named(e);
     }
 
     // Every new file is synced on a thread of its own as soon as it is complete, the packed
-    // table's (once its records are copied) while the index files are still being built;
-    // all are synced before the first rename, which renames them in turn (the table first);
-    // the directory is synced once.
+    // table's while the index files are still being built; all are synced before the first
+    // rename, which renames them in turn (the table first); the directory is synced once.
     // Under a batch of the caller's, they join it once all are complete.
     ReplacementBatch* const outer = ReplacementBatch::active();
     ReplacementBatch batch;
     if (packed) {
         std::function<void(FileHandle&&)> adopt;
         if (!outer) adopt = [this, count](FileHandle&& f) { table_->adoptPacked(std::move(f), count); };
-        std::function<void()> complete;
-        if (copying) complete = [c = std::shared_ptr<RunCopier>(std::move(copying))] { c->finish(); };
-        batch.add(std::move(*packed), table_->path(), std::move(adopt), std::move(complete));
+        batch.add(std::move(*packed), table_->path(), std::move(adopt));
     }
-    for (IndexBuild& b : builds) {
-        // An index file that comes out byte for byte as the one in place is kept: nothing to
-        // write, sync or rename (every start re-indexes, and mostly to the same files).
-        auto f = b.builder.writeTempUnlessSame(b.path, NtxHeader::make(b.spec.size, b.spec.dec, b.key, false));
-        b.builder = NtxBuilder(1);  // its memory is not needed any more
-        if (f) batch.add(std::move(*f), b.path);
-    }
+    // An index file that comes out byte for byte as the one in place is kept: nothing to
+    // write, sync or rename (every start re-indexes, and mostly to the same files).
+    std::vector<std::optional<FileHandle>> files = keys.writeIndexes();
+    for (size_t i = 0; i < builds.size(); ++i)
+        if (files[i]) batch.add(std::move(*files[i]), builds[i].path);
     if (outer) {
         // The batch holds the table until its new files are in place; the area is closed
         // until then, and afterwards holds the table again unless it was used meanwhile.

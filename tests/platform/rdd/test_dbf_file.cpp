@@ -1,15 +1,19 @@
 // DBF/DBT file layer: layout written, foreign layouts read, damaged files refused with the
-// file named, record buffering, pack and zap by rename, share modes, name resolution.
+// file named, record buffering, pack and zap by rename, share modes, name resolution, the
+// permissions of working copies.
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "platform/rdd/dbf_file.h"
+#include "platform/rdd/file_handle.h"
 #include "platform/rdd/file_names.h"
 #include "platform/rt/error.h"
 #include "rdd_test_util.h"
@@ -334,6 +338,29 @@ TEST(DbfFile, PackKeepsLiveRecordsInOrderAndReplacesTheFile) {
     auto again = DbfFile::open(path, {});
     EXPECT_EQ(again->recordCount(), 8u);
     EXPECT_EQ(readRec(*again, 8).substr(1, 3), "NEU");
+}
+
+// The index files of a table are written on several threads at once, each into a working
+// copy of its own: every copy gets the permissions a plain create gives, and the process's
+// file mode mask stays as it was.
+TEST(FileHandle, WorkingCopiesMadeOnManyThreadsAtOnceGetThePermissionsOfAPlainCreate) {
+    TempDir d;
+    const mode_t mask = ::umask(027);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                FileHandle f = FileHandle::createTemp(d.file("x" + std::to_string(t) + ".ntx"));
+                struct stat st {};
+                if (::stat(f.path().c_str(), &st) != 0 || (st.st_mode & 0777) != 0640) ++wrong;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    const mode_t after = ::umask(mask);
+    EXPECT_EQ(after, mode_t(027));
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(DbfFile, ZapEmptiesTableAndMemo) {

@@ -11,7 +11,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <thread>
 
 #include "child_process.h"
 #include "engine_fixture.h"
@@ -249,21 +248,21 @@ TEST_F(PackAndIndex, KilledAtAnySyncOfABatchLeavesEveryFileAsItWas) {
     EXPECT_EQ(snapshot("onepass"), after);
 }
 
-// The kept records go into the packed table on a thread of their own. A write that fails
-// there fails the maintenance: nothing is renamed, every file stays as it was and no new
-// file is left behind, with or without a batch of the caller's.
-TEST_F(PackAndIndex, AFailedCopyOfTheKeptRecordsLeavesEveryFileAsItWas) {
-    makeSet("onepass", true, 30000);
+// The kept records of a large table are written into the packed table beside the key
+// computing, by the helper threads. A write that fails there fails the maintenance: nothing
+// is renamed, every file stays as it was and no new file is left behind, with or without a
+// batch of the caller's.
+TEST_F(PackAndIndex, AFailedWriteOfTheKeptRecordsLeavesEveryFileAsItWas) {
+    makeSet("onepass", true, 110000);
     settings().exclusive = true;
     const DirSnapshot before = snapshot("onepass");
     struct HookReset {
         ~HookReset() { setFileOpHook({}); }
     } reset;
-    const std::thread::id self = std::this_thread::get_id();
     auto failed = std::make_shared<std::atomic<int>>(0);
-    setFileOpHook([self, failed](const std::string& path, FileOp op) {
+    setFileOpHook([failed](const std::string& path, FileOp op) {
         const bool packedTable = path.find("/.auftr.dbf") != std::string::npos || path.starts_with(".auftr.dbf");
-        if (op != FileOp::write || !packedTable || std::this_thread::get_id() == self) return 0;
+        if (op != FileOp::write || !packedTable) return 0;
         ++*failed;
         return EIO;
     });
@@ -284,7 +283,7 @@ TEST_F(PackAndIndex, AFailedCopyOfTheKeptRecordsLeavesEveryFileAsItWas) {
         } catch (const RtError& e) {
             EXPECT_EQ(e.info().genCode, EG_WRITE);
         }
-        EXPECT_GT(*failed, 0) << "the records were copied on a thread of their own";
+        EXPECT_GT(*failed, 0);
         ws().closeAll();
         EXPECT_EQ(snapshot("."), before);
         size_t entries = 0;
