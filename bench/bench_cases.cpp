@@ -15,11 +15,13 @@
 // start to the last drawing of its windows once the case window is mapped, then Page Up and
 // Page Down in turn, sent through XTEST, each to the last drawing it caused; beside the same
 // for a bare Qt window with 70 line edits that sets all their texts on those keys (the peer),
-// run in turn. Without a display it starts this benchmark's own copy of the program on the
+// run in turn; the peer's window takes the place and size the program's case window had, so
+// that both draw the same pixels. Another build of the program can be named to be measured
+// beside the same peer. Without a display it starts this benchmark's own copy of the program on the
 // offscreen platform up to the case window waiting for input, then the next case, and says so.
 // Each figure is printed as best, median and worst of the runs with the load seen:
 //
-//   bench_cases start [directory] [runs]        defaults: bench_cases_start 7
+//   bench_cases start [directory] [runs] [program]   defaults: bench_cases_start 7, zev_rodod of the build
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -31,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,9 +108,10 @@ int startChild(int argc, char** argv, const std::string& out) {
 }
 
 // The peer: a bare Qt window with 70 line edits, titled `title`, shown; Page Down and Page
-// Up set the text of every line edit anew, as the case window does with its fields. Runs
-// until killed.
-int peerChild(int argc, char** argv, const char* title) {
+// Up set the text of every line edit anew, as the case window does with its fields. Given a
+// place and size (x y w h, as the program's case window had them on the screen), the window
+// takes them, so that as many pixels are drawn as for the program. Runs until killed.
+int peerChild(int argc, char** argv, const char* title, const std::vector<int>& geometry) {
     QApplication app(argc, argv);
     QWidget w;
     w.setWindowTitle(title);
@@ -115,7 +119,7 @@ int peerChild(int argc, char** argv, const char* title) {
     std::vector<QLineEdit*> edits;
     for (int i = 0; i < 70; ++i) {
         edits.push_back(new QLineEdit(QString::number(i)));
-        grid->addWidget(edits.back(), i % 35, i / 35);
+        grid->addWidget(edits.back(), i % 18, i / 18);  // four columns, like the case window's fields
     }
     struct Moves : QObject {
         std::vector<QLineEdit*>& edits;
@@ -132,6 +136,7 @@ int peerChild(int argc, char** argv, const char* title) {
         }
     } moves(edits);
     app.installEventFilter(&moves);
+    if (geometry.size() == 4) w.setGeometry(geometry[0], geometry[1], geometry[2], geometry[3]);
     w.show();
     return app.exec();
 }
@@ -144,6 +149,7 @@ int peerChild(int argc, char** argv, const char* title) {
 struct DisplayRun {
     double start = -1;
     std::vector<double> moves;
+    std::optional<WindowGeometry> window;  // the window titled `title`, as it was shown
 };
 
 DisplayRun runOnDisplay(DisplayWatch& watch, std::vector<std::string> args, const std::string& dir,
@@ -166,6 +172,7 @@ DisplayRun runOnDisplay(DisplayWatch& watch, std::vector<std::string> args, cons
     watch.follow(pid);
     const int64_t painted = watch.lastDrawing(300, 60000, title);
     if (painted) run.start = (painted - t0) / 1e6;
+    run.window = watch.windowGeometry(title);
     for (int i = 0; painted && i < moves; ++i) {
         const int64_t k = monotonicNs();
         watch.key(i % 2 ? 0xff56 : 0xff55);  // Page Down, Page Up
@@ -179,9 +186,10 @@ DisplayRun runOnDisplay(DisplayWatch& watch, std::vector<std::string> args, cons
 
 // The start of the real program on the display beside the peer's, in turn, and the next
 // case beside the peer setting its 70 texts, all measured from the X server's side.
-int startOnDisplay(const char* self, const std::string& dir, int runs) {
+int startOnDisplay(const char* self, const std::string& dir, int runs, std::string program) {
     namespace fs = std::filesystem;
-    const std::string program = fs::absolute(fs::path(self).parent_path().parent_path() / "zev_rodod").string();
+    if (program.empty()) program = fs::path(self).parent_path().parent_path() / "zev_rodod";
+    program = fs::absolute(program).string();
     if (!fs::exists(program)) {
         std::printf("the program %s is not built\n", program.c_str());
         return 1;
@@ -196,12 +204,23 @@ int startOnDisplay(const char* self, const std::string& dir, int runs) {
     Series prog, peer, progMove, peerMove;
     LoadSeen load;
     const std::string peerTitle = "bench peer: 70 line edits";
-    int failed = 0;
+    int failed = 0, otherSize = 0;
+    WindowGeometry shown{0, 0, 0, 0};
     for (int i = 0; i < runs; ++i) {
         load.note();
         makeDataDir(dir);
         const DisplayRun a = runOnDisplay(watch, {program}, dir, start::kMainTitle, moves);
-        const DisplayRun b = runOnDisplay(watch, {fs::absolute(self).string(), "peer", peerTitle}, dir, peerTitle, moves);
+        std::vector<std::string> peerArgs = {fs::absolute(self).string(), "peer", peerTitle};
+        if (a.window) {
+            shown = *a.window;
+            for (int v : {shown.x, shown.y, shown.w, shown.h}) peerArgs.push_back(std::to_string(v));
+        }
+        const DisplayRun b = runOnDisplay(watch, peerArgs, dir, peerTitle, moves);
+        if (b.window && a.window && (b.window->w != shown.w || b.window->h != shown.h)) {
+            ++otherSize;
+            std::printf("run %d: the peer's window was %dx%d at %d,%d\n", i + 1, b.window->w, b.window->h, b.window->x,
+                        b.window->y);
+        }
         for (const auto& [r, starts, keys] : {std::tuple{&a, &prog, &progMove}, std::tuple{&b, &peer, &peerMove}}) {
             if (r->start < 0) ++failed;
             else starts->add(r->start);
@@ -212,12 +231,14 @@ int startOnDisplay(const char* self, const std::string& dir, int runs) {
     }
     load.note();
     std::printf("measured on the display %s by the X server (DAMAGE), input through XTEST; %d runs, program and "
-                "peer in turn, %s\n",
-                std::getenv("DISPLAY"), runs, load.text().c_str());
+                "peer in turn, %s\nprogram: %s\n",
+                std::getenv("DISPLAY"), runs, load.text().c_str(), program.c_str());
     std::printf("start to the shown case window, drawn (default data, start-up maintenance included), ms: %s\n",
                 prog.text("%.0f").c_str());
     std::printf("peer, a bare Qt window with 70 line edits started the same way, ms:                  %s\n",
                 peer.text("%.0f").c_str());
+    std::printf("  both windows %dx%d at %d,%d (the peer is given the program's case window geometry)%s\n", shown.w,
+                shown.h, shown.x, shown.y, otherSize ? "; NOT in every run: the window manager changed it" : "");
     std::printf("  ratio program / peer: %s (aim <= 1.2)\n", ratios(prog, peer).c_str());
     std::printf("next case, from the key to the last drawing (Page Up / Page Down in turn, %d per run), ms: %s\n",
                 moves, progMove.text("%.2f").c_str());
@@ -231,10 +252,10 @@ int startOnDisplay(const char* self, const std::string& dir, int runs) {
 #endif
 
 // Spawns `runs` fresh processes of this program on fresh copies of the default data.
-int startBench(const char* self, const std::string& dir, int runs) {
+int startBench(const char* self, const std::string& dir, int runs, const std::string& program) {
     namespace fs = std::filesystem;
 #ifdef ZEV_BENCH_DISPLAY
-    if (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) return startOnDisplay(self, dir, runs);
+    if (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) return startOnDisplay(self, dir, runs, program);
 #endif
     std::printf("load average at start: %s\n", loadAverage().c_str());
     std::printf("measured: no display given, so this benchmark's own copy of the program on the offscreen "
@@ -274,8 +295,13 @@ int startBench(const char* self, const std::string& dir, int runs) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "start")
-        return startBench(argv[0], argc > 2 ? argv[2] : "bench_cases_start", argc > 3 ? std::atoi(argv[3]) : 7);
-    if (argc > 2 && std::string(argv[1]) == "peer") return peerChild(argc, argv, argv[2]);
+        return startBench(argv[0], argc > 2 ? argv[2] : "bench_cases_start", argc > 3 ? std::atoi(argv[3]) : 7,
+                          argc > 4 ? argv[4] : "");
+    if (argc > 2 && std::string(argv[1]) == "peer") {
+        std::vector<int> geometry;
+        for (int i = 3; i < argc && i < 7; ++i) geometry.push_back(std::atoi(argv[i]));
+        return peerChild(argc, argv, argv[2], geometry);
+    }
     if (argc > 3 && std::string(argv[1]) == "child") {
         if (::chdir(argv[2]) != 0) return 1;
         return startChild(argc, argv, argv[3]);

@@ -44,11 +44,11 @@ uint32_t windowPid(xcb_connection_t* c, uint32_t w) {
     return *static_cast<const uint32_t*>(xcb_get_property_value(p.r));
 }
 
-// Whether a viewable window whose name contains `title` is below `w` (three levels down,
-// below a window manager's frames too).
-bool titleMapped(xcb_connection_t* c, xcb_window_t w, const std::string& title, int depth) {
+// The viewable window whose name contains `title` below `w` (three levels down, below a
+// window manager's frames too); 0 when there is none.
+xcb_window_t mappedWindow(xcb_connection_t* c, xcb_window_t w, const std::string& title, int depth) {
     Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr)};
-    if (!tree) return false;
+    if (!tree) return 0;
     const xcb_window_t* kids = xcb_query_tree_children(tree.r);
     for (int i = 0; i < xcb_query_tree_children_length(tree.r); ++i) {
         Freed<xcb_get_window_attributes_reply_t> at{
@@ -59,11 +59,12 @@ bool titleMapped(xcb_connection_t* c, xcb_window_t w, const std::string& title, 
         if (name) {
             const std::string text(static_cast<const char*>(xcb_get_property_value(name.r)),
                                    static_cast<size_t>(xcb_get_property_value_length(name.r)));
-            if (text.find(title) != std::string::npos) return true;
+            if (text.find(title) != std::string::npos) return kids[i];
         }
-        if (depth > 1 && titleMapped(c, kids[i], title, depth - 1)) return true;
+        if (depth > 1)
+            if (xcb_window_t found = mappedWindow(c, kids[i], title, depth - 1)) return found;
     }
-    return false;
+    return 0;
 }
 
 }  // namespace
@@ -139,7 +140,17 @@ void DisplayWatch::read(const std::function<void()>& meanwhile, int waitMs) {
     xcb_flush(c_);
 }
 
-bool DisplayWatch::mappedTitle(const std::string& title) { return titleMapped(c_, root_, title, 3); }
+bool DisplayWatch::mappedTitle(const std::string& title) { return mappedWindow(c_, root_, title, 3) != 0; }
+
+std::optional<WindowGeometry> DisplayWatch::windowGeometry(const std::string& title) {
+    const xcb_window_t w = mappedWindow(c_, root_, title, 3);
+    if (!w) return std::nullopt;
+    Freed<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr)};
+    Freed<xcb_translate_coordinates_reply_t> at{
+        xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, root_, 0, 0), nullptr)};
+    if (!g || !at) return std::nullopt;
+    return WindowGeometry{at->dst_x, at->dst_y, g->width, g->height};
+}
 
 int64_t DisplayWatch::lastDrawing(int quietMs, int limitMs, const std::string& untilMapped,
                                   const std::function<void()>& meanwhile) {

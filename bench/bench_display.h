@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 struct xcb_connection_t;
@@ -19,6 +20,11 @@ namespace zev::bench {
 
 // The monotonic clock in nanoseconds.
 int64_t monotonicNs();
+
+// A window's place on the screen and its size, without the window manager's frame.
+struct WindowGeometry {
+    int x, y, w, h;
+};
 
 class DisplayWatch {
 public:
@@ -38,6 +44,9 @@ public:
     // same process paints then). Answers the moment of the last drawing, 0 when none.
     int64_t lastDrawing(int quietMs, int limitMs, const std::string& untilMapped = {},
                         const std::function<void()>& meanwhile = {});
+
+    // The geometry of the mapped window whose title contains `title`, if there is one.
+    std::optional<WindowGeometry> windowGeometry(const std::string& title);
 
     // A key pressed and released (an X keysym, e.g. 0xff56 for Page Down).
     void key(uint32_t keysym);

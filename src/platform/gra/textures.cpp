@@ -19,12 +19,12 @@ double hash01(int x, int y, uint32_t seed) {
 }
 
 // Smooth value noise that repeats every `period` cells, summed over octaves into fractal
-// noise over a whole image, tileable at its size. The grid values of each octave and the cell
-// and blend weight of each column and row are worked out once per image; the sum per pixel is
-// the same arithmetic, step by step, as evaluating the noise point by point.
+// noise over a whole image, tileable at its size, row by row. The grid values of each octave
+// and the cell and blend weight of each column and row are worked out once per image; the sum
+// per pixel is the same arithmetic, step by step, as evaluating the noise point by point.
 class Fbm {
 public:
-    Fbm(int w, int h, int cells, int octaves, uint32_t seed) {
+    Fbm(int w, int h, int cells, int octaves, uint32_t seed) : width_(static_cast<size_t>(w)) {
         for (int o = 0; o < octaves; ++o) {
             Octave oc;
             oc.c = cells << o;
@@ -37,14 +37,25 @@ public:
         }
     }
 
-    double at(int px, int py) const {
-        double sum = 0, amp = 0.5, norm = 0;
+    // The noise of row `py`, every column: the same sums as point by point, octave by octave,
+    // with each octave's two grid rows looked up once for the row.
+    void row(int py, std::vector<double>& out) const {
+        out.assign(width_, 0.0);
+        double amp = 0.5, norm = 0;
         for (const Octave& o : octaves_) {
-            sum += amp * o.value(o.cols[px], o.rows[py]);
+            const Cell& y = o.rows[static_cast<size_t>(py)];
+            const double* g0 = &o.grid[static_cast<size_t>(y.i0) * o.c];
+            const double* g1 = &o.grid[static_cast<size_t>(y.i1) * o.c];
+            const double ys = y.s, ys1 = 1 - y.s;
+            for (size_t px = 0; px < out.size(); ++px) {
+                const Cell& x = o.cols[px];
+                const double a = g0[x.i0], b = g0[x.i1], cc = g1[x.i0], d = g1[x.i1];
+                out[px] += amp * ((a + (b - a) * x.s) * ys1 + (cc + (d - cc) * x.s) * ys);
+            }
             norm += amp;
             amp *= 0.5;
         }
-        return sum / norm;
+        for (double& v : out) v /= norm;
     }
 
 private:
@@ -57,11 +68,6 @@ private:
         int c = 0;
         std::vector<double> grid;
         std::vector<Cell> cols, rows;
-        double value(const Cell& x, const Cell& y) const {
-            const double a = grid[static_cast<size_t>(y.i0) * c + x.i0], b = grid[static_cast<size_t>(y.i0) * c + x.i1];
-            const double cc = grid[static_cast<size_t>(y.i1) * c + x.i0], d = grid[static_cast<size_t>(y.i1) * c + x.i1];
-            return (a + (b - a) * x.s) * (1 - y.s) + (cc + (d - cc) * x.s) * y.s;
-        }
     };
 
     static std::vector<Cell> axis(int n, int period) {
@@ -76,6 +82,7 @@ private:
         return cells;
     }
 
+    size_t width_;
     std::vector<Octave> octaves_;
 };
 
@@ -142,10 +149,12 @@ const Recipe kRecipes[] = {
 void noiseFill(QImage& img, const Recipe& r, int cells, int octaves, double strength) {
     const Fbm noise(img.width(), img.height(), cells, octaves, r.id);
     const Rgb base(r.base);
+    std::vector<double> ns;
     for (int y = 0; y < img.height(); ++y) {
         Row row(img, y);
+        noise.row(y, ns);
         for (int x = 0; x < img.width(); ++x) {
-            const double n = noise.at(x, y);
+            const double n = ns[static_cast<size_t>(x)];
             const double grain = hash01(x, y, r.id * 7) - 0.5;
             row.set(x, shade(base, 1.0 + (n - 0.5) * strength + grain * strength * 0.35));
         }
@@ -173,10 +182,12 @@ void marble(QImage& img, const Recipe& r) {
     const double w = img.width(), h = img.height();
     const Fbm noise(img.width(), img.height(), 3, 4, r.id);
     const Rgb base(r.base), accent(r.accent);
+    std::vector<double> ns;
     for (int y = 0; y < img.height(); ++y) {
         Row row(img, y);
+        noise.row(y, ns);
         for (int x = 0; x < img.width(); ++x) {
-            const double turb = noise.at(x, y);
+            const double turb = ns[static_cast<size_t>(x)];
             // Veins along a diagonal that repeats at the image size.
             const double v = std::abs(std::sin(2 * M_PI * (x / w + y / h) + turb * 6.0));
             const double vein = std::pow(1.0 - v, 6.0);
@@ -189,10 +200,12 @@ void marble(QImage& img, const Recipe& r) {
 void clouds(QImage& img, const Recipe& r) {
     const Fbm noise(img.width(), img.height(), 4, 5, r.id);
     const Rgb base(r.base), accent(r.accent);
+    std::vector<double> ns;
     for (int y = 0; y < img.height(); ++y) {
         Row row(img, y);
+        noise.row(y, ns);
         for (int x = 0; x < img.width(); ++x)
-            row.set(x, blend(base, accent, std::clamp((noise.at(x, y) - 0.35) * 1.8, 0.0, 1.0)));
+            row.set(x, blend(base, accent, std::clamp((ns[static_cast<size_t>(x)] - 0.35) * 1.8, 0.0, 1.0)));
     }
 }
 
@@ -200,10 +213,12 @@ void wood(QImage& img, const Recipe& r) {
     const double w = img.width();
     const Fbm noise(img.width(), img.height(), 2, 3, r.id);
     const Rgb base(r.base), accent(r.accent);
+    std::vector<double> ns;
     for (int y = 0; y < img.height(); ++y) {
         Row row(img, y);
+        noise.row(y, ns);
         for (int x = 0; x < img.width(); ++x) {
-            const double turb = noise.at(x, y);
+            const double turb = ns[static_cast<size_t>(x)];
             row.set(x, blend(base, accent, 0.5 + 0.5 * std::sin(2 * M_PI * (4 * x / w + turb * 1.5))));
         }
     }

@@ -6,19 +6,27 @@
 
 #include "platform/base/cp850.h"
 #include "platform/xbp/events.h"
+#include "platform/xbp/texture_fill.h"
 #include "platform/xbp/xbpbitmap.h"
 
 namespace zev::xbp {
 
 namespace {
 
-// The drawing area's widget: background by palette, then the graphics hook.
+// The drawing area's widget: background by palette (a picture tiled by paintTexture), then the
+// graphics hook.
 class DrawingWidget : public QWidget {
 public:
-    using QWidget::QWidget;
+    explicit DrawingWidget(QWidget* parent) : QWidget(parent) { tilesOwnTexture(this); }
 
 protected:
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::PaletteChange) syncTextureFill(this);
+        QWidget::changeEvent(e);
+    }
+
     void paintEvent(QPaintEvent* e) override {
+        paintTexture(this, e->region());
         QWidget::paintEvent(e);
         XbpPart* part = XbpPart::fromWidget(this);
         if (!part || part->widget() != this) return;
@@ -80,6 +88,7 @@ void XbpIWindow::applyBitmap() {
     pal.setBrush(QPalette::Window, QBrush(img));
     w->setPalette(pal);
     w->setAutoFillBackground(true);
+    syncTextureFill(w);
     w->update();
 }
 

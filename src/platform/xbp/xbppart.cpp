@@ -13,6 +13,7 @@
 #include "platform/xbp/events.h"
 #include "platform/xbp/keys.h"
 #include "platform/xbp/look.h"
+#include "platform/xbp/texture_fill.h"
 #include "platform/xbp/window_memory.h"
 
 namespace zev::xbp {
@@ -493,6 +494,7 @@ void XbpPart::applyPresParam() {
         set(role, app.color(QPalette::Active, role));
     }
     w->setPalette(pal);
+    syncTextureFill(w);
     if (presParamValue(XBP_PP_COMPOUNDNAME).isChar()) w->setFont(qfont());
     w->update();
 }

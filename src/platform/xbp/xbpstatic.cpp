@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "platform/base/cp850.h"
+#include "platform/xbp/texture_fill.h"
 #include "platform/xbp/xbpbitmap.h"
 
 namespace zev::xbp {
@@ -27,10 +28,16 @@ Qt::Alignment alignmentOf(int options) {
 
 class StaticWidget : public QWidget {
 public:
-    using QWidget::QWidget;
+    explicit StaticWidget(QWidget* parent) : QWidget(parent) { tilesOwnTexture(this); }
 
 protected:
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::PaletteChange) syncTextureFill(this);
+        QWidget::changeEvent(e);
+    }
+
     void paintEvent(QPaintEvent* e) override {
+        paintTexture(this, e->region());
         auto* part = dynamic_cast<XbpStatic*>(XbpPart::fromWidget(this));
         QPainter p(this);
         if (part && part->widget() == this) {
@@ -161,6 +168,7 @@ QWidget* XbpStatic::makeWidget(QWidget* parentWidget) {
     bool filled = type == XBPSTATIC_TYPE_FGNDRECT || type == XBPSTATIC_TYPE_BGNDRECT ||
                   type == XBPSTATIC_TYPE_HALFTONERECT;
     w->setAutoFillBackground(filled);
+    syncTextureFill(w);
     return w;
 }
 

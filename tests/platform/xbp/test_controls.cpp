@@ -1,5 +1,7 @@
 // The controls: single- and multi-line edits, spin button, scroll bar, list box, tab pages,
 // pop-up menu, clipboard, bitmaps, and creating parts from expressions.
+#include <functional>
+
 #include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
@@ -11,6 +13,7 @@
 #include "platform/rt/block.h"
 #include "platform/rt/functions.h"
 #include "platform/xbp/keys.h"
+#include "platform/xbp/look.h"
 #include "platform/xbp/xbpbitmap.h"
 #include "platform/xbp/xbpbuttons.h"
 #include "platform/xbp/xbpclipboard.h"
@@ -412,6 +415,41 @@ TEST_F(Controls, DrawingAreaTakesABackgroundBitmapOnConfigure) {
     area()->set("bitmap", Value(1003));
     area()->send("configure");
     EXPECT_EQ(area()->widget()->palette().brush(QPalette::Window).textureImage().pixelColor(0, 0), QColor(Qt::blue));
+}
+
+// A background bitmap is tiled from the top left corner of each part that fills with it: the
+// drawing area, and an area rectangle inside that takes the picture over from it (tiled from
+// its own corner, as a texture brush tiles). A colour given later replaces the picture in both.
+TEST_F(Controls, BackgroundBitmapIsTiledFromTheCornerOfEachPartFilledWithIt) {
+    QImage img(7, 5, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, qRgb(x * 30, y * 50, 200));
+    registerBitmapResource(1003, img);
+    auto inner = XbpPart::make<XbpStatic>();
+    inner->type = XBPSTATIC_TYPE_FGNDRECT;
+    inner->init(Value(ObjectPtr(area())), {}, pointValue({23, 31}), sizeValue({50, 40}));
+    inner->create();
+    area()->set("bitmap", Value(1003));
+    area()->send("configure");
+
+    QWidget* w = area()->widget();
+    const QRect in = inner->widget()->geometry();
+    auto expectShown = [&](const std::function<QRgb(QPoint)>& expected) {
+        const QImage shot = w->grab().toImage();
+        int wrong = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (qRgb(qRed(shot.pixel(x, y)), qGreen(shot.pixel(x, y)), qBlue(shot.pixel(x, y))) !=
+                    expected({x, y}))
+                    ++wrong;
+        EXPECT_EQ(wrong, 0);
+    };
+    expectShown([&](QPoint p) {
+        const QPoint from = in.contains(p) ? in.topLeft() : QPoint();
+        return img.pixel((p.x() - from.x()) % img.width(), (p.y() - from.y()) % img.height());
+    });
+    area()->setColorBG(Value(2));
+    expectShown([](QPoint) { return windowColor(2).rgb(); });
 }
 
 // ---- XbpStatic -------------------------------------------------------------------------------
