@@ -158,7 +158,12 @@ void storeLines(double order, const LoadedLines& loaded, const Value& owner, con
 bool saveInvoice(const std::string& cAuf, const std::string& copyName, const LoadedLines& loaded, const Value& owner,
                  const Value& editor) {
     const double order = textValue(cAuf);
-    prepareCopy(order, copyName);
+    try {
+        prepareCopy(order, copyName);
+    } catch (const RtError& e) {
+        if (!toldWriteFailure(e, owner)) throw;
+        return false;
+    }
     return start::saveAllOrNothing(
         start::saveOfOrder("Rechnung zu Auftrag", order),
         [&] { storeLines(order, loaded, owner, editor); },

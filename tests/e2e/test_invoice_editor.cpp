@@ -734,9 +734,9 @@ TEST_F(InvoiceEditorTest, AFailedSaveChangesNothingAndTheEditorOpensAgainWithThe
 namespace zev::e2e {
 namespace {
 
-// The disk is full while the invoice is opened and while a line is typed: each time the
-// clerk is told, the program goes on, and the editor keeps what it holds; with room again
-// the line is typed once more and stored once.
+// The disk is full while the invoice is opened, while a line is typed and while it is saved:
+// each time the clerk is told, the program goes on, and the editor keeps what it holds; with
+// room again the line is typed (or saved) once more and stored once.
 TEST_F(InvoiceEditorTest, AFullDiskIsToldAndTheEditorGoesOnWithWhatWasTyped) {
     bool full = false;
     rdd::setFileOpHook([&full](const std::string& path, rdd::FileOp op) {
@@ -772,12 +772,86 @@ TEST_F(InvoiceEditorTest, AFullDiskIsToldAndTheEditorGoesOnWithWhatWasTyped) {
     });
     s.key(27).key(xbp::xbeK_HOME);
     s.type("1010").key(13).key(27);
-    s.check([] { EXPECT_EQ(rowText(1, "BEZEICH"), "Erdbestattungssarg Kiefer natur"); });
+    s.check([&full] {
+        EXPECT_EQ(rowText(1, "BEZEICH"), "Erdbestattungssarg Kiefer natur");
+        full = true;
+    });
+    s.key(xbp::xbeK_F10);
+    toldFull(s);
+    s.check([&full] {
+        EXPECT_NE(topTitle().find("Rechnung zu Auftrag   1043"), std::string::npos) << topTitle();
+        EXPECT_EQ(rowText(1, "BEZEICH"), "Erdbestattungssarg Kiefer natur");
+        full = false;
+    });
     s.key(xbp::xbeK_F10);
     s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText(); });
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
     EXPECT_EQ(orderLines(1043), (std::vector<std::string>{"743: 1 1:Erdbestattungssarg Kiefer natur:890.00"}));
+}
+
+// The disk fills up at each write of the work copy during an F10 (and stays full until the
+// clerk has read the message): the clerk is told, the editor stays open with the line typed,
+// nothing is stored; with room again the next F10 stores the line once, under its order, and
+// books its article once.
+TEST_F(InvoiceEditorTest, ADiskFullAtAnyWriteOfTheSaveKeepsTheEditorAndTheNextSaveStoresTheLine) {
+    const double stock = artField("1010", "BESTAND");
+    int writes = 0, failFrom = 0;
+    bool counting = false;
+    rdd::setFileOpHook([&](const std::string& path, rdd::FileOp op) {
+        if (!counting || op != rdd::FileOp::write || path.find("r_1043.") == std::string::npos) return 0;
+        ++writes;
+        return failFrom > 0 && writes >= failFrom ? ENOSPC : 0;
+    });
+    struct HookOff {
+        ~HookOff() { rdd::setFileOpHook({}); }
+    } hookOff;
+    auto run = [&](int from) {
+        failFrom = from;
+        writes = 0;
+        xbp::ScriptedUser s;
+        openEmptyOrder(s);
+        s.type("1010").key(13).key(27);
+        s.check([&] { counting = true; });
+        s.key(xbp::xbeK_F10);
+        if (from > 0) {
+            s.check([&] {
+                EXPECT_EQ(topTitle(), "Schreibfehler");
+                EXPECT_NE(topText().find("Das Eingegebene ist nicht gespeichert."), std::string::npos) << topText();
+                counting = false;  // the clerk makes room, then answers
+            });
+            s.answer(xbp::XBPMB_RET_OK);
+            s.check([&] {
+                EXPECT_NE(topTitle().find("Rechnung zu Auftrag   1043"), std::string::npos) << topTitle();
+                EXPECT_EQ(rowText(1, "BEZEICH"), "Erdbestattungssarg Kiefer natur");
+                EXPECT_EQ(shownVar("oSle"), "  890.00");
+            });
+            s.key(xbp::xbeK_F10);
+        }
+        s.check([&] {
+            counting = false;
+            EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText();
+        });
+        quit(s);
+        EXPECT_EQ(runProgram(s), "quit");
+    };
+    run(0);
+    const int saveWrites = writes;
+    ASSERT_GT(saveWrites, 0);
+    const std::vector<std::string> stored = orderLines(1043);
+    ASSERT_EQ(stored, (std::vector<std::string>{"743: 1 1:Erdbestattungssarg Kiefer natur:890.00"}));
+    for (int from = 1; from <= saveWrites; ++from) {
+        SCOPED_TRACE("full from write " + std::to_string(from) + " of " + std::to_string(saveWrites));
+        // Fresh tables for each run.
+        rdd::workspace().closeAll();
+        for (const auto& entry : std::filesystem::directory_iterator(dir())) std::filesystem::remove_all(entry.path());
+        rdd::makeTablesFromText(std::string(ZEV_SOURCE_DIR) + "/install/default", dir());
+        run(from);
+        EXPECT_EQ(orderLines(1043), stored);
+        EXPECT_EQ(caseField(1043, "RECHBTR0EU").n(), 890.0);
+        EXPECT_EQ(artField("1010", "BESTAND"), stock - 1);
+        EXPECT_FALSE(std::ifstream(dir() + "/r_1043.dbf").good());
+    }
 }
 
 }  // namespace

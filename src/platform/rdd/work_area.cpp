@@ -206,6 +206,9 @@ void WorkArea::beginChange(const char* operation) {
     if (table_->shared() && !fileLock_ && !locks_.count(recno_))
         fail(EG_UNLOCKED, 1022, "Satzsperre erforderlich", table_->path(), 0, operation);
     if (hot_) return;
+    // An undecided save is put back (or the change refused) before the record changes: the
+    // rollback reads every area afresh, which would drop a change already begun.
+    if (table_->handle().journaled() && !journal::active()) journal::refuseWhileUndecided(table_->path());
     oldKeys_.clear();
     for (auto& o : orders_) oldKeys_.push_back(o->recordKey(record_.data(), evaluator()));
     hot_ = true;

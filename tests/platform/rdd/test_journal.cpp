@@ -1022,6 +1022,54 @@ TEST_F(Journal, AFailedRollbackLeavesTheSaveUndecided) {
     expectIndexesMatchScan();
 }
 
+// Once the disk writes again, the first change of a record outside a save rolls the
+// undecided save back before it touches its record: the change applies to the record as
+// stored and is stored itself, not dropped by the rollback's fresh read of every area.
+TEST_F(Journal, TheChangeThatRollsAnUndecidedSaveBackIsStoredItself) {
+    openAll(true);
+    HookReset reset;
+    enum { writing, broken, again } disk = writing;
+    setFileOpHook([&](const std::string& path, FileOp op) {
+        if (isJournalName(path) || path.find("/.zevjournal-") != std::string::npos) return 0;
+        if (op == FileOp::sync && disk == writing) disk = broken;
+        return disk == broken ? EIO : 0;
+    });
+    struct Change {
+        const char* what;
+        std::function<void(WorkArea&)> make;
+        std::function<bool(const std::string& record)> stored;
+    };
+    const Change changes[] = {
+        {"field write", [](WorkArea& a) { a.fieldPut(a.fieldPos("NAME"), Value("Nachher")); },
+         [](const std::string& r) { return r.find("Nachher") != std::string::npos; }},
+        {"deletion", [](WorkArea& a) { a.deleteRecord(); }, [](const std::string& r) { return r[0] == '*'; }},
+    };
+    uint32_t recno = 3;
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        disk = writing;
+        {
+            Transaction t(kSaveText);
+            put("best", 5, {Value(), Value(4711.25)});
+            EXPECT_THROW(t.commit(), RtError);
+        }
+        ASSERT_TRUE(saveUndecided());
+        disk = again;
+        ws().selectAlias("art");
+        area().goTo(++recno);
+        ASSERT_TRUE(area().lockRecord(recno));
+        c.make(area());
+        area().unlock();
+        EXPECT_FALSE(saveUndecided());
+        EXPECT_EQ(recordsOf("best.dbf"), before_["best"]) << "the undecided save is rolled back";
+        const std::string file = test::readFile("art.dbf");
+        const DbfStructure& st = area().table()->structure();
+        EXPECT_TRUE(c.stored(file.substr(st.headerLen() + (recno - 1) * st.recordLen(), st.recordLen())));
+    }
+    expectHeadersAgreeWithFiles();
+    expectIndexesMatchScan();
+}
+
 // The power-cut model beside the kill model: at the cut (the k-th write) every file keeps
 // what was last synced of it, and the writes since may be lost or kept file by file (lost in
 // every file, or in every other one, or in the others); directory entries stand as they are.
