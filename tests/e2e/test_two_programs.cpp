@@ -4,6 +4,7 @@
 // posting and at a new order number, and nothing either of them stored is lost.
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -250,10 +251,26 @@ TEST_F(TwoProgramsTest, AnInvoiceEditedByTheFirstIsKeptFromTheSecondAndNothingIs
 
 
 // Both clerks type a first name into 1042 and leave the field, each storing it; the first
-// then moves on without typing: the move writes nothing, the second's later name stays.
+// then moves on without typing: the move writes nothing, the second's later name stays. The
+// stored name is read right after the move, through an opening of its own: the second's
+// window, left later, must not be the one that puts its name back.
 TEST_F(TwoProgramsTest, AFieldStoredEarlierIsNotWrittenAgainOverTheOthersLaterValue) {
     startFirst();
     if (HasFatalFailure()) return;
+    auto storedName = [] {
+        rdd::Workspace& ws = rdd::workspace();
+        const int old = ws.currentArea();
+        ws.select(30);
+        std::string name = "<not found>";
+        if (ws.use(false, "best", "stored", true)) {
+            rdd::WorkArea& a = ws.current();
+            for (a.goTop(); !a.eof(); a.skip(1))
+                if (a.fieldGet(a.fieldPos("AUFTRNR")).n() == 1042) name = trimmed(a.fieldGet(a.fieldPos("VORNAME")));
+            a.close();
+        }
+        ws.select(old);
+        return name;
+    };
     xbp::ScriptedUser s;
     s.check([this] {
         ASSERT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText();
@@ -264,10 +281,12 @@ TEST_F(TwoProgramsTest, AFieldStoredEarlierIsNotWrittenAgainOverTheOthersLaterVa
     });
     s.click([] { return control("VORNAME"); });
     s.key(xbp::xbeK_HOME).key(25).type("Elke").key(9);
-    s.check([this] {
+    s.check([this, &storedName] {
         EXPECT_EQ(trimmed(cases().fieldGet(cases().fieldPos("VORNAME"))), "Elke");
+        EXPECT_EQ(storedName(), "Elke");
         expectFirst("press vor >");
         EXPECT_NE(first("case"), "ok 1042");
+        EXPECT_EQ(storedName(), "Elke");
         endFirst();
     });
     quit(s);
