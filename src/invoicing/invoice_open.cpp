@@ -111,18 +111,23 @@ void InvoiceEditor::run() {
     PrivateFrame frame;
     declareVariables(frame);
     area(kCases).notifier().suspend();
-    if (!takeLock()) {
+    // The work copy cannot be written (disk full): the clerk is told and the invoice stays
+    // closed, its lock given back.
+    bool taken = false;
+    try {
+        taken = takeLock();
+    } catch (const RtError& e) {
+        if (!toldWriteFailure(e, oDlg1_)) throw;
+    }
+    if (!taken) {
+        selectArea(nOldArea_);
         area(kCases).notifier().reset();
         return;
     }
     cAufS_ = chooseSample();
     const std::string path = varText("cDatver") + cAuf3temp_;
-    // The work copy cannot be written (disk full): the clerk is told and the invoice stays
-    // closed, its lock given back.
     try {
-        area(kLines).copyStructure(path + ".dbf");
         selectArea(kInvoiceCopy);
-        DBaufmachen(path, "", "E");
         copyLines();
     } catch (const RtError& e) {
         if (!toldWriteFailure(e, oDlg1_)) throw;
@@ -150,14 +155,16 @@ void InvoiceEditor::run() {
     }
 }
 
-// The work copy is created atomically: when it exists (another workstation edits the order,
-// or a crash left it behind), the user may retry (the erase succeeds only for a leftover)
-// or give up with Esc.
+// The work copy, empty with the structure of auftr, is created and opened exclusively in one
+// step, so it is never there unheld: when it exists (another workstation edits the order,
+// the batch posting holds it, or a crash left it behind), the user may retry (the erase
+// succeeds only for a leftover) or give up with Esc.
 bool InvoiceEditor::takeLock() {
     cAuf3temp_ = invoiceCopyName(fieldNum(area(kCases), "auftrnr"));
     vars::assign("cAuf3temp", Value(cAuf3temp_));
     const std::string file = varText("cDatver") + cAuf3temp_ + ".dbf";
-    while (!createExclusively(file)) {
+    const rdd::DbfStructure structure = rdd::DbfStructure::make(area(kLines).table()->structure().fields(), file);
+    while (!area(kInvoiceCopy).useNew(file, structure)) {
         const std::string answer = ModalFen(Value("Rechnung wird schon bearbeitet! ; Nochmal versuchen? ; (Abbrechen mit ESC) "),
                                             Value("A C H T U N G !"), oDlg1_);
         if (answer == "ESC") return false;

@@ -754,7 +754,8 @@ TEST_F(InvoiceEditorTest, AFullDiskIsToldAndTheEditorGoesOnWithWhatWasTyped) {
     };
     xbp::ScriptedUser s;
     s.check([&full] { full = true; });
-    openEmptyOrder(s);
+    s.key(xbp::altKey('S')).type("1043").key(13);
+    s.key(xbp::altKey('X'));  // the work copy cannot be made: told before any question
     toldFull(s);
     s.check([&full, this] {
         EXPECT_EQ(xbp::modalTop(), caseWindow());

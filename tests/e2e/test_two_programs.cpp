@@ -183,6 +183,46 @@ TEST_F(TwoProgramsTest, TheSettingsScreenOfTheFirstHoldsUpNeitherStartNorEndOfTh
     });
 }
 
+// The first opens the invoice of 1043, which has none yet, and is asked about a sample
+// invoice: its work copy exists and is held from that moment, so the second, opening the same
+// invoice, is told it is being edited, and trying again does not erase it from under the
+// first. Once the first has left its invoice, the second opens it.
+TEST_F(TwoProgramsTest, AnInvoiceWorkCopyIsHeldFromTheMomentItExists) {
+    startFirst();
+    if (HasFatalFailure()) return;
+    xbp::ScriptedUser s;
+    s.check([this] {
+        firstGoesTo(1043);
+        expectFirst(keys({xbp::altKey('X')}));
+        EXPECT_EQ(firstTop().rfind("ok Noch keine Rechnung", 0), 0u) << firstTop();
+    });
+    s.key(xbp::altKey('S')).type("1043").key(13);
+    s.key(xbp::altKey('X'));
+    s.check([] { EXPECT_NE(topText().find("Rechnung wird schon bearbeitet!"), std::string::npos) << topText(); });
+    s.key(13);  // again: the copy is still held
+    s.check([] { EXPECT_NE(topText().find("Rechnung wird schon bearbeitet!"), std::string::npos) << topText(); });
+    s.key(27);
+    s.check([this] {
+        EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle();
+        expectFirst("answer 7");
+        EXPECT_EQ(firstTop().rfind("ok Rechnung zu Auftrag   1043", 0), 0u) << firstTop();
+        expectFirst(keys({xbp::xbeK_F10}));
+        EXPECT_EQ(firstTop().find("Rechnung zu Auftrag"), std::string::npos) << firstTop();
+    });
+    s.key(xbp::altKey('X'));
+    s.check([] { EXPECT_EQ(topTitle(), "Noch keine Rechnung"); });
+    s.answer(7);
+    s.check([] { EXPECT_NE(topTitle().find("Rechnung zu Auftrag   1043"), std::string::npos) << topTitle(); });
+    s.key(27).answer(7);
+    s.check([this] {
+        EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle();
+        endFirst();
+    });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_FALSE(std::ifstream(dir() + "/r_1043.dbf").good());
+}
+
 // The first edits 1001's invoice: the second cannot open it ("Rechnung wird schon
 // bearbeitet!") and its batch line for 1001 is not posted but reported and kept in the batch
 // entry; the first saves a new line; posted again once the first is done, the batch line

@@ -40,10 +40,35 @@ void createEmptyMemo(const std::string& memoPath, bool sync) {
 }  // namespace
 
 std::unique_ptr<DbfFile> DbfFile::open(const std::string& path, OpenMode mode) {
+    FileHandle file = FileHandle::open(path, !mode.readOnly);
+    if (!file.tryShareLock(!mode.shared)) return nullptr;
+    return opened(std::move(file), path, mode);
+}
+
+std::unique_ptr<DbfFile> DbfFile::createOpen(const std::string& path, const DbfStructure& structure) {
+    requireChangesAllowed("create", path);
+    DbfStructure s = structure;
+    s.setRecordCount(0);
+    FileHandle tmp = FileHandle::createTemp(path);
+    std::string head = s.serialize() + '\x1A';
+    tmp.writeAll(0, head.data(), head.size());
+    tmp.sync();
+    if (!tmp.linkAsExclusiveOpen(path)) return nullptr;  // the temporary file goes with tmp
+    try {
+        syncDirectoryOf(path);
+        if (s.hasMemo()) createEmptyMemo(memoPathFor(path), true);
+        return opened(std::move(tmp), path, {false, false});
+    } catch (...) {
+        ::unlink(path.c_str());  // still held: nobody else has it
+        throw;
+    }
+}
+
+// The table behind a file opened with its share lock taken.
+std::unique_ptr<DbfFile> DbfFile::opened(FileHandle&& file, const std::string& path, OpenMode mode) {
     std::unique_ptr<DbfFile> t(new DbfFile);
     t->mode_ = mode;
-    t->file_ = FileHandle::open(path, !mode.readOnly);
-    if (!t->file_.tryShareLock(!mode.shared)) return nullptr;
+    t->file_ = std::move(file);
     // Header before size: another workstation appends the record before it counts it.
     uint8_t head[32] = {};
     t->file_.readSome(0, head, sizeof head);

@@ -49,6 +49,11 @@ public:
     // `scratch`: a file that its caller fills, syncs and renames into place itself, so the
     // empty file is not synced on its own (each sync waits for the disk).
     static void create(const std::string& path, const DbfStructure& structure, bool scratch = false);
+    // Creates a new, empty table and opens it exclusively in one step: made under a temporary
+    // name with the open's share lock taken, then linked to `path`, so no other workstation
+    // finds it there unheld (and erases or takes it). nullptr (nothing made) when `path`
+    // exists already.
+    static std::unique_ptr<DbfFile> createOpen(const std::string& path, const DbfStructure& structure);
 
     ~DbfFile();
     DbfFile(const DbfFile&) = delete;
@@ -107,6 +112,7 @@ public:
 
 private:
     DbfFile() = default;
+    static std::unique_ptr<DbfFile> opened(FileHandle&& file, const std::string& path, OpenMode mode);
     void loadWindow(uint32_t recno);
     void flushWindow();
     void writeHeaderCount();

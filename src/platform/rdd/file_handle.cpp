@@ -146,15 +146,20 @@ FileHandle FileHandle::open(const std::string& path, bool writable) {
         failErrno(EG_OPEN, 1001, "Datei kann nicht geöffnet werden"_cp, path, err);
     }
     FileHandle f(fd, path, writable);
-    struct stat st {};
-    if (::fstat(fd, &st) == 0) {
-        f.dev_ = static_cast<uint64_t>(st.st_dev);
-        f.ino_ = static_cast<uint64_t>(st.st_ino);
-    }
-    const std::string name = std::filesystem::path(path).filename().string();
-    f.journaled_ = writable && !isWorkingCopyName(name) && !isJournalName(name);
-    f.watched_ = !isWorkingCopyName(name) && name.size() > 4 && tableExtension(name.substr(name.size() - 4));
+    f.identify();
     return f;
+}
+
+// The file's identity, and whether it is journaled and watched, from its name.
+void FileHandle::identify() {
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0) {
+        dev_ = static_cast<uint64_t>(st.st_dev);
+        ino_ = static_cast<uint64_t>(st.st_ino);
+    }
+    const std::string name = std::filesystem::path(path_).filename().string();
+    journaled_ = writable_ && !isWorkingCopyName(name) && !isJournalName(name);
+    watched_ = !isWorkingCopyName(name) && name.size() > 4 && tableExtension(name.substr(name.size() - 4));
 }
 
 FileHandle FileHandle::create(const std::string& path) {
@@ -331,6 +336,13 @@ bool FileHandle::linkTo(const std::string& newPath) {
     ::unlink(path_.c_str());
     path_ = newPath;
     temporary_ = false;
+    return true;
+}
+
+bool FileHandle::linkAsExclusiveOpen(const std::string& newPath) {
+    if (!linkTo(newPath)) return false;
+    identify();
+    noteGranted(this, dev_, ino_, -1, 0, true);
     return true;
 }
 

@@ -86,6 +86,10 @@ public:
     // Gives the file a second name `newPath` and drops its first one; false (nothing done)
     // when `newPath` exists already.
     bool linkTo(const std::string& newPath);
+    // A file made by createTemp gets its name `newPath` and is from then on an exclusive
+    // open of it (the share lock createTemp took stays): no other process ever finds the
+    // file there unheld. False (nothing done) when `newPath` exists already.
+    bool linkAsExclusiveOpen(const std::string& newPath);
 
     // Byte-range locks (F_OFD_SETLK). tryLock makes one attempt.
     bool tryLock(int64_t off, int64_t len, bool exclusive);
@@ -105,6 +109,7 @@ private:
     FileHandle(int fd, std::string path, bool writable)
         : fd_(fd), path_(std::move(path)), writable_(writable) {}
     [[noreturn]] void writeError(int err, const char* what);
+    void identify();
     int fd_ = -1;
     std::string path_;
     bool writable_ = false;

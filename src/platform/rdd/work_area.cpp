@@ -61,15 +61,29 @@ bool WorkArea::use(const std::string& file, const std::string& alias, bool share
     if (!path) fail(EG_OPEN, 1001, "Datei nicht gefunden", withDefaultExtension(file, ".dbf"), 2, "DbUseArea");
     auto t = DbfFile::open(*path, {shared, readOnly});
     if (!t) return false;
+    take(std::move(t), alias);
+    return true;
+}
+
+bool WorkArea::useNew(const std::string& file, const DbfStructure& structure) {
+    requireChangesAllowed("DbUseArea", file);
+    close();
+    handedOver_ = 0;
+    auto t = DbfFile::createOpen(targetFile(file, ".dbf"), structure);
+    if (!t) return false;
+    take(std::move(t), {});
+    return true;
+}
+
+void WorkArea::take(std::unique_ptr<DbfFile> t, const std::string& alias) {
     table_ = std::move(t);
     static uint64_t openings = 0;
     opening_ = ++openings;
-    alias_ = upperName(alias.empty() ? baseName(*path) : alias);
+    alias_ = upperName(alias.empty() ? baseName(table_->path()) : alias);
     fieldIndex_.clear();
     const auto& fields = table_->structure().fields();
     for (size_t i = 0; i < fields.size(); ++i) fieldIndex_.emplace(fields[i].name, static_cast<int>(i + 1));
     topOrBottom(true);
-    return true;
 }
 
 void WorkArea::close() {

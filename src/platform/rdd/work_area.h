@@ -46,6 +46,10 @@ public:
     // Opens a table; false when another open conflicts (the area stays empty). A missing
     // file is an error. Whatever the area held is closed first.
     bool use(const std::string& file, const std::string& alias, bool shared, bool readOnly);
+    // Creates the table `file` with this structure and opens it exclusively, in one step (a
+    // work copy whose existence tells other workstations it is in use): no other workstation
+    // finds it there unheld. False (nothing made, the area empty) when the file exists.
+    bool useNew(const std::string& file, const DbfStructure& structure);
     void close();
 
     // ---- fields (positions 1-based)
@@ -175,6 +179,8 @@ private:
     // The state of an area without a table (close() without its checks and write-back).
     void forgetTable();
 
+    // The area shows the table just opened (at its top).
+    void take(std::unique_ptr<DbfFile> t, const std::string& alias);
     // index helpers
     std::unique_ptr<OrderIndex> openOrder(const std::string& path);
     void buildIndex(const std::string& path, const OrderIndex::KeySpec& spec,
