@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "../start/crash_harness.h"
+#include "main_tables_fixture.h"
 #include "cases/case_window.h"
 #include "cases/navigation.h"
 #include "cases/new_order.h"
@@ -27,13 +28,7 @@ protected:
         rdd::workspace().closeAll();
         data_.reset();
         data_.emplace();
-        rdd::installTableEngine();
-        macro::registerStandardFunctions();
-        resetSettings();
-        settings().deleted = true;
-        start::bindCurrencyFieldNames("E");
-        zev::test::buildMainIndexes();
-        zev::test::openMainTablesAsStarted();
+        openMainTablesAsStartedInEuro();
         // Orders 12, 77 and 78, each a case with one insurance entry and two lines.
         for (int order : {12, 77, 78}) {
             put(1, {{"AUFTRNR", Value(order)}, {"NAME", Value("Fall " + std::to_string(order))}});
@@ -52,12 +47,6 @@ protected:
         rdd::workspace().closeAll();
         vars::releaseAll();
         data_.reset();
-    }
-    static void put(int n, const std::vector<std::pair<const char*, Value>>& fields) {
-        rdd::WorkArea& a = area(n);
-        a.append();
-        for (const auto& [name, v] : fields) a.fieldPut(a.fieldPos(name), v);
-        a.commit();
     }
     // Order number and the text field of each live record of the orders 12, 77, 78 and 4711,
     // in record order (the sample data's orders are left out).
@@ -116,7 +105,9 @@ TEST_F(OrderSeeks, TheOrderIsFoundWhateverIndexWasLeftActive) {
         area(c.leftOnOtherIndex).setOrder(2);
         c.change();
         EXPECT_EQ(area(c.leftOnOtherIndex).order(), 2);
-        if (c.endsOn) EXPECT_EQ(area(1).fieldGet(area(1).fieldPos("AUFTRNR")).n(), c.endsOn);
+        if (c.endsOn) {
+            EXPECT_EQ(area(1).fieldGet(area(1).fieldPos("AUFTRNR")).n(), c.endsOn);
+        }
         EXPECT_EQ(rows(1, "NAME"), c.cases);
         EXPECT_EQ(rows(2, "VERSKZ"), c.entries);
         EXPECT_EQ(rows(3, "BEZEICH"), c.lines);

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "../start/crash_harness.h"
+#include "main_tables_fixture.h"
 #include "cases/navigation.h"
 #include "cases/new_order.h"
 #include "platform/base/cp850.h"
@@ -25,14 +26,8 @@ using namespace zev::literals;
 class CaseSaveCrash : public ::testing::Test {
 protected:
     void SetUp() override {
-        rdd::installTableEngine();
-        macro::registerStandardFunctions();
-        resetSettings();
-        settings().deleted = true;
-        start::bindCurrencyFieldNames("E");
         // Order 77: a case with one insurance entry and two invoice lines.
-        zev::test::buildMainIndexes();
-        zev::test::openMainTablesAsStarted();
+        openMainTablesAsStartedInEuro();
         put(1, {{"AUFTRNR", Value(77)}, {"NAME", Value("Muster")}, {"RECHBTR0EU", Value(300.0)}});
         put(2, {{"AUFTRNR", Value(77)}, {"VERSKZ", Value("AOK")}, {"BEZ_BETREU", Value(50.0)}});
         put(3, {{"AUFTRNR", Value(77)}, {"ZEILE", Value(" 1")}, {"BEZEICH", Value("Sarg")}, {"BETRAGEU", Value(200.0)}});
@@ -42,12 +37,6 @@ protected:
     void TearDown() override {
         rdd::workspace().closeAll();
         vars::releaseAll();
-    }
-    static void put(int area, const std::vector<std::pair<const char*, Value>>& fields) {
-        rdd::WorkArea& a = rdd::workspace().area(area);
-        a.append();
-        for (const auto& [name, v] : fields) a.fieldPut(a.fieldPos(name), v);
-        a.commit();
     }
     // The main tables opened, the case 77 current.
     static void openAtCase() {

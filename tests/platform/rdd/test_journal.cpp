@@ -103,6 +103,15 @@ int killedAtWrite(long k, const std::function<void()>& work) {
     return killed.join();
 }
 
+// Ends the process at its first sync of a file other than the journal: a save killed inside
+// its commit, its changes written.
+void dieAtTheFirstTableSync() {
+    setFileOpHook([](const std::string& path, FileOp op) {
+        if (op == FileOp::sync && !isJournalName(path)) ::_exit(99);
+        return 0;
+    });
+}
+
 class Journal : public EngineTest {
 protected:
     void SetUp() override {
@@ -905,10 +914,7 @@ TEST_F(Journal, AStartWaitsForAnotherWorkstationsRollback) {
                   put("best", 5, {Value(), Value(4711.25)});
                   add("auftr", {Value(1042.0), Value(1.0), Value("Neu"), Value(1.0), Value("Memo")});
                   put("art", 3, {Value(), Value("Gebucht")});
-                  setFileOpHook([](const std::string& path, FileOp op) {
-                      if (op == FileOp::sync && !isJournalName(path)) ::_exit(99);
-                      return 0;
-                  });
+                  dieAtTheFirstTableSync();
                   t.commit();
               }),
               99);
@@ -953,10 +959,7 @@ TEST_F(Journal, AnExclusiveOpenRollsBackALeftJournalFirst) {
                   Transaction t(kSaveText);
                   put("best", 5, {Value(), Value(4711.25)});
                   add("best", {Value(1042.0), Value(1.0)});
-                  setFileOpHook([](const std::string& path, FileOp op) {
-                      if (op == FileOp::sync && !isJournalName(path)) ::_exit(99);
-                      return 0;
-                  });
+                  dieAtTheFirstTableSync();
                   t.commit();
               }),
               99);
