@@ -152,6 +152,15 @@ protected:
         before_ = snapshot();
     }
     // The files as they are now become what restore() puts back.
+    // A table "alt" with one record "alt" beside the others, kept as the state before.
+    void makeOldTable() {
+        makeTable("alt", {{"X", 'C', 4, 0}});
+        ws().use(false, "alt");
+        area().append();
+        area().fieldPut(1, Value("alt"));
+        ws().closeAll();
+        keep();
+    }
     void keep() {
         std::error_code ec;
         fs::remove_all("../" + stash(), ec);
@@ -567,12 +576,7 @@ TEST_F(Journal, AFailedFieldWriteLeavesRecordAndIndexesAsTheyWere) {
 // undone with it: made ones go, replaced ones come back, whether the save fails in the
 // running program or is killed at any of its writes; a committed save leaves no second name.
 TEST_F(Journal, FilesMadeOrReplacedByARenameAreUndoneWithTheSave) {
-    makeTable("alt", {{"X", 'C', 4, 0}});
-    ws().use(false, "alt");
-    area().append();
-    area().fieldPut(1, Value("alt"));
-    ws().closeAll();
-    keep();
+    makeOldTable();
     const std::string altBefore = test::readFile("alt.dbf");
     auto save = [](bool fails) {
         openAll(false);
@@ -1117,12 +1121,7 @@ private:
 };
 
 TEST_F(Journal, APowerCutAtEveryWriteLeavesAllOldOrAllNew) {
-    makeTable("alt", {{"X", 'C', 4, 0}});
-    ws().use(false, "alt");
-    area().append();
-    area().fieldPut(1, Value("alt"));
-    ws().closeAll();
-    keep();
+    makeOldTable();
     struct Case {
         const char* what;
         std::function<void()> change;
