@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/base/cp850.h"
+#include "platform/gra/window_device.h"
 #include "preview_fixture.h"
 #include "sheets/print_job.h"
 
@@ -130,6 +131,25 @@ TEST_F(PreviewTest, PagesStepWithinTheSheetAndRefreshShowsTheLastPage) {
     recorder.clear();
     c->print();
     EXPECT_TRUE(recorder.ofKind(gra::RecordedItem::StartDoc).empty()) << "no pages, no print job";
+}
+
+// The refresh draws every page in turn and the last one stays visible: the view keeps that
+// page alone as its picture, so it paints one page, and its repaint callback, drawing the
+// same page again, leaves the picture as it is.
+TEST_F(PreviewTest, TheRefreshedViewKeepsOnlyTheVisiblePage) {
+    pages = 11;
+    auto c = makeControl();
+    auto dev = gra::windowDevice(c->view()->drawingArea()->widget());
+    c->UPDATE();
+    dev->endPass();
+    const size_t shown = dev->pictureSize();
+    c->drawPage(Value(11));
+    EXPECT_EQ(dev->passSize(), shown) << "the picture is page 11 as drawn alone";
+    dev->endPass();
+    c->drawPage();  // the repaint callback
+    EXPECT_EQ(dev->passSize(), shown);
+    dev->endPass();
+    EXPECT_EQ(dev->pictureSize(), shown);
 }
 
 TEST_F(PreviewTest, PrintButtonsPrintOnePageOrAllInOneJobAndRenderThePrinterPagesOnce) {

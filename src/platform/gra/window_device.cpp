@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <map>
 
+#include "platform/gra/palette.h"
 #include "platform/xbp/xbppart.h"
 
 namespace zev::gra {
@@ -72,6 +73,22 @@ bool sameItem(const GraItem& a, const GraItem& b) {
         a);
 }
 
+// True for an opaque filled box that covers every pixel of a widget of `size`: nothing
+// drawn on the widget before it can show.
+bool hidesAllBefore(const GraItem& item, const GraMapping& m, QSizeF size) {
+    const auto* box = std::get_if<BoxItem>(&item);
+    if (!box || !(box->fill & GRA_FILL) || box->area.color == GRA_CLR_TRANSPARENT) return false;
+    const QColor fill = graColor(box->area.color);
+    if (!fill.isValid() || fill.alpha() != 255) return false;
+    QRectF r = QRectF(m.toDevice.map(QPointF(box->p1.x, box->p1.y)), m.toDevice.map(QPointF(box->p2.x, box->p2.y)))
+                   .normalized();
+    if (m.clip) {
+        const GraRect& c = *m.clip;
+        r &= QRectF(m.toDevice.map(QPointF(c.x1, c.y1)), m.toDevice.map(QPointF(c.x2, c.y2))).normalized();
+    }
+    return r.contains(QRectF(QPointF(0, 0), size));
+}
+
 }  // namespace
 
 bool WindowDevice::sameEntries(const std::vector<Entry>& a, const std::vector<Entry>& b) {
@@ -121,6 +138,9 @@ void WindowDevice::drawItem(const GraItem& item, const GraMapping& m) {
         renderItem(*active_, item, m, dpi());
         return;
     }
+    // A page filled over the whole window hides what the pass drew before it: those items
+    // would only be painted over, so they are not kept.
+    if (hidesAllBefore(item, m, areaPixels())) pass_.clear();
     pass_.push_back({item, m});
     if (!passScheduled_) {
         passScheduled_ = true;

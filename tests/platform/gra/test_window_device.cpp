@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QWidget>
+#include <optional>
 
 #include "gra_test_env.h"
 #include "platform/gra/pres_space.h"
@@ -116,6 +117,43 @@ TEST_F(WindowDev, PaintCallbackDrawsIntoThePaintEvent) {
     EXPECT_TRUE(isRed(img.pixel(100, 10)));
     EXPECT_FALSE(isRed(img.pixel(20, 70)));
     EXPECT_EQ(windowDevice(&w)->passSize(), 0u);  // nothing kept from inside the paint
+}
+
+// A box filled over the whole window hides everything the pass drew before it, so the picture
+// keeps only what follows; a fill that leaves any pixel of the window free keeps all.
+TEST_F(WindowDev, AFillOverTheWholeWindowDropsWhatItHides) {
+    struct Case {
+        const char* what;
+        GraRect box;
+        int fill, color;
+        std::optional<GraRect> clip;
+        size_t picture;  // items: two lines before the box, the box, one line after it (and a clip's two)
+    };
+    const Case cases[] = {
+        {"whole window", {0, 0, 200, 100}, GRA_FILL, GRA_CLR_WHITE, {}, 2},
+        {"larger than the window (zoomed page)", {-50, -80, 400, 300}, GRA_OUTLINEFILL, GRA_CLR_BLUE, {}, 2},
+        {"one pixel short", {0, 0, 200, 99}, GRA_FILL, GRA_CLR_WHITE, {}, 4},
+        {"outline only", {0, 0, 200, 100}, GRA_OUTLINE, GRA_CLR_WHITE, {}, 4},
+        {"transparent fill", {0, 0, 200, 100}, GRA_FILL, GRA_CLR_TRANSPARENT, {}, 4},
+        {"clipped to a part", {0, 0, 200, 100}, GRA_FILL, GRA_CLR_WHITE, GraRect{0, 0, 100, 100}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget w;
+        w.resize(200, 100);
+        XbpPresSpace ps;
+        ps.create(windowDevice(&w), std::nullopt, GRA_PU_PIXEL);
+        ps.setLineAttrs(LineAttrs{GRA_CLR_RED});
+        ps.line({0, 0}, {200, 100});
+        ps.line({0, 100}, {200, 0});
+        if (c.clip) ps.clipBox(c.clip);
+        ps.setAreaAttrs(AreaAttrs{c.color});
+        ps.box({c.box.x1, c.box.y1}, {c.box.x2, c.box.y2}, c.fill);
+        if (c.clip) ps.clipBox(std::nullopt);
+        ps.line({0, 50}, {200, 50});
+        windowDevice(&w)->endPass();
+        EXPECT_EQ(windowDevice(&w)->pictureSize(), c.picture);
+    }
 }
 
 }  // namespace zev::gra::test
