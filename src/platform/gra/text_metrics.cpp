@@ -3,6 +3,8 @@
 #include <QFontMetricsF>
 #include <map>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "platform/base/cp850.h"
 
@@ -14,11 +16,38 @@ std::string cacheKey(const xbp::FontSpec& spec) {
     return xbp::fontFamily(spec.face) + (spec.bold ? "|b" : "|") + (spec.italic ? "i" : "");
 }
 
-const QFontMetricsF& metricsFor(const xbp::FontSpec& spec) {
-    static std::map<std::string, std::unique_ptr<QFontMetricsF>> cache;
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// The reference metrics of one font and the advances of the texts measured with it. A sheet
+// measures the same texts when it is laid out, laid out again and drawn; shaping a text is
+// what measuring costs, so each text is shaped once. The advances are the font's own, so a
+// text measures the same whether it is remembered or not.
+struct FontMeasure {
+    explicit FontMeasure(const xbp::FontSpec& spec) : metrics(referenceFont(spec)) {}
+    QFontMetricsF metrics;
+    std::unordered_map<std::string, double, TextHash, std::equal_to<>> advances;
+};
+
+// Bounds the remembered advances of one font; a long session starts afresh beyond it.
+constexpr size_t kMaxRememberedTexts = 200000;
+
+FontMeasure& measureFor(const xbp::FontSpec& spec) {
+    static std::map<std::string, std::unique_ptr<FontMeasure>> cache;
     auto& slot = cache[cacheKey(spec)];
-    if (!slot) slot = std::make_unique<QFontMetricsF>(referenceFont(spec));
+    if (!slot) slot = std::make_unique<FontMeasure>(spec);
     return *slot;
+}
+
+double referenceAdvance(FontMeasure& f, std::string_view cp850) {
+    const auto known = f.advances.find(cp850);
+    if (known != f.advances.end()) return known->second;
+    if (f.advances.size() >= kMaxRememberedTexts) f.advances.clear();
+    const double advance = f.metrics.horizontalAdvance(toQString(cp850));
+    f.advances.emplace(std::string(cp850), advance);
+    return advance;
 }
 
 }  // namespace
@@ -46,10 +75,11 @@ double emSize(const xbp::FontSpec& spec, double unitsPerInch) {
 }
 
 TextExtent measureText(const xbp::FontSpec& spec, std::string_view cp850, double unitsPerInch) {
-    const QFontMetricsF& fm = metricsFor(spec);
+    FontMeasure& f = measureFor(spec);
+    const QFontMetricsF& fm = f.metrics;
     const double scale = emSize(spec, unitsPerInch) / kReferencePixelSize;
     TextExtent e;
-    e.width = fm.horizontalAdvance(toQString(cp850)) * scale;
+    e.width = referenceAdvance(f, cp850) * scale;
     e.ascent = fm.ascent() * scale;
     e.descent = fm.descent() * scale;
     return e;

@@ -1,6 +1,7 @@
 // Fonts by compound name, their mapping onto the Liberation fonts, and text widths that are
 // the same whatever the device.
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QRegularExpression>
 
@@ -56,6 +57,23 @@ TEST_F(Fonts, FixedPitchWidthIsSixTenthsOfTheEm) {
     XbpFont b;
     b.create("12.COURIER NEW FETT");
     EXPECT_NEAR(measureText(b.spec(), "Name", 254).width, e.width, 0.01);
+}
+
+// A text measures what the font gives it, the first time and every later time, in each font
+// and size on its own: a sheet measures its texts again when it is laid out again and drawn.
+TEST_F(Fonts, ATextMeasuresTheSameEveryTimeInEachFont) {
+    const char* faces[] = {"10.ARIAL", "10.ARIAL FETT", "8.Arial kursiv", "12.TIMES NEW ROMAN", "12.COURIER NEW"};
+    const std::string texts[] = {"Rechnung", "AV Wa", "Summe 1.234,56", "Gr\x94\xE1e", ""};
+    for (int round = 0; round < 2; ++round)
+        for (const char* face : faces)
+            for (const std::string& text : texts) {
+                SCOPED_TRACE(std::string(face) + " / " + text);
+                const xbp::FontSpec spec = XbpFont::fromName(face).spec;
+                const double own = QFontMetricsF(referenceFont(spec)).horizontalAdvance(toQString(text)) *
+                                   emSize(spec, 254) / kReferencePixelSize;
+                EXPECT_DOUBLE_EQ(measureText(spec, text, 254).width, own);
+                EXPECT_DOUBLE_EQ(measureText(spec, text, 720).width, own * 720 / 254);
+            }
 }
 
 TEST_F(Fonts, TextBoxGivesFivePointsWithConcatenationPoint) {
