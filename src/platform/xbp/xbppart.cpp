@@ -14,6 +14,7 @@
 #include "platform/xbp/keys.h"
 #include "platform/xbp/look.h"
 #include "platform/xbp/texture_fill.h"
+#include "platform/xbp/window_frame.h"
 #include "platform/xbp/window_memory.h"
 
 namespace zev::xbp {
@@ -67,6 +68,8 @@ XbpPart* partAt(const QObject* o) {
 }
 
 int intOf(const Value& v, int dflt) { return v.isNum() ? static_cast<int>(v.n()) : dflt; }
+
+void askFrameOnce(QWidget* w);
 
 }  // namespace
 
@@ -305,6 +308,10 @@ bool XbpPart::show() {
     visible_ = true;
     QWidget* w = widget();
     if (!w) return false;
+    if (w->isWindow()) {
+        askFrameOnce(w);
+        fitToFrame();
+    }
     w->show();
     if (w->isWindow()) {
         fitToFrame();
@@ -518,6 +525,17 @@ bool decoratedWindow(const QWidget* w) {
 XbpFrame& lastFrame() {
     static XbpFrame f;
     return f;
+}
+
+// Before the first decorated window is shown, the window manager is asked for its frame,
+// so that the window appears at its place and size at once instead of being fitted (moved,
+// laid out and drawn again) when the decoration arrives. A window that gets another frame
+// is fitted then as before.
+void askFrameOnce(QWidget* w) {
+    static bool asked = false;
+    if (asked || !decoratedWindow(w)) return;
+    asked = true;
+    if (const auto m = detail::windowManagerFrame()) lastFrame() = {m->left(), m->top(), m->right(), m->bottom()};
 }
 
 }  // namespace
