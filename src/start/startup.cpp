@@ -17,7 +17,6 @@
 #include "platform/rdd/workspace.h"
 #include "platform/rt/vars.h"
 #include "platform/xbp/dialogs.h"
-#include "platform/xbp/font_warmup.h"
 #include "platform/xbp/keyboard.h"
 #include "start/all_or_nothing.h"
 #include "start/currency_names.h"
@@ -222,8 +221,6 @@ void INEUx() {
 }
 
 void MAIN() {
-    // The fonts of the case window are read on a thread while the tables are made ready.
-    xbp::FontWarmUp fonts;
     // Saves a crash interrupted are undone before anything reads the tables; the work
     // copies are erased only after that, by the maintenance.
     start::undoInterruptedSaves();
