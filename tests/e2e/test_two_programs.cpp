@@ -81,6 +81,16 @@ protected:
         EXPECT_EQ(firstTop().rfind("ok Rechnung zu Auftrag   " + std::to_string(order), 0), 0u) << firstTop();
         expectFirst(keys({xbp::xbeK_CTRL_INS}));
     }
+    // The second goes to a case whose invoice the first is editing and tries to open it:
+    // it is told the invoice is being edited, again when it tries once more, and gives up.
+    static void secondIsToldTheInvoiceIsEdited(xbp::ScriptedUser& s, int order) {
+        s.key(xbp::altKey('S')).type(std::to_string(order)).key(13);
+        s.key(xbp::altKey('X'));
+        s.check([] { EXPECT_NE(topText().find("Rechnung wird schon bearbeitet!"), std::string::npos) << topText(); });
+        s.key(13);  // again: the copy is still held
+        s.check([] { EXPECT_NE(topText().find("Rechnung wird schon bearbeitet!"), std::string::npos) << topText(); });
+        s.key(27);
+    }
     // A field of line n of a work copy, the grid's record kept.
     static Value lineField(int area, uint32_t n, const char* f) {
         rdd::WorkArea& a = rdd::workspace().area(area);
@@ -196,12 +206,7 @@ TEST_F(TwoProgramsTest, AnInvoiceWorkCopyIsHeldFromTheMomentItExists) {
         expectFirst(keys({xbp::altKey('X')}));
         EXPECT_EQ(firstTop().rfind("ok Noch keine Rechnung", 0), 0u) << firstTop();
     });
-    s.key(xbp::altKey('S')).type("1043").key(13);
-    s.key(xbp::altKey('X'));
-    s.check([] { EXPECT_NE(topText().find("Rechnung wird schon bearbeitet!"), std::string::npos) << topText(); });
-    s.key(13);  // again: the copy is still held
-    s.check([] { EXPECT_NE(topText().find("Rechnung wird schon bearbeitet!"), std::string::npos) << topText(); });
-    s.key(27);
+    secondIsToldTheInvoiceIsEdited(s, 1043);
     s.check([this] {
         EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle();
         expectFirst("answer 7");
@@ -237,12 +242,7 @@ TEST_F(TwoProgramsTest, AnInvoiceEditedByTheFirstIsKeptFromTheSecondAndNothingIs
         expectFirst(keys({xbp::altKey('X')}));
         EXPECT_EQ(firstTop().rfind("ok Rechnung zu Auftrag   1001", 0), 0u) << firstTop();
     });
-    s.key(xbp::altKey('S')).type("1001").key(13);
-    s.key(xbp::altKey('X'));
-    s.check([] { EXPECT_NE(topText().find("Rechnung wird schon bearbeitet!"), std::string::npos) << topText(); });
-    s.key(13);  // again: the copy is still held
-    s.check([] { EXPECT_NE(topText().find("Rechnung wird schon bearbeitet!"), std::string::npos) << topText(); });
-    s.key(27);
+    secondIsToldTheInvoiceIsEdited(s, 1001);
     s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()); });
     auto batchLine = [&s] {
         press(s, "Stapel-Eingabe");
