@@ -1,6 +1,8 @@
-// New files that replace old ones, put in place together. Each file handed over is synced on
-// a thread of its own at once, while its caller goes on (the start-up maintenance with the
-// next table); finish() waits for every sync and only then renames the files into place, in
+// New files that replace old ones, put in place together. Each file handed over is synced at
+// once on one of a few sync threads the batch keeps (a thread is added only while every one
+// is busy), while its caller goes on (the start-up maintenance with the next table); a batch
+// made inside another one syncs on the other's threads. finish() waits for every sync and
+// only then renames the files into place, in
 // the order they came, so a crash before that leaves every old file as it was. The old
 // tables stay held open (their exclusive share lock) until their new files are in place,
 // so no other workstation opens a table about to be replaced.
@@ -11,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/rdd/file_handle.h"
@@ -58,12 +59,15 @@ private:
         std::string target;
         std::function<void(FileHandle&&)> adopt;
         std::exception_ptr failed;
+        bool synced = false;  // guarded by the pool's mutex
     };
+    class SyncPool;
+    // Waits until every file of this batch is synced.
     void joinAll();
 
     ReplacementBatch* outer_;
+    std::shared_ptr<SyncPool> pool_;               // the outer batch's, if there is one
     std::vector<std::unique_ptr<Entry>> entries_;  // the sync threads hold on to their entries
-    std::vector<std::thread> syncs_;
     std::vector<std::unique_ptr<DbfFile>> held_;
     std::vector<std::function<void()>> done_;
 };
