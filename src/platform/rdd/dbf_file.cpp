@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/base/cp850.h"
+#include "platform/rdd/direct_append.h"
 #include "platform/rdd/file_names.h"
 #include "platform/rdd/journal.h"
 #include "platform/rdd/lock_offsets.h"
@@ -427,6 +428,7 @@ uint32_t DbfFile::packByReading(std::optional<FileHandle>& out, PackSink* kept) 
     const bool writeAside = !journal::active();
     std::vector<char> own;
     if (!kept) own.resize(size_t(per) * len);
+    std::optional<DirectAppend> appended;  // the new file's records (outlives the sink's writes)
     struct Settle {
         PackSink* sink;
         ~Settle() {
@@ -445,6 +447,7 @@ uint32_t DbfFile::packByReading(std::optional<FileHandle>& out, PackSink* kept) 
                 if (!out) {
                     out.emplace(FileHandle::createTemp(path()));
                     copyRecords(*out, r - 1);  // the chunks before this one were all live
+                    appended.emplace(*out);
                 }
                 ++i;
                 continue;
@@ -459,16 +462,18 @@ uint32_t DbfFile::packByReading(std::optional<FileHandle>& out, PackSink* kept) 
         const auto live = static_cast<uint32_t>(used / len);
         std::function<void()> write;
         if (out && used) {
-            write = [f = &*out, pos, buf, used] {
-                f->writeAll(pos, buf, used);
-                f->startWriteback(pos, used);
-            };
+            write = [a = &*appended, pos, buf, used] { a->write(pos, buf, used); };
         }
         if (kept && live) kept->chunk(count + 1, buf, live, writeAside ? write : nullptr);
         if (write && (!kept || !writeAside)) write();
         count += live;
         pos += used;
         r += n;
+    }
+    if (appended) {
+        settle.sink = nullptr;
+        if (kept) kept->settle();
+        appended->finish();
     }
     return count;
 }

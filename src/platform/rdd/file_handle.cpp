@@ -316,6 +316,20 @@ FileHandle FileHandle::reopen() const {
     return f;
 }
 
+FileHandle FileHandle::reopenDirect(size_t& align) const {
+    struct statx sx {};
+    if (::statx(fd_, "", AT_EMPTY_PATH, STATX_DIOALIGN, &sx) != 0 || !(sx.stx_mask & STATX_DIOALIGN) ||
+        !sx.stx_dio_offset_align)
+        return {};
+    align = std::max<size_t>({4096, sx.stx_dio_offset_align, sx.stx_dio_mem_align});
+    int fd = ::open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_WRONLY | O_DIRECT | O_CLOEXEC);
+    if (fd < 0) return {};
+    FileHandle f(fd, path_, true);
+    f.dev_ = dev_;
+    f.ino_ = ino_;
+    return f;
+}
+
 void FileHandle::startWriteback(uint64_t off, uint64_t len) {
     ::sync_file_range(fd_, static_cast<off_t>(off), static_cast<off_t>(len), SYNC_FILE_RANGE_WRITE);
 }

@@ -79,6 +79,10 @@ public:
     // A second handle of the same file (its own open file description, so neither its
     // locks nor its closing touch this handle's), writable, not journaled.
     FileHandle reopen() const;
+    // The same for direct writes past the page cache (O_DIRECT), with the alignment every
+    // such write's offset, length and buffer need in `align`; a closed handle when the file
+    // system takes none.
+    FileHandle reopenDirect(size_t& align) const;
     // Starts writing a range to disk without waiting, so a later sync() has less to wait for.
     void startWriteback(uint64_t off, uint64_t len);
     // Renames the file this handle was opened as; the handle keeps the same file.

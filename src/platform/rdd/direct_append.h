@@ -1,0 +1,46 @@
+// Writes a new file front to back (the packed table), through the page cache while that is
+// quick, and past it (O_DIRECT) once copying into the cache turns slow: on a machine that
+// hands freed memory back to its host, each fresh page of the cache costs a fault there, and
+// a large file written through the cache then takes several times the disk's own time. Past
+// the cache the data goes from the writer's own buffer to the disk, and the sync has little
+// left to do. Whole aligned blocks go direct; what does not fill one (the start up to the
+// first block boundary, the end) goes through the cache. Where the file system takes no
+// direct writes, everything goes through the cache.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/rdd/build_memory.h"
+#include "platform/rdd/file_handle.h"
+
+namespace zev::rdd {
+
+class DirectAppend {
+public:
+    // `direct`: past the cache from the first write on (else once the cache turns slow).
+    explicit DirectAppend(FileHandle& file, bool direct = false);
+    DirectAppend(const DirectAppend&) = delete;
+    DirectAppend& operator=(const DirectAppend&) = delete;
+
+    // Writes n bytes at `off`; each write starts where the one before ended (or anywhere
+    // after finish()).
+    void write(uint64_t off, const char* data, size_t n);
+    // Writes what is still held back (less than one block).
+    void finish();
+    bool direct() const { return direct_.isOpen(); }
+
+private:
+    void cached(uint64_t off, const char* data, size_t n);
+    void goDirect();
+
+    FileHandle& file_;
+    size_t align_ = 0;   // (set by the opening of direct_)
+    FileHandle direct_;  // a second descriptor of the file, opened for direct writes
+    bool triedDirect_ = false;
+    BuildVector<char> stage_;  // aligned: the bytes from stageAt_ on, not yet written
+    uint64_t stageAt_ = 0;
+    size_t staged_ = 0;
+};
+
+}  // namespace zev::rdd

@@ -1,0 +1,90 @@
+// Writing a new file past the page cache: whatever the offsets and lengths of the writes, the
+// file holds exactly the bytes written, and a failed direct write is a write error.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/rdd/direct_append.h"
+#include "platform/rdd/journal.h"
+#include "platform/rt/error.h"
+#include "rdd_test_util.h"
+
+namespace zev::rdd {
+namespace {
+
+constexpr size_t MB = size_t(1) << 20;
+
+// Bytes that differ from place to place, so a piece written at the wrong offset shows.
+std::string bytesAt(uint64_t off, size_t n) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((off + i) * 131 % 251);
+    return s;
+}
+
+struct Writes {
+    const char* name;
+    std::vector<std::pair<uint64_t, size_t>> writes;  // offset, length; finish() after the last
+};
+
+TEST(DirectAppend, TheFileHoldsExactlyWhatWasWritten) {
+    const Writes cases[] = {
+        {"a table's records after its header, chunk by chunk",
+         {{322, 5000}, {5322, 4 * MB - 3}, {5319 + 4 * MB, 4 * MB + 7}, {5326 + 8 * MB, 1}, {5327 + 8 * MB, 4095}}},
+        {"less than up to the first block boundary", {{10, 20}}},
+        {"whole blocks only", {{4096, 8192}, {12288, 4096}}},
+        {"one write larger than the stage", {{1000, 9 * MB + 123}}},
+        {"pieces smaller than a block", {{4096, 100}, {4196, 3000}, {7196, 1000}, {8196, 5000}}},
+        {"a gap between two runs", {{700, 10000}, {50000, 3 * MB}}},
+    };
+    test::TempDir dir;
+    bool direct = false;
+    for (const Writes& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("t.dbf");
+        std::string expected;
+        {
+            FileHandle file = FileHandle::create(path);
+            file.writeAll(0, "HEAD", 4);  // as the header is written through the cache
+            expected = "HEAD";
+            DirectAppend out(file, true);
+            direct = direct || out.direct();
+            for (auto [off, n] : c.writes) {
+                const std::string b = bytesAt(off, n);
+                out.write(off, b.data(), n);
+                if (expected.size() < off + n) expected.resize(off + n, '\0');
+                expected.replace(off, n, b);
+            }
+            out.finish();
+        }
+        const std::string got = test::readFile(path);
+        ASSERT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected);
+    }
+    if (!direct) std::printf("(the file system of %s takes no direct writes: written through the cache)\n", dir.path().c_str());
+}
+
+TEST(DirectAppend, AFailedDirectWriteIsAWriteError) {
+    test::TempDir dir;
+    struct HookReset {
+        ~HookReset() { setFileOpHook({}); }
+    } reset;
+    FileHandle file = FileHandle::create(dir.file("t.dbf"));
+    DirectAppend out(file, true);
+    int asked = 0;
+    setFileOpHook([&](const std::string&, FileOp op) { return op == FileOp::write && ++asked ? EIO : 0; });
+    const std::string b = bytesAt(4096, 8192);
+    try {
+        out.write(4096, b.data(), b.size());  // whole blocks: nothing goes through the cache
+        ADD_FAILURE() << "no error";
+    } catch (const RtError& e) {
+        EXPECT_EQ(e.info().genCode, EG_WRITE);
+    }
+    EXPECT_EQ(asked, 1);
+}
+
+}  // namespace
+}  // namespace zev::rdd
