@@ -13,6 +13,7 @@
 #include "masks/mstatic.h"
 #include "masks/value_util.h"
 #include "platform/base/cp850.h"
+#include "platform/gra/textures.h"
 #include "platform/macro/macro.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/block.h"
@@ -65,6 +66,7 @@ void MaskBuilder::run() {
             build(readCurrentRow());
         }
     }
+    putParentBitmap();
     ws.selectArea(remembered);
     if (m_.hasMethod("notify") && remembered > 0) ws.area(remembered).notifier().add(m_.self());
 }
@@ -151,11 +153,19 @@ void MaskBuilder::styleParent(const MaskRow& r) {
     const AreaStyle st = areaStyle(r.zahlForm, textArg(vars::get("cFarbeBG")));
     parent->setColorFG(Value(st.foreground));
     if (st.bitmap) {
-        if (parent->hasMember("bitmap")) parent->set("bitmap", Value(*st.bitmap));
-        parent->configure();
+        // A large picture takes a while to paint: it is painted while the rows are built.
+        gra::paintBitmapResourceAhead(*st.bitmap);
+        parentBitmap_ = *st.bitmap;
     } else {
         parent->setColorBG(Value(st.background));
     }
+}
+
+void MaskBuilder::putParentBitmap() {
+    xbp::XbpPtr parent = xbp::partOf(a_.oParent);
+    if (!parent || !parentBitmap_) return;
+    if (parent->hasMember("bitmap")) parent->set("bitmap", Value(parentBitmap_));
+    parent->configure();
 }
 
 void MaskBuilder::areaImage(const xbp::XbpPtr& area, const MaskRow& r) {

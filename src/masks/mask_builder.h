@@ -20,6 +20,7 @@ private:
     bool rowFieldExists(const MaskRow& r) const;
     void area(const MaskRow& r);
     void styleParent(const MaskRow& r);
+    void putParentBitmap();
     void areaImage(const xbp::XbpPtr& area, const MaskRow& r);
     void browse(const MaskRow& r);
     void column(const MaskRow& r);
@@ -45,6 +46,7 @@ private:
     MaskGeometry g_;
     Value fieldPP_;
     Value labelPP_;
+    int parentBitmap_ = 0;  // background picture of the parent (0: none), put on once the rows are built
 };
 
 }  // namespace zev::masks

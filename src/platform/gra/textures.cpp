@@ -1,9 +1,13 @@
 #include "platform/gra/textures.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <map>
+#include <mutex>
+#include <system_error>
 #include <vector>
 
 namespace zev::gra {
@@ -104,15 +108,27 @@ QRgb blend(const Rgb& from, const Rgb& to, double t) {
     return qRgb(from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t, from.b + (to.b - from.b) * t);
 }
 
-// Row `y` of an RGB32 picture, written pixel by pixel as setPixel writes them.
-class Row {
+// The rows of an RGB32 picture, written pixel by pixel as setPixel writes them.
+class Rows {
 public:
-    Row(QImage& img, int y) : line_(reinterpret_cast<QRgb*>(img.scanLine(y))) {}
-    void set(int x, QRgb v) { line_[x] = 0xff000000u | v; }
+    explicit Rows(QImage& img) : bits_(img.bits()), stride_(static_cast<size_t>(img.bytesPerLine())) {}
+    void set(int x, int y, QRgb v) const { reinterpret_cast<QRgb*>(bits_ + stride_ * y)[x] = 0xff000000u | v; }
 
 private:
-    QRgb* line_;
+    uchar* bits_;
+    size_t stride_;
 };
+
+// Writes every pixel of `img` from the noise at it: pixel(x, y, n) gives its colour.
+template <class Pixel>
+void fromNoise(QImage& img, const Fbm& noise, const Pixel& pixel) {
+    const Rows out(img);
+    std::vector<double> ns;
+    for (int y = 0; y < img.height(); ++y) {
+        noise.row(y, ns);
+        for (int x = 0; x < img.width(); ++x) out.set(x, y, pixel(x, y, ns[static_cast<size_t>(x)]));
+    }
+}
 
 enum class Kind { Paper, Linen, Marble, Sand, Clouds, Wood, Granite, Dots, Diagonal, Checks, Hatch };
 
@@ -147,18 +163,11 @@ const Recipe kRecipes[] = {
 };
 
 void noiseFill(QImage& img, const Recipe& r, int cells, int octaves, double strength) {
-    const Fbm noise(img.width(), img.height(), cells, octaves, r.id);
     const Rgb base(r.base);
-    std::vector<double> ns;
-    for (int y = 0; y < img.height(); ++y) {
-        Row row(img, y);
-        noise.row(y, ns);
-        for (int x = 0; x < img.width(); ++x) {
-            const double n = ns[static_cast<size_t>(x)];
-            const double grain = hash01(x, y, r.id * 7) - 0.5;
-            row.set(x, shade(base, 1.0 + (n - 0.5) * strength + grain * strength * 0.35));
-        }
-    }
+    fromNoise(img, Fbm(img.width(), img.height(), cells, octaves, r.id), [&](int x, int y, double n) {
+        const double grain = hash01(x, y, r.id * 7) - 0.5;
+        return shade(base, 1.0 + (n - 0.5) * strength + grain * strength * 0.35);
+    });
 }
 
 void linen(QImage& img, const Recipe& r) {
@@ -180,48 +189,28 @@ void linen(QImage& img, const Recipe& r) {
 
 void marble(QImage& img, const Recipe& r) {
     const double w = img.width(), h = img.height();
-    const Fbm noise(img.width(), img.height(), 3, 4, r.id);
     const Rgb base(r.base), accent(r.accent);
-    std::vector<double> ns;
-    for (int y = 0; y < img.height(); ++y) {
-        Row row(img, y);
-        noise.row(y, ns);
-        for (int x = 0; x < img.width(); ++x) {
-            const double turb = ns[static_cast<size_t>(x)];
-            // Veins along a diagonal that repeats at the image size.
-            const double v = std::abs(std::sin(2 * M_PI * (x / w + y / h) + turb * 6.0));
-            const double vein = std::pow(1.0 - v, 6.0);
-            const double k = 1.0 + (turb - 0.5) * 0.06;
-            row.set(x, blend(Rgb(QColor::fromRgb(shade(base, k))), accent, vein));
-        }
-    }
+    fromNoise(img, Fbm(img.width(), img.height(), 3, 4, r.id), [&](int x, int y, double turb) {
+        // Veins along a diagonal that repeats at the image size.
+        const double v = std::abs(std::sin(2 * M_PI * (x / w + y / h) + turb * 6.0));
+        const double vein = std::pow(1.0 - v, 6.0);
+        const double k = 1.0 + (turb - 0.5) * 0.06;
+        return blend(Rgb(QColor::fromRgb(shade(base, k))), accent, vein);
+    });
 }
 
 void clouds(QImage& img, const Recipe& r) {
-    const Fbm noise(img.width(), img.height(), 4, 5, r.id);
     const Rgb base(r.base), accent(r.accent);
-    std::vector<double> ns;
-    for (int y = 0; y < img.height(); ++y) {
-        Row row(img, y);
-        noise.row(y, ns);
-        for (int x = 0; x < img.width(); ++x)
-            row.set(x, blend(base, accent, std::clamp((ns[static_cast<size_t>(x)] - 0.35) * 1.8, 0.0, 1.0)));
-    }
+    fromNoise(img, Fbm(img.width(), img.height(), 4, 5, r.id),
+              [&](int, int, double n) { return blend(base, accent, std::clamp((n - 0.35) * 1.8, 0.0, 1.0)); });
 }
 
 void wood(QImage& img, const Recipe& r) {
     const double w = img.width();
-    const Fbm noise(img.width(), img.height(), 2, 3, r.id);
     const Rgb base(r.base), accent(r.accent);
-    std::vector<double> ns;
-    for (int y = 0; y < img.height(); ++y) {
-        Row row(img, y);
-        noise.row(y, ns);
-        for (int x = 0; x < img.width(); ++x) {
-            const double turb = ns[static_cast<size_t>(x)];
-            row.set(x, blend(base, accent, 0.5 + 0.5 * std::sin(2 * M_PI * (4 * x / w + turb * 1.5))));
-        }
-    }
+    fromNoise(img, Fbm(img.width(), img.height(), 2, 3, r.id), [&](int x, int, double turb) {
+        return blend(base, accent, 0.5 + 0.5 * std::sin(2 * M_PI * (4 * x / w + turb * 1.5)));
+    });
 }
 
 void granite(QImage& img, const Recipe& r) {
@@ -277,14 +266,57 @@ QImage paint(const Recipe& r) {
     return img;
 }
 
+using Picture = std::shared_ptr<const QImage>;
+
+const Recipe* recipeOf(int id) {
+    for (const Recipe& r : kRecipes)
+        if (r.id == id) return &r;
+    return nullptr;
+}
+
+// The pictures painted or being painted, by id; painted once in a process.
+struct Pictures {
+    std::mutex lock;
+    std::map<int, std::shared_future<Picture>> byId;
+};
+
+Pictures& pictures() {
+    static Pictures p;
+    return p;
+}
+
+Picture painted(const Recipe& r) { return std::make_shared<const QImage>(paint(r)); }
+
+// The picture of a recipe, painted now or, `ahead`, on a thread of its own (here as well when
+// no thread is to be had).
+std::shared_future<Picture> pictureOf(const Recipe& r, bool ahead) {
+    Pictures& all = pictures();
+    std::lock_guard<std::mutex> hold(all.lock);
+    if (auto it = all.byId.find(r.id); it != all.byId.end()) return it->second;
+    std::shared_future<Picture> f;
+    if (ahead) {
+        try {
+            f = std::async(std::launch::async, [&r] { return painted(r); }).share();
+        } catch (const std::system_error&) {
+        }
+    }
+    if (!f.valid()) {
+        std::promise<Picture> now;
+        now.set_value(painted(r));
+        f = now.get_future().share();
+    }
+    return all.byId[r.id] = f;
+}
+
 }  // namespace
 
 std::shared_ptr<const QImage> bitmapResource(int id) {
-    static std::map<int, std::shared_ptr<const QImage>> cache;
-    if (auto it = cache.find(id); it != cache.end()) return it->second;
-    for (const Recipe& r : kRecipes)
-        if (r.id == id) return cache[id] = std::make_shared<const QImage>(paint(r));
-    return nullptr;
+    const Recipe* r = recipeOf(id);
+    return r ? pictureOf(*r, false).get() : nullptr;
+}
+
+void paintBitmapResourceAhead(int id) {
+    if (const Recipe* r = recipeOf(id)) pictureOf(*r, true);
 }
 
 }  // namespace zev::gra

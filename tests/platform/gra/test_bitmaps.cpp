@@ -16,6 +16,36 @@ namespace zev::gra::test {
 
 using Bitmaps = GraFixture;
 
+// The textures are the pictures the masks were designed on: every pixel stays as it was
+// first drawn (a checksum of the pixels per resource).
+const std::map<int, quint32> kPixelSums = {
+    {1001, 2893013812u}, {1002, 819168787u}, {1003, 1382579972u}, {1004, 1041477163u},
+    {1005, 4037053911u}, {1006, 1139311748u}, {1007, 3235741458u}, {1008, 4171421492u},
+    {1009, 2669469449u}, {1010, 3438849937u}, {1011, 1013786946u}, {1012, 2587624374u},
+    {1013, 849205978u}, {1014, 3775954402u}, {1015, 3516277445u}, {1016, 2026877330u},
+    {1017, 4238474693u}, {1018, 2593832933u}, {1019, 2201608595u},
+};
+
+quint32 pixelSum(const QImage& img) {
+    quint32 h = 2166136261u;  // FNV-1a over the pixels, row by row
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) h = (h ^ img.pixel(x, y)) * 16777619u;
+    return h;
+}
+
+// Pictures asked for ahead are painted on threads of their own, all at once, and are the same
+// pictures when they are asked for (first in the file, so that the pictures are not painted yet).
+TEST_F(Bitmaps, PicturesPaintedAheadAreTheSame) {
+    for (int id = kFirstBitmapResource - 1; id <= kLastBitmapResource + 1; ++id) paintBitmapResourceAhead(id);
+    for (int id = kLastBitmapResource; id >= kFirstBitmapResource; --id) {
+        auto img = bitmapResource(id);
+        ASSERT_TRUE(img) << id;
+        EXPECT_EQ(pixelSum(*img), kPixelSums.at(id)) << id;
+    }
+    EXPECT_FALSE(bitmapResource(kFirstBitmapResource - 1));
+    EXPECT_FALSE(bitmapResource(kLastBitmapResource + 1));
+}
+
 TEST_F(Bitmaps, ResourcesHaveTheirSizesAndAreQuietTextures) {
     const std::map<int, QSize> sizes = {
         {1001, {94, 94}},   {1002, {94, 94}},   {1003, {94, 94}},   {1004, {128, 128}}, {1005, {480, 320}},
@@ -46,23 +76,11 @@ TEST_F(Bitmaps, ResourcesHaveTheirSizesAndAreQuietTextures) {
     EXPECT_FALSE(bitmapResource(1020));
 }
 
-// The textures are the pictures the masks were designed on: every pixel stays as it was
-// first drawn (a checksum of the pixels per resource).
 TEST_F(Bitmaps, ResourcesKeepTheirPixels) {
-    const std::map<int, quint32> sums = {
-        {1001, 2893013812u}, {1002, 819168787u}, {1003, 1382579972u}, {1004, 1041477163u},
-        {1005, 4037053911u}, {1006, 1139311748u}, {1007, 3235741458u}, {1008, 4171421492u},
-        {1009, 2669469449u}, {1010, 3438849937u}, {1011, 1013786946u}, {1012, 2587624374u},
-        {1013, 849205978u}, {1014, 3775954402u}, {1015, 3516277445u}, {1016, 2026877330u},
-        {1017, 4238474693u}, {1018, 2593832933u}, {1019, 2201608595u},
-    };
-    for (const auto& [id, sum] : sums) {
+    for (const auto& [id, sum] : kPixelSums) {
         auto img = bitmapResource(id);
         ASSERT_TRUE(img) << id;
-        quint32 h = 2166136261u;  // FNV-1a over the pixels, row by row
-        for (int y = 0; y < img->height(); ++y)
-            for (int x = 0; x < img->width(); ++x) h = (h ^ img->pixel(x, y)) * 16777619u;
-        EXPECT_EQ(h, sum) << id;
+        EXPECT_EQ(pixelSum(*img), sum) << id;
     }
 }
 
