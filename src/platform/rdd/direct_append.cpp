@@ -1,6 +1,7 @@
 #include "platform/rdd/direct_append.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 
@@ -12,10 +13,13 @@ constexpr size_t kStage = size_t(4) << 20;  // a pack chunk's size: one direct w
 // supply at well under one.
 constexpr double kSlowBytesPerSecond = 1.5e9;
 constexpr size_t kTimed = size_t(1) << 20;  // writes this large tell the cache's speed
+std::atomic<bool> alwaysDirect{false};
 }  // namespace
 
+void DirectAppend::setAlwaysDirect(bool on) { alwaysDirect = on; }
+
 DirectAppend::DirectAppend(FileHandle& file, bool direct) : file_(file) {
-    if (direct) goDirect();
+    if (direct || alwaysDirect) goDirect();
 }
 
 void DirectAppend::goDirect() {

@@ -29,6 +29,9 @@ public:
     // Writes what is still held back (less than one block).
     void finish();
     bool direct() const { return direct_.isOpen(); }
+    // For tests: every new file goes past the cache from its first write on (where the file
+    // system takes direct writes), however quick the cache is.
+    static void setAlwaysDirect(bool on);
 
 private:
     void cached(uint64_t off, const char* data, size_t n);

@@ -14,6 +14,7 @@
 
 #include "child_process.h"
 #include "engine_fixture.h"
+#include "platform/rdd/direct_append.h"
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/journal.h"
 #include "platform/rdd/replacement_batch.h"
@@ -74,9 +75,14 @@ protected:
     }
 
     // Both sets maintained, one the ordinary way, one in one pass (under a ReplacementBatch
-    // when `underBatch`); their files compared.
-    void compareWithOrdinary(const IndexList& indexes, uint32_t expectedCount, bool underBatch = false) {
+    // when `underBatch`; its packed table past the page cache when `onePassDirect`); their
+    // files compared.
+    void compareWithOrdinary(const IndexList& indexes, uint32_t expectedCount, bool underBatch = false,
+                             bool onePassDirect = false) {
         settings().exclusive = true;
+        struct DirectReset {
+            ~DirectReset() { DirectAppend::setAlwaysDirect(false); }
+        } directReset;
         struct State {
             uint32_t count, recno;
             int orders, order;
@@ -84,6 +90,7 @@ protected:
         State states[2];
         for (int i = 0; i < 2; ++i) {
             ASSERT_EQ(::chdir(i == 0 ? "ordinary" : "onepass"), 0);
+            DirectAppend::setAlwaysDirect(i == 1 && onePassDirect);
             ws().select(1);
             ASSERT_TRUE(ws().use(false, "auftr"));
             if (i == 0) {
@@ -134,14 +141,21 @@ TEST_P(PackAndIndex, WritesTheSameFilesAsPackThenEachIndex) {
 
 // A table of many read chunks whose first deleted record lies past the first ones (the live
 // chunks before it are copied over when it is met), with sorts large enough to run in parallel
-// parts and on large build memory.
+// parts and on large build memory; the one pass writes its packed table as the speed of the
+// page cache decides, and past the cache from its first write on, as on a machine where the
+// cache is slow (whole blocks direct, the pieces at either end and the header through the cache).
 TEST_F(PackAndIndex, ALargeTableDeletedOnlyFarIntoItWritesTheSameFiles) {
     const int records = 210000, firstDeleted = 150000;
-    makeSet("ordinary", true, records, firstDeleted);
-    makeSet("onepass", true, records, firstDeleted);
     uint32_t deleted = 0;
     for (int r = firstDeleted; r <= records; ++r) deleted += r % 7 == 3;
-    compareWithOrdinary(kFormulaKeys, records - deleted);
+    for (bool direct : {false, true}) {
+        SCOPED_TRACE(direct ? "past the page cache" : "as the cache's speed decides");
+        std::filesystem::remove_all("ordinary");
+        std::filesystem::remove_all("onepass");
+        makeSet("ordinary", true, records, firstDeleted);
+        makeSet("onepass", true, records, firstDeleted);
+        compareWithOrdinary(kFormulaKeys, records - deleted, false, direct);
+    }
 }
 
 // With the index files in place (the normal start), each is read and compared instead of
