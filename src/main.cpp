@@ -3,15 +3,18 @@
 // both end here, after every open table is committed and closed.
 #include <QApplication>
 
+#include <clocale>
 #include <cstdlib>
 
 #include "platform/macro/macro.h"
 #include "platform/macro/stdlib.h"
+#include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
 #include "register_all.h"
 #include "start/error_handler.h"
 #include "start/start_functions.h"
 #include "start/startup.h"
+#include "start/table_thread.h"
 
 namespace {
 
@@ -24,12 +27,16 @@ void closeTablesAtExit() {
     }
 }
 
-int runProgram() {
+// The tables are made ready on the table thread while the window thread connects to the
+// display; the case window follows once both are done.
+int runProgram(zev::start::TableThread& tables) {
     try {
-        zev::start::startTableEngine();
-        std::atexit(closeTablesAtExit);
-        zev::AppSys();
-        zev::MAIN();
+        tables.finish();
+        zev::registerEverything();
+        // The engine's table functions last, over any of the same name, as when the engine
+        // was started after everything had registered.
+        zev::rdd::installTableEngine();
+        zev::bestp(zev::start::kMainTitle);
     } catch (const zev::QuitProgram& quit) {
         return quit.code();
     } catch (const zev::RtError& e) {
@@ -42,11 +49,17 @@ int runProgram() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
     zev::macro::setAppName(argc > 0 ? argv[0] : "zev_rodod");
-    zev::registerEverything();
     zev::setErrorHandler(zev::start::programErrorHandler);
-    int code = runProgram();
+    std::setlocale(LC_ALL, "");  // as the Qt application sets it, before the tables are read
+    std::atexit(closeTablesAtExit);
+    zev::start::TableThread tables([] {
+        zev::start::startTableEngine();
+        zev::AppSys();
+        zev::start::makeTablesReady();
+    });
+    QApplication app(argc, argv);
+    int code = runProgram(tables);
     try {
         zev::start::closeAllTables();
     } catch (const zev::RtError& e) {

@@ -11,6 +11,7 @@
 #include "platform/xbp/dialogs.h"
 #include "platform/xbp/xbppart.h"
 #include "start/table_routines.h"
+#include "start/table_thread.h"
 
 namespace zev::start {
 
@@ -113,8 +114,11 @@ std::vector<std::string> rollBackInterruptedSaves(std::vector<rdd::DamagedJourna
 std::vector<std::string> undoInterruptedSaves() {
     std::vector<rdd::DamagedJournal> damaged;
     std::vector<std::string> saves = rollBackInterruptedSaves(&damaged);
-    if (!saves.empty()) xbp::MsgBox(undoneSavesText(saves), kUndoneSavesTitle);
-    if (!damaged.empty()) xbp::MsgBox(damagedJournalsText(damaged), kUndoneSavesTitle);
+    if (saves.empty() && damaged.empty()) return saves;  // nothing to tell: no wait for the window thread
+    onWindowThread([&] {
+        if (!saves.empty()) xbp::MsgBox(undoneSavesText(saves), kUndoneSavesTitle);
+        if (!damaged.empty()) xbp::MsgBox(damagedJournalsText(damaged), kUndoneSavesTitle);
+    });
     return saves;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/macro/stdlib.h"
 #include "platform/xbp/dialogs.h"
 #include "platform/xbp/events.h"
+#include "start/table_thread.h"
 
 namespace zev::start {
 
@@ -33,12 +34,14 @@ bool writeErrorLog(const ErrorInfo& e, const std::string& file) {
 }
 
 Value programErrorHandler(const ErrorInfo& e) {
-    int answer = xbp::ConfirmBox(xbp::appWindow(), e.text() + ";;Programm beenden?",
-                                 "Laufzeitfehler", xbp::XBPMB_YESNO, xbp::XBPMB_WARNING);
-    if (answer == xbp::XBPMB_RET_YES) {
-        writeErrorLog(e);
-        throw QuitProgram(1);
-    }
+    onWindowThread([&] {
+        int answer = xbp::ConfirmBox(xbp::appWindow(), e.text() + ";;Programm beenden?", "Laufzeitfehler",
+                                     xbp::XBPMB_YESNO, xbp::XBPMB_WARNING);
+        if (answer == xbp::XBPMB_RET_YES) {
+            writeErrorLog(e);
+            throw QuitProgram(1);
+        }
+    });
     return Value();
 }
 

@@ -25,6 +25,7 @@
 #include "start/sage.h"
 #include "start/settings_record.h"
 #include "start/table_routines.h"
+#include "start/table_thread.h"
 
 namespace zev {
 
@@ -99,7 +100,7 @@ bool roomForMaintenance(const MainTable& t) {
 // finds it free packs and re-indexes it.
 void packAndIndex(const MainTable& t, bool network) {
     if (!roomForMaintenance(t)) {
-        xbp::MsgBox(noRoomText(t.name));
+        onWindowThread([&] { xbp::MsgBox(noRoomText(t.name)); });
         return;
     }
     if (network) {
@@ -221,14 +222,7 @@ void INEUx() {
 }
 
 void MAIN() {
-    // Saves a crash interrupted are undone before anything reads the tables; the work
-    // copies are erased only after that, by the maintenance.
-    start::undoInterruptedSaves();
-    DecPublic();
-    INEUx();
-    start::globalSettings();
-    start::openMainTables();
-    rdd::workspace().select(1);
+    start::makeTablesReady();
     bestp(start::kMainTitle);
 }
 
@@ -247,6 +241,17 @@ CaseWindowFn setBestp(CaseWindowFn fn) {
 }
 
 namespace start {
+void makeTablesReady() {
+    // Saves a crash interrupted are undone before anything reads the tables; the work
+    // copies are erased only after that, by the maintenance.
+    undoInterruptedSaves();
+    DecPublic();
+    INEUx();
+    globalSettings();
+    openMainTables();
+    rdd::workspace().select(1);
+}
+
 void setFreeSpaceProbe(FreeSpaceProbe probe) { freeSpaceProbe() = std::move(probe); }
 
 std::string noRoomText(const std::string& table) {

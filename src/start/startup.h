@@ -13,6 +13,7 @@ void AppSys();
 void DecPublic();
 void EUROV();
 void INEUx();
+// makeTablesReady(), then the case window.
 void MAIN();
 
 // The case window. MAIN ends by calling it with the window title; the case-window subsystem
@@ -25,6 +26,11 @@ CaseWindowFn setBestp(CaseWindowFn fn);
 namespace start {
 
 extern const char* const kMainTitle;
+
+// MAIN up to the case window: the saves a crash interrupted are undone, the settings read
+// (DecPublic), the tables maintained (INEUx) and the main tables opened, work area 1 current.
+// What it shows or asks goes through onWindowThread(), so it may run on a TableThread.
+void makeTablesReady();
 // "Das Fallfenster ist noch nicht verfügbar." (cp850)
 std::string caseWindowMissingText();
 

@@ -14,6 +14,7 @@
 #include "platform/xbp/events.h"
 #include "platform/xbp/keyboard.h"
 #include "start/modal_fen.h"
+#include "start/table_thread.h"
 
 namespace zev {
 
@@ -59,11 +60,17 @@ void changeDeletionMark(bool del) {
 namespace start {
 
 bool askToGoOn() {
-    return xbp::ConfirmBox(xbp::appWindow(), "Weitermachen?", "Datensatz ist schon gesperrt",
-                           xbp::XBPMB_YESNO, xbp::XBPMB_QUESTION) == xbp::XBPMB_RET_YES;
+    bool yes = false;
+    onWindowThread([&] {
+        yes = xbp::ConfirmBox(xbp::appWindow(), "Weitermachen?", "Datensatz ist schon gesperrt", xbp::XBPMB_YESNO,
+                              xbp::XBPMB_QUESTION) == xbp::XBPMB_RET_YES;
+    });
+    return yes;
 }
 
-void retryPause(double seconds) { xbp::Inkey(seconds); }
+void retryPause(double seconds) {
+    onWindowThread([seconds] { xbp::Inkey(seconds); });
+}
 
 namespace {
 double saveLockWaitSeconds = 10;

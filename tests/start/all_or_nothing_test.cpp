@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "fixtures.h"
 #include "platform/rdd/journal.h"
@@ -20,6 +21,7 @@
 #include "platform/xbp/scripted.h"
 #include "start/all_or_nothing.h"
 #include "start/startup.h"
+#include "start/table_thread.h"
 
 using namespace zev;
 using namespace zev::test;
@@ -99,7 +101,9 @@ TEST_F(AllOrNothing, TheStartUndoesAnInterruptedSaveBeforeTheWorkCopiesGoAndName
 
     xbp::ScriptedUser user;
     bool copyThereAtTheMessage = false;
+    const std::thread::id window = std::this_thread::get_id();
     user.check([&] {
+        EXPECT_EQ(std::this_thread::get_id(), window);
         copyThereAtTheMessage = std::filesystem::exists("r_1.dbf");
         EXPECT_EQ(boxTitle(), "Unterbrochene Speicherung");
         EXPECT_NE(boxText().find("Die Speicherung \"Rechnung zu Auftrag 1\" wurde unterbrochen"), std::string::npos)
@@ -107,10 +111,10 @@ TEST_F(AllOrNothing, TheStartUndoesAnInterruptedSaveBeforeTheWorkCopiesGoAndName
     });
     user.answer(xbp::XBPMB_RET_OK);
     user.install();
-    std::vector<std::string> atCaseWindow;
-    setBestp([&](const std::string&) { atCaseWindow = caseNames(); });
-    MAIN();
-    setBestp({});
+    // the start as the program runs it: the tables made ready on a table thread
+    start::TableThread tables([] { start::makeTablesReady(); });
+    tables.finish();
+    const std::vector<std::string> atCaseWindow = caseNames();
     EXPECT_TRUE(user.done());
     EXPECT_TRUE(copyThereAtTheMessage);
     EXPECT_EQ(atCaseWindow, before);

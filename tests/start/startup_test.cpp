@@ -6,13 +6,17 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "fixtures.h"
 #include "platform/base/cp850.h"
 #include "platform/base/dates.h"
 #include "platform/base/settings.h"
 #include "platform/rdd/workspace.h"
+#include "platform/rt/error.h"
 #include "platform/rt/object.h"
 #include "platform/rt/vars.h"
 #include "platform/xbp/keyboard.h"
@@ -25,6 +29,7 @@
 #include "start/globals.h"
 #include "start/main_tables.h"
 #include "start/startup.h"
+#include "start/table_thread.h"
 
 using namespace zev;
 using namespace zev::test;
@@ -217,6 +222,64 @@ TEST_F(StartupTest, MaintenanceLeavesATableAnotherWorkstationUses) {
         EXPECT_TRUE(best.seek(Value("    40"), false));  // the index in place still serves
         best.close();
     }
+}
+
+// The tables made ready on a table thread, as the program starts: the open-conflict
+// question is asked on the window thread while the maintenance waits for the answer; Yes
+// goes on with every table maintained, No ends the program before the next table.
+TEST_F(StartupTest, TablesMadeReadyOnATableThreadAskOnTheWindowThread) {
+    for (const int answer : {xbp::XBPMB_RET_YES, xbp::XBPMB_RET_NO}) {
+        SCOPED_TRACE(answer == xbp::XBPMB_RET_YES ? "yes" : "no");
+        TempWorkDir sub;
+        RuntimeGuard fresh;
+        makeSettingsTable("L");
+        makeMainTables({10, 20, 30, 40});
+        markDeleted("best", 2);
+        markDeleted("vv", 1);
+        Peer peer(sub.path());
+        ASSERT_EQ(peer.send("use best shared"), "ok");
+        const std::thread::id window = std::this_thread::get_id();
+        std::thread::id askedOn;
+        xbp::ScriptedUser user;
+        user.check([&] {
+            askedOn = std::this_thread::get_id();
+            EXPECT_EQ(peer.send("close"), "ok");
+        });
+        user.answer(answer);
+        user.install();
+        start::TableThread tables([] { start::makeTablesReady(); });
+        bool ended = false;
+        try {
+            tables.finish();
+        } catch (const QuitProgram&) {
+            ended = true;
+        }
+        EXPECT_TRUE(user.done());
+        EXPECT_EQ(askedOn, window);
+        EXPECT_EQ(ended, answer == xbp::XBPMB_RET_NO);
+        if (!ended) EXPECT_EQ(rdd::workspace().area(1).lastRec(), 3u);  // best packed and open
+        start::closeAllTables();
+        EXPECT_EQ(recordCount("vv"), ended ? 1u : 0u);  // the tables after best not touched after No
+    }
+}
+
+// With nothing to show or ask, the tables become ready without the window thread's help, so
+// they are made ready while the window thread connects to the display.
+TEST_F(StartupTest, TablesBecomeReadyOnATableThreadWithoutTheWindowThread) {
+    makeSettingsTable("L");
+    makeMainTables({10, 20, 30});
+    markDeleted("best", 2);
+    std::atomic<bool> ready{false};
+    start::TableThread tables([&] {
+        start::makeTablesReady();
+        ready = true;
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ready && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(ready) << "the table thread waits for the window thread";
+    tables.finish();
+    EXPECT_EQ(rdd::workspace().area(1).lastRec(), 2u);
 }
 
 TEST_F(StartupTest, InvoiceLineIndexSortsByKindAndLineWhateverTheInvoice) {

@@ -1,0 +1,84 @@
+#include "start/table_thread.h"
+
+#include <atomic>
+#include <utility>
+
+namespace zev::start {
+
+namespace {
+// The table thread that is running, if one is.
+std::atomic<TableThread*> running{nullptr};
+thread_local bool onTableThread = false;
+}  // namespace
+
+TableThread::TableThread(std::function<void()> work) {
+    running = this;
+    thread_ = std::thread([this, work = std::move(work)] {
+        onTableThread = true;
+        std::exception_ptr error;
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard lock(mutex_);
+        workError_ = error;
+        workDone_ = true;
+        changed_.notify_all();
+    });
+}
+
+TableThread::~TableThread() {
+    try {
+        finish();
+    } catch (...) {
+        // the caller that wanted it has called finish()
+    }
+}
+
+void TableThread::finish() {
+    if (!thread_.joinable()) return;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return workDone_ || (handed_ && !handedDone_); });
+        if (workDone_) break;
+        runHandedOver(lock);
+    }
+    lock.unlock();
+    thread_.join();
+    running = nullptr;
+    if (std::exception_ptr error = std::exchange(workError_, nullptr)) std::rethrow_exception(error);
+}
+
+void TableThread::runHandedOver(std::unique_lock<std::mutex>& lock) {
+    const std::function<void()>& fn = *handed_;
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+        fn();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    lock.lock();
+    handedError_ = error;
+    handedDone_ = true;
+    changed_.notify_all();
+}
+
+void TableThread::handOver(const std::function<void()>& fn) {
+    std::unique_lock lock(mutex_);
+    handed_ = &fn;
+    handedDone_ = false;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return handedDone_; });
+    handed_ = nullptr;
+    if (std::exception_ptr error = std::exchange(handedError_, nullptr)) std::rethrow_exception(error);
+}
+
+void onWindowThread(const std::function<void()>& fn) {
+    TableThread* t = running.load();
+    if (t && onTableThread) t->handOver(fn);
+    else fn();
+}
+
+}  // namespace zev::start
