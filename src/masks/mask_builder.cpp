@@ -59,12 +59,15 @@ MaskBuilder::MaskBuilder(DialogFF& mask, const MaskArgs& args)
 void MaskBuilder::run() {
     rdd::Workspace& ws = rdd::workspace();
     const int remembered = ws.currentArea();
-    {
+    try {
         MaskTable table(a_.cFF, "sv");
         for (int recNo : buildOrder(table.rows(), a_.nAnf, a_.nEnd)) {
             table.goTo(recNo);
             build(readCurrentRow());
         }
+    } catch (...) {
+        putParentBitmap();  // a mask left half built still shows its background
+        throw;
     }
     putParentBitmap();
     ws.selectArea(remembered);

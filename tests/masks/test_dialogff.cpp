@@ -352,6 +352,18 @@ TEST_F(DialogFFTest, RowsWithoutTheirTargetReachTheErrorHandlerAndLeaveNoTableOp
     EXPECT_THROW(buildMask(makeDialog(), "s_fehlt", 0, 299), RtError);
 }
 
+// The background picture is put on the window once the rows are built, and also when a row
+// stops the build with an error.
+TEST_F(DialogFFTest, AMaskStoppedByAnErrorKeepsItsBackgroundPicture) {
+    makeCustomers();
+    openCustomers();
+    vars::declarePublic("cFarbeBG", Value(""))->operator=(Value("1"));
+    makeMask("s_k", {areaRow(1, 0, 0, 100, 100, "1005.02"), ruleRow(2, "k", "NAME", "x := 1")});
+    auto dlg = makeDialog();
+    EXPECT_THROW(buildMask(dlg, "s_k", 0, 299), RtError);
+    EXPECT_EQ(dlg->drawingArea()->bitmap, 1005);
+}
+
 TEST_F(DialogFFTest, DestroyEmptiesEveryList) {
     makeCustomers();
     makeMask("s_test", everyRowCode());
