@@ -18,6 +18,10 @@ std::atomic<bool> alwaysDirect{false};
 
 void DirectAppend::setAlwaysDirect(bool on) { alwaysDirect = on; }
 
+bool DirectAppend::cacheTurnedSlow(size_t bytes, double seconds) {
+    return bytes >= kTimed && double(bytes) < kSlowBytesPerSecond * seconds;
+}
+
 DirectAppend::DirectAppend(FileHandle& file, bool direct) : file_(file) {
     if (direct || alwaysDirect) goDirect();
 }
@@ -39,7 +43,7 @@ void DirectAppend::write(uint64_t off, const char* data, size_t n) {
         file_.writeAll(off, data, n);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
         file_.startWriteback(off, n);
-        if (n >= kTimed && !triedDirect_ && double(n) > kSlowBytesPerSecond * took.count()) goDirect();
+        if (!triedDirect_ && cacheTurnedSlow(n, took.count())) goDirect();
         return;
     }
     if (staged_ && off != stageAt_ + staged_) finish();

@@ -32,6 +32,9 @@ public:
     // For tests: every new file goes past the cache from its first write on (where the file
     // system takes direct writes), however quick the cache is.
     static void setAlwaysDirect(bool on);
+    // Whether a copy of `bytes` into the cache that took `seconds` shows the cache slow (the
+    // host supplying fresh pages); too small a copy tells nothing.
+    static bool cacheTurnedSlow(size_t bytes, double seconds);
 
 private:
     void cached(uint64_t off, const char* data, size_t n);

@@ -67,6 +67,27 @@ TEST(DirectAppend, TheFileHoldsExactlyWhatWasWritten) {
     if (!direct) std::printf("(the file system of %s takes no direct writes: written through the cache)\n", dir.path().c_str());
 }
 
+// The writer goes past the cache once a copy into it is slow (fresh pages the host must
+// supply), not while it is quick; a copy too small to time well decides nothing.
+TEST(DirectAppend, OnlyASlowCopyIntoTheCacheTurnsToDirectWrites) {
+    struct Copy {
+        const char* name;
+        size_t bytes;
+        double seconds;
+        bool slow;
+    };
+    const Copy cases[] = {
+        {"a chunk copied at 4 GB/s (warm pages)", 4 * MB, 0.001, false},
+        {"a chunk copied at 0.4 GB/s (fresh pages)", 4 * MB, 0.010, true},
+        {"a chunk at just under 1.5 GB/s", 4 * MB, 4.2e6 / 1.45e9, true},
+        {"a small write, however slow", MB / 2, 0.010, false},
+    };
+    for (const Copy& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DirectAppend::cacheTurnedSlow(c.bytes, c.seconds), c.slow);
+    }
+}
+
 TEST(DirectAppend, AFailedDirectWriteIsAWriteError) {
     test::TempDir dir;
     struct HookReset {
