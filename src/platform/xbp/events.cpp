@@ -171,8 +171,14 @@ private:
     // Pop-up menus keep their own native input while open.
     static bool inPopup(QWidget* w) { return w->window()->windowType() == Qt::Popup; }
 
+    // Qt hands the application's filter also the input of a window disabled by a modal one;
+    // such a window takes none, or what was clicked and typed on it would run once the modal
+    // window is gone.
+    static bool blocked(const QWidget* w) { return !w->window()->isEnabled(); }
+
     static bool key(QWidget* w, QKeyEvent* e) {
         if (detail::replaying() || inPopup(w)) return false;
+        if (blocked(w)) return true;
         XbpPart* part = XbpPart::fromWidget(w);
         if (!part || part->isDestroyed()) return false;
         int n = translateKeyEvent(*e);
@@ -183,6 +189,7 @@ private:
 
     static bool mouse(QWidget* w, QMouseEvent* e) {
         if (detail::replaying() || inPopup(w)) return false;
+        if (blocked(w)) return true;
         XbpPart* part = XbpPart::fromWidget(w);
         if (!part || part->isDestroyed() || !part->widget() || !part->swallowsMouse()) return false;
         int n = mouseEventNumber(*e);

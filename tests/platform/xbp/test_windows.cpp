@@ -2,6 +2,8 @@
 // parameters and fonts, modality and the close-without-target rule.
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QWindow>
@@ -394,6 +396,46 @@ TEST_F(Windows, EventsForWindowsBeneathAModalOneWaitForIt) {
     ASSERT_GE(after.size(), 2u);
     EXPECT_EQ(after[0], xbeP_Activate);
     EXPECT_EQ(after[1], xbeP_Keyboard);
+}
+
+// What the window system delivers to a window blocked by a modal one (Qt passes it to the
+// application's filter all the same) is dropped, not kept for after the modal window: a
+// click on a button beneath the program's question must not run once it is answered.
+TEST_F(Windows, InputDeliveredToABlockedWindowIsDropped) {
+    auto main = makeDialog({0, 0}, {600, 400});
+    auto btn = makeChild<XbpPushButton>(main->drawingArea(), {10, 10}, {80, 24});
+    main->setModalState(2);
+    drain();
+    auto notice = makeDialog({50, 50}, {300, 200});
+    notice->setModalState(2);
+    drain();
+    ASSERT_FALSE(btn->widget()->isEnabled());
+    auto clickAsQtDelivers = [&btn] {
+        const QPointF at(20, 10);
+        for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(t, at, btn->widget()->mapToGlobal(at), Qt::LeftButton,
+                          t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(btn->widget(), &e);
+        }
+    };
+    clickAsQtDelivers();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(btn->widget(), &key);
+    auto inputFor = [&](const std::vector<SeenEvent>& events) {
+        int n = 0;
+        for (const auto& e : events)
+            if ((e.target == btn || e.target == main) &&
+                (e.nEvent == xbeP_Keyboard || e.nEvent == xbeP_Activate || e.nEvent == xbeM_LbDown ||
+                 e.nEvent == xbeM_LbUp))
+                ++n;
+        return n;
+    };
+    EXPECT_EQ(inputFor(drain()), 0);
+    notice->destroy();
+    EXPECT_EQ(inputFor(drain()), 0);
+    // The same click once the window is free again does arrive.
+    clickAsQtDelivers();
+    EXPECT_GT(inputFor(drain()), 0);
 }
 
 TEST_F(Windows, ModalStackRestoresTheWindowBelow) {
