@@ -210,11 +210,24 @@ private:
         if (part && !part->isDestroyed()) detail::noteFocus(part);
     }
 
+    // A window blocked by a modal one that the window manager activates (the user clicked on
+    // it) hands the activation on to the modal window, so that what is typed next reaches it.
+    static bool handOnToModal(const QWidget* w) {
+        XbpPtr top = modalTop();
+        if (!top || w->isEnabled() || top->widget() == w) return false;
+        std::weak_ptr<XbpPart> modal = top;
+        QTimer::singleShot(0, qApp, [modal] {
+            if (XbpPtr m = modal.lock(); m && !m->isDestroyed() && m->isVisible()) m->toFront();
+        });
+        return true;
+    }
+
     static void activation(QWidget* w, bool on) {
         if (!w->isWindow() || inPopup(w)) return;
         XbpPart* part = XbpPart::fromWidget(w);
         if (!part || part->isDestroyed()) return;
         if (on) {
+            if (handOnToModal(w)) return;
             detail::noteActive(part);
         } else if (alive(st().active).get() == part) {
             post(xbeP_KillDisplayFocus, lockPart(part));

@@ -438,6 +438,25 @@ TEST_F(Windows, InputDeliveredToABlockedWindowIsDropped) {
     EXPECT_GT(inputFor(drain()), 0);
 }
 
+// A click on the blocked window makes the window manager activate it; the activation goes
+// on to the modal window, so that the keys typed next reach it.
+TEST_F(Windows, ActivatingABlockedWindowActivatesTheModalOne) {
+    auto main = makeDialog({0, 0}, {600, 400});
+    main->setModalState(2);
+    drain();
+    auto notice = makeDialog({50, 50}, {300, 200});
+    notice->setModalState(2);
+    drain();
+    main->widget()->activateWindow();
+    drain();
+    drain();
+    EXPECT_EQ(QApplication::activeWindow(), notice->widget());
+    notice->destroy();
+    main->widget()->activateWindow();
+    drain();
+    EXPECT_EQ(QApplication::activeWindow(), main->widget());
+}
+
 TEST_F(Windows, ModalStackRestoresTheWindowBelow) {
     auto main = makeDialog({0, 0}, {600, 400});
     main->setModalState(2);
