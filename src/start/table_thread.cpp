@@ -9,18 +9,23 @@ namespace {
 // The table thread that is running, if one is.
 std::atomic<TableThread*> running{nullptr};
 thread_local bool onTableThread = false;
+
+// Runs fn; what it throws is returned, not thrown.
+std::exception_ptr caught(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
 }  // namespace
 
 TableThread::TableThread(std::function<void()> work) {
     running = this;
     thread_ = std::thread([this, work = std::move(work)] {
         onTableThread = true;
-        std::exception_ptr error;
-        try {
-            work();
-        } catch (...) {
-            error = std::current_exception();
-        }
+        std::exception_ptr error = caught(work);
         std::lock_guard lock(mutex_);
         workError_ = error;
         workDone_ = true;
@@ -53,12 +58,7 @@ void TableThread::finish() {
 void TableThread::runHandedOver(std::unique_lock<std::mutex>& lock) {
     const std::function<void()>& fn = *handed_;
     lock.unlock();
-    std::exception_ptr error;
-    try {
-        fn();
-    } catch (...) {
-        error = std::current_exception();
-    }
+    std::exception_ptr error = caught(fn);
     lock.lock();
     handedError_ = error;
     handedDone_ = true;
