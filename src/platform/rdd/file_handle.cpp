@@ -85,6 +85,11 @@ mode_t currentUmask() {
 }
 }  // namespace
 
+void makeCloseRegistries() {
+    granted();
+    journal::makeRegistries();
+}
+
 FileHandle::~FileHandle() { close(); }
 
 FileHandle::FileHandle(FileHandle&& o) noexcept

@@ -123,6 +123,12 @@ private:
     uint64_t dev_ = 0, ino_ = 0;
 };
 
+// Makes the registries that closing a handle reports to (the locks this process holds, the
+// locks a save keeps, the journal's file hook). Function-local statics end in the reverse
+// order of their making: an owner of handles that close at exit calls this before it makes
+// them, so that the registries are still there when the handles close.
+void makeCloseRegistries();
+
 // Forces the directory entry of `path` (after a rename) to disk; a failure is a write error
 // naming the directory (a rename that may not survive a power loss is not a success). A
 // file system that cannot sync directories at all (EINVAL) is taken as it is.

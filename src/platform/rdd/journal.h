@@ -174,6 +174,8 @@ bool keepLock(FileHandle& f, int64_t off, int64_t len);
 bool keepsLock(const FileHandle& f, int64_t off, int64_t len);
 // A handle closes or moves: its kept locks go with it (or follow it).
 void handleClosing(const FileHandle& f);
+// Makes the lists handleClosing() reports to (makeCloseRegistries in file_handle.h).
+void makeRegistries();
 void handleMoved(const FileHandle& from, FileHandle& to);
 
 // Replaces the content of `target` with that of `fresh` through journaled writes (a

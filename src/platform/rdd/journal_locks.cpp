@@ -65,6 +65,11 @@ void handleClosing(const FileHandle& f) {
     std::erase_if(keptLocks(), [&](const KeptLock& k) { return k.handle == &f; });
 }
 
+void makeRegistries() {
+    keptLocks();
+    hook();
+}
+
 void handleMoved(const FileHandle& from, FileHandle& to) {
     if (!anyKept) return;
     std::lock_guard<std::mutex> guard(keptMutex);

@@ -44,7 +44,8 @@ struct Watch {
 std::recursive_mutex watchMutex;
 std::atomic<bool> watching{false};
 Watch& watch() {
-    static Watch w;
+    // Its handles report to the registries as they close at exit: those are made first.
+    static Watch w = (makeCloseRegistries(), Watch{});
     return w;
 }
 thread_local bool inCheck = false;

@@ -5,6 +5,7 @@
 
 #include "platform/base/settings.h"
 #include "platform/macro/macro.h"
+#include "platform/rdd/file_handle.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rt/error.h"
 #include "platform/rt/read_only.h"
@@ -22,14 +23,29 @@ Workspace::Workspace() {
 Workspace::~Workspace() {
     setTableHooks(nullptr);
     try {
+        commitAll();
+    } catch (...) {
+    }
+    try {
         closeAll();
     } catch (...) {
     }
 }
 
+namespace {
+// The program's workspace together with what its tables report to as they close. The
+// registries are made first, so they end after the workspace: at exit, however the process
+// ends (return from main, exit() from a library), the workspace's destructor commits and
+// closes the tables while the registries are still there.
+struct TableEngine {
+    bool registriesMade = (makeCloseRegistries(), true);
+    Workspace ws;
+};
+}  // namespace
+
 Workspace& workspace() {
-    static Workspace ws;
-    return ws;
+    static TableEngine engine;
+    return engine.ws;
 }
 
 WorkArea& Workspace::area(int n) {

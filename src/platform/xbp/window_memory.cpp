@@ -30,8 +30,11 @@ void backPages(const void* p, size_t n) {
     const auto from = reinterpret_cast<uintptr_t>(p) & ~(page - 1);
     const auto to = reinterpret_cast<uintptr_t>(p) + n;
     ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    // A byte of each page that lies inside the range: the first page is read at p, not at
+    // its start, which may be memory before the image's allocation.
     unsigned sum = 0;
-    for (uintptr_t a = from; a < to; a += page) sum += *reinterpret_cast<const volatile unsigned char*>(a);
+    for (uintptr_t a = reinterpret_cast<uintptr_t>(p); a < to; a = (a & ~(page - 1)) + page)
+        sum += *reinterpret_cast<const volatile unsigned char*>(a);
     static std::atomic<unsigned> sink{0};
     sink.fetch_add(sum, std::memory_order_relaxed);
 }

@@ -3,8 +3,9 @@
 // arguments (huge and negative counts, 2^32, infinities, long texts, self-containing arrays,
 // blocks calling themselves, macros, deep nesting), also as index keys of an open table and
 // as print targets. Each runs in a child process next to a small table; every case must end
-// in a value or a run-time error. A crash (signal, sanitizer report), a hang, or an index key
-// that changed the table fails the test.
+// in a value or a run-time error, and the child's exit after it (which closes the table) must
+// be clean. A crash (signal, sanitizer report), a hang, or an index key that changed the
+// table fails the test.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,7 +14,10 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
+#include <string>
 
 #include "engine_fixture.h"
 #include "platform/dev/devices.h"
@@ -234,7 +238,9 @@ TEST_F(HostileExpressions, EndInAValueOrAnError) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             ::alarm(kCaseSeconds);  // a hang ends by SIGALRM
-            ::_exit(runCase(expr, next.key));
+            // Ended as the program ends, through exit() with the table open and its locks
+            // held: the tables close at exit before what they report to.
+            std::exit(runCase(expr, next.key));
         }
         int status = 0;
         ::waitpid(pid, &status, 0);
@@ -251,6 +257,44 @@ TEST_F(HostileExpressions, EndInAValueOrAnError) {
                 cases, seconds, values, errors, failures.size());
     for (size_t i = 0; i < failures.size() && i < 20; ++i) ADD_FAILURE() << failures[i];
     EXPECT_TRUE(failures.empty()) << failures.size() << " of " << cases << " cases failed";
+}
+
+// A process that ends with a table open and a record locked, its value printed into a pipe
+// (so held in the output buffer until exit): the exit closes the table while the registry of
+// held locks is still there, and the value arrives. Under the sanitizer build a table closed
+// after that registry is a report and an exit code that is not 0.
+TEST_F(HostileExpressions, ExitWithATableOpenClosesItBeforeTheLockRegistry) {
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::alarm(kCaseSeconds);
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        std::setvbuf(stdout, nullptr, _IOFBF, 4096);
+        try {
+            const Value v = ev("DbUseArea(.T.,, 't',, .T.), DbSkip(3), DbRLock(RecNo()), RecNo()");
+            std::printf("%d", static_cast<int>(v.n()));
+        } catch (const RtError&) {
+            std::_Exit(kEndedWithError);
+        }
+        std::exit(0);
+    }
+    ::close(out[1]);
+    std::string printed;
+    char buf[64];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) printed.append(buf, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(printed, "4");
+    ws().use(false, "t", "", false);
+    EXPECT_EQ(area().lastRec(), kRecords) << "the table is whole after that exit";
 }
 
 }  // namespace
