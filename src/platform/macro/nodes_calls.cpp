@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "platform/macro/errors.h"
+#include "platform/macro/limits.h"
 #include "platform/macro/nodes.h"
 #include "platform/rt/stack_guard.h"
 #include "platform/rt/functions.h"
@@ -78,7 +79,9 @@ Value CallNode::eval() const {
         if (!fn_) noFunction(name_, text());
     }
     CallArgs a(args_, buffer_);
-    return naming(*this, [&] { return (*fn_)(a.args()); });
+    Value result = naming(*this, [&] { return (*fn_)(a.args()); });
+    checkTextBudget(upper_.c_str());
+    return result;
 }
 
 void CallNode::children(const std::function<void(const Node&)>& f) const { each(args_, f); }
@@ -90,7 +93,9 @@ Value MacroCallNode::eval() const {
     const NativeFn* fn = Functions::find(name);
     if (!fn) noFunction(name, text());
     CallArgs a(args_, buffer_);
-    return naming(*this, [&] { return (*fn)(a.args()); });
+    Value result = naming(*this, [&] { return (*fn)(a.args()); });
+    checkTextBudget("&");
+    return result;
 }
 
 void MacroCallNode::children(const std::function<void(const Node&)>& f) const {

@@ -14,7 +14,57 @@ const BlockPtr kNoBlock;
 const ObjectPtr kNoObject;
 const VarCell kNoCell;
 const Value kNil;
+std::atomic<size_t> textBytes{0};
 }  // namespace
+
+SharedText::SharedText(std::string s) : s_(std::move(s)) { recount(); }
+
+SharedText::~SharedText() { textBytes -= counted_; }
+
+void SharedText::append(std::string_view more) {
+    s_.append(more);
+    recount();
+}
+
+void SharedText::recount() {
+    const size_t now = s_.capacity();
+    textBytes += now - counted_;  // wraps correctly when it shrinks
+    counted_ = now;
+}
+
+size_t sharedTextBytes() { return textBytes.load(std::memory_order_relaxed); }
+
+void Value::setText(std::string s) {
+    if (s.size() >= kSharedTextFrom) {
+        s_.clear();
+        p_ = std::make_shared<SharedText>(std::move(s));
+    } else {
+        s_ = std::move(s);
+        p_ = std::monostate{};
+    }
+}
+
+void Value::appendText(std::string_view more) {
+    TextPtr* shared = std::get_if<TextPtr>(&p_);
+    if (shared && shared->use_count() == 1) {
+        (*shared)->append(more);
+        return;
+    }
+    if (!shared && s_.size() + more.size() < kSharedTextFrom) {
+        s_.append(more);
+        return;
+    }
+    std::string joined;
+    joined.reserve(text().size() + more.size());
+    joined.append(text()).append(more);
+    setText(std::move(joined));
+}
+
+bool Value::sharesTextWith(const Value& o) const {
+    const TextPtr* a = std::get_if<TextPtr>(&deref().p_);
+    const TextPtr* b = std::get_if<TextPtr>(&o.deref().p_);
+    return a && b && *a == *b;
+}
 
 Value::Value(int n) { *this = numComputed(n, 0); }
 
@@ -128,7 +178,7 @@ bool Value::empty() const {
     switch (v.t_) {
     case Type::Nil: return true;
     case Type::Char:
-        for (char c : v.s_)
+        for (char c : v.text())
             if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
         return true;
     case Type::Num: return v.u_.n == 0.0;
@@ -145,7 +195,7 @@ bool Value::exactEquals(const Value& other) const {
     if (a.t_ != b.t_) return false;
     switch (a.t_) {
     case Type::Nil: return true;
-    case Type::Char: return a.s_ == b.s_;
+    case Type::Char: return a.text() == b.text();
     case Type::Num: return a.u_.n == b.u_.n;
     case Type::Date: return a.u_.d == b.u_.d;
     case Type::Logical: return a.u_.l == b.u_.l;

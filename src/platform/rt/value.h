@@ -1,8 +1,14 @@
 // Values of the run-time: NIL, C (code-page-850 bytes), N (double with display width and
 // decimals), D (day number), L, A (shared array), B (code block), O (object), and a
 // by-reference cell for arguments passed with "@".
+//
+// A long text is held in one immutable buffer that every copy of the value shares (written
+// only when its one holder appends to it), so filling an array with one long string costs
+// the string once. The bytes of all such buffers are counted (sharedTextBytes()), so that
+// what builds strings can refuse to build more than a bound.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,14 +29,37 @@ using BlockPtr = std::shared_ptr<Block>;
 using ObjectPtr = std::shared_ptr<Object>;
 using VarCell = std::shared_ptr<Value>;
 
+// The buffer of a long text, counted in sharedTextBytes() while it lives.
+class SharedText {
+public:
+    explicit SharedText(std::string s);
+    ~SharedText();
+    SharedText(const SharedText&) = delete;
+    SharedText& operator=(const SharedText&) = delete;
+    const std::string& text() const { return s_; }
+    // Only for the buffer's one holder.
+    void append(std::string_view more);
+
+private:
+    void recount();
+    std::string s_;
+    size_t counted_ = 0;
+};
+using TextPtr = std::shared_ptr<SharedText>;
+
+// Texts from this length on are shared between copies.
+constexpr size_t kSharedTextFrom = 256;
+// The bytes held in shared text buffers by the whole process now.
+size_t sharedTextBytes();
+
 class Value {
 public:
     enum class Type : uint8_t { Nil, Char, Num, Date, Logical, Array, Block, Object, Ref };
 
     Value() = default;
-    Value(const char* s) : t_(Type::Char), s_(s) {}
-    Value(std::string s) : t_(Type::Char), s_(std::move(s)) {}
-    Value(std::string_view s) : t_(Type::Char), s_(s) {}
+    Value(const char* s) : Value(std::string(s)) {}
+    Value(std::string s) : t_(Type::Char) { setText(std::move(s)); }
+    Value(std::string_view s) : Value(std::string(s)) {}
     Value(bool b) : t_(Type::Logical) { u_.l = b; }
     Value(int n);
     Value(double n);
@@ -67,7 +96,7 @@ public:
     // callers that must refuse a type test first.
     const std::string& str() const {
         const Value& v = deref();
-        return v.t_ == Type::Char ? v.s_ : emptyText();
+        return v.t_ == Type::Char ? v.text() : emptyText();
     }
     double n() const {
         const Value& v = deref();
@@ -93,8 +122,12 @@ public:
     // Writes through a reference; for a non-reference replaces the value.
     void assignThrough(const Value& v);
 
-    // Appends to the text of a string value (not a reference) in place.
-    void appendText(std::string_view s) { s_.append(s); }
+    // Appends to the text of a string value (not a reference) in place; a buffer shared
+    // with other copies is copied first.
+    void appendText(std::string_view s);
+
+    // Whether the two values' texts are one shared buffer (not merely equal bytes).
+    bool sharesTextWith(const Value& o) const;
 
     // Empty() of classic xBase.
     bool empty() const;
@@ -109,6 +142,11 @@ public:
 private:
     const Value& followRef() const;
     static const std::string& emptyText();
+    const std::string& text() const {
+        const TextPtr* shared = std::get_if<TextPtr>(&p_);
+        return shared ? (*shared)->text() : s_;
+    }
+    void setText(std::string s);
 
     Type t_ = Type::Nil;
     int16_t width_ = 0;
@@ -118,8 +156,8 @@ private:
         int32_t d;
         bool l;
     } u_{0.0};
-    std::string s_;
-    std::variant<std::monostate, ArrayPtr, BlockPtr, ObjectPtr, VarCell> p_;
+    std::string s_;  // a short text; a long one is shared in p_
+    std::variant<std::monostate, ArrayPtr, BlockPtr, ObjectPtr, VarCell, TextPtr> p_;
 };
 
 class Array {

@@ -1,6 +1,7 @@
 // Run-time errors: classic subcodes, the operation, and the expression that failed.
 #include "macro_test.h"
 #include "platform/base/cp850.h"
+#include "platform/macro/limits.h"
 
 namespace zev::test {
 namespace {
@@ -182,6 +183,46 @@ TEST_F(Errors, BuildersKeepToTheLimitsOfStringsAndArrays) {
     EXPECT_EQ(ev("Round(1.25, 254)").n(), 1.25);
     EXPECT_EQ(ev("Round(1234.5, -254)").n(), 0);
     EXPECT_EQ(ev("Round(1250, -2)").n(), 1300);
+}
+
+// A long string given to many places (an array filled with it) is one buffer they all
+// share, not a copy each: AFill(Array(65536), Replicate("x", 1000000)) costs a megabyte,
+// not 65 GB. All long strings together stay within a budget (set small here): a stored
+// expression that builds one distinct long string after the other, by whatever function,
+// ends in a run-time error, and what it built is given back.
+TEST_F(Errors, LongStringsAreSharedAndAllTogetherStayWithinABudget) {
+    Value filled = ev("a := AFill(Array(64), Replicate('x', 1000000)), a");
+    ASSERT_EQ(filled.size(), 64u);
+    for (size_t i = 1; i <= 64; ++i) {
+        ASSERT_EQ(filled.at(i).str().size(), 1000000u);
+        ASSERT_TRUE(filled.at(i).sharesTextWith(filled.at(1))) << "element " << i << " is a copy";
+    }
+    EXPECT_EQ(ev("a[2] := a[2] + 'y', Len(a[2]) + Len(a[3])").n(), 2000001) << "a change copies, the rest stay";
+    filled = Value();
+    ev("a := NIL");
+
+    const size_t base = sharedTextBytes();
+    struct Budget {
+        size_t before;
+        ~Budget() { macro::setTextBudget(before); }
+    } budget{macro::setTextBudget(base + (16u << 20))};
+    const char* builders[] = {
+        "a := Array(64), AEval(a, {|x, i| a[i] := Replicate('x', 1000000)})",
+        "a := Array(64), AEval(a, {|x, i| a[i] := Space(1000000)})",
+        "s := Space(1000000), a := Array(64), AEval(a, {|x, i| a[i] := s + 'z'})",
+        "s := Space(1000000), a := Array(64), AEval(a, {|x, i| a[i] := Upper(s)})",
+        "s := Space(1000000), a := Array(64), AEval(a, {|x, i| a[i] := PadR(s, 1000000 + i)})",
+    };
+    for (const char* expr : builders) {
+        SCOPED_TRACE(expr);
+        const ErrorInfo e = errorOf(expr);
+        EXPECT_EQ(e.genCode, EG_MEM);
+        EXPECT_EQ(e.description, cp850("Speichergrenze für Zeichenketten erreicht"));
+        ev("a := NIL, s := NIL");
+        EXPECT_LE(sharedTextBytes(), base + (1u << 20)) << "what was built is given back";
+    }
+    EXPECT_EQ(ev("a := Array(8), AEval(a, {|x, i| a[i] := Replicate('x', 1000000)}), Len(a[8])").n(), 1000000)
+        << "below the budget strings are built as before";
 }
 
 }  // namespace
