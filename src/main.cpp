@@ -3,8 +3,11 @@
 // both end here, after every open table is committed and closed.
 #include <QApplication>
 
+#include <atomic>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "platform/macro/macro.h"
 #include "platform/macro/stdlib.h"
@@ -18,13 +21,31 @@
 
 namespace {
 
-// An end through exit() from inside a library still commits and closes the tables: Qt ends
-// the process so when the connection to the display breaks.
-void closeTablesAtExit() {
-    try {
-        zev::start::closeAllTables();
-    } catch (...) {
+// Qt ends the process (a fatal message, then abort) when it cannot open its platform, as
+// without a display. While the application is made, such an end says so and leaves with
+// exit code 1 instead; no table has been touched by then.
+QtMessageHandler qtMessages = nullptr;
+std::atomic<bool> makingApplication{false};
+
+void startMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg && makingApplication) {
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr,
+                     "Das Programm kann kein Fenster öffnen: Der Bildschirm \"%s\" ist nicht erreichbar. "
+                     "Das Programm wird beendet, an den Daten wurde nichts verändert.\n",
+                     display ? display : "");
+        std::_Exit(1);
     }
+    qtMessages(type, context, message);
+}
+
+std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
+    qtMessages = qInstallMessageHandler(startMessages);
+    makingApplication = true;
+    auto app = std::make_unique<QApplication>(argc, argv);
+    makingApplication = false;
+    qInstallMessageHandler(qtMessages);
+    return app;
 }
 
 // The tables are made ready on the table thread while the window thread connects to the
@@ -51,14 +72,17 @@ int runProgram(zev::start::TableThread& tables) {
 int main(int argc, char** argv) {
     zev::macro::setAppName(argc > 0 ? argv[0] : "zev_rodod");
     zev::setErrorHandler(zev::start::programErrorHandler);
-    std::setlocale(LC_ALL, "");  // as the Qt application sets it, before the tables are read
-    std::atexit(closeTablesAtExit);
+    // The locale is set before any thread starts (the Qt application sets it again, the same),
+    // and the tables are made ready only once the application has opened the display: a
+    // start that cannot show a window ends before it has touched a table. At exit, however
+    // it comes, the workspace closes its tables (rdd::workspace()).
+    std::setlocale(LC_ALL, "");
+    std::unique_ptr<QApplication> app = makeApplication(argc, argv);
     zev::start::TableThread tables([] {
         zev::start::startTableEngine();
         zev::AppSys();
         zev::start::makeTablesReady();
     });
-    QApplication app(argc, argv);
     int code = runProgram(tables);
     try {
         zev::start::closeAllTables();

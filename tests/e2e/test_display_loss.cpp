@@ -1,6 +1,7 @@
 // The real program under an X server of its own (Xvfb; skipped where it is not installed):
 // when its window is destroyed from outside, or the X server goes away under it, the program
-// ends and leaves its tables free, so the next start does not stop at "Weitermachen?".
+// ends and leaves its tables free, so the next start does not stop at "Weitermachen?". And
+// started where there is no display at all, it says so and ends before it touches a table.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,7 +13,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -192,6 +196,66 @@ TEST_F(DisplayLossTest, TheDisplayGoingAwayEndsTheProgram) {
         ::waitpid(server_, nullptr, 0);
         server_ = -1;
     });
+}
+
+std::map<std::string, std::string> filesOf(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        files[e.path().filename()] = bytes.str();
+    }
+    return files;
+}
+
+// A display number no X server has here (no socket, no lock file).
+std::string absentDisplay() {
+    for (int n = 99;; ++n)
+        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+            return ":" + std::to_string(n);
+}
+
+// Without a display the program cannot show a window: it says so in German and ends with an
+// exit code that is not 0, not by a signal, before the start-up's roll-back, maintenance or
+// opens have touched a table: every file of the working directory is as it was, byte for
+// byte, and no temporary file is left.
+TEST(NoDisplay, TheProgramSaysSoAndLeavesTheTablesAsTheyAre) {
+    char tmpl[] = "/tmp/zev_nodisplay_XXXXXX";
+    const std::string dir = ::mkdtemp(tmpl);
+    const std::string work = dir + "/work";
+    rdd::makeTablesFromText(std::string(ZEV_SOURCE_DIR) + "/install/default", work);
+    const auto before = filesOf(work);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string s(*e);
+        if (!s.starts_with("QT_QPA_PLATFORM=") && !s.starts_with("DISPLAY=") && !s.starts_with("WAYLAND_DISPLAY="))
+            env.push_back(s);
+    }
+    env.push_back("DISPLAY=" + absentDisplay());
+    env.push_back("QT_QPA_PLATFORM=xcb");
+    const pid_t program = spawn({ZEV_PROGRAM}, env, work, dir + "/program.log");
+    ASSERT_GT(program, 0);
+    std::optional<int> status = waitFor(program, std::chrono::seconds(60));
+    if (!status) {
+        ::kill(program, SIGKILL);
+        ::waitpid(program, nullptr, 0);
+    }
+    ASSERT_TRUE(status) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_NE(WEXITSTATUS(*status), 0);
+    std::ifstream log(dir + "/program.log");
+    const std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find("Das Programm kann kein Fenster öffnen"), std::string::npos) << said;
+    const auto after = filesOf(work);
+    for (const auto& [name, bytes] : after) {
+        auto was = before.find(name);
+        if (was == before.end()) ADD_FAILURE() << "left behind: " << name;
+        else EXPECT_TRUE(was->second == bytes) << "changed: " << name;
+    }
+    EXPECT_EQ(after.size(), before.size());
+    std::error_code ec;
+    if (!::testing::Test::HasFailure()) fs::remove_all(dir, ec);
 }
 
 }  // namespace
