@@ -5,17 +5,28 @@
 // manager running) the click goes through the X server (XTEST) and each opening runs from it
 // to the X server's last drawing of the program's windows (DAMAGE), as the clerk sees it.
 // Without one (offscreen) it runs from the click to the preview waiting for input, and says
-// so. The preview is opened `runs` times in turn (Esc closes it); the first opening in the
-// process is also given apart. Then, in an opened preview: a refresh (UPDATE: parameters
-// taken over and every page laid out again), one page display, and the print job of two
-// copies on the PDF printer and on the recording printer (layout and drawing without output).
-// Each figure is printed as best, median and worst with the load seen.
+// so.
+// The opening the clerk waits for is the first one of a program run: it is judged in fresh
+// processes of this program, one after the other, each with the system's printers as the
+// program asks them (nothing replaced), against its floor, the re-openings in the same
+// processes, where nothing is done for the first time any more, and beside the first opening
+// of fresh processes whose printing libraries the first preview loads. Then, in this process (the
+// printers replaced by the PDF printer alone): the preview opened `runs` times in turn (Esc
+// closes it), and in an opened preview a refresh (UPDATE: parameters taken over and every
+// page laid out again), one page display, and the print job of two copies on the PDF printer
+// and on the recording printer (layout and drawing without output). Each figure is printed
+// as best, median and worst with the load seen.
 //
-//   bench_sheets [directory] [lines] [runs]   defaults: bench_sheets_data 400 7
+//   bench_sheets [directory] [lines] [runs] [processes]   defaults: bench_sheets_data 400 7 5
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,8 +47,6 @@
 #include "register_all.h"
 #include "start/startup.h"
 #ifdef ZEV_BENCH_DISPLAY
-#include <unistd.h>
-
 #include "bench_display.h"
 #endif
 
@@ -147,31 +156,20 @@ private:
     Clock::time_point t0_;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const std::string dir = argc > 1 ? argv[1] : "bench_sheets_data";
-    const int lines = argc > 2 ? std::atoi(argv[2]) : 400;
-    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-
-    if (!makeWorkDir(dir)) return 1;
-    zev::registerEverything();
-    setErrorHandler(nullptr);
-    xbp::setDesktopSize({800, 600});
-    gra::PrinterSystem::setSystemPrintersForTest(std::vector<std::string>{});
+// The working directory: order 1042 with its long invoice, printed in two copies, the case
+// the program starts on.
+bool prepare(const std::string& dir, int lines) {
+    if (!makeWorkDir(dir)) return false;
     addInvoiceLines(lines);
     setCopies("2");
     setLastCase(1042);
+    return true;
+}
 
-    std::printf("load average at start: %s\n", loadAverage().c_str());
-    Series openings, updates, pages, pdfJob, recordingJob;
-    LoadSeen load;
-    int pageCount = 0, failed = 0;
-    Clock::time_point tPrint;
-    PrintClick print;
-
-    xbp::ScriptedUser s;
+// The scripted user opens the case's invoice and then the preview `runs` times; each opening
+// goes into `openings` (a failed one is counted in `failed`).
+void openPreviews(xbp::ScriptedUser& s, PrintClick& print, int runs, Series& openings, int& failed, LoadSeen& load,
+                  int& pageCount) {
     s.key(xbp::altKey('X'));  // the invoice of the case shown
     for (int i = 0; i < runs; ++i) {
         s.check([&] { load.note(); });
@@ -184,6 +182,131 @@ int main(int argc, char** argv) {
         });
         s.key(27);
     }
+}
+
+void leaveProgram(xbp::ScriptedUser& s) {
+    s.key(27).answer(7);  // the invoice left without saving
+    s.key(27).answer(6);  // the program ended
+}
+
+// One fresh process: the openings of the preview with the system's printers, printed as
+// "openings: <first> <next> ..." (milliseconds), or "openings: failed". With `ahead` false
+// the printing libraries are not loaded ahead when the case window shows (the printers are
+// replaced until then), so the first preview loads them, as the program did before.
+int freshProcess(const std::string& dir, int lines, int runs, bool ahead) {
+    if (!prepare(dir, lines)) return 1;
+    xbp::ScriptedUser s;
+    if (!ahead) {
+        gra::PrinterSystem::setSystemPrintersForTest(std::vector<std::string>{});
+        s.check([] { gra::PrinterSystem::setSystemPrintersForTest(std::nullopt); });
+    }
+    PrintClick print;
+    Series openings;
+    LoadSeen load;
+    int failed = 0, pageCount = 0;
+    openPreviews(s, print, runs, openings, failed, load, pageCount);
+    leaveProgram(s);
+    runProgram(s);
+    std::printf("openings:");
+    if (failed || openings.empty()) std::printf(" failed");
+    for (double t : openings.v) std::printf(" %.1f", t);
+    std::printf("\n");
+    return 0;
+}
+
+// Runs this program as a fresh process with `args` and answers what it printed.
+std::string runFresh(const std::vector<std::string>& args) {
+    int out[2];
+    if (::pipe(out) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; rc == 0 && (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    ::close(out[0]);
+    if (rc == 0) ::waitpid(pid, nullptr, 0);
+    return text;
+}
+
+// The first openings of `processes` fresh processes and their re-openings (the floor), with
+// the printing libraries loaded ahead and, interleaved, loaded by the first preview.
+void judgeFirstOpening(const std::string& dir, int lines, int processes) {
+    Series first, floor, firstUnloaded;
+    LoadSeen load;
+    int failed = 0;
+    for (int i = 0; i < 2 * processes; ++i) {
+        const bool ahead = i % 2 == 0;
+        load.note();
+        const std::string text = runFresh(
+            {"bench_sheets", "--fresh", dir + "_fresh", std::to_string(lines), "3", ahead ? "ahead" : "at-preview"});
+        const size_t at = text.find("openings:");
+        std::vector<double> t;
+        if (at != std::string::npos) {
+            std::istringstream in(text.substr(at + 9));
+            for (double x; in >> x;) t.push_back(x);
+        }
+        if (t.size() < 2) {
+            ++failed;
+            continue;
+        }
+        (ahead ? first : firstUnloaded).add(t[0]);
+        if (ahead)
+            for (size_t k = 1; k < t.size(); ++k) floor.add(t[k]);
+    }
+    load.note();
+    std::printf("opening the preview, first in a fresh process (%d processes, the system's printers), ms: %s (aim <= "
+                "150 at the median)\n",
+                processes, first.text("%.1f").c_str());
+    std::printf("  floor, re-openings in the same processes, ms: %s; first/floor at the median %.2f\n",
+                floor.text("%.1f").c_str(), floor.median() > 0 ? first.median() / floor.median() : 0.0);
+    std::printf("  comparison, the printing libraries loaded by the first preview, ms: %s; %s\n",
+                firstUnloaded.text("%.1f").c_str(), load.text().c_str());
+    if (failed) std::printf("  %d fresh processes measured nothing\n", failed);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (argc > 1 && std::string(argv[1]) == "--fresh") {
+        zev::registerEverything();
+        setErrorHandler(nullptr);
+        xbp::setDesktopSize({800, 600});
+        return freshProcess(argc > 2 ? argv[2] : "bench_sheets_fresh", argc > 3 ? std::atoi(argv[3]) : 400,
+                            argc > 4 ? std::max(2, std::atoi(argv[4])) : 3,
+                            argc <= 5 || std::string(argv[5]) != "at-preview");
+    }
+    const std::string dir = argc > 1 ? argv[1] : "bench_sheets_data";
+    const int lines = argc > 2 ? std::atoi(argv[2]) : 400;
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
+    const int processes = argc > 4 ? std::max(1, std::atoi(argv[4])) : 5;
+
+    std::printf("load average at start: %s\n", loadAverage().c_str());
+    judgeFirstOpening(dir, lines, processes);
+
+    zev::registerEverything();
+    setErrorHandler(nullptr);
+    xbp::setDesktopSize({800, 600});
+    gra::PrinterSystem::setSystemPrintersForTest(std::vector<std::string>{});
+    if (!prepare(dir, lines)) return 1;
+
+    Series openings, updates, pages, pdfJob, recordingJob;
+    LoadSeen load;
+    int pageCount = 0, failed = 0;
+    Clock::time_point tPrint;
+    PrintClick print;
+
+    xbp::ScriptedUser s;
+    openPreviews(s, print, runs, openings, failed, load, pageCount);
     // In the preview: refreshes, page displays, then the jobs.
     for (int job = 0; job < 2; ++job) {
         s.check([job] { gra::PrinterSystem::setRecordingDefault(job == 1); });
@@ -211,8 +334,7 @@ int main(int argc, char** argv) {
         s.key(xbp::xbeK_F10);
         s.check([&, job] { (job ? recordingJob : pdfJob).add(ms(tPrint, Clock::now())); });
     }
-    s.key(27).answer(7);  // the invoice left without saving
-    s.key(27).answer(6);  // the program ended
+    leaveProgram(s);
     load.note();
     runProgram(s);
     load.note();
@@ -227,8 +349,7 @@ int main(int argc, char** argv) {
                     "not to drawn; %s\n",
                     load.text().c_str());
     if (!openings.empty())
-        std::printf("opening the preview, first in the process: %.1f ms; all %zu openings, ms: %s (aim <= 150 at the "
-                    "median)\n",
+        std::printf("opening the preview, printers replaced: first in the process %.1f ms; all %zu openings, ms: %s\n",
                     openings.v.front(), openings.size(), openings.text("%.1f").c_str());
     if (failed) std::printf("%d openings showed no drawing\n", failed);
     std::printf("preview refresh (UPDATE), ms: %s\n", updates.text("%.1f").c_str());

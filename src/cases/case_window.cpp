@@ -8,6 +8,7 @@
 #include "masks/ovdialog.h"
 #include "masks/value_util.h"
 #include "platform/base/settings.h"
+#include "platform/gra/printer.h"
 #include "platform/macro/macro.h"
 #include "platform/macro/stdlib.h"
 #include "platform/rdd/workspace.h"
@@ -139,6 +140,8 @@ void CaseWindowRun::open() {
 
     dlg_->setModalState(XBP_DISP_APPMODAL);
     dlg_->show();
+    // The first preview, which the clerk waits for, then finds the printing libraries loaded.
+    gra::PrinterSystem::loadAhead();
     SetAppFocus(dlg_);
     dlg_->aData1 = SatzGetBest();
 

@@ -141,6 +141,12 @@ private:
     bool movementKey(int nKey, KeyState& k);
     bool editingKey(int nKey, KeyState& k);
     void typeChar(unsigned char c, const KeyState& k);
+    // A whole number stands right-aligned in its buffer and fills it to the end. With the
+    // caret after it (End puts it there) BackSpace takes its last digit and a typed digit is
+    // appended, the digits moving within the blanks before them, as at the end of any entry
+    // field; the engine alone would stop at the full buffer.
+    bool atEndOfWholeNumber() const;
+    void endOfWholeNumberKey(char c);
     // After an engine move or input that tried to pass the last editable position.
     void stepPastTypeOut();
     bool blankAtEditPos() const;

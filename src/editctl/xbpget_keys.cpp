@@ -110,6 +110,8 @@ bool XbpGet::movementKey(int nKey, KeyState& k) {
             // In insert mode the caret goes after the last character; the engine's End may
             // already stand there (then a further step would leave a gap of one blank).
             if (insertMode() && !blankAtEditPos()) setEditPos(editPos() + 1);
+            // So does it after a whole number, which fills its buffer to the end.
+            else if (isNumeric() && !blankAtEditPos() && editPos() == bufferLength()) setEditPos(editPos() + 1);
             return true;
         }
         case xbeK_INS:
@@ -127,7 +129,8 @@ bool XbpGet::editingKey(int nKey, KeyState& k) {
         case xbeK_BS:
             // A marked range goes as a whole, as with Del; the block caret of overwrite mode
             // marks nothing to delete.
-            if (std::abs(k.to - k.from) > (insertMode() ? 0 : 1)) DeleteMarked();
+            if (atEndOfWholeNumber() && std::abs(k.to - k.from) <= 1) endOfWholeNumberKey(0);
+            else if (std::abs(k.to - k.from) > (insertMode() ? 0 : 1)) DeleteMarked();
             else get_->backSpace();
             return true;
         case xbeK_DEL:
@@ -149,6 +152,10 @@ bool XbpGet::editingKey(int nKey, KeyState& k) {
 }
 
 void XbpGet::typeChar(unsigned char c, const KeyState& k) {
+    if (c >= '0' && c <= '9' && atEndOfWholeNumber() && std::abs(k.to - k.from) <= 1) {
+        endOfWholeNumberKey(static_cast<char>(c));
+        return;
+    }
     if (isNumeric() && (c == '.' || c == ',')) {
         // The engine takes a typed point as the jump to the decimals (as a first key it
         // starts the number at 0).
@@ -166,6 +173,28 @@ void XbpGet::typeChar(unsigned char c, const KeyState& k) {
         get_->overStrike(static_cast<char>(c));
     }
     stepPastTypeOut();
+}
+
+bool XbpGet::atEndOfWholeNumber() const {
+    if (!engineHasFocus() || !isNumeric()) return false;
+    const std::string& b = get_->buffer();
+    const int size = static_cast<int>(b.size());
+    return size > 0 && editPos() > size && get_->decPos() > size &&
+           b.find_first_not_of(" -0123456789") == std::string::npos;
+}
+
+// c 0: BackSpace; else the digit typed. A full number takes no further digit.
+void XbpGet::endOfWholeNumberKey(char c) {
+    std::string b = get_->buffer();
+    if (c == 0) {
+        b = " " + b.substr(0, b.size() - 1);
+    } else {
+        if (b.front() != ' ') return;
+        b = b.substr(1) + c;
+    }
+    get_->setBuffer(b);
+    get_->setPos(static_cast<int>(b.size()) + 1);
+    get_->setChanged(true);
 }
 
 bool XbpGet::blankAtEditPos() const {

@@ -2,6 +2,7 @@
 
 #include "insurance/print_layer.h"
 #include "insurance/versff.h"
+#include "insurance/work_copy.h"
 #include "masks/value_util.h"
 #include "platform/base/cp850.h"
 #include "platform/base/dates.h"
@@ -96,8 +97,9 @@ bool VERSDRUCKA(const std::string& cAuf, const Value& oDlg1) {
         const Value nr = fieldIn(copy, "AUFTRNR");
         return copy.used() && !copy.eof() && nr.isNum() && nr.n() == order;
     };
+    // A row without addressee (a code typed alone, a removed entry) gets no form.
     while (entryOfOrder() && !sel.eof()) {
-        Functions::call("BlattDRG", {Value("Bl_v"), Value(), oDlg1});
+        if (hasAddressee(kWorkCopyArea)) Functions::call("BlattDRG", {Value("Bl_v"), Value(), oDlg1});
         sel.skip(1);
     }
     sel.goTo(rec);

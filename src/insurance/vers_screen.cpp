@@ -3,6 +3,7 @@
 #include "editctl/xbpget.h"
 #include "editctl/xbpgetcontroller.h"
 #include "insurance/versff.h"
+#include "insurance/work_copy.h"
 #include "masks/ovdialog.h"
 #include "masks/value_util.h"
 #include "platform/base/cp850.h"
@@ -233,7 +234,9 @@ bool VersScreen::onKey(int key, const XbpPtr& target) {
     }
     if (key == altKey('G')) {
         dlg_->writeData();
-        Functions::call("BlattDRG", {Value("Bl_v"), Value(), vars::get("oVEDA")});
+        // A row without insurer would print as an empty form.
+        if (!hasAddressee(kWorkCopyArea)) MsgBox("In dieser Zeile steht kein Versicherer.", "Drucken");
+        else Functions::call("BlattDRG", {Value("Bl_v"), Value(), vars::get("oVEDA")});
         return false;
     }
     if (key == xbeK_ESC) {

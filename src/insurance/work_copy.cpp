@@ -78,7 +78,12 @@ bool isRemovedRow(int a) { return text(field(a, "BB")).starts_with("*"); }
 
 bool holdsInsurer(int a) {
     const std::string code = text(field(a, "VERSKZ"));
-    return !isBlank(Value(code)) && !code.starts_with("LEER") && !code.starts_with("----");
+    return !isBlank(Value(code)) && !code.starts_with("LEER") && !code.starts_with("----") &&
+           !isBlank(field(a, "NAME1"));
+}
+
+bool hasAddressee(int a) {
+    return !isBlank(field(a, "NAME1")) && !isRemovedRow(a) && !text(field(a, "VERSKZ")).starts_with("----");
 }
 
 std::string lineNumberText(uint32_t n) { return n >= 1 && n <= 99 ? std::to_string(n) : std::string(); }
@@ -141,18 +146,19 @@ void fillUpWorkCopy() {
 
 namespace {
 
-// Drops what is no entry of the order; a typed row of a filler row (code or first name
-// line, order number 0) becomes an entry of the order.
+// Drops what is no entry of the order: rows of other orders, removed rows and rows without
+// an addressee (an insurer code typed alone is no insurer). A typed row of a filler row
+// (first name line, order number 0) becomes an entry of the order.
 void dropNonEntries(double order) {
     rdd::WorkArea& copy = area(kWorkCopyArea);
     for (copy.goTop(); !copy.eof(); copy.skip(1)) {
         const double nr = number(field(kWorkCopyArea, "AUFTRNR"));
-        const bool blank = isBlank(field(kWorkCopyArea, "VERSKZ")) && isBlank(field(kWorkCopyArea, "NAME1"));
-        if (nr == 0 && !blank && !isRemovedRow(kWorkCopyArea)) {
+        const bool entry = hasAddressee(kWorkCopyArea);
+        if (nr == 0 && entry) {
             put(kWorkCopyArea, "AUFTRNR", Value(order));
             continue;
         }
-        if (nr != order || isRemovedRow(kWorkCopyArea) || blank) Satzdelete();
+        if (nr != order || !entry) Satzdelete();
     }
     copy.pack();
 }

@@ -17,8 +17,12 @@ bool isBlank(const Value& v);
 bool isEmptyRow(int area);
 // Its line number begins with "*".
 bool isRemovedRow(int area);
-// The row holds an insurer: a code that is not blank and begins neither with "LEER" nor "----".
+// The row holds an insurer: a code that is not blank and begins neither with "LEER" nor
+// "----", and a first name line. A code alone is what was typed into the row, no insurer.
 bool holdsInsurer(int area);
+// The row names an addressee: a first name line, and it is not removed. Only such rows are
+// kept at saving and printed as forms.
+bool hasAddressee(int area);
 // The line number a row receives: its number without leading blanks; rows past the 99th
 // keep an empty line number (two characters cannot hold them, and "*" marks removal).
 std::string lineNumberText(uint32_t n);

@@ -116,7 +116,13 @@ void stepSeries(bool forward) {
 }  // namespace
 
 int RechBSuch(const std::string& cAuf, const std::string& cArt, const Value& oDlg1, const Value& nFontR,
-              const Value& nColor, const Value& nAArg, const std::string& cSuchfeld) {
+              const Value& nColor, const Value& nA, const std::string& cSuchfeld) {
+    pickArticle(cAuf, cArt, oDlg1, nFontR, nColor, nA, cSuchfeld);
+    return 0;
+}
+
+bool pickArticle(const std::string& cAuf, const std::string& cArt, const Value& oDlg1, const Value& nFontR,
+                 const Value& nColor, const Value& nAArg, const std::string& cSuchfeld) {
     const double nV = scaleFactor();
     const int nOldArea = rdd::workspace().currentArea();
     const int nA = nAArg.isNum() ? static_cast<int>(nAArg.n()) : nOldArea;
@@ -166,11 +172,12 @@ int RechBSuch(const std::string& cAuf, const std::string& cArt, const Value& oDl
     art.clearFilter();
     selectArea(nOldArea);
     // A pick on no article (empty search result, series article not found) keeps the line.
-    if (!cancelled && !art.eof()) fillLine(cAuf, nA);
+    const bool filled = !cancelled && !art.eof();
+    if (filled) fillLine(cAuf, nA);
     selectArea(nOldArea);
     area(nA).notifier().resume();
     area(nA).skip(0);
-    return 0;
+    return filled;
 }
 
 }  // namespace zev::invoicing

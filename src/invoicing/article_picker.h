@@ -16,6 +16,9 @@ void RZeileSpeichern(const std::string& cAuf);
 // The pick list; nA NIL means the current work area. Answers 0.
 int RechBSuch(const std::string& cAuf, const std::string& cArt, const Value& oDlg1, const Value& nFontR,
               const Value& nColor, const Value& nA, const std::string& cSuchfeld = {});
+// The same, answering whether the line was filled (false: left without a choice).
+bool pickArticle(const std::string& cAuf, const std::string& cArt, const Value& oDlg1, const Value& nFontR,
+                 const Value& nColor, const Value& nA, const std::string& cSuchfeld = {});
 // The line fill itself, on the current record of work area nA.
 void fillLine(const std::string& cAuf, int nA);
 

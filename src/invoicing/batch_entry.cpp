@@ -37,6 +37,12 @@ std::string createBatchCopyName(long secondsSinceMidnight) {
 
 namespace {
 
+// The numbers of a typed line's kind, 1 (own service) and 2 (outside service).
+bool isKindCode(const std::string& typed) {
+    const double v = textValue(alltrim(typed));
+    return v == 1 || v == 2;
+}
+
 class BatchEntry {
 public:
     BatchEntry(std::string cAuf, Value oDlg1, Value nFontR)
@@ -49,7 +55,7 @@ private:
     void buildWindow();
     void buildFields();
     bool onKey(int key, const XbpPtr& target);
-    void cellKey(int key, const XbpPtr& target);
+    bool cellKey(int key, const XbpPtr& target);
     void finishCell();
     std::string lineOrderText();
     void descriptionRule(const XbpPtr& editor);
@@ -214,22 +220,25 @@ bool BatchEntry::onKey(int key, const XbpPtr& target) {
         leave_ = false;
         PostAppEvent(xbeP_Close, {}, {}, grid_.dialog());
     } else {
-        cellKey(key, target);
+        return !cellKey(key, target);
     }
     return false;
 }
 
 // The keys of a cell being edited: article rule, description search and rule, amount rule,
-// series steps.
-void BatchEntry::cellKey(int key, const XbpPtr& target) {
+// series steps. False when the key must not go on to the cell: the pick list was left
+// without a choice, and the cell, showing what was typed, stays open for a correction.
+bool BatchEntry::cellKey(int key, const XbpPtr& target) {
     const int col = grid_.editingColumn(target);
     const bool finishing = key == xbeK_ENTER || key == xbeK_TAB || key == xbeK_SH_TAB;
     if (col == 2 && key == xbeK_F4) {
-        grid_.articleLookup(target, lineOrderText());
+        grid_.articleLookup(target, lineOrderText(), false, true);
     } else if (col == 2 && finishing) {
+        // "1" and "2" are the kinds of a typed line (own and outside service), no article
+        // numbers: the cell keeps them and the description rule gives the line its kind.
         const std::string typed = padR(typedText(target), 6);
-        if (!rtrim(typed).empty() && typed != fieldText(area(kBatchCopy), "zugr_z_st"))
-            grid_.articleLookup(target, lineOrderText());
+        if (!rtrim(typed).empty() && typed != fieldText(area(kBatchCopy), "zugr_z_st") && !isKindCode(typed))
+            return grid_.articleLookup(target, lineOrderText(), false, true);
     } else if (col == 3 && key == xbeK_F4) {
         grid_.textSearch(target, lineOrderText());
     } else if (col == 3 && finishing) {
@@ -239,6 +248,7 @@ void BatchEntry::cellKey(int key, const XbpPtr& target) {
     } else if (col > 0 && (key == xbeK_F5 || key == xbeK_F6)) {
         grid_.seriesStep(key == xbeK_F6, target, lineOrderText());
     }
+    return true;
 }
 
 // A cell being edited is ended as Enter ends it, its column's rule included, before the lines
@@ -260,10 +270,12 @@ void BatchEntry::descriptionRule(const XbpPtr& editor) {
     batch.notifier().suspend();
     LineKind k = grid_.typedKind(selector_->editBuffer());
     // The line's order, else the order field's; a line without an article number takes the
-    // order of the line before when it has none, a typed own or outside service always.
+    // order of the line before when it has none, a typed own or outside service the order of
+    // the line before whenever that line has one (a line without order would not be posted).
     k.order = fieldNum(batch, "auftrnr");
     if (k.order == 0) k.order = textValue(alltrim(orderField_->editBuffer()));
-    if ((k.article == 0 && k.order == 0) || k.article == 1 || k.article == 2) k.order = k.previousOrder;
+    if ((k.article == 0 && k.order == 0) || ((k.article == 1 || k.article == 2) && k.previousOrder != 0))
+        k.order = k.previousOrder;
     if (alltrim(k.kind).empty()) k.kind = "2";
     grid_.setKind(k);
     grid_.refresh();

@@ -36,6 +36,13 @@ void showInEditor(const XbpPtr& editor, const Value& v) {
     }
 }
 
+void showTyped(const XbpPtr& editor, const std::string& text) {
+    if (auto get = std::dynamic_pointer_cast<editctl::XbpGet>(editor)) {
+        get->setData(Value(text));
+        get->changed = true;
+    }
+}
+
 Value LineEditing::drawingArea() const { return obj(dlg_->drawingArea()); }
 
 void LineEditing::build(const std::string& title, const Value& oDlg1, double nV, int colour,
@@ -189,21 +196,27 @@ void LineEditing::help() {
                 scaled(460, nV_));
 }
 
-void LineEditing::articleLookup(const XbpPtr& editor, const std::string& order, bool pick) {
+bool LineEditing::articleLookup(const XbpPtr& editor, const std::string& order, bool pick, bool keepTyped) {
     rdd::WorkArea& copy = area(copyArea_);
     copy.notifier().suspend();
     selectArea(copyArea_);
-    cArt_ = padR(typedText(editor), 6);
+    const std::string typed = typedText(editor);
+    cArt_ = padR(typed, 6);
+    bool filled = true;
     if (!pick && area(kArticles).seek(Value(cArt_), false)) {
         RZeileSpeichern(order);
     } else {
         settings().softSeek = true;
-        RechBSuch(order, cArt_, drawingArea(), nFontR_, Value(3), Value(copyArea_));
+        filled = pickArticle(order, cArt_, drawingArea(), nFontR_, Value(3), Value(copyArea_));
         settings().softSeek = false;
     }
-    showInEditor(editor, field(copy, "zugr_z_st"));
+    // The cell shows the article the line holds now; a pick list left without a choice gives
+    // back what was typed when the screen asks for it.
+    if (filled || !keepTyped) showInEditor(editor, field(copy, "zugr_z_st"));
+    else showTyped(editor, typed);
     refresh();
     copy.notifier().resume();
+    return filled;
 }
 
 void LineEditing::textSearch(const XbpPtr& editor, const std::string& order) {

@@ -21,6 +21,8 @@ namespace zev::invoicing {
 std::string typedText(const xbp::XbpPtr& editor);
 double typedNumber(const xbp::XbpPtr& editor);
 void showInEditor(const xbp::XbpPtr& editor, const Value& v);
+// Shows a text in it as typed: leaving the cell stores it.
+void showTyped(const xbp::XbpPtr& editor, const std::string& text);
 
 // What a typed description makes of its line: the article number typed before it, the kind
 // ("kennz") and invoice ("rn") the line takes, and the order it is written to.
@@ -78,7 +80,9 @@ public:
 
     // The article number typed into the cell editor: the line is filled from it, or from the
     // pick list at the nearest article; with `pick` the pick list opens also for a known one.
-    void articleLookup(const xbp::XbpPtr& editor, const std::string& order, bool pick = false);
+    // False when the pick list was left without a choice: the cell then shows the line's
+    // article number again, or with `keepTyped` what was typed, still to be stored.
+    bool articleLookup(const xbp::XbpPtr& editor, const std::string& order, bool pick = false, bool keepTyped = false);
     // The pick list of the articles whose description holds the typed text.
     void textSearch(const xbp::XbpPtr& editor, const std::string& order);
     // F6 the next, F5 the previous article of the series offered in the pick list; the grid

@@ -106,6 +106,9 @@ private:
     void applyAreaAttrs(gra::XbpPresSpace& ps) const;
     void applyCharAttrs(gra::XbpPresSpace& ps) const;
     static void dropSegments(const Value& old, const Value& kept);
+    // True (and the field given `before` back) when `control` holds a row limit too small
+    // for the sheet.
+    bool refusedRowLimit(const std::string& name, const Value& control, const Value& before);
 
     std::shared_ptr<xbp::XbpDialog> oView_;
     std::shared_ptr<xbp::XbpStatic> oSquare_;

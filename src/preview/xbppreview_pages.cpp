@@ -5,6 +5,7 @@
 
 #include "editctl/xbpget.h"
 #include "masks/value_util.h"
+#include "platform/base/cp850.h"
 #include "platform/base/numbers.h"
 #include "platform/gra/gra_api.h"
 #include "platform/gra/segments.h"
@@ -12,6 +13,9 @@
 #include "platform/rt/vars.h"
 #include "preview/blattfa.h"
 #include "preview/xbppreview.h"
+#include "platform/xbp/dialogs.h"
+#include "platform/xbp/events.h"
+#include "sheets/line_groups.h"
 #include "sheets/print_job.h"
 #include "sheets/sheet_driver.h"
 #include "sheets/sheet_tables.h"
@@ -19,6 +23,7 @@
 namespace zev::preview {
 
 using namespace zev::xbp;
+using namespace zev::literals;
 using masks::intArg;
 using masks::numArg;
 using masks::rtrim;
@@ -192,6 +197,24 @@ void XbpPreview::UPDATE(const Value& nPageno) {
     if (oPagePos) oPagePos->invalidateRect();
 }
 
+// A row limit too small for the sheet's head and one line is bad input: refused with a message
+// that names the smallest one, the field shows the last good value again.
+bool XbpPreview::refusedRowLimit(const std::string& name, const Value& control, const Value& before) {
+    if (!sheets::isRowLimitName(name)) return false;
+    auto get = std::dynamic_pointer_cast<editctl::XbpGet>(partOf(control));
+    if (!get) return false;
+    const double typed = val(rtrim(get->editBuffer()));
+    const int smallest = sheets::smallestRowLimit(aBlatt);
+    if (typed >= smallest) return false;
+    get->setData(before);
+    get->changed = false;
+    MsgBox("Das Blatt braucht mindestens " + std::to_string(smallest) +
+               " Zeilen je Seite: für seinen Kopf und eine Zeile."_cp,
+           "Zeilen je Seite");
+    xbp::SetAppFocus(get);  // the clerk corrects it there
+    return true;
+}
+
 void XbpPreview::ParUpdate(const Value&) {
     BlattFA* ed = oParameter.get();
     if (!ed) return;
@@ -199,10 +222,17 @@ void XbpPreview::ParUpdate(const Value&) {
         const size_t k = static_cast<size_t>(i);
         const Value control = ed->editControls.at(k);
         if (!control.isObject()) continue;
-        // Every parameter field edits the row's text; the variable name stays.
+        // Every parameter field edits the row's text; the variable name stays. The row still
+        // holds the value last taken over (the field may have written its list already).
+        const Value row = ed->aParam.at(k);
+        const Value before = row.isArray() ? row.at(C_TEXT + 1) : ed->colP[C_TEXT].at(k);
+        const std::string name = rtrim(textArg(ed->colP[C_FELD].at(k)));
+        if (refusedRowLimit(name, control, before)) {
+            setAt(ed->colP[C_TEXT], k, before);
+            continue;
+        }
         setAt(ed->colP[C_TEXT], k, fieldValue(control));
         setAt(ed->aParam, k, rowOf(ed->colP, k));
-        const std::string name = rtrim(textArg(ed->colP[C_FELD].at(k)));
         if (!sheets::isPlainName(name)) continue;
         vars::assign(name, ed->colP[C_TEXT].at(k));
         if (name.starts_with("cAnz")) {

@@ -1,5 +1,8 @@
 #include "sheets/line_groups.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/base/cp850.h"
 #include "platform/base/dates.h"
 #include "platform/base/numbers.h"
@@ -44,6 +47,12 @@ void overflowWithSums(SheetCanvas& c, const Value& aBlatt, double total) {
     c.col = col;
 }
 
+// The row of the first group line of the layout running; negative before it met one.
+double& firstLineRow() {
+    static double row = -1;
+    return row;
+}
+
 // One record: the template rows in order. Returns what they add.
 double printTemplateRows(SheetCanvas& c, const Value& aRep, const Value& aBlatt, double total) {
     double added = 0;
@@ -51,6 +60,7 @@ double printTemplateRows(SheetCanvas& c, const Value& aRep, const Value& aBlatt,
         vars::assign("aBlattZ", row);
         Value value = templateValue(row, c.convertsToAnsi());
         placeTemplateRow(c, row, value);
+        noteLineRow(c.row);
         if (pageFull(rowStr(row, kNa), c.row)) overflowWithSums(c, aBlatt, total + added);
         added += drawTemplateValue(c, row, value);
     }
@@ -60,6 +70,30 @@ double printTemplateRows(SheetCanvas& c, const Value& aRep, const Value& aBlatt,
 }  // namespace
 
 double rowLimit() { return numVar("cZeiMax"); }
+
+bool isRowLimitName(const std::string& name) { return upper(name) == "CZEIMAX"; }
+
+void startLineRowNote() { firstLineRow() = -1; }
+
+void noteLineRow(double row) {
+    // Rows from 80 on are device coordinates, no rows of a page's body.
+    if (firstLineRow() < 0 && row < 80) firstLineRow() = row;
+}
+
+int smallestRowLimit(const Value& aBlatt) {
+    // The continuation rows' positions as Kopf2 moves through them, from row 0 and from row 0
+    // again behind their page break.
+    SheetCanvas c;
+    if (aBlatt.isArray())
+        for (const Value& row : aBlatt.arr()->items) {
+            if (rowStr(row, kSeite) != "2") continue;
+            moveTo(c, rowNum(row, kZeile), rowNum(row, kSpalte));
+            const std::string na = rowStr(row, kNa);
+            if (na.starts_with("Z") || na.starts_with("z")) c.row = 0;
+        }
+    const double continued = c.row + 4;  // the carry-forward line two rows below, the line two more
+    return static_cast<int>(std::ceil(std::max(firstLineRow(), continued)));
+}
 
 bool pageFull(const std::string& key, double row) {
     const double limit = rowLimit();

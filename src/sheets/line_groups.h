@@ -27,6 +27,16 @@ double drawTemplateValue(SheetCanvas& c, const Value& row, const Value& value, b
 
 // The last row of a page's body (`cZeiMax`, 0 when the sheet sets none).
 double rowLimit();
+// Whether a variable is the row limit (`cZeiMax`, the name compared without regard to case).
+bool isRowLimitName(const std::string& name);
+// The smallest row limit with which every page of the sheet holds its head and a line: the
+// row of the first group line of the last layout of the sheet (its head above it) and the row
+// of a line continued on a new page, two rows below the carry-forward line that follows the
+// continuation rows (page code "2") of `aBlatt`.
+int smallestRowLimit(const Value& aBlatt);
+// A layout notes the row of its first group line, as it comes before any page overflow.
+void startLineRowNote();
+void noteLineRow(double row);
 
 // Whether a row of group `key` at `row` lies below the page's body: every group breaks at the
 // sheet's row limit; section "1" also without one (every row then starts a page).

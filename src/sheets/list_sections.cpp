@@ -67,6 +67,7 @@ Value RepDruck2G(SheetCanvas& c, const Value& aRep, const std::string& cNa, cons
                 vars::assign("aBlattZ", row);
                 Value value = templateValue(row, c.convertsToAnsi());
                 placeTemplateRow(c, row, value);
+                noteLineRow(c.row);
                 if (pageFull(rowStr(row, kNa), c.row)) continueOnNewPage(c, aBlatt);
                 bool date = false;
                 double added = drawTemplateValue(c, row, value, &date);

@@ -247,6 +247,7 @@ void Blatt_Aufbau(SheetCanvas& c, const Value& aBlatt) {
     // A rendering records the page count of these rows afresh (at its end), so a record
     // left by rows rendered before never shows on these pages.
     if (c.segmentMode()) vars::assign("aSeitZ", Value::array());
+    startLineRowNote();
     std::vector<Value> aRep;
     const bool followHeaders = textVarStartsWith("cZweiseitjn", "2");
     const size_t count = aBlatt.isArray() ? aBlatt.size() : 0;

@@ -201,6 +201,74 @@ TEST_F(BatchEntryTest, ATypedServiceTakesTheVatKeyOfItsKind) {
     }
 }
 
+// "1" and "2" typed as article number are the kinds of a typed line however the cell is left:
+// with Tab, Enter, Shift+Tab or after the pick list (F4) left with Esc, which gives back what
+// was typed. The first line has no order of its own and takes the order field's, the others
+// the order of the line before. An unknown number left with Tab opens the pick list; Esc there
+// leaves the clerk in the cell with the number typed.
+TEST_F(BatchEntryTest, AKindCodeIsTheKindOfTheLineHoweverTheCellIsLeft) {
+    using S = xbp::ScriptedUser;
+    auto editing = [](const std::string& text) {
+        return [text] {
+            auto get = std::dynamic_pointer_cast<xbp::XbpSLE>(xbp::focusPart());
+            ASSERT_TRUE(get);
+            EXPECT_EQ(modalGrid()->colPos(), 2);
+            EXPECT_EQ(trimmed(Value(get->editBuffer())), text);
+        };
+    };
+    struct Line {
+        const char* description;
+        std::function<void(S&)> kind;  // from the article cell on to the description cell
+        const char* stored;            // kind, VAT key and description
+    };
+    const std::vector<Line> lines = {
+        {"Grabpflege Winter", [](S& s) { s.type("1").key(9); }, "1|3|Grabpflege Winter"},
+        {"Blumen Meyer", [](S& s) { s.type("2").key(13).key(xbp::xbeK_UP).key(9); }, "2| |Blumen Meyer"},
+        {"Trauerfeier", [](S& s) { s.type("1").key(xbp::xbeK_SH_TAB).key(9).key(9); }, "1|3|Trauerfeier"},
+        {"Kaffeetafel",
+         [editing](S& s) {
+             s.type("1").key(xbp::xbeK_F4);
+             s.check([] { EXPECT_EQ(topTitle(), "Artikel/Leistung auswählen"_cp); });
+             s.key(27);
+             s.check(editing("1"));
+             s.key(9);
+         },
+         "1|3|Kaffeetafel"},
+        {"Musik",
+         [editing](S& s) {
+             s.type("4711").key(9);
+             s.check([] { EXPECT_EQ(topTitle(), "Artikel/Leistung auswählen"_cp); });
+             s.key(27);
+             s.check(editing("4711"));
+             s.key(xbp::xbeK_HOME).key(25).type("2").key(9);
+         },
+         "2| |Musik"},
+    };
+    S s;
+    press(s, "Stapel-Eingabe");
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) s.key(27);  // Enter left the amount for the next line
+        s.check([] { modalGrid()->setColPos(2); });
+        lines[i].kind(s);
+        s.type(lines[i].description).key(9).key(25).type("10").key(13);
+    }
+    s.key(xbp::xbeK_F10);
+    s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()) << topText(); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    std::vector<std::string> stored;
+    withTable("auftr", [&](rdd::WorkArea& a) {
+        for (a.goTop(); !a.eof(); a.skip(1))
+            if (a.fieldGet(a.fieldPos("AUFTRNR")).n() == 1042)
+                stored.push_back(a.fieldGet(a.fieldPos("KENNZ")).str() + "|" + a.fieldGet(a.fieldPos("MWST_SCHL")).str() +
+                                 "|" + trimmed(a.fieldGet(a.fieldPos("BEZEICH"))));
+    });
+    for (const Line& l : lines) {
+        SCOPED_TRACE(l.description);
+        EXPECT_NE(std::find(stored.begin(), stored.end(), l.stored), stored.end());
+    }
+}
+
 // An amount typed and never confirmed is posted, whether the window is left with F10 or with
 // its close button.
 TEST_F(BatchEntryTest, ATypedAmountIsPostedHoweverTheWindowIsLeft) {

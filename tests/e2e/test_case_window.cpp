@@ -3,11 +3,14 @@
 #include "e2e_fixture.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
 #include <QWidget>
 
 #include <set>
 
 #include "cases/totals.h"
+#include "platform/gra/printer.h"
 #include "platform/macro/stdlib.h"
 
 namespace zev::e2e {
@@ -32,6 +35,17 @@ TEST_F(CaseWindowTest, OpensOnTheStoredCaseWithTheExactTitle) {
         EXPECT_EQ(vars::get("nYmod").n(), 250);
         EXPECT_EQ(vars::get("nFontR").str(), "8.Arial");
     });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+}
+
+// Once the case window shows, the printing libraries are loaded on a thread of their own, so
+// the first preview does not wait for them.
+TEST_F(CaseWindowTest, ThePrintingLibrariesAreLoadedAheadOfTheFirstPreview) {
+    const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/printsupport";
+    if (QDir(plugins).entryList({"*.so"}, QDir::Files).isEmpty()) GTEST_SKIP() << "no print support plugin";
+    xbp::ScriptedUser s;
+    s.check([] { EXPECT_GT(gra::PrinterSystem::waitForLoadAhead(), 0); });
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
 }

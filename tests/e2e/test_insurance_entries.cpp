@@ -412,8 +412,7 @@ TEST_F(Rows, RowsPastTheNinetyNinthKeepAnEmptyNumber) {
     xbp::ScriptedUser s;
     openInsurance(s);
     pressIn(s, "Neu");
-    typeInto(s, "VERSKZ", "HANSE", 13);  // the exact code: no list, the question for the typed code
-    s.answer(6);
+    typeInto(s, "VERSKZ", "HANSE", 13);  // the exact code into the new row: taken at once
     s.check([] {
         EXPECT_EQ(copy().recNo(), 101u);
         EXPECT_EQ(rowText("NAME1"), "Hanseatische Vorsorge");
@@ -431,28 +430,40 @@ TEST_F(Rows, RowsPastTheNinetyNinthKeepAnEmptyNumber) {
     EXPECT_EQ(e[100].code, "HANSE");
 }
 
-// The stored sum is the sum of the saved entries; a typed filler row with a code is saved as
-// an entry of the order, an amount alone in a filler row is dropped and not counted.
+// The stored sum is the sum of the saved entries. A filler row given a name (an insurer the
+// register does not hold) is saved as an entry of the order; a code typed alone names no
+// insurer, and an amount alone makes no entry: those rows are dropped, their amounts not counted.
 TEST_F(Rows, TheStoredSumIsTheSumOfTheSavedEntries) {
     addEntries(1005, {{"1", "SKTOL", 100}});
     xbp::ScriptedUser s;
     openInsurance(s);
+    auto toRow = [](uint32_t rec) {
+        return [rec] {
+            copy().goTo(rec);
+            copy().skip(0);
+        };
+    };
     s.check([] {
         // What the amount field writes into a filler row nobody assigned to the order.
         copy().goTo(5);
         copy().fieldPut(copy().fieldPos("BEZ_BETREU"), Value(300.0));
-        copy().goTo(3);
-        copy().skip(0);
     });
+    s.check(toRow(3));
     typeInto(s, "VERSKZ", "zzz", 13);  // lower case: the list opens behind the last code
     s.key(27);                          // Esc: the row keeps the typed code
     s.check([] { EXPECT_EQ(rowText("VERSKZ"), "zzz"); });
+    s.check(toRow(4));
+    typeInto(s, "NAME1", "Kleine Kasse", 13);  // no insurer of that name: an empty list
+    s.key(27);
+    s.check([] { EXPECT_EQ(rowText("NAME1"), "Kleine Kasse"); });
     s.key(xbp::xbeK_F10);
     quit(s);
     runProgram(s);
     const auto e = entries(1005);
     ASSERT_EQ(e.size(), 2u);
-    EXPECT_EQ(e[1].code, "zzz");
+    EXPECT_EQ(e[0].code, "SKTOL");
+    EXPECT_EQ(e[1].code, "");
+    EXPECT_EQ(e[1].name1, "Kleine Kasse");
     EXPECT_DOUBLE_EQ(caseField(1005, "VERS_SUMEU").n(), 100.0);
 }
 

@@ -39,10 +39,22 @@ public:
         s.check([] { EXPECT_EQ(topTitle(), "Versicherungseintrag ..."); });
         s.answer(answer);
     }
-    static void exact(S& s, const std::string& code) {
-        typeInto(s, "VERSKZ", code, 13);
+    static void noQuestion(S& s) {
+        s.check([] { EXPECT_EQ(topTitle().find("Versicherungsanschreiben"), 0u) << topTitle(); });
+    }
+    // A code the register holds, typed into a row without insurer: taken at once.
+    static void exact(S& s, const std::string& code, int leaveKey = 13) {
+        typeInto(s, "VERSKZ", code, leaveKey);
         noList(s);
-        question(s, 6);
+        noQuestion(s);
+    }
+    // The same into a row that holds an insurer: the replace question. The code the field
+    // shows is cleared first.
+    static void replace(S& s, const std::string& code, int answer) {
+        s.check([] { xbp::SetAppFocus(entry("VERSKZ")); });
+        s.key(xbp::xbeK_HOME).key(25).type(code).key(13);
+        noList(s);
+        question(s, answer);
     }
 };
 
@@ -87,9 +99,28 @@ INSTANTIATE_TEST_SUITE_P(
                        Lookup::typeInto(s, "VERSKZ", "SKTOA", 9);
                        Lookup::listShows(s, kTitle + "SKTOA", "SKTOL");
                        s.key(13);
-                       Lookup::question(s, 6);
+                       Lookup::noQuestion(s);  // the typed code alone is no insurer
                    },
                    {kSktol}},
+        // A new row holds only the code typed for this search: it takes the insurer without
+        // the replace question, and the next row stays empty.
+        LookupCase{"NewRowTakesTheInsurerWithoutAQuestion",
+                   [](S& s) {
+                       Lookup::pressIn(s, "Neu");
+                       Lookup::exact(s, "HANSE", 9);
+                   },
+                   {{1, "HANSE", "1", "Hanseatische Vorsorge", "1 Vers.-Karte", "", "B"},
+                    {2, "", "", "", "", "", ""}}},
+        // A code left in the row by an earlier search that took nothing is no insurer either.
+        LookupCase{"ACodeLeftByAnEarlierSearchIsNoInsurer",
+                   [](S& s) {
+                       Lookup::typeInto(s, "VERSKZ", "sktol", 13);
+                       Lookup::listShows(s, kTitle + "sktol", "<end>");
+                       s.key(13);
+                       Lookup::exact(s, "WESER");
+                   },
+                   {{1, "WESER", "1", "Weserland Sterbegeldkasse", "1 Vers.-Karte", "", "B"},
+                    {2, "", "", "", "", "", ""}}},
         LookupCase{"LowerCaseCodeEndsBehindTheLastCodeAndTakesNothing",
                    [](S& s) {
                        Lookup::typeInto(s, "VERSKZ", "sktol", 13);
@@ -127,24 +158,21 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"ReplaceNoGoesIntoTheFirstEmptyRow",
                    [](S& s) {
                        Lookup::exact(s, "SKTOL");
-                       Lookup::typeInto(s, "VERSKZ", "WESER", 13);
-                       Lookup::question(s, 6);  // the typed code is in the row: asked again
-                       Lookup::typeInto(s, "VERSKZ", "HANSE", 13);
-                       Lookup::question(s, 7);
+                       Lookup::replace(s, "WESER", 6);
+                       Lookup::replace(s, "HANSE", 7);
                    },
                    {{1, "HANSE", "1", "Weserland Sterbegeldkasse", "1 Vers.-Karte", "", "B"},
                     {2, "HANSE", "2", "Hanseatische Vorsorge", "1 Vers.-Karte", "", "B"}}},
         LookupCase{"ReplaceCancelLeavesTheRowAsTyped",
                    [](S& s) {
                        Lookup::exact(s, "SKTOL");
-                       Lookup::typeInto(s, "VERSKZ", "WESER", 13);
-                       Lookup::question(s, 2);
+                       Lookup::replace(s, "WESER", 2);
                    },
                    {{1, "WESER", "1", "Sterbekasse Tolde", "1 Vers.-Karte", "", "B"}, {2, "", "", "", "", "", ""}}},
         LookupCase{"AHealthInsurerReplacedKeepsItsLastEnclosures",
                    [](S& s) {
                        Lookup::exact(s, "BKKSW");
-                       Lookup::exact(s, "SKTOL");
+                       Lookup::replace(s, "SKTOL", 6);
                    },
                    {{1, "SKTOL", "1", "Sterbekasse Tolde", "1 Vers.-Karte", "1 Krankenschein-Heft", "B"}}}),
     [](const auto& i) { return std::string(i.param.name); });
@@ -171,7 +199,6 @@ TEST_P(Mark, TheMarkGoesIntoTheFieldTheTableHas) {
     xbp::ScriptedUser s;
     openInsurance(s);
     typeInto(s, "VERSKZ", "SKTOL", 13);
-    s.answer(6);
     s.check([field = std::string(field), expected = std::string(expected)] {
         EXPECT_EQ(Lookup::field("NAME1"), "Sterbekasse Tolde");
         for (const char* f : {"KENNZAB", "AUSW1"})
@@ -213,7 +240,6 @@ TEST_P(Groups, TheEnclosuresFollowTheGroupField) {
     xbp::ScriptedUser s;
     openInsurance(s);
     typeInto(s, "VERSKZ", "BKKSW", 13);
-    s.answer(6);
     s.check([&c] {
         EXPECT_EQ(Lookup::field("NAME1"), "BKK Sägewerke Tolde"_cp);
         EXPECT_EQ(Lookup::field("ANL3"), c.anl3);

@@ -201,6 +201,41 @@ TEST_F(Printouts, OneFormPerEntryAndTheRowIsRestored) {
     EXPECT_NE(pdfText(files[2]).find("Kasse WESER"), std::string::npos);
 }
 
+// Only rows that name an insurer get a form: not a new row given a code that names no
+// insurer (the list left with Esc), nor a removed entry; Alt+G on such a row says why.
+TEST_F(Printouts, RowsWithoutInsurerGetNoForm) {
+    setSetting("F10", Value("LPTA"));
+    addEntries(1042, {{"2", "SKTOL", 500.0}});
+    xbp::ScriptedUser s;
+    openInsurance(s);
+    s.check([] {
+        copy().goTo(2);
+        copy().skip(0);
+    });
+    pressIn(s, "Löschen"_cp);
+    s.answer(6);
+    pressIn(s, "Neu");
+    typeInto(s, "VERSKZ", "zzz", 13);  // behind the last code: the list takes nothing
+    s.key(27);
+    s.check([] {
+        EXPECT_EQ(copy().recNo(), 3u);
+        EXPECT_EQ(rowText("VERSKZ"), "zzz");
+    });
+    s.key(xbp::altKey('G'));
+    s.check([] { EXPECT_EQ(topText(), "In dieser Zeile steht kein Versicherer.|"); });
+    s.answer(1);
+    pressIn(s, "Drucken");
+    s.check([] { EXPECT_EQ(topTitle(), "Vorschau-Dialog"); });
+    s.key(xbp::xbeK_F10);
+    s.check([] { EXPECT_EQ(topTitle(), kTitle1042); });  // no second form
+    s.key(27).answer(7);
+    quit(s);
+    runProgram(s);
+    const auto files = pdfs();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(pdfText(files[0]).find("Hanseatische Vorsorge"), std::string::npos);
+}
+
 TEST_F(Printouts, AltGPrintsTheFormOfTheRowShownInTheLeadingCurrency) {
     setSetting("F10", Value("LPTA"));
     setSetting("DMEU", Value("D"));

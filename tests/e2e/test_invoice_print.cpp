@@ -183,6 +183,41 @@ TEST_F(InvoicePrintTest, FewerLinesPerPageGiveMorePagesInThePreviewAndThePrint) 
     EXPECT_NE(text.find("Seiten: " + std::to_string(pages)), std::string::npos) << text;
 }
 
+// A number of lines per page too small for the sheet's head and one line is refused with a
+// message naming the smallest one; the last good one stays and the field is there to correct.
+// The smallest one is taken: the first page holds the head and the first line.
+TEST_F(InvoicePrintTest, LinesPerPageTooFewForTheHeadAndALineAreRefused) {
+    const std::string refused = "Das Blatt braucht mindestens 21 Zeilen je Seite: für seinen Kopf und eine Zeile.|"_cp;
+    xbp::ScriptedUser s;
+    s.key(xbp::altKey('X')).key(xbp::altKey('D'));
+    s.check([] { EXPECT_EQ(topTitle(), "Vorschau-Dialog"); });
+    s.key(xbp::xbeK_TAB).key(xbp::xbeK_TAB).key(xbp::xbeK_TAB);
+    for (const char* typed : {"20", "10", "0"}) {
+        s.type(std::string("\x19") + typed).key(xbp::xbeK_TAB);
+        s.check([&refused] { EXPECT_EQ(topText(), refused); });
+        s.answer(1);
+        s.check([] {
+            EXPECT_EQ(trimmed(vars::get("cZeiMax")), "52");
+            auto field = std::dynamic_pointer_cast<xbp::XbpSLE>(xbp::focusPart());
+            ASSERT_TRUE(field);
+            EXPECT_EQ(trimmed(Value(field->editBuffer())), "52");
+        });
+    }
+    s.type("\x19" "21").key(xbp::xbeK_TAB);
+    s.check([] { EXPECT_EQ(trimmed(vars::get("cZeiMax")), "21"); });
+    s.key(xbp::xbeK_F10);
+    s.key(27).answer(7);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    ASSERT_EQ(pdfs().size(), 1u);
+    const std::vector<PdfWord> words = pdfWords(pdfs()[0]);
+    EXPECT_EQ(overprinted(words), std::vector<std::string>{});
+    bool firstLineOnPageOne = false;
+    for (const PdfWord& w : words)
+        if (w.text == "Erdbestattungssarg") firstLineOnPageOne = firstLineOnPageOne || w.page == 1;
+    EXPECT_TRUE(firstLineOnPageOne);
+}
+
 // A long invoice of order 1045: its own services, then its outside services, appended to the
 // default data, printed from the editor through the preview. Every line stands once on the
 // paper, the page breaks in either group with its continuation rows, the totals stand

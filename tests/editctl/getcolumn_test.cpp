@@ -284,3 +284,78 @@ TEST_F(Column, ColumnOutsideABrowseIsAnError) {
 
 }  // namespace
 }  // namespace zev::editctl::testing
+
+namespace zev::editctl::testing {
+namespace {
+
+// A whole number in a grid cell edited with the keys of an entry field, and the same keys in
+// an entry field: at the end of the number (End) BackSpace takes the last digit and typed
+// digits are appended, as at the end of any entry field; a first key replaces the number.
+struct NumberKeys {
+    const char* name;
+    double before;
+    std::vector<int> keys;
+    double after;
+};
+
+class NumberCell : public EditTest, public ::testing::WithParamInterface<NumberKeys> {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        makeWindow({500, 400});
+        cell = std::make_shared<Bound>();
+        cell->value = Value::num(GetParam().before, 6, 0);
+        browse = XbpPart::make<XbpBrowse>();
+        browse->init(obj(area()), {}, pointValue({10, 10}), sizeValue({300, 150}));
+        browse->skipBlock = makeBlock([](Args&) { return Value(0); });
+        browse->goTopBlock = makeBlock([](Args&) { return Value(); });
+        browse->goBottomBlock = makeBlock([](Args&) { return Value(); });
+        browse->phyPosBlock = makeBlock([](Args&) { return Value(1); });
+        browse->create();
+        column = XbpGetColumn::make(obj(browse));
+        column->dataLink = linkTo(cell);
+        column->bufferLength = Value(6);  // as the batch entry's order number
+        browse->addColumn(column);
+        browse->setSlot(Slot::Keyboard, makeBlock([this](Args& a) {
+            column->keyBoard(static_cast<int>(a[0].n()));
+            return Value();
+        }));
+        browse->forceStable();
+        SetAppFocus(browse);
+        settle();
+    }
+    BoundPtr cell;
+    XbpBrowsePtr browse;
+    XbpGetColumnPtr column;
+};
+
+TEST_P(NumberCell, EditKeysWorkAsInAnEntryField) {
+    const NumberKeys& c = GetParam();
+    const Value r = column->dataArea()->cellRect(1);
+    run(ScriptedUser().clickAt(partFn(column->dataArea()),
+                               {static_cast<int>(r.at(1).n()) + 3, static_cast<int>(r.at(2).n()) + 3}));
+    ASSERT_TRUE(column->xbpGet() && column->xbpGet()->hasInputFocus());
+    keys(c.keys);
+    column->endRead();
+    EXPECT_EQ(cell->value.isNum() ? cell->value.n() : -1, c.after) << "cell";
+
+    auto field = addField(Value::num(c.before, 6, 0));
+    field->setBufferLength(6);
+    field->SetData();
+    run(ScriptedUser().clickAt(partFn(field), {5, 5}));
+    keys(c.keys);
+    field->GetData();
+    EXPECT_EQ(bound.back()->value.isNum() ? bound.back()->value.n() : -1, c.after) << "entry field";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Column, NumberCell,
+    ::testing::Values(NumberKeys{"EndBackSpaceThenDigits", 1, {xbeK_END, xbeK_BS, '1', '0', '4', '6'}, 1046},
+                      NumberKeys{"TwoBackSpaces", 45, {xbeK_END, xbeK_BS, xbeK_BS, '7'}, 7},
+                      NumberKeys{"EndThenADigit", 12345, {xbeK_END, '9'}, 123459},
+                      NumberKeys{"AFullNumberTakesNoMoreDigits", 123456, {xbeK_END, '7'}, 123456},
+                      NumberKeys{"AFirstKeyReplacesTheNumber", 1045, {'1', '0', '4', '6'}, 1046}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace zev::editctl::testing

@@ -1,8 +1,14 @@
 #include "platform/gra/printer.h"
 
+#include <dlfcn.h>
+
+#include <QCoreApplication>
 #include <QDateTime>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
+#include <thread>
 #include <QDir>
 #include <QFileInfo>
 #include <QPageLayout>
@@ -31,8 +37,34 @@ PrinterState& state() {
     return s;
 }
 
+// The printing libraries loaded ahead (PrinterSystem::loadAhead).
+struct LoadAhead {
+    std::mutex lock;
+    std::thread thread;
+    bool started = false;
+    std::atomic<int> loaded{0};
+    ~LoadAhead() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+LoadAhead& loadAheadState() {
+    static LoadAhead l;
+    return l;
+}
+
+// The print support plugins Qt would look at: "printsupport" below each library path.
+std::vector<std::string> printSupportPlugins() {
+    std::vector<std::string> files;
+    for (const QString& path : QCoreApplication::libraryPaths())
+        for (const QFileInfo& f : QDir(path + "/printsupport").entryInfoList({"*.so"}, QDir::Files))
+            files.push_back(f.absoluteFilePath().toStdString());
+    return files;
+}
+
 std::vector<std::string> systemPrinters() {
     if (state().testPrinters) return *state().testPrinters;
+    PrinterSystem::waitForLoadAhead();
     std::vector<std::string> out;
     for (const QString& n : QPrinterInfo::availablePrinterNames()) out.push_back(n.toStdString());
     return out;
@@ -40,6 +72,7 @@ std::vector<std::string> systemPrinters() {
 
 std::string systemDefault() {
     if (state().testPrinters) return state().testDefault;
+    PrinterSystem::waitForLoadAhead();
     return QPrinterInfo::defaultPrinterName().toStdString();
 }
 
@@ -68,6 +101,26 @@ std::string PrinterSystem::defaultName() {
     for (const auto& n : sys)
         if (n == def) return def;
     return sys.empty() ? std::string(kPdfPrinterName) : sys.front();
+}
+
+void PrinterSystem::loadAhead() {
+    LoadAhead& l = loadAheadState();
+    const std::lock_guard guard(l.lock);
+    if (l.started || state().testPrinters) return;
+    l.started = true;
+    // The plugin files are found here, on the GUI thread; the thread only maps them (and
+    // the libraries they need) into the process. They stay loaded, as Qt keeps them.
+    l.thread = std::thread([files = printSupportPlugins(), &l] {
+        for (const std::string& f : files)
+            if (::dlopen(f.c_str(), RTLD_NOW | RTLD_LOCAL)) ++l.loaded;
+    });
+}
+
+int PrinterSystem::waitForLoadAhead() {
+    LoadAhead& l = loadAheadState();
+    const std::lock_guard guard(l.lock);
+    if (l.thread.joinable()) l.thread.join();
+    return l.loaded;
 }
 
 std::string PrinterSystem::pdfDirectory() { return state().pdfDir; }

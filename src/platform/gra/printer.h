@@ -33,6 +33,16 @@ public:
     static std::string pdfDirectory();
     static void setPdfDirectory(std::string dir);
 
+    // Loads the system's printing libraries (the print support plugin and the CUPS
+    // libraries under it) on a thread of its own, once per program run, so that the first
+    // asking of the printers - the first preview - finds them loaded instead of loading
+    // them. Only the libraries are loaded there: the print support is made and asked on the
+    // GUI thread alone (it is no thread-safe class, and its CUPS password prompt is a dialog
+    // of the thread that makes it). Nothing happens while a test replaces the printers.
+    static void loadAhead();
+    // Waits for that loading; answers the number of libraries it loaded (0 when none).
+    static int waitForLoadAhead();
+
     // Test API: replace the system printers (nullopt = ask the system again).
     static void setSystemPrintersForTest(std::optional<std::vector<std::string>> names,
                                          std::string defaultName = {});

@@ -1,5 +1,9 @@
 // Printers: the system's list, the built-in PDF printer as default on a machine without
 // printers, documents with pages, two printer objects at once.
+#include <dlfcn.h>
+
+#include <QDir>
+#include <QLibraryInfo>
 #include <QRegularExpression>
 #include <regex>
 
@@ -45,6 +49,24 @@ TEST_F(Printers, DefaultFollowsTheSystem) {
     EXPECT_FALSE(p.isCreated());
     EXPECT_TRUE(p.create("pdf"));  // names without regard to case
     EXPECT_EQ(p.printerName(), "PDF");
+}
+
+// The printing libraries are loaded on a thread of their own, once, and not while a test
+// replaces the printers; asking the printers afterwards works as before.
+TEST_F(Printers, TheLibrariesAreLoadedAheadOnce) {
+    const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/printsupport";
+    const QStringList files = QDir(plugins).entryList({"*.so"}, QDir::Files);
+    if (files.isEmpty()) GTEST_SKIP() << "no print support plugin";
+    PrinterSystem::loadAhead();
+    EXPECT_EQ(PrinterSystem::waitForLoadAhead(), 0);
+    PrinterSystem::setSystemPrintersForTest(std::nullopt);
+    PrinterSystem::loadAhead();
+    EXPECT_EQ(PrinterSystem::waitForLoadAhead(), files.size());
+    for (const QString& f : files)
+        EXPECT_NE(::dlopen((plugins + "/" + f).toUtf8().constData(), RTLD_LAZY | RTLD_NOLOAD), nullptr) << f.toStdString();
+    PrinterSystem::loadAhead();  // once per run
+    EXPECT_EQ(PrinterSystem::waitForLoadAhead(), files.size());
+    EXPECT_EQ(PrinterSystem::list().back(), "PDF");
 }
 
 // A listed system printer that cannot take the job (here one the spooler does not know):
