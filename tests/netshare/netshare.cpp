@@ -19,8 +19,8 @@
 //                      acregmax, 3 to 60 s by default). As on NFS the client refreshes what it
 //                      knows when it opens a file (close-to-open), when it takes a lock on it
 //                      (fcntl F_SETLK/F_OFD_SETLK and their waiting forms, flock), and for its
-//                      own writes, truncations, renames, links and unlinks. A name that did
-//                      not exist is cached too (a negative lookup).
+//                      own writes, truncations, renames, links and unlinks. A name that does
+//                      not exist is not cached (no negative lookups).
 //   ZEV_NETSHARE_DIR=path
 //                      the share's directory (default: the working directory of the moment);
 //                      the attribute cache covers the files directly in it.
@@ -155,7 +155,6 @@ double now() {
 
 struct Entry {
     double at = 0;
-    int result = 0, err = 0;
     unsigned mask = 0;  // statx
     struct stat st {};
     struct statx sx {};
@@ -209,10 +208,6 @@ int cached(char kind, const std::string& name, Buf* out, unsigned mask, Call cal
         if (it != cache().end() && now() - it->second.at < settings().attrSeconds &&
             (it->second.mask & mask) == mask) {
             const Entry& e = it->second;
-            if (e.result != 0) {
-                errno = e.err;
-                return e.result;
-            }
             if constexpr (std::is_same_v<Buf, struct statx>) *out = e.sx;
             else std::memcpy(out, &e.st, sizeof *out);
             return 0;
@@ -220,21 +215,18 @@ int cached(char kind, const std::string& name, Buf* out, unsigned mask, Call cal
     }
     const int r = call(out);
     const int err = errno;
+    if (r != 0) return r;  // only files that exist are cached
     Entry e;
     e.at = now();
-    e.result = r;
-    e.err = err;
     e.mask = mask;
-    if (r == 0) {
-        if constexpr (std::is_same_v<Buf, struct statx>) e.sx = *out;
-        else std::memcpy(&e.st, out, sizeof *out);
-    }
+    if constexpr (std::is_same_v<Buf, struct statx>) e.sx = *out;
+    else std::memcpy(&e.st, out, sizeof *out);
     {
         Guard g;
         cache()[key] = e;
     }
     errno = err;
-    return r;
+    return 0;
 }
 
 // ---- mandatory byte-range locks ------------------------------------------------------------
@@ -452,6 +444,12 @@ int linkat(int fd1, const char* from, int fd2, const char* to, int flags) noexce
 }
 int unlink(const char* path) noexcept {
     REAL(unlink, int (*)(const char*));
+    const int r = real(path);
+    forgetPath(AT_FDCWD, path);
+    return r;
+}
+int remove(const char* path) noexcept {
+    REAL(remove, int (*)(const char*));
     const int r = real(path);
     forgetPath(AT_FDCWD, path);
     return r;
