@@ -26,7 +26,7 @@ using namespace zev::literals;
 
 namespace cases {
 
-constexpr int64_t kNewNumberOffset = rdd::lockoff::kBase - 1;
+constexpr int64_t kNewNumberOffset = rdd::lockoff::kNewNumber;
 constexpr int kNewNumberWaitMs = 500;
 
 struct NewNumberLock::Impl {

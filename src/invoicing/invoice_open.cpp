@@ -1,6 +1,5 @@
 // Opening of the invoice editor: variables, edit lock, sample invoice, copy of the lines.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "invoicing/line_rewrite.h"
 #include "invoicing/running_sums.h"
 #include "platform/macro/stdlib.h"
+#include "platform/rdd/file_handle.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/functions.h"
 #include "platform/xbp/dialogs.h"
@@ -32,7 +32,7 @@ bool createExclusively(const std::string& path) {
     return true;
 }
 
-// Made under a temporary name with its share lock taken, then linked to its name, which
+// Made under a temporary name with its open lock taken, then linked to its name, which
 // fails when that exists: the file is never there unheld.
 bool HeldFile::create(const std::string& path) {
     release();
@@ -41,7 +41,7 @@ bool HeldFile::create(const std::string& path) {
                                                   : path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
-    const bool made = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::link(temp.c_str(), path.c_str()) == 0;
+    const bool made = rdd::holdAsOpen(fd) && ::link(temp.c_str(), path.c_str()) == 0;
     ::unlink(temp.c_str());
     if (!made) {
         ::close(fd);

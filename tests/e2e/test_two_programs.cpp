@@ -334,6 +334,44 @@ TEST_F(TwoProgramsTest, AFieldStoredEarlierIsNotWrittenAgainOverTheOthersLaterVa
     EXPECT_EQ(trimmed(caseField(1042, "VORNAME")), "Elke");
 }
 
+// The first sits on 1042 and does nothing; the second changes its first name and adds an
+// invoice line to it: both are stored, without a lock notice. The tables the first has open
+// hold nothing that covers the second's record and append locks (run on the network-share
+// model too, where a whole-file lock of an open refused them for ever).
+TEST_F(TwoProgramsTest, OneSitsOnACaseWhileTheOtherStoresAFieldAndAnInvoiceLineOfIt) {
+    const std::vector<std::string> before = orderLines(1042);
+    startFirst();
+    if (HasFatalFailure()) return;
+    xbp::ScriptedUser s;
+    s.check([] {
+        ASSERT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText();
+        EXPECT_EQ(caseNumber(), 1042);
+    });
+    s.click([] { return control("VORNAME"); });
+    s.key(xbp::xbeK_HOME).key(25).type("Elke").key(9);
+    s.check([] { ASSERT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText(); });
+    s.key(xbp::altKey('X'));
+    s.check([] { ASSERT_NE(topTitle().find("Rechnung zu Auftrag   1042"), std::string::npos) << topTitle(); });
+    s.key(xbp::xbeK_CTRL_INS);
+    s.type("1210").key(13).key(27);
+    s.key(xbp::xbeK_F10);
+    s.check([this] {
+        EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText();
+        EXPECT_EQ(first("case"), "ok 1042");
+        endFirst();
+    });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_EQ(trimmed(caseField(1042, "VORNAME")), "Elke");
+    auto pillows = [](const std::vector<std::string>& lines) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& l) { return l.ends_with(":Sargausstattung Decke und Kissen:145.00"); });
+    };
+    const std::vector<std::string> after = orderLines(1042);
+    EXPECT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(pillows(after), pillows(before) + 1);
+}
+
 // The first edits 1042's invoice; the second posts a batch line for 1041 and one for 1042.
 // The question about 1042 comes before anything is posted, so another workstation's append
 // to auftr does not wait on it; the line of 1042 is not posted but stays in the batch entry,

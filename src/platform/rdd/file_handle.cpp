@@ -2,7 +2,6 @@
 #include "platform/rdd/file_handle.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include <thread>
 
 #include "platform/rdd/journal.h"
+#include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rt/error.h"
 
@@ -30,8 +30,8 @@ namespace {
 bool isWorkingCopyName(std::string_view n);
 bool tableExtension(std::string_view ext);
 
-// The byte-range locks (and exclusive share locks, off -1) this process holds, through any
-// handle: a rollback this process runs is granted what the process holds already. Guarded:
+// The byte-range locks (lock_offsets.h) this process holds, through any handle: a rollback
+// this process runs is granted what the process holds already. Guarded:
 // handles close on other threads too (closeInBackground).
 struct GrantedLock {
     const FileHandle* handle;
@@ -72,6 +72,19 @@ void noteMoved(const FileHandle* from, const FileHandle* to) {
     for (GrantedLock& g : granted())
         if (g.handle == from) g.handle = to;
 }
+bool ofdLock(int fd, short type, int64_t off, int64_t len) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(off);
+    fl.l_len = static_cast<off_t>(len);
+    fl.l_pid = 0;
+    while (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+        if (errno == EINTR) continue;
+        return false;
+    }
+    return true;
+}
 // How often a lock that met a left journal is tried again after rolling it back.
 constexpr int kLeftJournalRounds = 4;
 // mkostemp makes 0600 files; a table file gets the permissions a plain create would give.
@@ -93,11 +106,12 @@ void makeCloseRegistries() {
 FileHandle::~FileHandle() { close(); }
 
 FileHandle::FileHandle(FileHandle&& o) noexcept
-    : fd_(o.fd_), path_(std::move(o.path_)), writable_(o.writable_), temporary_(o.temporary_),
+    : fd_(o.fd_), lockFd_(o.lockFd_), path_(std::move(o.path_)), writable_(o.writable_), temporary_(o.temporary_),
       journaled_(o.journaled_), watched_(o.watched_), dev_(o.dev_), ino_(o.ino_) {
     journal::handleMoved(o, *this);
     noteMoved(&o, this);
     o.fd_ = -1;
+    o.lockFd_ = -1;
     o.temporary_ = false;
     o.journaled_ = false;
 }
@@ -106,6 +120,7 @@ FileHandle& FileHandle::operator=(FileHandle&& o) noexcept {
     if (this != &o) {
         close();
         fd_ = o.fd_;
+        lockFd_ = o.lockFd_;
         path_ = std::move(o.path_);
         writable_ = o.writable_;
         temporary_ = o.temporary_;
@@ -116,6 +131,7 @@ FileHandle& FileHandle::operator=(FileHandle&& o) noexcept {
         journal::handleMoved(o, *this);
         noteMoved(&o, this);
         o.fd_ = -1;
+        o.lockFd_ = -1;
         o.temporary_ = false;
         o.journaled_ = false;
     }
@@ -130,6 +146,8 @@ void FileHandle::close() {
     // Erased before the descriptor (and its share lock) goes, so no one sees it unheld.
     if (temporary_ && fd_ >= 0) ::unlink(path_.c_str());
     temporary_ = false;
+    if (lockFd_ >= 0) ::close(lockFd_);
+    lockFd_ = -1;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }
@@ -183,7 +201,7 @@ FileHandle FileHandle::createTemp(const std::string& path) {
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) failErrno(EG_CREATE, 1004, "Datei kann nicht angelegt werden", path, errno);
     ::fchmod(fd, 0666 & ~currentUmask());
-    ::flock(fd, LOCK_EX | LOCK_NB);
+    holdAsOpen(fd);
     FileHandle f(fd, tmpl, true);
     f.temporary_ = true;
     return f;
@@ -221,7 +239,16 @@ void FileHandle::writeError(int err, const char* what) {
     failErrno(EG_WRITE, 1011, what, path_, err);
 }
 
+// Nothing is written at or past the locks' offsets (lock_offsets.h). `writing`: a write of
+// this handle's own has begun (a commit's), which then failed as any write error does.
+void FileHandle::checkSize(uint64_t end, bool writing) {
+    if (end <= lockoff::kMaxFileSize) return;
+    if (writing) journal::writeFailed();
+    fail(EG_WRITE, 1011, "Datei würde größer als 1.000.000.000 Bytes"_cp, path_, EFBIG);
+}
+
 void FileHandle::writeAll(uint64_t off, const void* buf, size_t n) {
+    checkSize(off + n, false);
     if (journaled_ && journal::active()) {
         journal::holdWrite(*this, off, buf, n);
         return;
@@ -231,6 +258,7 @@ void FileHandle::writeAll(uint64_t off, const void* buf, size_t n) {
 }
 
 void FileHandle::writeNow(uint64_t off, const void* buf, size_t n) {
+    checkSize(off + n, true);
     if (int err = journal::hookVerdict(path_, FileOp::write)) writeError(err, "Schreibfehler");
     size_t done = 0;
     auto* p = static_cast<const char*>(buf);
@@ -264,6 +292,7 @@ void FileHandle::stat(uint64_t& size, int64_t& mtimeNs) const {
 }
 
 void FileHandle::truncate(uint64_t n) {
+    checkSize(n, false);
     if (journaled_ && journal::active()) {
         journal::holdTruncate(*this, n);
         return;
@@ -361,25 +390,9 @@ bool FileHandle::linkTo(const std::string& newPath) {
 bool FileHandle::linkAsExclusiveOpen(const std::string& newPath) {
     if (!linkTo(newPath)) return false;
     identify();
-    noteGranted(this, dev_, ino_, -1, 0, true);
+    noteGranted(this, dev_, ino_, lockoff::kOpen, 1, true);
     return true;
 }
-
-namespace {
-bool ofdLock(int fd, short type, int64_t off, int64_t len) {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(off);
-    fl.l_len = static_cast<off_t>(len);
-    fl.l_pid = 0;
-    while (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
-        if (errno == EINTR) continue;
-        return false;
-    }
-    return true;
-}
-}  // namespace
 
 bool FileHandle::tryLock(int64_t off, int64_t len, bool exclusive) {
     // Kept by this process's transaction through another handle: this process may go on.
@@ -419,18 +432,31 @@ void FileHandle::unlock(int64_t off, int64_t len) {
     noteReleased(this, off, len);
 }
 
+// The open lock of a read-only handle's exclusive open is taken through a writable
+// description of the same file (a read-only one cannot take a write lock); a file this
+// process may not write is opened exclusively with the shared open lock only.
+int FileHandle::openLockFd(bool exclusive) {
+    if (!exclusive || writable_) return fd_;
+    if (lockFd_ < 0) lockFd_ = ::open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_RDWR | O_CLOEXEC);
+    return lockFd_;
+}
+
 bool FileHandle::tryShareLock(bool exclusive) {
+    int fd = openLockFd(exclusive);
+    if (fd < 0) {
+        fd = fd_;
+        exclusive = false;
+    }
     for (int round = 1;; ++round) {
-        while (::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-            if (errno == EINTR) continue;
-            if (errno == EWOULDBLOCK) return false;
+        if (!ofdLock(fd, exclusive ? F_WRLCK : F_RDLCK, lockoff::kOpen, 1)) {
+            if (errno == EAGAIN || errno == EACCES) return false;
             failErrno(EG_OPEN, 1001, "Sperre nicht möglich"_cp, path_, errno);
         }
-        if (exclusive) noteGranted(this, dev_, ino_, -1, 0, true);
+        noteGranted(this, dev_, ino_, lockoff::kOpen, 1, exclusive);
         // An open is a read as well: a left journal that names the file is rolled back first.
         if (!watched_ || !journal::leftJournalToCheck()) return true;
-        ::flock(fd_, LOCK_UN);
-        noteReleased(this, -1, 0);
+        ofdLock(fd, F_UNLCK, lockoff::kOpen, 1);
+        noteReleased(this, lockoff::kOpen, 1);
         if (!journal::checkLeftJournals() || round == kLeftJournalRounds) return false;
     }
 }
@@ -439,7 +465,7 @@ bool FileHandle::processHolds(uint64_t dev, uint64_t ino, int64_t off, int64_t l
     std::lock_guard<std::mutex> guard(grantedMutex);
     for (const GrantedLock& g : granted())
         if (g.exclusive && g.dev == dev && g.ino == ino &&
-            (off < 0 ? g.off < 0 : g.off >= 0 && g.off <= off && off + len <= g.off + g.len))
+            g.off <= off && off + len <= g.off + g.len)
             return true;
     return false;
 }
@@ -504,10 +530,18 @@ DirectorySyncBatch::~DirectorySyncBatch() {
     }
 }
 
+bool holdAsOpen(int fd) { return ofdLock(fd, F_WRLCK, lockoff::kOpen, 1); }
+
 bool isFileHeld(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = lockoff::kOpen;
+    fl.l_len = 1;
+    // A lock that cannot be tested counts as held: nothing is erased on a guess.
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
     ::close(fd);
     return held;
 }

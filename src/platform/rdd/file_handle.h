@@ -1,6 +1,6 @@
-// A POSIX file descriptor with positioned I/O that never returns short, open-file-description
-// byte-range locks (closing another descriptor of the same file never drops them) and the
-// whole-file share lock that stands for exclusive/shared opening.
+// A POSIX file descriptor with positioned I/O that never returns short and open-file-description
+// byte-range locks (closing another descriptor of the same file never drops them), the open
+// lock that stands for exclusive/shared opening among them (lock_offsets.h).
 #pragma once
 
 #include <cstddef>
@@ -24,7 +24,7 @@ public:
     // Creates (or truncates) a file for writing.
     static FileHandle create(const std::string& path);
     // Creates a fresh temporary file beside `path` ("<dir>/.<name>.XXXXXX"), held with an
-    // exclusive share lock so no start-up clean-up erases it while it is written. Until it
+    // exclusive open lock so no start-up clean-up erases it while it is written. Until it
     // is renamed into place, closing the handle (also on an error) erases the file.
     static FileHandle createTemp(const std::string& path);
 
@@ -91,7 +91,7 @@ public:
     // when `newPath` exists already.
     bool linkTo(const std::string& newPath);
     // A file made by createTemp gets its name `newPath` and is from then on an exclusive
-    // open of it (the share lock createTemp took stays): no other process ever finds the
+    // open of it (the open lock createTemp took stays): no other process ever finds the
     // file there unheld. False (nothing done) when `newPath` exists already.
     bool linkAsExclusiveOpen(const std::string& newPath);
 
@@ -101,7 +101,7 @@ public:
     bool lock(int64_t off, int64_t len, bool exclusive, int timeoutMs);
     void unlock(int64_t off, int64_t len);
 
-    // Share lock on the whole file (flock): exclusive for an exclusive open, shared for a
+    // The open lock (lock_offsets.h, kOpen): exclusive for an exclusive open, shared for a
     // shared open. One attempt; false when another open conflicts.
     bool tryShareLock(bool exclusive);
 
@@ -114,7 +114,10 @@ private:
         : fd_(fd), path_(std::move(path)), writable_(writable) {}
     [[noreturn]] void writeError(int err, const char* what);
     void identify();
+    int openLockFd(bool exclusive);
+    void checkSize(uint64_t end, bool writing);
     int fd_ = -1;
+    int lockFd_ = -1;  // a writable description holding a read-only handle's exclusive open
     std::string path_;
     bool writable_ = false;
     bool temporary_ = false;  // erased on close until renamed
@@ -154,7 +157,12 @@ private:
     bool finished_ = false;
 };
 
-// True when some process holds the file open (a share lock conflicts); used before erasing.
+// Takes the exclusive open lock (lock_offsets.h, kOpen) on a descriptor of a file this
+// process makes and holds (a work copy in use); false when another holds the file.
+bool holdAsOpen(int fd);
+
+// True when some process holds the file open (its open lock conflicts, or cannot be
+// tested); used before erasing.
 bool isFileHeld(const std::string& path);
 
 // Erases the hidden copies in `dir` that pack, zap, copy and index builds write before the

@@ -46,7 +46,7 @@ public:
     bool lock(const std::vector<const Parsed::Entry*>& entries, const std::string& name, Owner owner) {
         if (owner == Owner::implicitOwn) return true;
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRollbackLockMs);
-        if (owner == Owner::gone && !FileHandle::processHolds(f_.device(), f_.inode(), -1, 0)) {
+        if (owner == Owner::gone && !FileHandle::processHolds(f_.device(), f_.inode(), lockoff::kOpen, 1)) {
             // Shared, as an open: a workstation that holds the file exclusively reads it
             // unlocked (and through a mapping), so it is never changed under it.
             while (!f_.tryShareLock(false)) {

@@ -846,10 +846,14 @@ TEST_F(Journal, AWorkstationDyingInASaveCostsTheOtherNothing) {
             ChildProcess other([](ChildProcess& me) { return otherWorkstation(me); });
             other.wait();
             ASSERT_EQ(killedAtWrite(k, [] { invoiceSave(true); }), 99);
+            // What the clerk at the restarted desk sees: the start ends, without an error (a
+            // lock it waited for in vain ends its wait with one), and tells of the dead save
+            // at most; the checks below show that nothing is lost.
             auto restart = [&] {
-                const auto t0 = std::chrono::steady_clock::now();
-                EXPECT_NO_THROW(rollBackLeftJournals("."));
-                EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3)) << "waited for a lock";
+                std::vector<std::string> undone;
+                EXPECT_NO_THROW(undone = rollBackLeftJournals("."));
+                EXPECT_LE(undone.size(), 1u);
+                for (const std::string& u : undone) EXPECT_EQ(u, kSaveText);
             };
             if (restartFirst) restart();
             other.handOver();
