@@ -10,7 +10,8 @@
 #     ROUNDS     rounds in each run (default 15)
 #     DIRECTORY  where the tables live (default: a new one under the build directory, on a disk)
 #
-# Environment: NEW_BUILD (default: build of this tree), OLD_TREE (default: /tmp/zev_bench_<COMMIT>).
+# Environment: NEW_BUILD (default: build of this tree), OLD_TREE (default: /tmp/zev_bench_<COMMIT>),
+# BUILD=no to run the programs as they are built already.
 set -eu
 commit=${1:?usage: bench/compare_builds.sh COMMIT [RUNS] [ROUNDS] [DIRECTORY]}
 runs=${2:-7}
@@ -28,9 +29,11 @@ if ! grep -q bench_network "$old_tree/bench/CMakeLists.txt"; then
     printf '%s\n' 'if(TARGET zev_rdd)' '  add_executable(bench_network bench_network.cpp)' \
         '  target_link_libraries(bench_network PRIVATE zev_rdd)' 'endif()' >>"$old_tree/bench/CMakeLists.txt"
 fi
-cmake -S "$old_tree" -B "$old_tree/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$old_tree/build" --target bench_network -j4 >/dev/null
-cmake --build "$new_build" --target bench_network -j4 >/dev/null
+if [ "${BUILD:-yes}" != no ]; then
+    cmake -S "$old_tree" -B "$old_tree/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$old_tree/build" --target bench_network -j4 >/dev/null
+    cmake --build "$new_build" --target bench_network -j4 >/dev/null
+fi
 
 rm -rf "$dir"
 mkdir -p "$dir"

@@ -7,7 +7,8 @@
 //    reads zeros.
 //  - A directory's entries (names made, renamed, linked, unlinked) are durable only once the
 //    directory is synced; until then the directory may hold any of the entry lists it had
-//    since (the disk keeps its metadata changes in order).
+//    since (the disk keeps its metadata changes in order), as noted at every file operation
+//    and before every rename (rename_hook.h).
 // A pattern picks, for the directory, every file's size and every block, which of those
 // versions survives: the oldest, the newest, the middle one, or a mixture block by block and
 // file by file.
@@ -26,6 +27,7 @@
 
 #include "platform/rdd/journal.h"
 #include "rdd_test_util.h"
+#include "rename_hook.h"
 
 namespace zev::rdd::test {
 
@@ -66,9 +68,16 @@ public:
         dir_ = ::getcwd(buf, sizeof buf) ? buf : ".";
     }
     ~PowerCut() {
+        setRenameHook({});
         for (auto& [ino, f] : files_) ::close(f.fd);
     }
     void install() {
+        // Each rename is a change of the directory of its own: the entries are noted before
+        // every one, so a cut may keep some renames and lose the ones after them.
+        setRenameHook([this](const char*, const char*) {
+            std::lock_guard lock(mutex_);
+            observe();
+        });
         setFileOpHook([this](const std::string& path, FileOp op) {
             std::lock_guard lock(mutex_);
             observe();
