@@ -99,6 +99,13 @@ void setLastCase(double nr) {
     a.close();
 }
 
+void setNetworkMode(bool network) {
+    rdd::WorkArea& a = openAlone("mwstdat");
+    a.goTop();
+    a.fieldPut(a.fieldPos("LOC_OR_NET"), Value(network ? "N" : "L"));
+    a.close();
+}
+
 xbp::XbpPtr findButton(const xbp::XbpPtr& in, const std::string& caption) {
     if (!in) return nullptr;
     for (const auto& c : in->childList()) {

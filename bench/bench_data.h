@@ -39,6 +39,9 @@ struct LargeSet {
 long enlargeToLargeSet(const LargeSet& set);
 // The case the program starts on (PUBAUF of the settings record).
 void setLastCase(double nr);
+// Network mode (the tables shared, as several workstations have them) or local mode
+// (LOC_OR_NET of the settings record).
+void setNetworkMode(bool network);
 // The push button with this caption (without its "~") anywhere below `in`, else null.
 xbp::XbpPtr findButton(const xbp::XbpPtr& in, const std::string& caption);
 // The scripted user clicks the button with this caption in the topmost modal window.

@@ -1,15 +1,18 @@
 // Invoicing benchmark on a large installation: the working directory of install/default with
 // the sample cases copied under new order numbers and 1,000,000 invoice lines and 100,000
 // insurance entries spread over them (20 lines an order), the program starting on one of
-// them. Reported, in milliseconds: opening the invoice editor and saving its 20 lines, the
-// first in the process; then the cost of the rollback journal: the same 20-line save (Alt+X,
-// F10: bookings and totals) and a batch posting of 50 lines into 50 orders, in turns with
-// and without the journal, as best, median and worst with their ratios and the load seen;
-// then Ctrl+Ins on a work copy of about 99 rows and the save of that copy, opening the batch
-// posting, posting 50 batch lines, opening the order control, and a record move of the order
-// control screen with its account.
+// them, in local mode (the tables exclusive) or network mode (shared, as two workstations
+// have them). Reported, in milliseconds: opening the invoice editor and saving its 20 lines,
+// the first in the process; then the 20-line save (Alt+X, F10: bookings and totals) and a
+// batch posting of 50 lines into 50 orders, each beside its floor in turns (bench_floor.h:
+// the same bytes of the same files written and the files the save syncs synced, without
+// journal, locks or index search), as best, median and worst with their ratios and the
+// load seen; then Ctrl+Ins on a work copy of about 99 rows and the save of that copy,
+// opening the batch posting, posting 50 batch lines, opening the order control, and a
+// record move of the order control screen with its account.
 //
-//   bench_invoicing [directory] [cases] [rounds]   defaults: bench_invoicing_data 50000 9
+//   bench_invoicing [directory] [cases] [rounds] [local|network]
+//   defaults: bench_invoicing_data 50000 9 local
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "bench_data.h"
+#include "bench_floor.h"
 #include "bench_util.h"
 #include "invoicing/order_account.h"
 #include "platform/base/numbers.h"
@@ -29,7 +33,6 @@
 #include "platform/xbp/keys.h"
 #include "platform/xbp/scripted.h"
 #include "register_all.h"
-#include "start/all_or_nothing.h"
 #include "start/start_functions.h"
 #include "start/startup.h"
 
@@ -56,6 +59,7 @@ void fillBatch(double first) {
 int main(int argc, char** argv) {
     const std::string dir = argc > 1 ? argv[1] : "bench_invoicing_data";
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 9;
+    const bool network = argc > 4 && std::string(argv[4]) == "network";
     LargeSet large;
     if (argc > 2) large.cases = std::atoi(argv[2]);
     const int cases = large.cases;
@@ -68,6 +72,7 @@ int main(int argc, char** argv) {
     enlargeToLargeSet(large);
     rdd::workspace().closeAll();
     setLastCase(order);
+    setNetworkMode(network);
 
     Clock::time_point tBatch0, tBatchOpen, tControl0;
     Clock::time_point t0, tOpen, tFirstSaved, tInsBefore, tInsAfter, tSaved, tPost0, tPosted, tControl, tMoved;
@@ -84,30 +89,41 @@ int main(int argc, char** argv) {
     });
     s.key(xbp::xbeK_F10);
     s.check([&] { tFirstSaved = Clock::now(); });
-    // The journal's cost: the save of the order's 20 lines and a batch posting, each in turns
-    // with and without it.
-    std::vector<double> saveMs[2], postMs[2];  // [0] with the journal, [1] without
-    std::optional<start::SavesWithoutJournal> unjournaled;
+    // The save of the order's 20 lines and a batch posting, each beside its floor in turns
+    // (taken from the round's own save; the first round only finds the files they write).
+    std::vector<double> saveMs[2], postMs[2];  // [0] the save, [1] its floor
+    std::optional<Floor> saveFloor, postFloor;
     Clock::time_point t;
-    for (int r = 0; r < rounds; ++r)
-        for (int without = 0; without < 2; ++without) {
-            s.check([&, without] {
-                load.note();
-                if (without) unjournaled.emplace();
-            });
-            s.key(xbp::altKey('X'));
-            s.check([&] { t = Clock::now(); });
-            s.key(xbp::xbeK_F10);
-            s.check([&, without] { saveMs[without].push_back(ms(t, Clock::now())); });
-            s.key(xbp::altKey('B'));
-            s.check([r, without] { fillBatch(10002 + 2 * r + without); });
-            s.check([&] { t = Clock::now(); });
-            s.key(xbp::xbeK_F10);
-            s.check([&, without] {
-                postMs[without].push_back(ms(t, Clock::now()));
-                unjournaled.reset();
-            });
-        }
+    s.check([&] {
+        saveFloor.emplace();
+        postFloor.emplace();
+    });
+    for (int r = 0; r < rounds; ++r) {
+        s.check([&] { load.note(); });
+        s.key(xbp::altKey('X'));
+        s.check([&] {
+            saveFloor->begin();
+            t = Clock::now();
+        });
+        s.key(xbp::xbeK_F10);
+        s.check([&] {
+            saveMs[0].push_back(ms(t, Clock::now()));
+            saveFloor->end();
+            if (saveFloor->taken()) saveMs[1].push_back(saveFloor->replay());
+        });
+        s.key(xbp::altKey('B'));
+        s.check([r] { fillBatch(10002 + 2 * r); });
+        s.check([&] {
+            postFloor->begin();
+            t = Clock::now();
+        });
+        s.key(xbp::xbeK_F10);
+        s.check([&] {
+            postMs[0].push_back(ms(t, Clock::now()));
+            postFloor->end();
+            if (postFloor->taken()) postMs[1].push_back(postFloor->replay());
+        });
+    }
     // A large work copy: Ctrl+Ins inserts rows, and the save of all of them.
     s.key(xbp::altKey('X'));
     for (int i = 0; i < 24; ++i) s.key(xbp::xbeK_CTRL_INS);
@@ -151,12 +167,13 @@ int main(int argc, char** argv) {
         for (double x : saveMs[i]) save[i].add(x);
     for (int i = 0; i < 2; ++i)
         for (double x : postMs[i]) post[i].add(x);
-    std::printf("%d rounds, with and without the journal in turn, %s:\n", rounds, load.text().c_str());
-    std::printf("  invoice save of the order's lines, with the journal, ms:    %s\n", save[0].text("%.1f").c_str());
-    std::printf("  the same without the journal (floor), ms:                   %s\n", save[1].text("%.1f").c_str());
+    std::printf("%s mode; %d rounds, each save beside its floor, %s:\n", network ? "network" : "local", rounds,
+                load.text().c_str());
+    std::printf("  invoice save of the order's lines, ms:                        %s\n", save[0].text("%.1f").c_str());
+    std::printf("  its floor (%s), ms: %s\n", saveFloor->text().c_str(), save[1].text("%.2f").c_str());
     std::printf("  ratio: %s\n", ratios(save[0], save[1]).c_str());
-    std::printf("  posting 50 batch lines into 50 orders, with the journal, ms: %s\n", post[0].text("%.1f").c_str());
-    std::printf("  the same without the journal (floor), ms:                    %s\n", post[1].text("%.1f").c_str());
+    std::printf("  posting 50 batch lines into 50 orders, ms:                    %s\n", post[0].text("%.1f").c_str());
+    std::printf("  its floor (%s), ms: %s\n", postFloor->text().c_str(), post[1].text("%.2f").c_str());
     std::printf("  ratio: %s\n", ratios(post[0], post[1]).c_str());
     std::printf("Ctrl+Ins on a work copy of %zu rows: %.1f ms\n", rows - 2, ms(tInsBefore, tInsAfter));
     std::printf("saving that work copy of %zu rows: %.1f ms\n", rows, ms(tInsAfter, tSaved));

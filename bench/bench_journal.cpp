@@ -1,17 +1,17 @@
 // Cost of the rollback journal on a synthetic save (the invoice editor's real save is timed
-// with and without the journal by bench_invoicing): the same save (records rewritten with an indexed field
-// changed, records appended with their index entries and a memo, a total set in a second
-// table) run without a Transaction and with one, in turn in one run on the same files. Local (exclusive) and network
-// (shared) opening. Prints milliseconds per save (median) and the ratio to the save without
-// the journal. The files live in the given directory (default: a new one under /tmp), on
-// the disk whose syncs the journal pays for.
+// by bench_invoicing): the save (records rewritten with an indexed field changed, records
+// appended with their index entries and a memo, a total set in a second table) beside its
+// floor (bench_floor.h): the same bytes of the same files written and the files the save
+// syncs synced, without journal, locks or index search, in turn in one run on the same
+// files. Local (exclusive) and network (shared) opening. Prints milliseconds per save and
+// the ratio to the floor. The files live in the given directory (default: a new one under
+// /tmp), on the disk whose syncs the journal pays for.
 //
 // Then one write outside a save: a field put (each one writes the record, with its index
 // entries when an indexed field changes; whole or not at all when a write fails) and an
-// append (the blank record with its entries in both indexes), beside their floor on the same
-// table in the same run: the record written or appended (and locked, in network mode)
-// through the table file alone, no index, no protection. Microseconds per write (median of the
-// rounds), the modes taken in turn round by round.
+// append (the blank record with its entries in both indexes), each beside its floor taken
+// from one write of the same kind in the same round. Microseconds per write (median of the
+// rounds), the kinds taken in turn round by round.
 //
 // Then, in network mode, the look for journals left by a workstation that is gone, which
 // every lock of a table, index or memo file makes: the same save and a field write as an
@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_floor.h"
 #include "bench_util.h"
 #include "platform/base/settings.h"
 #include "platform/macro/macro.h"
@@ -75,20 +76,17 @@ void makeTables() {
     ws.current().close();
 }
 
-enum class Mode { plain, journal };
-
 struct Save {
     int rewrites, appends;
     std::mt19937 rng{11};
 
-    void run(Mode mode) {
+    void run() {
         Workspace& ws = workspace();
         WorkArea& lines = ws.area(1);
         WorkArea& orders = ws.area(2);
         std::vector<uint32_t> recs;
         for (int i = 0; i < rewrites; ++i) recs.push_back(1 + rng() % kLines);
-        std::optional<Transaction> t;
-        if (mode != Mode::plain) t.emplace("Rechnung");
+        Transaction t("Rechnung");
         for (uint32_t r : recs) {
             lines.goTo(r);
             lines.lockRecord(r);
@@ -103,11 +101,14 @@ struct Save {
         orders.goTo(o);
         orders.lockRecord(o);
         orders.gather({Value(), Value(double(rng() % 100000))});
-        if (t) t->commit();
+        t.commit();
         lines.unlock();
         orders.unlock();
     }
 };
+
+const std::vector<std::string> kFiles = {"lines.dbf",  "lines.dbt",  "linesn.ntx",
+                                         "linest.ntx", "orders.dbf", "ordersn.ntx"};
 
 // Microseconds per write of the field writes and appends outside a save and their floors.
 void fieldWrites(bool shared) {
@@ -115,60 +116,50 @@ void fieldWrites(bool shared) {
     Workspace& ws = workspace();
     ws.select(1);
     WorkArea& lines = ws.current();
-    DbfFile& table = *lines.table();
     std::mt19937 rng(5);
     const uint32_t recno = 1 + rng() % kLines;
     lines.goTo(recno);
     lines.lockRecord(recno);
-    std::string record(table.structure().recordLen(), ' ');
-    table.readRecord(recno, record.data());
-    const std::string blank = table.structure().blankRecord();
     std::string was = lines.fieldGet(3).str();
     was.erase(was.find_last_not_of(' ') + 1);
-    enum { rawWrite, betrag, text, rawAppend, append, kModes };
-    std::vector<double> us[kModes];
+    enum { betrag, text, append, kKinds };
+    std::vector<double> us[kKinds][2];  // [kind][0: floor, 1: the write]
+    std::string floorText[kKinds];
+    Floor floor(kFiles);
     int n = 0;
+    auto write = [&](int kind) {
+        ++n;
+        if (kind == betrag) lines.fieldPut(4, Value((n % 100000) / 100.0));
+        // Its key moves to the next place and back, on the same index page.
+        else if (kind == text) lines.fieldPut(3, Value(n % 2 ? was + "x" : was));
+        else lines.append();
+    };
     for (int round = 0; round < kRounds; ++round)
-        for (int m = 0; m < kModes; ++m) {
+        for (int kind = 0; kind < kKinds; ++kind) {
             auto t0 = Clock::now();
-            for (int i = 0; i < kPerRound; ++i, ++n) {
-                switch (m) {
-                case rawWrite:
-                    record[1 + (n % 8)] = static_cast<char>('0' + n % 10);
-                    table.writeRecord(recno, record.data());
-                    table.flush();
-                    break;
-                case betrag:
-                    lines.fieldPut(4, Value((n % 100000) / 100.0));
-                    break;
-                case text:
-                    // Its key moves to the next place and back, on the same index page.
-                    lines.fieldPut(3, Value(n % 2 ? was + "x" : was));
-                    break;
-                case rawAppend: {
-                    // Locked like the area's append locks it, and let go again.
-                    const uint32_t added = table.appendRecord(blank.data(), true);
-                    table.flush();
-                    if (shared) table.unlockRecord(added);
-                    break;
-                }
-                case append:
-                    lines.append();
-                    break;
-                }
-            }
-            us[m].push_back(ms(t0, Clock::now()) * 1000.0 / kPerRound);
-            if (m == append) {
+            for (int i = 0; i < kPerRound; ++i) write(kind);
+            us[kind][1].push_back(ms(t0, Clock::now()) * 1000.0 / kPerRound);
+            floor.capture([&] { write(kind); });
+            floorText[kind] = floor.text();
+            double sum = 0;
+            for (int i = 0; i < kPerRound; ++i) sum += floor.replay();
+            us[kind][0].push_back(sum * 1000.0 / kPerRound);
+            if (kind == append) {
                 lines.goTo(recno);
                 lines.lockRecord(recno);
             }
         }
-    const double raw = median(us[rawWrite]), rawApp = median(us[rawAppend]);
-    std::printf("%s, one write outside a save (us, median of %d rounds of %d): record written through the table "
-                "file %.2f; field put, field not indexed %.2f (%.1fx), indexed field changed %.2f (%.1fx); "
-                "record appended through the table file %.2f, append with 2 index entries %.2f (%.1fx); load %s\n",
-                shared ? "network" : "local", kRounds, kPerRound, raw, median(us[betrag]), median(us[betrag]) / raw,
-                median(us[text]), median(us[text]) / raw, rawApp, median(us[append]), median(us[append]) / rawApp,
+    auto one = [&](int kind, const char* what) {
+        const double f = median(us[kind][0]), w = median(us[kind][1]);
+        char t[256];
+        std::snprintf(t, sizeof t, "%s %.2f beside its floor %.2f (%s): %.1fx", what, w, f, floorText[kind].c_str(),
+                      w / f);
+        return std::string(t);
+    };
+    std::printf("%s, one write outside a save (us, median of %d rounds of %d; the floor: its writes and file syncs "
+                "alone): %s; %s; %s; load %s\n",
+                shared ? "network" : "local", kRounds, kPerRound, one(betrag, "field put, field not indexed").c_str(),
+                one(text, "indexed field changed").c_str(), one(append, "append with 2 index entries").c_str(),
                 loadAverage().c_str());
     lines.unlock();
 }
@@ -186,7 +177,7 @@ void leftJournalLook(Save& save, int saves) {
             if (look) rollBackLeftJournals(".");
             else journal::stopWatching();
             auto t0 = Clock::now();
-            save.run(Mode::journal);
+            save.run();
             saveMs[look].push_back(ms(t0, Clock::now()));
             const uint32_t recno = 1 + static_cast<uint32_t>(i * 37 % kLines);
             t0 = Clock::now();
@@ -233,19 +224,17 @@ int main(int argc, char** argv) {
         ws.select(2);
         ws.use(false, "orders", "", shared);
         ws.current().orderListAdd("ordersn");
-        const Mode modes[] = {Mode::plain, Mode::journal};
         std::vector<double> times[2];
-        for (int i = 0; i < saves; ++i)
-            for (int m = 0; m < 2; ++m) {
-                auto t0 = Clock::now();
-                save.run(modes[m]);
-                times[m].push_back(ms(t0, Clock::now()));
-            }
-        Series plain{times[0]}, journaled{times[1]};
-        std::printf("%s, synthetic save (the real editor save: bench_invoicing), ms: without journal (floor) %s; "
-                    "with journal %s; ratio %s\n",
-                    shared ? "network" : "local", plain.text("%.2f").c_str(), journaled.text("%.2f").c_str(),
-                    ratios(journaled, plain).c_str());
+        Floor floor(kFiles);
+        for (int i = 0; i < saves; ++i) {
+            times[1].push_back(floor.capture([&] { save.run(); }));
+            times[0].push_back(floor.replay());
+        }
+        Series bare{times[0]}, journaled{times[1]};
+        std::printf("%s, synthetic save (the real editor save: bench_invoicing), ms: with journal %s; its floor (its "
+                    "writes and file syncs alone: %s) %s; ratio %s\n",
+                    shared ? "network" : "local", journaled.text("%.2f").c_str(), floor.text().c_str(),
+                    bare.text("%.2f").c_str(), ratios(journaled, bare).c_str());
         journal::stopWatching();
         fieldWrites(shared);
         if (shared) leftJournalLook(save, saves);

@@ -20,18 +20,7 @@ using namespace zev::literals;
 const char* const kSaveFailedTitle = "Speichern fehlgeschlagen";
 const char* const kUndoneSavesTitle = "Unterbrochene Speicherung";
 
-namespace {
-int unjournaled = 0;
-}  // namespace
-
-SavesWithoutJournal::SavesWithoutJournal() { ++unjournaled; }
-SavesWithoutJournal::~SavesWithoutJournal() { --unjournaled; }
-
 bool saveAllOrNothing(const std::string& what, const std::function<void()>& save, const Value& owner) {
-    if (unjournaled > 0) {
-        save();
-        return true;
-    }
     std::string text;
     try {
         rdd::Transaction t(what);

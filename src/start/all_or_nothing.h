@@ -29,16 +29,6 @@ bool saveAllOrNothing(const std::string& what, const std::function<void()>& save
 // transaction, so a table rewritten this way is never found half written.
 void rewriteRecords(rdd::WorkArea& a, const std::vector<std::vector<Value>>& rows);
 
-// Benchmarks only (the cost of the journal beside the saves without it): while one exists,
-// saveAllOrNothing runs its saves without a transaction, as they ran before the journal.
-class SavesWithoutJournal {
-public:
-    SavesWithoutJournal();
-    ~SavesWithoutJournal();
-    SavesWithoutJournal(const SavesWithoutJournal&) = delete;
-    SavesWithoutJournal& operator=(const SavesWithoutJournal&) = delete;
-};
-
 // "Rechnung zu Auftrag 1042": the words and the order number without leading blanks.
 std::string saveOfOrder(const std::string& words, double order);
 

@@ -1,6 +1,7 @@
 #include "platform/rdd/dbf_file.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,9 +42,17 @@ void createEmptyMemo(const std::string& memoPath, bool sync) {
 }  // namespace
 
 std::unique_ptr<DbfFile> DbfFile::open(const std::string& path, OpenMode mode) {
-    FileHandle file = FileHandle::open(path, !mode.readOnly);
-    if (!file.tryShareLock(!mode.shared)) return nullptr;
-    return opened(std::move(file), path, mode);
+    // The share lock may roll back a left journal first, which can put the table's old file
+    // back under its name (a maintenance ended between its renames): the table is the file
+    // the name leads to once the lock is held, so it is opened again then.
+    for (int round = 1;; ++round) {
+        FileHandle file = FileHandle::open(path, !mode.readOnly);
+        if (!file.tryShareLock(!mode.shared)) return nullptr;
+        struct stat st {};
+        const bool moved = ::stat(path.c_str(), &st) == 0 && (static_cast<uint64_t>(st.st_ino) != file.inode() ||
+                                                              static_cast<uint64_t>(st.st_dev) != file.device());
+        if (!moved || round == 3) return opened(std::move(file), path, mode);
+    }
 }
 
 std::unique_ptr<DbfFile> DbfFile::createOpen(const std::string& path, const DbfStructure& structure) {
@@ -405,15 +414,15 @@ uint32_t DbfFile::packInto(std::optional<FileHandle>& fresh, PackSink* kept) {
     return count;
 }
 
-// Copies the first `count` records unchanged into the new file (all live).
-void DbfFile::copyRecords(FileHandle& out, uint32_t count) {
+// Copies the first `count` records unchanged into the new file (all live), as the records
+// after them go (past the page cache when that is slow).
+void DbfFile::copyRecords(DirectAppend& out, uint32_t count) {
     const uint64_t end = s_.headerLen() + uint64_t(count) * s_.recordLen();
     std::vector<char> buf(size_t(recordsPerChunk(count, kScanBytes)) * s_.recordLen());
     for (uint64_t pos = s_.headerLen(); pos < end;) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), end - pos));
         file_.readExact(pos, buf.data(), n);
-        out.writeAll(pos, buf.data(), n);
-        out.startWriteback(pos, n);
+        out.write(pos, buf.data(), n);
         pos += n;
     }
 }
@@ -446,8 +455,8 @@ uint32_t DbfFile::packByReading(std::optional<FileHandle>& out, PackSink* kept) 
             if (buf[size_t(i) * len] == '*') {
                 if (!out) {
                     out.emplace(FileHandle::createTemp(path()));
-                    copyRecords(*out, r - 1);  // the chunks before this one were all live
                     appended.emplace(*out);
+                    copyRecords(*appended, r - 1);  // the chunks before this one were all live
                 }
                 ++i;
                 continue;

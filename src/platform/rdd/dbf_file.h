@@ -19,6 +19,8 @@
 
 namespace zev::rdd {
 
+class DirectAppend;
+
 struct OpenMode {
     bool shared = false;
     bool readOnly = false;
@@ -121,7 +123,7 @@ private:
     uint32_t recordsPerChunk(uint32_t records, size_t bytes) const;
     void writeEofMark();
     uint32_t packByReading(std::optional<FileHandle>& out, PackSink* kept);
-    void copyRecords(FileHandle& out, uint32_t count);
+    void copyRecords(DirectAppend& out, uint32_t count);
 
     FileHandle file_;
     DbfStructure s_;

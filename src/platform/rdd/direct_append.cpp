@@ -1,9 +1,16 @@
 #include "platform/rdd/direct_append.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+
+#include "platform/rdd/journal.h"
+#include "platform/rdd/rdd_error.h"
+#include "platform/rt/error.h"
 
 namespace zev::rdd {
 
@@ -64,11 +71,27 @@ void DirectAppend::write(uint64_t off, const char* data, size_t n) {
         n -= take;
         const size_t whole = staged_ / align_ * align_;
         if (!whole) continue;
-        direct_.writeNow(stageAt_, stage_.data(), whole);
+        writeDirect(stageAt_, stage_.data(), whole);
         std::memmove(stage_.data(), stage_.data() + whole, staged_ - whole);
         stageAt_ += whole;
         staged_ -= whole;
     }
+}
+
+// One direct write of whole blocks. What the system does not take past the cache (a write
+// cut short by a full disk or a size limit, or one it refuses as not aligned to its liking)
+// goes through the cache from where it stopped: never a direct write at an offset that is
+// not aligned, and a full disk is reported as such by that write, as by every other.
+void DirectAppend::writeDirect(uint64_t off, const char* data, size_t n) {
+    if (int err = journal::hookVerdict(file_.path(), FileOp::write))
+        failErrno(EG_WRITE, 1011, "Schreibfehler", file_.path(), err);
+    ssize_t r;
+    do r = ::pwrite(direct_.fd(), data, n, static_cast<off_t>(off));
+    while (r < 0 && errno == EINTR);
+    if (r == static_cast<ssize_t>(n)) return;
+    if (r < 0 && errno != EINVAL) failErrno(EG_WRITE, 1011, "Schreibfehler", file_.path(), errno);
+    const size_t done = r > 0 ? static_cast<size_t>(r) : 0;
+    file_.writeAll(off + done, data + done, n - done);
 }
 
 void DirectAppend::finish() {

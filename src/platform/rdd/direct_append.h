@@ -38,6 +38,7 @@ public:
 
 private:
     void cached(uint64_t off, const char* data, size_t n);
+    void writeDirect(uint64_t off, const char* data, size_t n);
     void goDirect();
 
     FileHandle& file_;

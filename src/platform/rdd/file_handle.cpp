@@ -486,6 +486,8 @@ int& directorySyncFault() {
 }
 
 void syncDirectory(const std::string& dir) {
+    if (int err = journal::hookVerdict(dir, FileOp::syncDirectory))
+        failErrno(EG_WRITE, 1011, "Verzeichnis kann nicht auf den Datenträger geschrieben werden"_cp, dir, err);
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int err = fd < 0 ? errno : 0;
     if (fd >= 0) {
@@ -499,6 +501,11 @@ void syncDirectory(const std::string& dir) {
 }  // namespace
 
 void setDirectorySyncFault(int err) { directorySyncFault() = err; }
+
+void syncDirectoryNow(const std::string& path) {
+    auto slash = path.rfind('/');
+    syncDirectory(slash == std::string::npos ? "." : path.substr(0, slash + 1));
+}
 
 void syncDirectoryOf(const std::string& path) {
     auto slash = path.rfind('/');

@@ -136,6 +136,9 @@ void makeCloseRegistries();
 // naming the directory (a rename that may not survive a power loss is not a success). A
 // file system that cannot sync directories at all (EINVAL) is taken as it is.
 void syncDirectoryOf(const std::string& path);
+// The same at once, also inside a DirectorySyncBatch: a step of the journal that must be
+// durable before the next one.
+void syncDirectoryNow(const std::string& path);
 // For tests: directory syncs fail with `err` (0: they are real again).
 void setDirectorySyncFault(int err);
 

@@ -193,29 +193,47 @@ void underImplicitJournal(const std::function<void()>& fn) { underOwnJournal(fn,
 void beforeRename(const std::string& target) {
     Journal* j = current();
     if (!j) return;
-    requireHolding(*j, target);
-    std::error_code ec;
-    const std::string name = nameInDir(directory(*j), target);
-    const bool replaces = std::filesystem::exists(std::filesystem::symlink_status(target, ec));
-    if (!replaces) {
-        queueEntry(*j, kCreatedEntry, name, 0, {});
-        if (j->durable) flushPending(*j);
+    if (auto it = std::find(j->announced.begin(), j->announced.end(), target); it != j->announced.end()) {
+        j->announced.erase(it);
         return;
     }
-    // The old file stays under a second name (after the journal's) until the save ends. The
-    // journal exists first, so no start erases the second name as left over; the entry is
-    // durable before the second name is made, and both before the rename.
+    beforeRenames({target});
+    j->announced.pop_back();  // made at once
+}
+
+void beforeRenames(const std::vector<std::string>& targets) {
+    Journal* j = current();
+    if (!j || targets.empty()) return;
+    for (const std::string& t : targets) requireHolding(*j, t);
+    // An old file stays under a second name (after the journal's) until the save ends. The
+    // journal exists first, so no start erases the second name as left over; the entries are
+    // durable before the second names are made, and those before the renames.
     if (j->durable) flushPending(*j, true);
-    const std::string backup =
-        (j->durable ? j->path : directory(*j) + "/" + kJournalPrefix + hostName() + "-" + std::to_string(::getpid()) +
-                                    "-mem.jnl") +
-        "-" + std::to_string(j->backups.size() + 1) + ".bak";
-    queueEntry(*j, kReplacedEntry, name, 0, nameInDir(directory(*j), backup));
+    std::vector<std::pair<std::string, std::string>> kept;  // target, its second name
+    for (const std::string& target : targets) {
+        std::error_code ec;
+        const std::string name = nameInDir(directory(*j), target);
+        if (!std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
+            queueEntry(*j, kCreatedEntry, name, 0, {});
+            continue;
+        }
+        const std::string backup =
+            (j->durable ? j->path
+                        : directory(*j) + "/" + kJournalPrefix + hostName() + "-" + std::to_string(::getpid()) +
+                              "-mem.jnl") +
+            "-" + std::to_string(j->backups.size() + kept.size() + 1) + ".bak";
+        queueEntry(*j, kReplacedEntry, name, 0, nameInDir(directory(*j), backup));
+        kept.emplace_back(target, backup);
+    }
     if (j->durable) flushPending(*j);
-    if (::link(target.c_str(), backup.c_str()) != 0)
-        failErrno(EG_WRITE, 1011, "Datei kann nicht ersetzt werden", target, errno);
-    j->backups.push_back(backup);
-    if (j->durable) syncDirectoryOf(backup);
+    for (const auto& [target, backup] : kept) {
+        if (::link(target.c_str(), backup.c_str()) != 0)
+            failErrno(EG_WRITE, 1011, "Datei kann nicht ersetzt werden", target, errno);
+        j->backups.push_back(backup);
+    }
+    if (j->durable && !kept.empty()) syncDirectoryNow(kept.front().second);
+    j->renamed = true;
+    j->announced.insert(j->announced.end(), targets.begin(), targets.end());
 }
 
 void underMemoryJournal(const std::function<void()>& fn, bool shared) { underOwnJournal(fn, false, shared); }

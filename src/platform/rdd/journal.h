@@ -7,8 +7,10 @@
 // files as they were). At commit the before-image of every byte range they overwrite or cut
 // off, and the size of each file whose size they change, go into the journal, which is
 // written and synced once (with its directory entry); then the changes are written and the
-// changed files synced together; then the journal's head is blanked and synced (the commit
-// mark: the save stands from here) and the journal removed. So a save costs about three sync
+// changed files synced together (and their directory, when the save made or replaced files
+// by renames); then the journal's head is blanked and synced (the commit mark: the save
+// stands from here) and the journal removed. A commit that fails at its mark puts the head
+// back and syncs it before its rollback writes anything. So a save costs about three sync
 // waits however many records it changes. Very large held changes are written out early,
 // after their journal, in the same way. A process killed in between leaves the journal; the
 // workstation that meets it first rolls it back.
@@ -104,10 +106,12 @@ bool saveUndecided();
 
 // ---- test hook -----------------------------------------------------------------------------
 // Called before every write, truncate and sync the engine makes (tables, indexes, memos,
-// new files, the journal itself) with the file's path and the kind of operation. Returns 0
+// new files, the journal itself) with the file's path and the kind of operation, and before
+// every sync of a directory (its entries made so far become durable) with the directory's
+// path. Returns 0
 // to let it happen, or an errno value (EIO, ENOSPC) to make it fail as the system call would.
 // A crash test ends the process inside it (_exit) at the k-th write. Empty: no hook.
-enum class FileOp { write, truncate, sync };
+enum class FileOp { write, truncate, sync, syncDirectory };
 using FileOpHook = std::function<int(const std::string& path, FileOp op)>;
 void setFileOpHook(FileOpHook hook);
 
@@ -151,6 +155,9 @@ void underImplicitJournal(const std::function<void()>& fn);
 // file made that way, or puts back the file it replaced (kept until the end under a second
 // name).
 void beforeRename(const std::string& target);
+// The same for several files renamed together (a maintenance batch): one write of the
+// journal and one directory sync for them all; their renames then pass beforeRename.
+void beforeRenames(const std::vector<std::string>& targets);
 
 // Runs `fn` (one change of a record with its index entries) with its writes held until it
 // ends, unless a transaction is active: when a write fails, the files are put back as they

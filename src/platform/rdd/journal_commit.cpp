@@ -95,13 +95,13 @@ void flushPending(Journal& j, bool make) {
             try {
                 dirSync.emplace([&] {
                     try {
-                        syncDirectoryOf(j.path);
+                        syncDirectoryNow(j.path);
                     } catch (...) {
                         dirFailed = std::current_exception();
                     }
                 });
             } catch (const std::system_error&) {
-                syncDirectoryOf(j.path);  // no thread to be had
+                syncDirectoryNow(j.path);  // no thread to be had
             }
         }
         struct Join {
@@ -214,6 +214,8 @@ void commitActive(bool flushAreas, bool refreshOnFailure) {
         for (auto& [id, t] : j->files)
             if (t.written) changed.push_back(&t.out());
         if (j->durable && !changed.empty()) FileHandle::syncAll(changed);
+        // The files it made or replaced by a rename stand under their names before the mark.
+        if (j->durable && j->renamed) syncDirectoryNow(j->path);
         if (j->file.isOpen()) {
             const char blank[sizeof kMagic] = {};
             j->state = State::marked;

@@ -93,6 +93,8 @@ struct Journal {
     uint64_t nonce = 0;
     std::string pending;  // entries not yet written
     std::vector<std::string> backups;  // the old files of those a rename replaced
+    std::vector<std::string> announced;  // renames journaled ahead (beforeRenames), not yet made
+    bool renamed = false;  // files made or replaced by a rename: the directory synced before the mark
     size_t heldBytes = 0;
     std::map<std::pair<uint64_t, uint64_t>, TouchedFile> files;
     // Its rollback: what it puts back (read at the first try) and the journal file it removes.

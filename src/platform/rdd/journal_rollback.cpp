@@ -174,9 +174,9 @@ void apply(const std::string& dir, const Parsed& p, const std::string& journalPa
         if (e.kind == kReplacedEntry) ::unlink(pathInDir(dir, e.bytes).c_str());
     if (journalPath.empty()) return;  // kept in memory: nothing to make durable
     for (RollbackTarget* t : written) t->file().sync();
-    syncDirectoryOf(journalPath);  // the renames undone
+    syncDirectoryNow(journalPath);  // the renames undone
     ::unlink(journalPath.c_str());
-    syncDirectoryOf(journalPath);
+    syncDirectoryNow(journalPath);
 }
 
 // Every open work area reads its table, memo and index files afresh.
@@ -212,7 +212,13 @@ void collectUndo(Journal& j) {
     if (!j.kept.empty()) {
         p.entries = parseEntries(serializeKept(j, j.kept), 0, j.nonce);
     } else if (j.file.isOpen()) {
-        if (j.state == State::marked) j.file.writeAll(0, kMagic, sizeof kMagic);  // the commit failed at its end
+        if (j.state == State::marked) {
+            // The commit failed at its end, its blank head perhaps on the disk already: the
+            // head is put back and synced before the rollback writes a byte, so a power cut
+            // meanwhile never leaves a half-undone save under a journal that says it stands.
+            j.file.writeAll(0, kMagic, sizeof kMagic);
+            j.file.sync();
+        }
         j.state = State::failed;
         p = parse(j.file, directory(j));
         if (p.verdict == Verdict::damaged)

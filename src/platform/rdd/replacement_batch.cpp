@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/rdd/dbf_file.h"
+#include "platform/rdd/journal.h"
 
 namespace zev::rdd {
 
@@ -155,15 +156,23 @@ void ReplacementBatch::finish() {
         if (e->failed) std::rethrow_exception(e->failed);
     std::map<std::string, std::string> dirs;  // directory -> a file renamed into it
     std::set<std::string> replaced;
-    for (const auto& e : entries_) {
-        replaced.insert(e->target);
-        if (e->adopt)
-            e->adopt(std::move(e->fresh));
-        else
-            e->fresh.renameTo(e->target);
-        const size_t slash = e->target.rfind('/');
-        dirs.emplace(slash == std::string::npos ? std::string() : e->target.substr(0, slash), e->target);
-    }
+    // All renamed or none, for any workstation, whenever this process ends: a table packed
+    // and its new indexes are one change (the renames under a journal of their own, which the
+    // next start or another workstation's open rolls back).
+    journal::underImplicitJournal([&] {
+        std::vector<std::string> targets;
+        for (const auto& e : entries_) targets.push_back(e->target);
+        journal::beforeRenames(targets);
+        for (const auto& e : entries_) {
+            replaced.insert(e->target);
+            if (e->adopt)
+                e->adopt(std::move(e->fresh));
+            else
+                e->fresh.renameTo(e->target);
+            const size_t slash = e->target.rfind('/');
+            dirs.emplace(slash == std::string::npos ? std::string() : e->target.substr(0, slash), e->target);
+        }
+    });
     for (const auto& [dir, file] : dirs) syncDirectoryOf(file);
     entries_.clear();  // the new files in place are closed (and their share locks go)
     // A replaced table's last close frees its pages; one kept is closed at once (its area

@@ -1,13 +1,18 @@
 // Writing a new file past the page cache: whatever the offsets and lengths of the writes, the
 // file holds exactly the bytes written, and a failed direct write is a write error.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "child_process.h"
+#include "page_cache.h"
+#include "platform/base/cp850.h"
 #include "platform/rdd/direct_append.h"
 #include "platform/rdd/journal.h"
 #include "platform/rt/error.h"
@@ -15,6 +20,8 @@
 
 namespace zev::rdd {
 namespace {
+
+using namespace zev::literals;
 
 constexpr size_t MB = size_t(1) << 20;
 
@@ -96,15 +103,62 @@ TEST(DirectAppend, AFailedDirectWriteIsAWriteError) {
     FileHandle file = FileHandle::create(dir.file("t.dbf"));
     DirectAppend out(file, true);
     int asked = 0;
-    setFileOpHook([&](const std::string&, FileOp op) { return op == FileOp::write && ++asked ? EIO : 0; });
+    setFileOpHook([&](const std::string&, FileOp op) { return op == FileOp::write && ++asked ? ENOSPC : 0; });
     const std::string b = bytesAt(4096, 8192);
     try {
         out.write(4096, b.data(), b.size());  // whole blocks: nothing goes through the cache
         ADD_FAILURE() << "no error";
     } catch (const RtError& e) {
         EXPECT_EQ(e.info().genCode, EG_WRITE);
+        EXPECT_EQ(e.info().osCode, ENOSPC);
+        EXPECT_NE(e.info().description.find("zu wenig Platz auf dem Datenträger"_cp), std::string::npos) << e.info().description;
     }
     EXPECT_EQ(asked, 1);
+}
+
+// A direct write the system cuts short (a full disk; here a limit of the file's size, which
+// the kernel applies the same way) is reported as what stopped it, never as a misaligned
+// write; what it took is in the file.
+TEST(DirectAppend, AWriteTheSystemCutsShortIsReportedAsWhatStoppedIt) {
+    const std::string disk = test::folderOnDisk();
+    if (disk.empty()) GTEST_SKIP() << "no folder on a disk: a memory file system takes no direct writes";
+    test::TempDir dir(disk);
+    struct Limit {
+        const char* name;
+        rlim_t bytes;
+    };
+    const Limit cases[] = {
+        {"cut short at a sector inside the first block run", 12800},
+        {"a limit inside a sector: the direct write refused", 12388},
+        {"cut short at a block boundary", 16384},
+    };
+    for (const Limit& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("t.dbf");
+        test::ChildProcess child([&](test::ChildProcess&) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{c.bytes, c.bytes};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+            FileHandle file = FileHandle::create(path);
+            DirectAppend out(file, true);
+            if (!out.direct()) return 11;
+            const std::string b = bytesAt(0, 64 * 1024);
+            try {
+                out.write(0, b.data(), b.size());
+                out.finish();
+            } catch (const RtError& e) {
+                std::fprintf(stderr, "%s\n", e.info().description.c_str());
+                return e.info().osCode == EFBIG ? 0 : 12;
+            }
+            return 13;
+        });
+        const int rc = child.join();
+        if (rc == 11) GTEST_SKIP() << "the file system of " << disk << " takes no direct writes";
+        EXPECT_EQ(rc, 0) << "10: no limit, 12: another reason than the size limit, 13: no error";
+        const std::string got = test::readFile(path);
+        EXPECT_EQ(got.size(), c.bytes);
+        EXPECT_TRUE(got == bytesAt(0, got.size())) << "what the file took is what was written";
+    }
 }
 
 }  // namespace

@@ -18,10 +18,12 @@
 
 #include "child_process.h"
 #include "engine_fixture.h"
+#include "power_cut.h"
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/journal.h"
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/ntx_file.h"
+#include "platform/rdd/replacement_batch.h"
 #include "platform/rt/error.h"
 
 namespace zev::rdd {
@@ -1081,58 +1083,41 @@ TEST_F(Journal, TheChangeThatRollsAnUndecidedSaveBackIsStoredItself) {
     expectIndexesMatchScan();
 }
 
-// The power-cut model beside the kill model: at the cut (the k-th write) every file keeps
-// what was last synced of it, and the writes since may be lost or kept file by file (lost in
-// every file, or in every other one, or in the others); directory entries stand as they are.
-// Then the next start runs. Every save kind at every cut point leaves all old or all new; a
-// field write outside a save leaves the table and its indexes agreeing, the old value or the
-// new.
-class PowerCut {
-public:
-    PowerCut(long at, int pattern) : at_(at), pattern_(pattern) {}
-    void install() {
-        setFileOpHook([this](const std::string& path, FileOp op) {
-            struct stat st {};
-            const bool exists = ::stat(path.c_str(), &st) == 0;
-            auto it = durable_.find(path);
-            if (it == durable_.end() || (exists && it->second.ino != st.st_ino))
-                it = durable_.insert_or_assign(path, Durable{exists ? st.st_ino : 0, exists ? test::readFile(path) : ""})
-                         .first;
-            if (op == FileOp::sync) it->second.bytes = test::readFile(path);
-            if (op == FileOp::write && ++seen_ == at_) cut();
-            return 0;
-        });
-    }
-
-private:
-    struct Durable {
-        ino_t ino;
-        std::string bytes;
-    };
-    [[noreturn]] void cut() {
-        int i = 0;
-        for (const auto& [path, d] : durable_) {
-            struct stat st {};
-            if (::stat(path.c_str(), &st) != 0 || st.st_ino != d.ino) continue;  // gone, or another file now
-            const bool lost = pattern_ == 0 || (i++ % 2) == pattern_ - 1;
-            if (lost) test::writeFile(path, d.bytes);
-        }
-        ::_exit(99);
-    }
-    long at_, seen_ = 0;
-    int pattern_;
-    std::map<std::string, Durable> durable_;
-};
-
+// The power-cut model (power_cut.h) beside the kill model: at the cut (the k-th write or
+// directory sync) the files keep what was synced of them and any blocks of what was written
+// since, the directory the entries it had at its last sync or any it had since. Then the
+// next start runs. Every save kind at every cut point leaves all old or all new, a save
+// whose commit mark failed to sync and the start-up maintenance's renames included; a field
+// write outside a save leaves the table and its indexes agreeing, the old value or the new.
 TEST_F(Journal, APowerCutAtEveryWriteLeavesAllOldOrAllNew) {
     makeOldTable();
     struct Case {
         const char* what;
         std::function<void()> change;
         bool whole;  // a save: all old or all new; else the table and its indexes agree
+        bool markSyncFails = false;  // the commit mark's sync fails: the save is rolled back
+        std::function<void()> prepare = {};  // the state before, made anew before each run
+    };
+    // The first sync of the journal after the tables' (the commit mark's) fails, once.
+    auto markSyncFails = [] {
+        return FileOpHook([tablesSynced = false, failed = false](const std::string& path, FileOp op) mutable {
+            if (op != FileOp::sync) return 0;
+            if (!isJournalName(path)) tablesSynced = true;
+            else if (tablesSynced && !failed) return failed = true, EIO;
+            return 0;
+        });
     };
     const std::vector<Case> cases = {
         {"invoice save, local", [] { invoiceSave(false); }, true},
+        {"invoice save, network, its commit mark's sync failing",
+         [] {
+             try {
+                 invoiceSave(true);
+             } catch (const RtError&) {
+                 // rolled back; its mark may be on the disk all the same: the save may stand
+             }
+         },
+         true, true},
         {"invoice save, network", [] { invoiceSave(true); }, true},
         {"table emptied and filled again", [] { rewriteSave(false); }, true},
         {"files made and replaced by renames",
@@ -1145,6 +1130,23 @@ TEST_F(Journal, APowerCutAtEveryWriteLeavesAllOldOrAllNew) {
              t.commit();
          },
          true},
+        {"start-up maintenance: a table packed and indexed, its files renamed together",
+         [] {
+             settings().exclusive = true;
+             DirectorySyncBatch dirs;
+             ReplacementBatch files;
+             ASSERT_TRUE(ws().use(true, "auftr", "", false));
+             area().packAndIndex({{"auftrn", "Str(AUFTRNR,6,0)+Str(ZEILE,3,0)"}, {"auftrt", "TEXT"}});
+             files.finish();
+             dirs.finish();
+         },
+         true, false,
+         [] {
+             ws().use(true, "auftr", "", false);
+             area().goTo(7);
+             area().deleteRecord();
+             ws().closeAll();
+         }},
         {"indexed field outside a save, network",
          [] {
              openAll(true);
@@ -1157,25 +1159,41 @@ TEST_F(Journal, APowerCutAtEveryWriteLeavesAllOldOrAllNew) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        restore();
-        ChildProcess full([&](ChildProcess&) {
-            OpCounter count{FileOp::write};
-            count.install();
-            c.change();
-            return static_cast<int>(count.seen);
-        });
-        const long writes = full.join();
+        auto start = [&] {
+            restore();
+            if (c.prepare) c.prepare();
+        };
+        start();
+        const auto before = snapshot();
+        // All new: the change made without a fault.
+        ASSERT_EQ(ChildProcess([&](ChildProcess&) {
+                      c.change();
+                      return 0;
+                  }).join(),
+                  0);
         const auto after = snapshot();
         const std::string altAfter = test::readFile("alt.dbf");
+        start();
+        ChildProcess full([&](ChildProcess&) {
+            int cuts = 0;
+            FileOpHook fault = c.markSyncFails ? markSyncFails() : FileOpHook();
+            setFileOpHook([&](const std::string& path, FileOp op) {
+                cuts += test::PowerCut::cutsAt(op);
+                return fault ? fault(path, op) : 0;
+            });
+            c.change();
+            return cuts;
+        });
+        const long writes = full.join();
         ASSERT_GT(writes, 0);
         for (long k = 1; k <= writes; ++k) {
-            for (int pattern : {0, 1, 2}) {
-                SCOPED_TRACE("cut at write " + std::to_string(k) + " of " + std::to_string(writes) + ", pattern " +
-                             std::to_string(pattern));
-                restore();
+            for (const test::PowerCut::Pattern& pattern : test::PowerCut::patterns()) {
+                SCOPED_TRACE("cut at write or directory sync " + std::to_string(k) + " of " + std::to_string(writes) +
+                             ": " + pattern.name);
+                start();
                 const std::string altBefore = test::readFile("alt.dbf");
                 ChildProcess cut([&](ChildProcess&) {
-                    PowerCut model(k, pattern);
+                    test::PowerCut model(k, pattern, c.markSyncFails ? markSyncFails() : FileOpHook());
                     model.install();
                     c.change();
                     return 0;
@@ -1186,7 +1204,7 @@ TEST_F(Journal, APowerCutAtEveryWriteLeavesAllOldOrAllNew) {
                 const auto now = snapshot();
                 if (c.whole) {
                     const std::string alt = test::readFile("alt.dbf");
-                    EXPECT_TRUE((now == before_ && alt == altBefore) || (now == after && alt == altAfter))
+                    EXPECT_TRUE((now == before && alt == altBefore) || (now == after && alt == altAfter))
                         << "all old or all new";
                 }
                 expectHeadersAgreeWithFiles();

@@ -11,12 +11,17 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include "child_process.h"
 #include "engine_fixture.h"
+#include "page_cache.h"
+#include "rename_hook.h"
 #include "platform/rdd/direct_append.h"
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/journal.h"
+#include "platform/rdd/ntx_file.h"
 #include "platform/rdd/replacement_batch.h"
 #include "platform/rt/error.h"
 
@@ -88,7 +93,21 @@ protected:
             int orders, order;
         };
         State states[2];
+        // The share of the packed table in the page cache when it is complete (at its sync,
+        // before the area reads it again).
+        std::mutex cachedMutex;
+        double cached = -1;
+        struct HookReset {
+            ~HookReset() { setFileOpHook({}); }
+        } hookReset;
         for (int i = 0; i < 2; ++i) {
+            if (i == 1 && onePassDirect)
+                setFileOpHook([&](const std::string& path, FileOp op) {
+                    std::lock_guard lock(cachedMutex);
+                    if (op == FileOp::sync && cached < 0 && path.find("auftr.dbf") != std::string::npos)
+                        cached = test::cachedShare(path);
+                    return 0;
+                });
             ASSERT_EQ(::chdir(i == 0 ? "ordinary" : "onepass"), 0);
             DirectAppend::setAlwaysDirect(i == 1 && onePassDirect);
             ws().select(1);
@@ -112,6 +131,12 @@ protected:
             ws().closeAll();
             ASSERT_EQ(::chdir(".."), 0);
         }
+        if (onePassDirect) {
+            // Past the cache: the new file's pages never went into it (but the few written
+            // through it at either end).
+            ASSERT_GE(cached, 0.0) << "the page cache cannot be asked";
+            EXPECT_LT(cached, 0.05) << "the packed table was written through the page cache";
+        }
         EXPECT_EQ(states[0].count, expectedCount);
         EXPECT_EQ(states[1].count, states[0].count);
         EXPECT_EQ(states[1].recno, states[0].recno);
@@ -125,9 +150,10 @@ protected:
             ASSERT_FALSE(a.empty());
             EXPECT_TRUE(a == test::readFile("onepass/" + f)) << "the files differ";
         }
-        // Nothing but the finished files is left behind.
+        // Nothing but the finished files (and the journals' cue of the renames' journal) is
+        // left behind.
         size_t entries = 0;
-        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("onepass")) ++entries;
+        for (const auto& e : std::filesystem::directory_iterator("onepass")) entries += e.path().filename() != ".zevjournals";
         EXPECT_EQ(entries, files.size());
     }
 };
@@ -148,6 +174,15 @@ TEST_F(PackAndIndex, ALargeTableDeletedOnlyFarIntoItWritesTheSameFiles) {
     const int records = 210000, firstDeleted = 150000;
     uint32_t deleted = 0;
     for (int r = firstDeleted; r <= records; ++r) deleted += r % 7 == 3;
+    // A folder in memory keeps every page in the cache: past it only on a disk.
+    std::optional<test::TempDir> onDisk;
+    if (test::inMemory(".")) {
+        const std::string disk = test::folderOnDisk("/tmp");
+        if (disk.empty()) GTEST_SKIP() << "the test folders are in memory (tmpfs): no write goes past the page cache";
+        std::printf("(%s is in memory (tmpfs): the tables are written in %s)\n", dir().path().c_str(), disk.c_str());
+        onDisk.emplace(disk);
+        ASSERT_EQ(::chdir(onDisk->path().c_str()), 0);
+    }
     for (bool direct : {false, true}) {
         SCOPED_TRACE(direct ? "past the page cache" : "as the cache's speed decides");
         std::filesystem::remove_all("ordinary");
@@ -207,9 +242,10 @@ TEST_F(PackAndIndex, UnderABatchTheSameFilesArePutInPlaceWhenItFinishes) {
 }
 
 // A maintenance of several tables killed at any sync of their new files (the syncs run on
-// threads of their own while the next table is built) leaves every table and index file as
-// it was: nothing is renamed before every new file is on disk. Not killed, it leaves the files
-// of the ordinary way.
+// threads of their own while the next table is built) or of its renames' journal leaves
+// every table and index file as it was after the next start: nothing is renamed before every
+// new file is on disk, and the renames stand only all together. Not killed, it leaves the
+// files of the ordinary way.
 TEST_F(PackAndIndex, KilledAtAnySyncOfABatchLeavesEveryFileAsItWas) {
     const std::vector<std::string> tables = {"auftr", "best"};
     for (const std::string& t : tables) {
@@ -255,11 +291,84 @@ TEST_F(PackAndIndex, KilledAtAnySyncOfABatchLeavesEveryFileAsItWas) {
         const int rc = run.join();
         if (rc == 0) break;
         ASSERT_EQ(rc, test::ChildProcess::kKilled);
-        ASSERT_EQ(snapshot("onepass"), before);
+        rollBackLeftJournals("onepass");  // the next start
+        const DirSnapshot now = snapshot("onepass");
+        ASSERT_TRUE(now == before || now == after) << "all old, or all new once its renames were marked done";
+        for (const auto& e : std::filesystem::directory_iterator("onepass")) std::filesystem::remove(e.path());
+        for (const auto& [name, bytes] : before) test::writeFile("onepass/" + name, bytes);
         removeLeftoverCopies("onepass");
     }
     EXPECT_GE(k, 2 * (1 + static_cast<long>(kFormulaKeys.size()))) << "every new file is synced";
     EXPECT_EQ(snapshot("onepass"), after);
+}
+
+// A start-up maintenance that ends between any two renames of its batch (the program aborted
+// on another thread) leaves no table under indexes or a memo of another version of it: a
+// workstation that runs meanwhile and opens the table then finds it with its old indexes or
+// its new ones, every index agreeing with it.
+TEST_F(PackAndIndex, EndedBetweenTheRenamesOfABatchNoTableIsOpenedUnderOtherIndexes) {
+    makeSet("onepass", true);
+    settings().exclusive = true;
+    ASSERT_EQ(::chdir("onepass"), 0);
+    ws().use(false, "auftr");
+    for (const auto& [file, key] : kFormulaKeys) area().createIndex(file, key);
+    ws().closeAll();
+    ASSERT_EQ(::chdir(".."), 0);
+    std::filesystem::copy("onepass", "kept");
+    settings().exclusive = false;
+    ASSERT_EQ(::chdir("onepass"), 0);
+    rollBackLeftJournals(".");  // this workstation runs: it watches the directory's journals
+    auto indexesAgree = [] {
+        ASSERT_TRUE(ws().use(true, "auftr", "", true, true));
+        for (const auto& [file, key] : kFormulaKeys) {
+            auto f = NtxFile::open(file + ".ntx", true, true);
+            f->lock();
+            std::vector<std::pair<std::string, uint32_t>> got;
+            ASSERT_NO_THROW(got = f->entries()) << file;
+            const NtxHeader h = f->header();
+            f->unlock();
+            std::vector<std::pair<std::string, uint32_t>> want;
+            auto expr = macro::compile(h.expression);
+            for (uint32_t r = 1; r <= area().lastRec(); ++r) {
+                area().goTo(r);
+                const Value v = area().evalHere(expr);
+                want.emplace_back(encodeKey(v, v.valType(), h.keySize, h.keyDec), r);
+            }
+            std::sort(got.begin(), got.end());
+            std::sort(want.begin(), want.end());
+            EXPECT_EQ(got, want) << "index " << file << " against the table";
+        }
+        ws().closeAll();
+    };
+    struct HookReset {
+        ~HookReset() { test::setRenameHook({}); }
+    } reset;
+    long k = 1;
+    for (;; ++k) {
+        SCOPED_TRACE("ended before rename " + std::to_string(k));
+        test::ChildProcess run([&](test::ChildProcess&) {
+            settings().exclusive = true;
+            long renames = 0;
+            test::setRenameHook([&](const char*, const char*) {
+                if (++renames == k) test::ChildProcess::killHere();
+            });
+            DirectorySyncBatch dirs;
+            ReplacementBatch files;
+            ws().use(false, "auftr");
+            area().packAndIndex(kFormulaKeys);
+            files.finish();
+            dirs.finish();
+            return 0;
+        });
+        const int rc = run.join();
+        ASSERT_TRUE(rc == 0 || rc == test::ChildProcess::kKilled) << rc;
+        indexesAgree();
+        if (rc == 0 || HasFailure()) break;
+        for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove(e.path());
+        for (const auto& e : std::filesystem::directory_iterator("../kept"))
+            std::filesystem::copy_file(e.path(), e.path().filename());
+    }
+    EXPECT_GT(k, static_cast<long>(kFormulaKeys.size())) << "the table and every index renamed";
 }
 
 // The kept records of a large table are written into the packed table beside the key
