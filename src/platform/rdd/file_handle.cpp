@@ -72,8 +72,6 @@ void noteMoved(const FileHandle* from, const FileHandle* to) {
     for (GrantedLock& g : granted())
         if (g.handle == from) g.handle = to;
 }
-// How often a lock that met a left journal is tried again after rolling it back.
-constexpr int kLeftJournalRounds = 4;
 // mkostemp makes 0600 files; a table file gets the permissions a plain create would give.
 // The mask can only be read by setting it, so two threads at once could leave it at 0.
 mode_t currentUmask() {
@@ -382,7 +380,7 @@ bool FileHandle::tryLock(int64_t off, int64_t len, bool exclusive) {
     const bool excl = exclusive && writable_;
     // Held already (a second lock of the same range): nothing new to look at.
     const bool again = watched_ && holdsExactly(this, off, len);
-    for (int round = 1;; ++round) {
+    for (;;) {
         if (!ofdLock(fd_, excl ? F_WRLCK : F_RDLCK, off, len)) {
             if (errno != EAGAIN && errno != EACCES)
                 failErrno(EG_LOCK, 1038, "Sperre nicht möglich"_cp, path_, errno);
@@ -395,7 +393,7 @@ bool FileHandle::tryLock(int64_t off, int64_t len, bool exclusive) {
         // Rolled back first, without this lock (the rollback takes the locks it needs).
         ofdLock(fd_, F_UNLCK, off, len);
         noteReleased(this, off, len);
-        if (!journal::checkLeftJournals() || round == kLeftJournalRounds) return false;
+        if (!journal::checkLeftJournals()) return false;
     }
 }
 
@@ -415,7 +413,7 @@ void FileHandle::unlock(int64_t off, int64_t len) {
 }
 
 bool FileHandle::tryShareLock(bool exclusive) {
-    for (int round = 1;; ++round) {
+    for (;;) {
         while (::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
             if (errno == EINTR) continue;
             if (errno == EWOULDBLOCK) return false;
@@ -426,7 +424,7 @@ bool FileHandle::tryShareLock(bool exclusive) {
         if (!watched_ || !journal::leftJournalToCheck()) return true;
         ::flock(fd_, LOCK_UN);
         noteReleased(this, -1, 0);
-        if (!journal::checkLeftJournals() || round == kLeftJournalRounds) return false;
+        if (!journal::checkLeftJournals()) return false;
     }
 }
 

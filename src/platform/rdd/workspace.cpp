@@ -17,9 +17,11 @@ using namespace zev::literals;
 Workspace::Workspace() {
     for (int i = 1; i <= kAreas; ++i) areas_[i] = std::make_unique<WorkArea>(i);
     setTableHooks(this);
+    setOpenTables(this);
 }
 
 Workspace::~Workspace() {
+    setOpenTables(nullptr);
     setTableHooks(nullptr);
     try {
         closeAll();
@@ -30,6 +32,14 @@ Workspace::~Workspace() {
 Workspace& workspace() {
     static Workspace ws;
     return ws;
+}
+
+void Workspace::flushChanges() {
+    for (int i = 1; i <= kAreas; ++i) areas_[i]->flushChanges();
+}
+
+void Workspace::forgetCaches() {
+    for (int i = 1; i <= kAreas; ++i) areas_[i]->forgetCaches();
 }
 
 WorkArea& Workspace::area(int n) {
