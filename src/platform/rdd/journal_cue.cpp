@@ -108,8 +108,7 @@ void Cue::watch(const std::string& dir) {
 
 bool Cue::openFile() {
     if (fd_ >= 0) return true;
-    fd_ = ::open(path_.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     return fd_ >= 0;
 }
 
@@ -118,13 +117,20 @@ bool Cue::read(CueNews& news, bool all) {
     struct stat st {};
     // Removed or replaced under its name: the file now under the name is read from its start.
     for (int tries = 0;; ++tries) {
-        if (!openFile() || !cueLock(fd_, F_RDLCK, lockoff::kCueLook)) {
+        if (!openFile() && errno == ENOENT) {
+            // Nothing announced yet: the first announcement makes the cue, read from its start.
+            head_.clear();
+            off_ = 0;
+            return !news.restart;
+        }
+        if (fd_ < 0 || !cueLock(fd_, F_RDLCK, lockoff::kCueLook)) {
             news.restart = true;  // no cue to read: only the directory tells
             return false;
         }
         if (::fstat(fd_, &st) == 0 && st.st_nlink > 0) break;
         cueLock(fd_, F_UNLCK, lockoff::kCueLook);
         close();
+        news.restart = true;  // what was announced in the file gone is not known
         if (tries == 1) {
             news.restart = true;
             return false;
