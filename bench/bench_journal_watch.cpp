@@ -75,9 +75,8 @@ void watch(bool on) {
     else journal::stopWatching();
 }
 
-void locks(int rounds) {
-    for (int i = 0; i < 20000; ++i) std::fclose(std::fopen(("datei" + std::to_string(i) + ".txt").c_str(), "w"));
-    const pid_t other = savingEvery10ms();
+// Microseconds per lock (record locked and let go) without the look and with it, in turn.
+std::pair<double, double> lockCost(int rounds) {
     Workspace& ws = workspace();
     ws.use(true, "small", "", true);
     constexpr int kPerRound = 2000;
@@ -92,13 +91,23 @@ void locks(int rounds) {
             }
             us[look].push_back(ms(t0, Clock::now()) * 1000.0 / kPerRound);
         }
+    ws.closeAll();
+    return {median(us[0]), median(us[1])};
+}
+
+void locks(int rounds) {
+    const auto [quietWithout, quietWith] = lockCost(rounds);
+    for (int i = 0; i < 20000; ++i) std::fclose(std::fopen(("datei" + std::to_string(i) + ".txt").c_str(), "w"));
+    const pid_t other = savingEvery10ms();
+    const auto [busyWithout, busyWith] = lockCost(rounds);
     ::kill(other, SIGKILL);
     ::waitpid(other, nullptr, 0);
-    ws.closeAll();
     for (int i = 0; i < 20000; ++i) std::filesystem::remove("datei" + std::to_string(i) + ".txt");
-    std::printf("lock (record locked and let go), 20,000 files in the directory, another process saving every "
-                "10 ms: without the look %.2f us, with it %.2f us (%.2fx); %d rounds of %d; load %s\n",
-                median(us[0]), median(us[1]), median(us[1]) / median(us[0]), rounds, kPerRound, loadAverage().c_str());
+    std::printf("lock (record locked and let go), us: a quiet directory of 5 files without the look %.2f, with it "
+                "%.2f (%.2fx); 20,000 files more and another process saving every 10 ms without the look %.2f, "
+                "with it %.2f (%.2fx); %d rounds of 2000; load %s\n",
+                quietWithout, quietWith, quietWith / quietWithout, busyWithout, busyWith, busyWith / busyWithout,
+                rounds, loadAverage().c_str());
 }
 
 void reads(int rounds) {

@@ -17,6 +17,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -76,6 +77,25 @@ std::string newHead() {
     return kCueHead + std::string(hex) + "\n";
 }
 
+// Local file systems, whose pages every process of the machine shares: the cue is read
+// there without the look lock. Any other (NFS, SMB, FUSE, ...) is read under it.
+bool localFileSystem(uint64_t type) {
+    switch (type) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // xfs
+    case 0x9123683E:  // btrfs
+    case 0x01021994:  // tmpfs
+    case 0xF2F52010:  // f2fs
+    case 0x2FC12FC1:  // zfs
+    case 0x794C7630:  // overlayfs
+    case 0x3153464A:  // jfs
+    case 0x52654973:  // reiserfs
+        return true;
+    default:
+        return false;
+    }
+}
+
 // "<temporary name>\t<journal name>": bare names of the directory.
 bool parseLine(std::string_view line, CueLine& out) {
     const size_t tab = line.find('\t');
@@ -102,81 +122,110 @@ void Cue::close() {
 void Cue::watch(const std::string& dir) {
     close();
     path_ = dir + "/" + kCounterName;
-    head_.clear();
+    last_.clear();
     off_ = 0;
+    struct statfs fs {};
+    lockToRead_ = ::statfs(dir.c_str(), &fs) != 0 || !localFileSystem(static_cast<uint64_t>(fs.f_type));
 }
 
 bool Cue::openFile() {
     if (fd_ >= 0) return true;
     fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    identified_ = {};
     return fd_ >= 0;
+}
+
+// Still the file under the cue's name? Asked once a second: a cue removed or replaced
+// under its name (by hand) is read from its start then.
+bool Cue::stillNamed() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - identified_ < std::chrono::seconds(1)) return true;
+    identified_ = now;
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 && st.st_nlink > 0;
 }
 
 bool Cue::read(CueNews& news, bool all) {
     news = {};
-    struct stat st {};
-    // Removed or replaced under its name: the file now under the name is read from its start.
-    for (int tries = 0;; ++tries) {
-        if (!openFile() && errno == ENOENT) {
-            // Nothing announced yet: the first announcement makes the cue, read from its start.
-            head_.clear();
-            off_ = 0;
-            return !news.restart;
-        }
-        if (fd_ < 0 || !cueLock(fd_, F_RDLCK, lockoff::kCueLook)) {
-            news.restart = true;  // no cue to read: only the directory tells
-            return false;
-        }
-        if (::fstat(fd_, &st) == 0 && st.st_nlink > 0) break;
-        cueLock(fd_, F_UNLCK, lockoff::kCueLook);
+    if (fd_ >= 0 && !stillNamed()) {
         close();
+        last_.clear();
         news.restart = true;  // what was announced in the file gone is not known
-        if (tries == 1) {
-            news.restart = true;
-            return false;
-        }
+    }
+    if (!openFile()) {
+        // Nothing announced yet: the first announcement makes the cue, read from its start.
+        if (errno != ENOENT) news.restart = true;
+        last_.clear();
+        off_ = 0;
+        return !news.restart;
+    }
+    if (lockToRead_ && !cueLock(fd_, F_RDLCK, lockoff::kCueLook)) {
+        news.restart = true;
+        return false;
     }
     struct Unlock {
         int fd;
-        ~Unlock() { cueLock(fd, F_UNLCK, lockoff::kCueLook); }
-    } unlock{fd_};
-    char first[kHeadLen];
-    const std::string head(first, readAt(fd_, 0, first, sizeof first));
-    if (head != head_ || all) {
-        // Started again (or first read): what was announced in between may be lost.
-        if (!head_.empty() && head != head_) news.restart = true;
-        head_ = head;
-        off_ = validHead(head) ? head.size() : 0;
-        if (!validHead(head)) {
-            news.restart = true;
-            off_ = static_cast<uint64_t>(st.st_size);  // nothing of this form to read
-            if (head.empty()) head_.clear();
+        bool locked;
+        ~Unlock() {
+            if (locked) cueLock(fd, F_UNLCK, lockoff::kCueLook);
+        }
+    } unlock{fd_, lockToRead_};
+    // From the last whole line read on, that line included: when it is not there any more,
+    // the cue started again (or was replaced) and is read from its start.
+    bool fromStart = all || last_.empty();
+    uint64_t at = 0;
+    std::string bytes;
+    for (;;) {
+        at = fromStart ? 0 : off_ - last_.size();
+        bytes.clear();
+        char buf[4096];
+        for (;;) {
+            const size_t n = readAt(fd_, at + bytes.size(), buf, sizeof buf);
+            bytes.append(buf, n);
+            if (n < sizeof buf) break;
+        }
+        if (fromStart || bytes.compare(0, last_.size(), last_) == 0) break;
+        news.restart = true;
+        fromStart = true;
+    }
+    size_t pos = 0;
+    if (!fromStart) {
+        pos = last_.size();
+    } else {
+        // The first line names this run of the cue.
+        const size_t nl = bytes.find('\n');
+        const std::string head = bytes.substr(0, nl == std::string::npos ? bytes.size() : nl + 1);
+        if (bytes.empty()) {
+            last_.clear();
+            off_ = 0;
             return true;
         }
+        if (!validHead(head)) {
+            news.restart = true;
+            // Nothing of this form to read: the end is the anchor for the next read.
+            last_ = bytes.substr(bytes.size() - std::min<size_t>(bytes.size(), 64));
+            off_ = bytes.size();
+            return true;
+        }
+        last_ = head;
+        pos = head.size();
     }
-    // The rest from the end of the last whole line read.
-    std::string rest;
-    char buf[4096];
     for (;;) {
-        const size_t n = readAt(fd_, off_ + rest.size(), buf, sizeof buf);
-        rest.append(buf, n);
-        if (n < sizeof buf) break;
-    }
-    size_t at = 0;
-    for (;;) {
-        const size_t nl = rest.find('\n', at);
+        const size_t nl = bytes.find('\n', pos);
         if (nl == std::string::npos) break;
         CueLine line;
-        if (parseLine(std::string_view(rest).substr(at, nl - at), line)) news.lines.push_back(std::move(line));
+        if (parseLine(std::string_view(bytes).substr(pos, nl - pos), line)) news.lines.push_back(std::move(line));
         else news.restart = true;
-        at = nl + 1;
+        last_ = bytes.substr(pos, nl + 1 - pos);
+        pos = nl + 1;
     }
     // A line being appended is read once whole; a long run without an end is no line.
-    if (rest.size() - at > kLongestLine) {
+    if (bytes.size() - pos > kLongestLine) {
         news.restart = true;
-        at = rest.size();
+        last_ = bytes.substr(bytes.size() - 64);
+        pos = bytes.size();
     }
-    off_ += at;
+    off_ = at + pos;
     return true;
 }
 

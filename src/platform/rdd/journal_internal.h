@@ -11,6 +11,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -135,11 +136,14 @@ public:
 
 private:
     bool openFile();
+    bool stillNamed();
     void close();
     std::string path_;
     int fd_ = -1;
-    std::string head_;   // the first line as last read
-    uint64_t off_ = 0;   // the end of the last whole line read
+    bool lockToRead_ = true;  // a network file system: read under the look lock
+    std::string last_;        // the last whole line read (the first line: the cue's run)
+    uint64_t off_ = 0;        // its end
+    std::chrono::steady_clock::time_point identified_;
 };
 void announceJournal(const std::string& dir, const std::string& temp, const std::string& name);
 

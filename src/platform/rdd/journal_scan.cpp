@@ -38,11 +38,10 @@ struct Watch {
     std::string dir;
     Cue cue;
     bool scan = false;  // the whole directory is to be looked at
-    // Announced and not yet in place (its temporary file held): looked at again next time.
-    std::vector<CueLine> making;
     // Journals to look at now: a workstation that is gone, or a rollback in progress.
     std::vector<std::string> toLook;
-    // The running saves of other processes: their journals, whose lock frees when they end.
+    // The running saves of other processes, by their journals' names: their journals (or
+    // the temporary files they are made as), whose lock frees when they end.
     std::vector<std::pair<std::string, FileHandle>> running;
     // When the whole directory was last looked at.
     std::chrono::steady_clock::time_point wholeLook;
@@ -83,6 +82,21 @@ struct Left {
     Parsed parsed;
 };
 
+// An announced journal whose temporary file is there and locked: its save runs, noted as
+// running under the journal's name (it keeps the file when it is linked into place).
+bool runningAs(Watch& w, const CueLine& line) {
+    FileHandle f;
+    try {
+        f = FileHandle::open(w.dir + "/" + line.temp, false);
+    } catch (const RtError&) {
+        return false;
+    }
+    f.setWatched(false);
+    if (lockFree(f, lockoff::kBase, 1)) return false;
+    w.running.emplace_back(w.dir + "/" + line.name, std::move(f));
+    return true;
+}
+
 // The journals to look at: the whole directory's (full), or those the cue named. A full
 // look reads every announcement the cue holds first, so a journal being made that it meets
 // (its temporary file held) is looked at again once it has its name.
@@ -90,7 +104,6 @@ std::vector<std::string> journalsToLook(Watch& w, bool full, bool atStart) {
     namespace fs = std::filesystem;
     if (!full) return std::exchange(w.toLook, {});
     w.toLook.clear();
-    w.making.clear();
     w.running.clear();
     w.scan = false;
     w.wholeLook = std::chrono::steady_clock::now();
@@ -109,8 +122,8 @@ std::vector<std::string> journalsToLook(Watch& w, bool full, bool atStart) {
             }
             auto line = std::find_if(news.lines.begin(), news.lines.end(),
                                      [&](const CueLine& l) { return l.temp == name; });
-            if (line != news.lines.end()) w.making.push_back(*line);
-            else w.scan = true;  // not announced in a form this process reads: the next look is whole
+            if (line == news.lines.end()) w.scan = true;  // not announced in a form this process reads
+            else if (!runningAs(w, *line)) paths.push_back(w.dir + "/" + line->name);
             continue;
         }
         if (isJournalName(name)) paths.push_back(e.path().string());
@@ -234,16 +247,10 @@ bool somethingToLook(Watch& w) {
     CueNews news;
     w.cue.read(news, false);
     if (news.restart) w.scan = true;
-    for (CueLine& line : news.lines) w.making.push_back(std::move(line));
-    std::vector<CueLine> still;
-    for (CueLine& m : w.making) {
-        // Held while it is made: looked at once it has its name. Else it has its name, or it
-        // ended, or its process died before naming it (and changed nothing).
-        if (isFileHeld(w.dir + "/" + m.temp)) still.push_back(std::move(m));
-        else if (needsLook(w, w.dir + "/" + m.name)) w.toLook.push_back(w.dir + "/" + m.name);
-    }
-    w.making = std::move(still);
-    // A running save that ended (committed, or its workstation died).
+    // Made as its temporary file and still held: running. Else it has its name, or it ended,
+    // or its process died before naming it (and changed nothing).
+    for (const CueLine& line : news.lines)
+        if (!runningAs(w, line) && needsLook(w, w.dir + "/" + line.name)) w.toLook.push_back(w.dir + "/" + line.name);
     std::vector<std::string> ended;
     std::erase_if(w.running, [&](const std::pair<std::string, FileHandle>& r) {
         if (!lockFree(r.second, lockoff::kBase, 1)) return false;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
@@ -17,6 +18,7 @@ bool modelOn = false;
 char cachedName[256];
 struct {
     bool taken;
+    int rc, err;
     struct stat st;
 } cached;
 
@@ -41,13 +43,16 @@ bool fdNamed(int fd) {
     return named(target);
 }
 
-// The cached answer, taken at the first call while the model is on.
+// The cached answer, taken at the first call while the model is on: a file that was not
+// there stays missing (a client caches that too).
 int answer(int rc, struct stat* out) {
     std::lock_guard<std::mutex> guard(cacheMutex);
     if (!cached.taken) {
-        if (rc != 0) return rc;
-        cached.taken = true;
-        cached.st = *out;
+        cached = {true, rc, rc != 0 ? errno : 0, *out};
+    }
+    if (cached.rc != 0) {
+        errno = cached.err;
+        return cached.rc;
     }
     *out = cached.st;
     return 0;

@@ -891,7 +891,7 @@ TEST_F(Journal, ReadsNeverSeeTheSaveOfAWorkstationThatIsGone) {
              return std::to_string(area().fieldGet(2).n());
          },
          std::to_string(40.0)},
-        {"skipping onto it", [] { ws().selectAlias("best"), area().goTo(4); },
+        {"skipping onto it in natural order", [] { ws().selectAlias("best"), area().setOrder(0), area().goTo(4); },
          [] {
              area().skip(1);
              return std::to_string(area().fieldGet(2).n());
@@ -943,7 +943,8 @@ TEST_F(Journal, AJournalIsSeenThoughTheCuesAttributesComeFromACache) {
     struct stat st {};
     ::stat(".zevjournals", &st);  // taken into the cache now
     ASSERT_EQ(killedAtWrite(0, [] {
-                  ws().closeAll();  // the other workstation's, inherited
+                  test::cacheAttributesOf({});  // another client: its own cache
+                  ws().closeAll();              // the other workstation's, inherited
                   openAll(true);
                   Transaction t(kSaveText);
                   put("best", 5, {Value(), Value(4711.25)});
@@ -980,6 +981,13 @@ TEST_F(Journal, ACueThatKeepsChangingRefusesNoLockAndNoOpen) {
             }
         }
         ASSERT_GT(writer, 0);
+        struct Stop {
+            pid_t pid;
+            ~Stop() {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        } stop{writer};
         int refused = 0, notOpened = 0;
         for (int i = 0; i < 3000; ++i) {
             if (i % 100 == 0) {
@@ -987,12 +995,11 @@ TEST_F(Journal, ACueThatKeepsChangingRefusesNoLockAndNoOpen) {
                 if (!ws().use(true, "best", "", true)) ++notOpened;
                 continue;
             }
+            if (!area().used()) continue;
             const uint32_t r = 1 + i % 12;
             if (area().lockRecord(r)) area().unlockRecord(r);
             else ++refused;
         }
-        ::kill(writer, SIGKILL);
-        ::waitpid(writer, nullptr, 0);
         EXPECT_EQ(refused, 0);
         EXPECT_EQ(notOpened, 0);
         ws().closeAll();
