@@ -75,6 +75,15 @@ bool isJournalTemp(const std::string& name) {
     return name.starts_with(kJournalPrefix) && name.find(std::string(kTempMark) + ".") != std::string::npos;
 }
 
+// A journal whose lock this process took after waiting: gone from the directory when
+// another workstation rolled it back meanwhile. Asked of the file itself after the lock,
+// which makes a network client fetch its attributes afresh (a stat() of its name may be
+// answered from a cache).
+bool rolledBackMeanwhile(const FileHandle& f) {
+    struct stat st {};
+    return ::fstat(f.fd(), &st) != 0 || st.st_nlink == 0;
+}
+
 struct Left {
     uint64_t created = 0;
     std::string path, description;
@@ -184,8 +193,7 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart, std::vector<Dama
             struct stat now {};
             if (::stat(l.path.c_str(), &now) != 0 || now.st_ino != l.file.inode()) break;
         }
-        struct stat now {};
-        if (::stat(l.path.c_str(), &now) != 0 || now.st_ino != l.file.inode()) continue;  // done meanwhile
+        if (gone && rolledBackMeanwhile(l.file)) continue;
         if (!gone) {
             w.running.emplace_back(l.path, std::move(l.file));
             continue;
