@@ -157,7 +157,14 @@ uint32_t DbfFile::refreshRecordCount() {
 void DbfFile::readRecord(uint32_t recno, char* dst) {
     const uint32_t len = s_.recordLen();
     if (mode_.shared) {
-        file_.readExact(s_.headerLen() + uint64_t(recno - 1) * len, dst, len);
+        const uint64_t off = s_.headerLen() + uint64_t(recno - 1) * len;
+        file_.readExact(off, dst, len);
+        // What was read may be a save of a workstation that is gone: rolled back, read
+        // again. A record that save appended is gone with it and reads blank.
+        if (journal::readAgain(file_) && file_.readSome(off, dst, len) != len) {
+            const std::string blank = s_.blankRecord();
+            std::memcpy(dst, blank.data(), len);
+        }
         return;
     }
     if (recno < winFirst_ || recno >= winFirst_ + winCount_) {
@@ -329,6 +336,8 @@ void DbfFile::scan(uint32_t first, uint32_t last,
     for (uint32_t r = first; r <= last;) {
         uint32_t n = std::min(per, last - r + 1);
         file_.readExact(s_.headerLen() + uint64_t(r - 1) * len, buf.data(), size_t(n) * len);
+        if (mode_.shared && journal::readAgain(file_))  // as readRecord
+            file_.readExact(s_.headerLen() + uint64_t(r - 1) * len, buf.data(), size_t(n) * len);
         for (uint32_t i = 0; i < n; ++i) fn(r + i, buf.data() + size_t(i) * len);
         r += n;
     }

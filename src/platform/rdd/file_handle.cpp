@@ -85,8 +85,6 @@ bool ofdLock(int fd, short type, int64_t off, int64_t len) {
     }
     return true;
 }
-// How often a lock that met a left journal is tried again after rolling it back.
-constexpr int kLeftJournalRounds = 4;
 // mkostemp makes 0600 files; a table file gets the permissions a plain create would give.
 // The mask can only be read by setting it, so two threads at once could leave it at 0.
 mode_t currentUmask() {
@@ -400,7 +398,7 @@ bool FileHandle::tryLock(int64_t off, int64_t len, bool exclusive) {
     const bool excl = exclusive && writable_;
     // Held already (a second lock of the same range): nothing new to look at.
     const bool again = watched_ && holdsExactly(this, off, len);
-    for (int round = 1;; ++round) {
+    for (;;) {
         if (!ofdLock(fd_, excl ? F_WRLCK : F_RDLCK, off, len)) {
             if (errno != EAGAIN && errno != EACCES)
                 failErrno(EG_LOCK, 1038, "Sperre nicht möglich"_cp, path_, errno);
@@ -413,7 +411,7 @@ bool FileHandle::tryLock(int64_t off, int64_t len, bool exclusive) {
         // Rolled back first, without this lock (the rollback takes the locks it needs).
         ofdLock(fd_, F_UNLCK, off, len);
         noteReleased(this, off, len);
-        if (!journal::checkLeftJournals() || round == kLeftJournalRounds) return false;
+        if (!journal::checkLeftJournals()) return false;
     }
 }
 
@@ -447,7 +445,7 @@ bool FileHandle::tryShareLock(bool exclusive) {
         fd = fd_;
         exclusive = false;
     }
-    for (int round = 1;; ++round) {
+    for (;;) {
         if (!ofdLock(fd, exclusive ? F_WRLCK : F_RDLCK, lockoff::kOpen, 1)) {
             if (errno == EAGAIN || errno == EACCES) return false;
             failErrno(EG_OPEN, 1001, "Sperre nicht möglich"_cp, path_, errno);
@@ -457,7 +455,7 @@ bool FileHandle::tryShareLock(bool exclusive) {
         if (!watched_ || !journal::leftJournalToCheck()) return true;
         ofdLock(fd, F_UNLCK, lockoff::kOpen, 1);
         noteReleased(this, lockoff::kOpen, 1);
-        if (!journal::checkLeftJournals() || round == kLeftJournalRounds) return false;
+        if (!journal::checkLeftJournals()) return false;
     }
 }
 

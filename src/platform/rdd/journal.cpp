@@ -26,7 +26,6 @@
 #include "platform/rdd/journal_format.h"
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/rdd_error.h"
-#include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
 
 namespace zev::rdd {
@@ -40,6 +39,13 @@ FileOpHook& hook() {
 Journal*& current() {
     static Journal* j = nullptr;
     return j;
+}
+
+// A plain pointer: it outlives every registrant, whatever order the program ends in.
+OpenTables* openTables = nullptr;
+
+void flushOpenTables() {
+    if (openTables) openTables->flushChanges();
 }
 
 }  // namespace jrnl
@@ -63,8 +69,7 @@ void begin(std::string description, bool implicit, bool durable = true) {
     journal::refuseWhileUndecided({});
     if (!implicit) {
         // Changes made before the save belong to the state a rollback returns to.
-        Workspace& ws = workspace();
-        for (int i = 1; i <= Workspace::kAreas; ++i) ws.area(i).flushChanges();
+        flushOpenTables();
     }
     auto* j = new Journal;
     j->description = std::move(description);
@@ -110,6 +115,8 @@ bool isJournalName(const std::string& fileName) {
 }
 
 void setFileOpHook(FileOpHook h) { hook() = std::move(h); }
+
+void setOpenTables(OpenTables* tables) { openTables = tables; }
 
 bool saveUndecided() { return undecided() != nullptr; }
 

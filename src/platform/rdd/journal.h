@@ -18,8 +18,9 @@
 // Journal file ".zevjournal-<host>-<pid>-<n>.jnl" in the working directory (its format:
 // journal_format.h); a replaced file's old file is kept as "<journal>-<n>.bak" until the save
 // ends. While the journal exists its workstation holds an open-file-description lock on it
-// (a rollback in progress holds the byte after it as well). ".zevjournals" changes at every
-// new journal: the other workstations' cue to look.
+// (a rollback in progress holds the byte after it as well). Every new journal is announced
+// in ".zevjournals" (the cue, journal_cue.cpp) before it gets its name: the other
+// workstations read what was announced since their last look and look at those journals.
 //
 // Rules (each proved by the test named, tests/platform/rdd/test_journal.cpp):
 //  1. No byte of a table, memo or index file is overwritten or cut off before its
@@ -38,10 +39,13 @@
 //     FilesMadeOrReplacedByARenameAreUndoneWithTheSave, TornJournalAndRepeatedRollback.
 //  5. A workstation rolls back a dead workstation's journal before it reads or writes what
 //     it names: at its start and at every lock and open of a table, index or memo file, under
-//     the locks a writer of those files takes (its share lock too); the others wait while it
-//     runs; several are rolled back newest first.
+//     the locks a writer of those files takes (its share lock too); after every read of a
+//     shared table or memo file (a record gone to, skipped onto or browsed, a memo), which is
+//     read again then; the others wait while it runs; several are rolled back newest first.
+//     A lock or an open is refused only where another workstation holds what it asks for.
 //     AWorkstationDyingInASaveCostsTheOtherNothing, AStartWaitsForAnotherWorkstationsRollback,
-//     JournalOfARunningWorkstationIsLeftAlone.
+//     JournalOfARunningWorkstationIsLeftAlone, ReadsNeverSeeTheSaveOfAWorkstationThatIsGone,
+//     ACueThatKeepsChangingRefusesNoLockAndNoOpen.
 //  6. A journal is seen under its name only locked and with its header: it is made and
 //     written under a temporary name and linked into place; a rename's backup is made only
 //     after its journal exists.  KilledAtEveryWriteOfASaveRollsBackToBeforeOrAfter.
@@ -51,6 +55,15 @@
 //  8. A change of a shared table outside a save that reaches several files or a file's size
 //     is journaled on disk like a save, so a power cut leaves a table and its indexes
 //     agreeing.  APowerCutAtEveryWriteLeavesAllOldOrAllNew.
+//  9. No cache of a network client hides a new journal: the cue's content is read, never
+//     its attributes, and under a byte-range lock, which makes an NFS client drop its cached
+//     pages and attributes (an SMB client's lease is broken by another client's write); the
+//     announcement is appended under the cue's append lock and is on the server before the
+//     journal has its name, and so before any change it covers. A look reads only what was
+//     announced since the last one, so it costs the same however many files the directory
+//     holds; the whole directory is looked at at the start and where announcements may have
+//     been missed (the cue started again or holds what is no announcement: then at most
+//     every half second).  AJournalIsSeenThoughTheCuesAttributesComeFromACache.
 #pragma once
 
 #include <cstdint>
@@ -104,6 +117,21 @@ bool isJournalName(const std::string& fileName);
 // nothing until a retry of the rollback (at the next save or write) succeeds.
 bool saveUndecided();
 
+// What the journal needs of the tables this process has open, without knowing them: their
+// pending changes written before a save begins (they belong to the state its rollback
+// returns to) and before it commits, and, after a rollback put the files back, every record
+// buffer and cached page read afresh. The workspace registers itself.
+class OpenTables {
+public:
+    virtual void flushChanges() = 0;
+    virtual void forgetCaches() = 0;
+
+protected:
+    ~OpenTables() = default;
+};
+// nullptr: no tables (nothing to flush or forget).
+void setOpenTables(OpenTables* tables);
+
 // ---- test hook -----------------------------------------------------------------------------
 // Called before every write, truncate and sync the engine makes (tables, indexes, memos,
 // new files, the journal itself) with the file's path and the kind of operation, and before
@@ -123,13 +151,19 @@ bool active();
 void refuseWhileUndecided(const std::string& path);
 
 // After rollBackLeftJournals(dir) the process watches that directory's journals. Cheap, at
-// every lock of a table, memo or index file: true when a journal was made since the last
-// look or a running save's journal lost its lock.
+// every lock of a table, memo or index file and after every read of a shared one: reads
+// what the cue announced since the last look (rule 9) and true when a journal is to be
+// rolled back or waited for: its workstation is gone (its lock is free), another rolls it
+// back, or announcements may have been missed (the whole directory is looked at then).
 bool leftJournalToCheck();
 // Rolls back the journals of workstations that are gone (the newest first) and waits for
 // rollbacks other workstations run. false when one could not be rolled back now (a file it
-// names is locked): the lock asked for is refused, to be asked again.
+// names is locked by another workstation): the lock asked for is refused, to be asked again.
 bool checkLeftJournals();
+// After a read of a watched file (a shared table's record, a memo): true when a journal of
+// a workstation that is gone was rolled back since, so what was read may be its save's: the
+// caller reads again. Throws when that journal cannot be rolled back now.
+bool readAgain(const FileHandle& f);
 // For measurements: the journals are not watched any more (rollBackLeftJournals starts again).
 void stopWatching();
 // A journaled file's write or truncation, held until the commit.

@@ -19,7 +19,6 @@
 
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/rdd_error.h"
-#include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
 
 namespace zev::rdd::jrnl {
@@ -45,30 +44,18 @@ std::string makeJournalFile(Journal& j) {
     return encodeHeader(j.nonce, nowNs(), j.description, workstation());
 }
 
-// Tells every workstation to look at the directory's journals (checkLeftJournals): the
-// counter file grows (or starts again from nothing) at every new journal.
-void announceJournal(const std::string& dir) {
-    const std::string path = dir + "/" + kCounterName;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0) failErrno(EG_CREATE, 1004, "Datei kann nicht angelegt werden", path, errno);
-    const uint64_t mark = nowNs();
-    const bool ok = ::write(fd, &mark, sizeof mark) == static_cast<ssize_t>(sizeof mark);
-    const int err = errno;
-    struct stat st {};
-    if (ok && ::fstat(fd, &st) == 0 && st.st_size > kCounterLimit) [[maybe_unused]] int r = ::ftruncate(fd, 0);
-    ::close(fd);
-    if (!ok) failErrno(EG_WRITE, 1011, "Schreibfehler", path, err);
-}
-
 // Gives the journal, written under its temporary name and locked, its own name: a journal
 // is never seen by its name without its lock and its header. The other workstations are
-// told first, so one that looks then finds the journal or its temporary file.
+// told first (journal_cue.cpp), so one that looks then finds the journal or its temporary
+// file, held.
 void linkIntoPlace(Journal& j) {
-    announceJournal(directory(j));
     static int counter = 0;
+    const std::string temp = std::filesystem::path(j.file.path()).filename().string();
     for (;;) {
-        std::string path = directory(j) + "/" + kJournalPrefix + hostName() + "-" + std::to_string(::getpid()) +
-                           "-" + std::to_string(++counter) + ".jnl";
+        const std::string name = kJournalPrefix + hostName() + "-" + std::to_string(::getpid()) + "-" +
+                                 std::to_string(++counter) + ".jnl";
+        announceJournal(directory(j), temp, name);
+        std::string path = directory(j) + "/" + name;
         if (j.file.linkTo(path)) {
             j.path = path;
             return;
@@ -205,10 +192,7 @@ void commitActive(bool flushAreas, bool refreshOnFailure) {
     try {
         requireHolding(*j, j->path);
         if (!j->durable && j->wholeOnPowerCut && spansFiles(*j)) journal::needDurable();
-        if (flushAreas) {
-            Workspace& ws = workspace();
-            for (int i = 1; i <= Workspace::kAreas; ++i) ws.area(i).flushChanges();
-        }
+        if (flushAreas) flushOpenTables();
         writeOut(*j);
         std::vector<FileHandle*> changed;
         for (auto& [id, t] : j->files)

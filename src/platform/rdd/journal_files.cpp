@@ -20,7 +20,6 @@
 
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/rdd_error.h"
-#include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
 
 namespace zev::rdd::jrnl {

@@ -11,6 +11,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -112,8 +113,46 @@ enum class Owner {
     gone,         // a workstation that is gone: the rollback takes the locks its writer took
 };
 
+// journal_cue.cpp: the cue of new journals.
+// One announcement: the journal's bare name, and the temporary name it is made under.
+struct CueLine {
+    std::string temp, name;
+};
+struct CueNews {
+    std::vector<CueLine> lines;
+    // Announcements may have been missed (the cue started again, was replaced, cannot be
+    // read, or holds what is no announcement): the whole directory is to be looked at.
+    bool restart = false;
+};
+// A workstation's reading of the cue of one directory.
+class Cue {
+public:
+    Cue() = default;
+    ~Cue();
+    Cue(const Cue&) = delete;
+    Cue& operator=(const Cue&) = delete;
+    void watch(const std::string& dir);
+    // What was announced since the last read (all: every announcement the cue holds), read
+    // under the cue's look lock. false (news.restart set) when the cue cannot be read.
+    bool read(CueNews& news, bool all);
+
+private:
+    bool openFile();
+    bool stillNamed();
+    void close();
+    std::string path_;
+    int fd_ = -1;
+    bool lockToRead_ = true;  // a network file system: read under the look lock
+    std::string last_;        // the last whole line read (the first line: the cue's run)
+    uint64_t off_ = 0;        // its end
+    std::chrono::steady_clock::time_point identified_;
+};
+void announceJournal(const std::string& dir, const std::string& temp, const std::string& name);
+
 // journal.cpp
 Journal*& current();
+extern OpenTables* openTables;
+void flushOpenTables();
 FileOpHook& hook();
 // journal_files.cpp
 std::string hostName();

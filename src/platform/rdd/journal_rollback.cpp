@@ -20,7 +20,6 @@
 
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/rdd_error.h"
-#include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
 
 namespace zev::rdd::jrnl {
@@ -179,10 +178,9 @@ void apply(const std::string& dir, const Parsed& p, const std::string& journalPa
     syncDirectoryNow(journalPath);
 }
 
-// Every open work area reads its table, memo and index files afresh.
+// Every open table reads its table, memo and index files afresh.
 void forgetAllCaches() {
-    Workspace& ws = workspace();
-    for (int i = 1; i <= Workspace::kAreas; ++i) ws.area(i).forgetCaches();
+    if (openTables) openTables->forgetCaches();
 }
 
 // A save whose rollback failed (a file could not be written or locked while it was put

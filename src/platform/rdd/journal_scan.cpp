@@ -17,10 +17,10 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/rdd_error.h"
-#include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
 
 namespace zev::rdd {
@@ -30,17 +30,29 @@ using namespace jrnl;
 
 namespace {
 
-// The journals of a directory as this process last looked at them: the counter file's state
-// then (announceJournal changes it at every new journal), the running saves of other
-// processes (their journals, whose lock frees when they end), and whether a journal was
-// being made then (its temporary file held), so the next check looks again.
+// The journals of a directory as this process last looked at them. The cue
+// (journal_cue.cpp) tells which journals were announced since; those are looked at one by
+// one, so a look costs the same however many files the directory holds. The whole
+// directory is looked at only at the start and when announcements may have been missed.
 struct Watch {
     std::string dir;
-    struct stat counter {};
-    bool counterSeen = false;
-    bool again = false;
+    Cue cue;
+    bool scan = false;  // the whole directory is to be looked at
+    // Journals to look at now: a workstation that is gone, or a rollback in progress.
+    std::vector<std::string> toLook;
+    // The running saves of other processes, by their journals' names: their journals (or
+    // the temporary files they are made as), whose lock frees when they end.
     std::vector<std::pair<std::string, FileHandle>> running;
+    // When the whole directory was last looked at.
+    std::chrono::steady_clock::time_point wholeLook;
 };
+// Announcements that may have been missed (what the cue holds is not all in this process's
+// form) make the whole directory looked at, at most this often: a cue that is written over
+// and over with something else costs a lock no more than that.
+constexpr auto kWholeLookEvery = std::chrono::milliseconds(500);
+bool wholeLookDue(const Watch& w) {
+    return w.scan && std::chrono::steady_clock::now() - w.wholeLook >= kWholeLookEvery;
+}
 std::recursive_mutex watchMutex;
 std::atomic<bool> watching{false};
 Watch& watch() {
@@ -49,14 +61,6 @@ Watch& watch() {
     return w;
 }
 thread_local bool inCheck = false;
-
-bool sameCounter(const struct stat& a, bool seen, const std::string& dir) {
-    struct stat now {};
-    const bool exists = ::stat((dir + "/" + kCounterName).c_str(), &now) == 0;
-    if (!exists) return !seen;
-    return seen && now.st_ino == a.st_ino && now.st_size == a.st_size && now.st_mtim.tv_sec == a.st_mtim.tv_sec &&
-           now.st_mtim.tv_nsec == a.st_mtim.tv_nsec;
-}
 
 bool lockFree(const FileHandle& f, int64_t off, int64_t len) {
     struct flock fl {};
@@ -72,6 +76,15 @@ bool isJournalTemp(const std::string& name) {
     return name.starts_with(kJournalPrefix) && name.find(std::string(kTempMark) + ".") != std::string::npos;
 }
 
+// A journal whose lock this process took after waiting: gone from the directory when
+// another workstation rolled it back meanwhile. Asked of the file itself after the lock,
+// which makes a network client fetch its attributes afresh (a stat() of its name may be
+// answered from a cache).
+bool rolledBackMeanwhile(const FileHandle& f) {
+    struct stat st {};
+    return ::fstat(f.fd(), &st) != 0 || st.st_nlink == 0;
+}
+
 struct Left {
     uint64_t created = 0;
     std::string path, description;
@@ -79,20 +92,65 @@ struct Left {
     Parsed parsed;
 };
 
-// One look at the directory's journals. A journal whose lock is free belongs to a
+// An announced journal whose temporary file is there and locked: its save runs, noted as
+// running under the journal's name (it keeps the file when it is linked into place).
+bool runningAs(Watch& w, const CueLine& line) {
+    FileHandle f;
+    try {
+        f = FileHandle::open(w.dir + "/" + line.temp, false);
+    } catch (const RtError&) {
+        return false;
+    }
+    f.setWatched(false);
+    if (lockFree(f, lockoff::kBase, 1)) return false;
+    w.running.emplace_back(w.dir + "/" + line.name, std::move(f));
+    return true;
+}
+
+// The journals to look at: the whole directory's (full), or those the cue named. A full
+// look reads every announcement the cue holds first, so a journal being made that it meets
+// (its temporary file held) is looked at again once it has its name.
+std::vector<std::string> journalsToLook(Watch& w, bool full, bool atStart) {
+    namespace fs = std::filesystem;
+    if (!full) return std::exchange(w.toLook, {});
+    w.toLook.clear();
+    w.running.clear();
+    w.scan = false;
+    w.wholeLook = std::chrono::steady_clock::now();
+    CueNews news;
+    w.cue.read(news, true);
+    std::vector<std::string> paths;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(w.dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (isJournalTemp(name)) {
+            // A journal being made. One left by a process that died while making it changed
+            // nothing.
+            if (!isFileHeld(e.path().string())) {
+                if (atStart) fs::remove(e.path(), ec);
+                continue;
+            }
+            auto line = std::find_if(news.lines.begin(), news.lines.end(),
+                                     [&](const CueLine& l) { return l.temp == name; });
+            if (line == news.lines.end()) w.scan = true;  // not announced in a form this process reads
+            else if (!runningAs(w, *line)) paths.push_back(w.dir + "/" + line->name);
+            continue;
+        }
+        if (isJournalName(name)) paths.push_back(e.path().string());
+    }
+    return paths;
+}
+
+// One look at journals (journalsToLook). A journal whose lock is free belongs to a
 // workstation that is gone: it is taken with the mark of a rollback in progress (the
 // byte after the lock), and rolled back with the others found, the newest first (an older
 // one's images are older still). A journal under another workstation's rollback is waited
 // for; one whose save runs is noted as running. Throws when a rollback fails (a file
 // locked too long); the journal then stays.
-std::vector<std::string> lookAtJournals(Watch& w, bool atStart, std::vector<DamagedJournal>* damaged) {
+std::vector<std::string> lookAtJournals(Watch& w, bool atStart, std::vector<DamagedJournal>* damaged,
+                                        bool full = true) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    struct stat counter {};
-    w.counterSeen = ::stat((w.dir + "/" + kCounterName).c_str(), &counter) == 0;
-    w.counter = counter;
-    w.again = false;
-    w.running.clear();
     std::vector<Left> left;
     // A journal that fails its checks is applied not at all: at start it is kept aside and
     // reported; met later it stays for the next start to do so.
@@ -106,25 +164,17 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart, std::vector<Dama
         }
         if (damaged) damaged->push_back(std::move(d));
     };
-    for (const auto& e : fs::directory_iterator(w.dir, ec)) {
-        const std::string name = e.path().filename().string();
-        if (isJournalTemp(name)) {
-            // A journal being made: looked at again once it has its name. One left by a
-            // process that died while making it changed nothing.
-            if (isFileHeld(e.path().string())) w.again = true;
-            else if (atStart) fs::remove(e.path(), ec);
-            continue;
-        }
-        if (!isJournalName(name)) continue;
-        if (e.is_symlink(ec)) {
+    for (const std::string& path : journalsToLook(w, full, atStart)) {
+        const fs::file_status st = fs::symlink_status(path, ec);
+        if (fs::is_symlink(st)) {
             Parsed link;
             link.problem = "Verweis statt Protokolldatei";
-            keepDamaged(e.path().string(), link);
+            keepDamaged(path, link);
             continue;
         }
-        if (!e.is_regular_file(ec)) continue;
+        if (!fs::is_regular_file(st)) continue;
         Left l;
-        l.path = e.path().string();
+        l.path = path;
         try {
             l.file = FileHandle::open(l.path, true);
         } catch (const RtError&) {
@@ -144,8 +194,7 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart, std::vector<Dama
             struct stat now {};
             if (::stat(l.path.c_str(), &now) != 0 || now.st_ino != l.file.inode()) break;
         }
-        struct stat now {};
-        if (::stat(l.path.c_str(), &now) != 0 || now.st_ino != l.file.inode()) continue;  // done meanwhile
+        if (gone && rolledBackMeanwhile(l.file)) continue;
         if (!gone) {
             w.running.emplace_back(l.path, std::move(l.file));
             continue;
@@ -171,6 +220,7 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart, std::vector<Dama
         apply(w.dir, l.parsed, l.path, Owner::gone);
         if (!l.description.empty()) undone.push_back(l.description);
     }
+    if (!full) return undone;
     // Backups of a save whose journal is gone (committed, or blank and removed above).
     for (const auto& e : fs::directory_iterator(w.dir, ec)) {
         const std::string n = e.path().filename().string();
@@ -179,6 +229,46 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart, std::vector<Dama
         if (!fs::exists(w.dir + "/" + n.substr(0, at + 4), ec)) fs::remove(e.path(), ec);
     }
     return undone;
+}
+
+// Whether the journal at `path` needs a look now: its workstation is gone (its lock is
+// free) or another one rolls it back. A running save's journal is noted as running; one
+// gone meanwhile needs none.
+bool needsLook(Watch& w, const std::string& path) {
+    Left l;
+    try {
+        l.file = FileHandle::open(path, false);
+    } catch (const RtError&) {
+        return false;  // ended
+    }
+    l.file.setWatched(false);
+    if (!lockFree(l.file, lockoff::kBase, 1) && lockFree(l.file, lockoff::kBase + 1, 1)) {
+        w.running.emplace_back(path, std::move(l.file));
+        return false;
+    }
+    return true;
+}
+
+// The cue read and every journal it announced looked at as far as that costs nothing: true
+// when a journal is to be rolled back or waited for (lookAtJournals), or the whole directory
+// is to be looked at.
+bool somethingToLook(Watch& w) {
+    CueNews news;
+    w.cue.read(news, false);
+    if (news.restart) w.scan = true;
+    // Made as its temporary file and still held: running. Else it has its name, or it ended,
+    // or its process died before naming it (and changed nothing).
+    for (const CueLine& line : news.lines)
+        if (!runningAs(w, line) && needsLook(w, w.dir + "/" + line.name)) w.toLook.push_back(w.dir + "/" + line.name);
+    std::vector<std::string> ended;
+    std::erase_if(w.running, [&](const std::pair<std::string, FileHandle>& r) {
+        if (!lockFree(r.second, lockoff::kBase, 1)) return false;
+        ended.push_back(r.first);
+        return true;
+    });
+    for (const std::string& path : ended)
+        if (needsLook(w, path)) w.toLook.push_back(path);
+    return !w.toLook.empty() || wholeLookDue(w);
 }
 
 }  // namespace
@@ -190,13 +280,17 @@ std::vector<std::string> rollBackLeftJournals(const std::string& dir, std::vecto
     Watch& w = watch();
     w.dir = fs::absolute(dir.empty() ? "." : dir, ec).lexically_normal().string();
     if (!w.dir.empty() && w.dir.back() == '/' && w.dir.size() > 1) w.dir.pop_back();
+    w.cue.watch(w.dir);
     std::vector<std::string> undone;
     {
         struct Guard {
             Guard() { inCheck = true; }
             ~Guard() { inCheck = false; }
         } g;
+        // Journals kept aside and rolled back are made durable together.
+        DirectorySyncBatch batch;
         undone = lookAtJournals(w, true, damaged);
+        batch.finish();
     }
     watching = true;
     if (!undone.empty()) forgetAllCaches();
@@ -208,28 +302,46 @@ namespace journal {
 bool leftJournalToCheck() {
     if (!watching || inCheck) return false;
     std::lock_guard<std::recursive_mutex> guard(watchMutex);
-    const Watch& w = watch();
-    if (w.again || !sameCounter(w.counter, w.counterSeen, w.dir)) return true;
-    for (const auto& [path, f] : w.running)
-        if (lockFree(f, lockoff::kBase, 1)) return true;
-    return false;
+    return somethingToLook(watch());
 }
 
 void stopWatching() { watching = false; }
 
-bool checkLeftJournals() {
-    if (!watching || inCheck) return true;
+namespace {
+// The look of checkLeftJournals; its error (a journal that cannot be rolled back now) goes up.
+void lookNow() {
     std::lock_guard<std::recursive_mutex> guard(watchMutex);
     struct Guard {
         Guard() { inCheck = true; }
         ~Guard() { inCheck = false; }
     } g;
+    Watch& w = watch();
+    const bool whole = wholeLookDue(w);
+    const std::vector<std::string> named = w.toLook;
     try {
-        lookAtJournals(watch(), false, nullptr);
+        lookAtJournals(w, false, nullptr, whole);
     } catch (const RtError&) {
-        watch().again = true;  // a file it names is locked: the lock asked for waits
-        return false;
+        // A file it names is locked: the journals are looked at again next time.
+        if (whole) w.scan = true, w.wholeLook = {};
+        else w.toLook = named;
+        throw;
     }
+}
+}  // namespace
+
+bool checkLeftJournals() {
+    if (!watching || inCheck) return true;
+    try {
+        lookNow();
+    } catch (const RtError&) {
+        return false;  // the lock asked for waits
+    }
+    return true;
+}
+
+bool readAgain(const FileHandle& f) {
+    if (!f.watched() || !leftJournalToCheck()) return false;
+    lookNow();
     return true;
 }
 

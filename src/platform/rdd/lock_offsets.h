@@ -55,4 +55,10 @@ constexpr uint64_t kMaxFileSize = static_cast<uint64_t>(kBase);
 
 static_assert(kFileStart + kFileLength < kOpen, "the open lock lies past the classic ranges");
 
+// The cue of new journals (".zevjournals"): a workstation appends its announcement under
+// kCueAppend (exclusive); one that reads the cue takes kCueLook (shared, never refused by a
+// writer) first, because taking a lock makes a network client read the file afresh.
+constexpr int64_t kCueAppend = kBase;
+constexpr int64_t kCueLook = kBase + 1;
+
 }  // namespace zev::rdd::lockoff

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/rdd/dbf_structure.h"
+#include "platform/rdd/journal.h"
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rt/read_only.h"
@@ -51,6 +52,13 @@ void MemoFile::writeEmpty(FileHandle& f) {
 }
 
 std::string MemoFile::read(uint32_t block) const {
+    std::string text = readOnce(block);
+    // What was read may be a save of a workstation that is gone: rolled back, read again.
+    if (shared_ && block != 0 && journal::readAgain(file_)) text = readOnce(block);
+    return text;
+}
+
+std::string MemoFile::readOnce(uint32_t block) const {
     std::string text;
     if (block == 0) return text;
     uint64_t off = uint64_t(block) * kBlock;

@@ -31,6 +31,7 @@ public:
     static uint32_t blocksFor(size_t textLen) { return static_cast<uint32_t>((textLen + 2 + kBlock - 1) / kBlock); }
 
 private:
+    std::string readOnce(uint32_t block) const;
     uint32_t append(const std::string& text);
     uint32_t blocksUsedAt(uint32_t block) const;
 

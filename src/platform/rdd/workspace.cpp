@@ -18,9 +18,11 @@ using namespace zev::literals;
 Workspace::Workspace() {
     for (int i = 1; i <= kAreas; ++i) areas_[i] = std::make_unique<WorkArea>(i);
     setTableHooks(this);
+    setOpenTables(this);
 }
 
 Workspace::~Workspace() {
+    setOpenTables(nullptr);
     setTableHooks(nullptr);
     try {
         commitAll();
@@ -46,6 +48,14 @@ struct TableEngine {
 Workspace& workspace() {
     static TableEngine engine;
     return engine.ws;
+}
+
+void Workspace::flushChanges() {
+    for (int i = 1; i <= kAreas; ++i) areas_[i]->flushChanges();
+}
+
+void Workspace::forgetCaches() {
+    for (int i = 1; i <= kAreas; ++i) areas_[i]->forgetCaches();
 }
 
 WorkArea& Workspace::area(int n) {

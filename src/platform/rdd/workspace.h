@@ -9,12 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/rdd/journal.h"
 #include "platform/rdd/work_area.h"
 #include "platform/rt/hooks.h"
 
 namespace zev::rdd {
 
-class Workspace : public TableHooks {
+class Workspace : public TableHooks, public OpenTables {
 public:
     static constexpr int kAreas = 255;
 
@@ -44,6 +45,10 @@ public:
     void closeAll();
     void commitAll();
     void unlockAll();
+
+    // OpenTables (journal.h): every work area.
+    void flushChanges() override;
+    void forgetCaches() override;
 
     // TableHooks
     int currentArea() override { return current_; }

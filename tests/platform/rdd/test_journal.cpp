@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -25,6 +28,7 @@
 #include "platform/rdd/ntx_file.h"
 #include "platform/rdd/replacement_batch.h"
 #include "platform/rt/error.h"
+#include "stat_cache_model.h"
 
 namespace zev::rdd {
 namespace {
@@ -871,6 +875,140 @@ TEST_F(Journal, AWorkstationDyingInASaveCostsTheOtherNothing) {
                 << "the dead save all there or not at all";
             if (HasFailure()) return;
         }
+    }
+}
+
+// A workstation that dies in its commit after writing record 5 of best (and a memo of
+// auftr record 13 in place): the other workstation, started before, never reads what that
+// save wrote, whichever way it reads: going to the record by number, skipping onto it in
+// natural order, reading the memo of a record it had read before the save. So a value it
+// stores elsewhere is never the dead save's.
+TEST_F(Journal, ReadsNeverSeeTheSaveOfAWorkstationThatIsGone) {
+    struct Read {
+        const char* how;
+        std::function<void()> before;  // the other workstation, before the save dies
+        std::function<std::string()> read;
+        std::string old;
+    };
+    const std::vector<Read> reads = {
+        {"going to the record", [] { ws().selectAlias("best"); },
+         [] {
+             area().goTo(5);
+             return std::to_string(area().fieldGet(2).n());
+         },
+         std::to_string(40.0)},
+        {"skipping onto it in natural order", [] { ws().selectAlias("best"), area().setOrder(0), area().goTo(4); },
+         [] {
+             area().skip(1);
+             return std::to_string(area().fieldGet(2).n());
+         },
+         std::to_string(40.0)},
+        {"reading a memo", [] { ws().selectAlias("auftr"), area().goTo(13); },
+         [] { return area().fieldGet(5).str(); }, "Notiz 12"},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(r.how);
+        restore();
+        rollBackLeftJournals(".");
+        openAll(true);
+        r.before();
+        ASSERT_EQ(killedAtWrite(0, [] {
+                      ws().closeAll();  // the other workstation's, inherited
+                      openAll(true);
+                      Transaction t(kSaveText);
+                      put("best", 5, {Value(), Value(4711.25)});
+                      put("auftr", 13, {Value(), Value(), Value(), Value(), Value("Neu 12")});
+                      dieAtTheFirstTableSync();
+                      t.commit();
+                  }),
+                  99);
+        ASSERT_EQ(journalsIn(".").size(), 1u);
+        const std::string got = r.read();
+        EXPECT_EQ(got, r.old);
+        // Stored elsewhere, it is the old value too.
+        ws().selectAlias("art");
+        area().goTo(1);
+        ASSERT_TRUE(area().lockRecord(1));
+        area().fieldPut(2, Value(got));
+        area().unlock();
+        EXPECT_TRUE(journalsIn(".").empty());
+        EXPECT_EQ(snapshot()["best"], before_["best"]);
+        ws().closeAll();
+        expectIndexesMatchScan();
+    }
+}
+
+// Network share: another client's fresh journal is seen though stat() of the cue answers
+// from an attribute cache (what the cue said when this workstation last looked).
+TEST_F(Journal, AJournalIsSeenThoughTheCuesAttributesComeFromACache) {
+    rollBackLeftJournals(".");
+    openAll(true);
+    ws().selectAlias("best");
+    area().goTo(4);
+    test::CachedAttributes cache(".zevjournals");
+    struct stat st {};
+    ::stat(".zevjournals", &st);  // taken into the cache now
+    ASSERT_EQ(killedAtWrite(0, [] {
+                  test::cacheAttributesOf({});  // another client: its own cache
+                  ws().closeAll();              // the other workstation's, inherited
+                  openAll(true);
+                  Transaction t(kSaveText);
+                  put("best", 5, {Value(), Value(4711.25)});
+                  dieAtTheFirstTableSync();
+                  t.commit();
+              }),
+              99);
+    ASSERT_EQ(journalsIn(".").size(), 1u);
+    ASSERT_TRUE(area().lockRecord(5));
+    EXPECT_TRUE(journalsIn(".").empty()) << "rolled back at the lock";
+    EXPECT_EQ(snapshot()["best"], before_["best"]);
+}
+
+// A cue that keeps changing (another process appends to it in a tight loop: announcements
+// of saves, or bytes of no known form) makes no lock and no open fail.
+TEST_F(Journal, ACueThatKeepsChangingRefusesNoLockAndNoOpen) {
+    struct Writer {
+        const char* what;
+        std::string bytes;
+    };
+    const Writer writers[] = {
+        {"announcements", ".zevjournal-far-1.new.abcdef\t.zevjournal-far-1-1.jnl\n"},
+        {"bytes of no known form", std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8)},
+    };
+    rollBackLeftJournals(".");
+    for (const Writer& wr : writers) {
+        SCOPED_TRACE(wr.what);
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            const int fd = ::open(".zevjournals", O_WRONLY | O_CREAT | O_APPEND, 0666);
+            for (long i = 0;; ++i) {
+                [[maybe_unused]] auto n = ::write(fd, wr.bytes.data(), wr.bytes.size());
+                if (i % 4096 == 4095) [[maybe_unused]] int r = ::ftruncate(fd, 0);
+            }
+        }
+        ASSERT_GT(writer, 0);
+        struct Stop {
+            pid_t pid;
+            ~Stop() {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        } stop{writer};
+        int refused = 0, notOpened = 0;
+        for (int i = 0; i < 3000; ++i) {
+            if (i % 100 == 0) {
+                ws().closeAll();
+                if (!ws().use(true, "best", "", true)) ++notOpened;
+                continue;
+            }
+            if (!area().used()) continue;
+            const uint32_t r = 1 + i % 12;
+            if (area().lockRecord(r)) area().unlockRecord(r);
+            else ++refused;
+        }
+        EXPECT_EQ(refused, 0);
+        EXPECT_EQ(notOpened, 0);
+        ws().closeAll();
     }
 }
 

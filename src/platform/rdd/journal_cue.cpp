@@ -1,0 +1,272 @@
+// The cue of new journals (".zevjournals"): every workstation announces each journal it
+// makes there before the journal gets its name, and the others read what was announced
+// since their last look (journal_internal.h, Cue).
+//
+// The cue is a text file: a first line "zevjournals <16 hex digits>" that names this run of
+// it, then one line "<temporary name>\t<journal name>" per journal. It starts again with a
+// new first line when it has grown past kCounterLimit or is not of this form.
+//
+// Its content is read, never its attributes: a network client answers stat() from a cache
+// (NFS: 3 to 60 s), but a byte-range lock makes it read the file afresh (NFS: the client
+// writes back and drops its cached pages and attributes at every lock and unlock; SMB: a
+// lease or oplock is broken before another client's write). A writer appends under the
+// cue's append lock, so its line lands at the true end on the server and is there when its
+// lock is released, before the journal is linked into place and before any change it covers.
+#include "platform/base/cp850.h"
+#include "platform/rdd/journal_internal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "platform/rdd/lock_offsets.h"
+#include "platform/rdd/rdd_error.h"
+#include "platform/rt/error.h"
+
+namespace zev::rdd::jrnl {
+
+using namespace zev::literals;
+
+namespace {
+
+constexpr const char* kCueHead = "zevjournals ";
+constexpr size_t kHeadLen = 12 + 16 + 1;  // the first line with its '\n'
+// A line longer than this is no announcement.
+constexpr size_t kLongestLine = 512;
+// How long a writer waits for another one's append (each takes microseconds).
+constexpr int kAppendLockMs = 2000;
+
+bool cueLock(int fd, short type, int64_t off) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = off;
+    fl.l_len = 1;
+    while (::fcntl(fd, F_OFD_SETLK, &fl) != 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
+size_t readAt(int fd, uint64_t off, char* buf, size_t n) {
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(fd, buf + done, n - done, static_cast<off_t>(off + done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        done += static_cast<size_t>(r);
+    }
+    return done;
+}
+
+bool validHead(const std::string& head) {
+    if (head.size() != kHeadLen || !head.starts_with(kCueHead) || head.back() != '\n') return false;
+    for (size_t i = 12; i + 1 < kHeadLen; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(head[i]))) return false;
+    return true;
+}
+
+std::string newHead() {
+    static std::mt19937_64 random(std::random_device{}() ^ nowNs());
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(random() ^ nowNs()));
+    return kCueHead + std::string(hex) + "\n";
+}
+
+// Local file systems, whose pages every process of the machine shares: the cue is read
+// there without the look lock. Any other (NFS, SMB, FUSE, ...) is read under it.
+bool localFileSystem(uint64_t type) {
+    switch (type) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // xfs
+    case 0x9123683E:  // btrfs
+    case 0x01021994:  // tmpfs
+    case 0xF2F52010:  // f2fs
+    case 0x2FC12FC1:  // zfs
+    case 0x794C7630:  // overlayfs
+    case 0x3153464A:  // jfs
+    case 0x52654973:  // reiserfs
+        return true;
+    default:
+        return false;
+    }
+}
+
+// "<temporary name>\t<journal name>": bare names of the directory.
+bool parseLine(std::string_view line, CueLine& out) {
+    const size_t tab = line.find('\t');
+    if (tab == std::string_view::npos) return false;
+    out.temp = std::string(line.substr(0, tab));
+    out.name = std::string(line.substr(tab + 1));
+    auto bare = [](const std::string& n) {
+        return !n.empty() && n.find('/') == std::string::npos && n.find('\0') == std::string::npos &&
+               n.starts_with(kJournalPrefix);
+    };
+    return bare(out.temp) && bare(out.name) && isJournalName(out.name) &&
+           out.temp.find(std::string(kTempMark) + ".") != std::string::npos;
+}
+
+}  // namespace
+
+Cue::~Cue() { close(); }
+
+void Cue::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+void Cue::watch(const std::string& dir) {
+    close();
+    path_ = dir + "/" + kCounterName;
+    last_.clear();
+    off_ = 0;
+    struct statfs fs {};
+    lockToRead_ = ::statfs(dir.c_str(), &fs) != 0 || !localFileSystem(static_cast<uint64_t>(fs.f_type));
+}
+
+bool Cue::openFile() {
+    if (fd_ >= 0) return true;
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    identified_ = {};
+    return fd_ >= 0;
+}
+
+// Still the file under the cue's name? Asked once a second: a cue removed or replaced
+// under its name (by hand) is read from its start then.
+bool Cue::stillNamed() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - identified_ < std::chrono::seconds(1)) return true;
+    identified_ = now;
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 && st.st_nlink > 0;
+}
+
+bool Cue::read(CueNews& news, bool all) {
+    news = {};
+    if (fd_ >= 0 && !stillNamed()) {
+        close();
+        last_.clear();
+        news.restart = true;  // what was announced in the file gone is not known
+    }
+    if (!openFile()) {
+        // Nothing announced yet: the first announcement makes the cue, read from its start.
+        if (errno != ENOENT) news.restart = true;
+        last_.clear();
+        off_ = 0;
+        return !news.restart;
+    }
+    if (lockToRead_ && !cueLock(fd_, F_RDLCK, lockoff::kCueLook)) {
+        news.restart = true;
+        return false;
+    }
+    struct Unlock {
+        int fd;
+        bool locked;
+        ~Unlock() {
+            if (locked) cueLock(fd, F_UNLCK, lockoff::kCueLook);
+        }
+    } unlock{fd_, lockToRead_};
+    // From the last whole line read on, that line included: when it is not there any more,
+    // the cue started again (or was replaced) and is read from its start.
+    bool fromStart = all || last_.empty();
+    uint64_t at = 0;
+    std::string bytes;
+    for (;;) {
+        at = fromStart ? 0 : off_ - last_.size();
+        bytes.clear();
+        char buf[4096];
+        for (;;) {
+            const size_t n = readAt(fd_, at + bytes.size(), buf, sizeof buf);
+            bytes.append(buf, n);
+            if (n < sizeof buf) break;
+        }
+        if (fromStart || bytes.compare(0, last_.size(), last_) == 0) break;
+        news.restart = true;
+        fromStart = true;
+    }
+    size_t pos = 0;
+    if (!fromStart) {
+        pos = last_.size();
+    } else {
+        // The first line names this run of the cue.
+        const size_t nl = bytes.find('\n');
+        const std::string head = bytes.substr(0, nl == std::string::npos ? bytes.size() : nl + 1);
+        if (bytes.empty()) {
+            last_.clear();
+            off_ = 0;
+            return true;
+        }
+        if (!validHead(head)) {
+            news.restart = true;
+            // Nothing of this form to read: the end is the anchor for the next read.
+            last_ = bytes.substr(bytes.size() - std::min<size_t>(bytes.size(), 64));
+            off_ = bytes.size();
+            return true;
+        }
+        last_ = head;
+        pos = head.size();
+    }
+    for (;;) {
+        const size_t nl = bytes.find('\n', pos);
+        if (nl == std::string::npos) break;
+        CueLine line;
+        if (parseLine(std::string_view(bytes).substr(pos, nl - pos), line)) news.lines.push_back(std::move(line));
+        else news.restart = true;
+        last_ = bytes.substr(pos, nl + 1 - pos);
+        pos = nl + 1;
+    }
+    // A line being appended is read once whole; a long run without an end is no line.
+    if (bytes.size() - pos > kLongestLine) {
+        news.restart = true;
+        last_ = bytes.substr(bytes.size() - 64);
+        pos = bytes.size();
+    }
+    off_ = at + pos;
+    return true;
+}
+
+// Tells every workstation to look at the journal `name` (bare name) that is being made as
+// `temp`: its line appended to the cue under the cue's append lock. Called after the
+// temporary file exists and is held, before it is linked to `name`.
+void announceJournal(const std::string& dir, const std::string& temp, const std::string& name) {
+    const std::string path = dir + "/" + kCounterName;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) failErrno(EG_CREATE, 1004, "Datei kann nicht angelegt werden", path, errno);
+    struct Close {
+        int fd;
+        ~Close() {
+            cueLock(fd, F_UNLCK, lockoff::kCueAppend);
+            ::close(fd);
+        }
+    } closer{fd};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAppendLockMs);
+    while (!cueLock(fd, F_WRLCK, lockoff::kCueAppend)) {
+        if (errno != EAGAIN && errno != EACCES) failErrno(EG_LOCK, 1038, "Sperre nicht möglich"_cp, path, errno);
+        if (std::chrono::steady_clock::now() >= until) fail(EG_LOCK, 1038, "Sperre nicht möglich"_cp, path);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) failErrno(EG_WRITE, 1011, "Schreibfehler", path, errno);
+    char first[kHeadLen];
+    const std::string head(first, readAt(fd, 0, first, sizeof first));
+    std::string bytes;
+    uint64_t end = static_cast<uint64_t>(st.st_size);
+    if (!validHead(head) || st.st_size > kCounterLimit) {
+        if (::ftruncate(fd, 0) != 0) failErrno(EG_WRITE, 1011, "Schreibfehler", path, errno);
+        bytes = newHead();
+        end = 0;
+    }
+    bytes += temp + "\t" + name + "\n";
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t w = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(end + done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) failErrno(EG_WRITE, 1011, "Schreibfehler", path, w < 0 ? errno : ENOSPC);
+        done += static_cast<size_t>(w);
+    }
+}
+
+}  // namespace zev::rdd::jrnl
