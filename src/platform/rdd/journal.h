@@ -37,9 +37,13 @@
 //  5. A workstation rolls back a dead workstation's journal before it reads or writes what
 //     it names: at its start and at every lock and open of a table, index or memo file, under
 //     the locks a writer of those files takes (its share lock too); the others wait while it
-//     runs; several are rolled back newest first.
+//     runs (holding nothing of their own meanwhile, and asking the clerk after a bound:
+//     station_waits.h); several are rolled back newest first. Whoever undoes another
+//     workstation's save leaves it a record (undone_saves.h).
 //     AWorkstationDyingInASaveCostsTheOtherNothing, AStartWaitsForAnotherWorkstationsRollback,
-//     JournalOfARunningWorkstationIsLeftAlone.
+//     JournalOfARunningWorkstationIsLeftAlone,
+//     AStalledRollbackIsWaitedForOnlyUpToTheBoundAndNamesTheWorkstation,
+//     ASaveUndoneByAnotherWorkstationIsRecordedForTheInterruptedOne.
 //  6. A journal is seen under its name only locked and with its header: it is made and
 //     written under a temporary name and linked into place; a rename's backup is made only
 //     after its journal exists.  KilledAtEveryWriteOfASaveRollsBackToBeforeOrAfter.

@@ -20,6 +20,8 @@
 
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/rdd_error.h"
+#include "platform/rdd/station_waits.h"
+#include "platform/rdd/undone_saves.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
 
@@ -40,6 +42,7 @@ struct Watch {
     bool counterSeen = false;
     bool again = false;
     std::vector<std::pair<std::string, FileHandle>> running;
+    std::vector<std::string> busy;  // journals under another workstation's rollback
 };
 std::recursive_mutex watchMutex;
 std::atomic<bool> watching{false};
@@ -92,6 +95,7 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart, std::vector<Dama
     w.counter = counter;
     w.again = false;
     w.running.clear();
+    w.busy.clear();
     std::vector<Left> left;
     // A journal that fails its checks is applied not at all: at start it is kept aside and
     // reported; met later it stays for the next start to do so.
@@ -131,17 +135,12 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart, std::vector<Dama
         }
         l.file.setJournaled(false);
         l.file.setWatched(false);
-        bool gone = false;
-        for (;;) {
-            if (l.file.tryLock(lockoff::kBase, 2, true)) {
-                gone = true;
-                break;
-            }
-            if (lockFree(l.file, lockoff::kBase + 1, 1)) break;  // its save runs
-            // Another workstation rolls it back: everyone waits until it is done.
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            struct stat now {};
-            if (::stat(l.path.c_str(), &now) != 0 || now.st_ino != l.file.inode()) break;
+        const bool gone = l.file.tryLock(lockoff::kBase, 2, true);
+        if (!gone && !lockFree(l.file, lockoff::kBase + 1, 1)) {
+            // Another workstation rolls it back: everyone waits until it is done (outside
+            // this look, see waitForRollbacks), before anything is rolled back here.
+            w.busy.push_back(l.path);
+            continue;
         }
         struct stat now {};
         if (::stat(l.path.c_str(), &now) != 0 || now.st_ino != l.file.inode()) continue;  // done meanwhile
@@ -164,11 +163,20 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart, std::vector<Dama
         l.description = l.parsed.description;
         left.push_back(std::move(l));
     }
+    if (!w.busy.empty()) {
+        w.again = true;  // every thread's next lock waits for it too
+        return {};       // the journals taken are let go with their handles
+    }
     std::sort(left.begin(), left.end(), [](const Left& a, const Left& b) { return a.created > b.created; });
     std::vector<std::string> undone;
     for (Left& l : left) {
         apply(w.dir, l.parsed, l.path, Owner::gone);
-        if (!l.description.empty()) undone.push_back(l.description);
+        if (l.description.empty()) continue;
+        undone.push_back(l.description);
+        // The interrupted workstation is told at its next start, unless this is that start.
+        std::string host;
+        long pid = 0;
+        if (!atStart || !journalStation(l.path, host, pid) || host != hostName()) recordUndoneSave(l.path, l.description);
     }
     // Backups of a save whose journal is gone (committed, or blank and removed above).
     for (const auto& e : fs::directory_iterator(w.dir, ec)) {
@@ -180,22 +188,63 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart, std::vector<Dama
     return undone;
 }
 
+// Waits until none of the journals `busy` is under another workstation's rollback any more
+// (done, or its rollback mark free: that workstation is gone too). Bounded: the clerk is asked
+// after the bound (station_waits.h); a cancel leaves with an error.
+void waitForRollbacks(const std::vector<std::string>& busy) {
+    for (const std::string& path : busy) {
+        FileHandle f;
+        try {
+            f = FileHandle::open(path, true);
+        } catch (const RtError&) {
+            continue;  // done meanwhile
+        }
+        f.setJournaled(false);
+        f.setWatched(false);
+        StationWait w;
+        journalStation(path, w.host, w.pid);
+        waitForStation(w, [&] {
+            struct stat now {};
+            if (::stat(path.c_str(), &now) != 0 || now.st_ino != f.inode()) return true;
+            return lockFree(f, lockoff::kBase + 1, 1);
+        });
+    }
+}
+
+// Looks at the journals until none is under another workstation's rollback, and waits for
+// those without holding the watch (other threads go on; this thread's own locks meanwhile
+// look at no journal: inCheck is set by the caller).
+std::vector<std::string> lookAndWait(bool atStart, std::vector<DamagedJournal>* damaged) {
+    for (;;) {
+        std::vector<std::string> busy;
+        {
+            std::lock_guard<std::recursive_mutex> guard(watchMutex);
+            std::vector<std::string> undone = lookAtJournals(watch(), atStart, damaged);
+            if (watch().busy.empty()) return undone;
+            busy = watch().busy;
+        }
+        waitForRollbacks(busy);
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> rollBackLeftJournals(const std::string& dir, std::vector<DamagedJournal>* damaged) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    std::lock_guard<std::recursive_mutex> guard(watchMutex);
-    Watch& w = watch();
-    w.dir = fs::absolute(dir.empty() ? "." : dir, ec).lexically_normal().string();
-    if (!w.dir.empty() && w.dir.back() == '/' && w.dir.size() > 1) w.dir.pop_back();
+    {
+        std::lock_guard<std::recursive_mutex> guard(watchMutex);
+        Watch& w = watch();
+        w.dir = fs::absolute(dir.empty() ? "." : dir, ec).lexically_normal().string();
+        if (!w.dir.empty() && w.dir.back() == '/' && w.dir.size() > 1) w.dir.pop_back();
+    }
     std::vector<std::string> undone;
     {
         struct Guard {
             Guard() { inCheck = true; }
             ~Guard() { inCheck = false; }
         } g;
-        undone = lookAtJournals(w, true, damaged);
+        undone = lookAndWait(true, damaged);
     }
     watching = true;
     if (!undone.empty()) forgetAllCaches();
@@ -218,14 +267,15 @@ void stopWatching() { watching = false; }
 
 bool checkLeftJournals() {
     if (!watching || inCheck) return true;
-    std::lock_guard<std::recursive_mutex> guard(watchMutex);
     struct Guard {
         Guard() { inCheck = true; }
         ~Guard() { inCheck = false; }
     } g;
     try {
-        lookAtJournals(watch(), false, nullptr);
-    } catch (const RtError&) {
+        lookAndWait(false, nullptr);
+    } catch (const RtError& e) {
+        if (e.info().subCode == kWaitCancelled) throw;  // the clerk gave up the wait: so does the lock
+        std::lock_guard<std::recursive_mutex> guard(watchMutex);
         watch().again = true;  // a file it names is locked: the lock asked for waits
         return false;
     }
