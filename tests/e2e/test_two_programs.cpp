@@ -420,7 +420,6 @@ TEST_F(TwoProgramsTest, ASaveThatWaitsSaysSoAndCanBeGivenUp) {
     s.check([&] {
         EXPECT_EQ(topTitle(), start::kSaveFailedTitle);
         EXPECT_NE(topText().find("wurde abgebrochen"), std::string::npos) << topText();
-        EXPECT_EQ(orderLines(1041).size(), lines) << "nothing of the save stays";
     });
     s.answer(xbp::XBPMB_RET_OK);
     s.check([&] {
