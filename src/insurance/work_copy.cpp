@@ -101,15 +101,9 @@ std::string workCopyAlias() {
 }
 
 bool takeWorkCopyLock(const std::string& file, const Value& oDlg1) {
-    while (rdd::findFile(file, ".dbf")) {
-        const std::string answer =
-            ModalFen(Value("Versicherung wird schon bearbeitet! ; Nochmal versuchen? ; (Abbrechen mit ESC) "),
-                     Value("A C H T U N G !"), oDlg1);
-        if (answer == "ESC") return false;
-        // A copy another workstation holds open stays; the leftover of a crash goes.
-        macro::eraseWorkingFile(rdd::withDefaultExtension(file, ".dbf"), rdd::isFileHeld);
-    }
-    return true;
+    // A copy another workstation holds open stays; the leftover of a crash goes at once.
+    return start::takeWorkCopy([&] { return !rdd::findFile(file, ".dbf"); }, rdd::withDefaultExtension(file, ".dbf"),
+                               "Versicherung wird schon bearbeitet! ; Nochmal versuchen? ; (Abbrechen mit ESC) ", oDlg1);
 }
 
 std::vector<uint32_t> loadWorkCopy(const std::string& cAuf, const std::string& alias) {

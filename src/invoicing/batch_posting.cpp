@@ -43,14 +43,9 @@ public:
         if (given_up_.count(order)) return false;
         const std::string file = varText("cDatver") + invoiceCopyName(order) + ".dbf";
         HeldFile h;
-        while (!h.create(file)) {
-            const std::string answer = ModalFen(Value("Rechnung wird schon bearbeitet! ; Nochmal versuchen? ; (Abbrechen mit ESC) "),
-                                                Value("A C H T U N G !"), owner);
-            if (answer == "ESC") {
-                given_up_.insert(order);
-                return false;
-            }
-            Functions::call("FErase", {Value(file)});
+        if (!start::takeWorkCopy([&] { return h.create(file); }, file, kInvoiceBusyText, owner)) {
+            given_up_.insert(order);
+            return false;
         }
         held_.emplace(order, std::move(h));
         return true;

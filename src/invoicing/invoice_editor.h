@@ -44,6 +44,8 @@ bool saveInvoice(const std::string& cAuf, const std::string& copyName, const Loa
 
 // The work copy name of an order number ("r_1234"), the edit lock of its invoices.
 std::string invoiceCopyName(double order);
+// What the clerk is told while another workstation holds it.
+inline constexpr const char* kInvoiceBusyText = "Rechnung wird schon bearbeitet! ; Nochmal versuchen? ; (Abbrechen mit ESC) ";
 // Creates the file only when it does not exist (atomically); false when it exists.
 bool createExclusively(const std::string& path);
 // A file created and held in one step (an order's invoice lock taken by the posting): no

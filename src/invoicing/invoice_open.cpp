@@ -156,21 +156,16 @@ void InvoiceEditor::run() {
 }
 
 // The work copy, empty with the structure of auftr, is created and opened exclusively in one
-// step, so it is never there unheld: when it exists (another workstation edits the order,
-// the batch posting holds it, or a crash left it behind), the user may retry (the erase
-// succeeds only for a leftover) or give up with Esc.
+// step, so it is never there unheld: when another workstation holds it (edits the order, or
+// its batch posting holds it), the user may retry or give up with Esc; one left behind by a
+// workstation that died is erased and taken at once.
 bool InvoiceEditor::takeLock() {
     cAuf3temp_ = invoiceCopyName(fieldNum(area(kCases), "auftrnr"));
     vars::assign("cAuf3temp", Value(cAuf3temp_));
     const std::string file = varText("cDatver") + cAuf3temp_ + ".dbf";
     const rdd::DbfStructure structure = rdd::DbfStructure::make(area(kLines).table()->structure().fields(), file);
-    while (!area(kInvoiceCopy).useNew(file, structure)) {
-        const std::string answer = ModalFen(Value("Rechnung wird schon bearbeitet! ; Nochmal versuchen? ; (Abbrechen mit ESC) "),
-                                            Value("A C H T U N G !"), oDlg1_);
-        if (answer == "ESC") return false;
-        Functions::call("FErase", {Value(file)});
-    }
-    return true;
+    return start::takeWorkCopy([&] { return area(kInvoiceCopy).useNew(file, structure); }, file, kInvoiceBusyText,
+                               oDlg1_);
 }
 
 std::string InvoiceEditor::chooseSample() {

@@ -3,15 +3,20 @@
 #include <unistd.h>
 
 #include <climits>
+#include <utility>
+#include <ctime>
 #include <filesystem>
 
 #include "platform/base/cp850.h"
 #include "platform/base/numbers.h"
 #include "platform/rt/error.h"
+#include "platform/rdd/undone_saves.h"
 #include "platform/xbp/dialogs.h"
 #include "platform/xbp/xbppart.h"
+#include "start/error_handler.h"
 #include "start/table_routines.h"
 #include "start/table_thread.h"
+#include "start/wait_notice.h"
 
 namespace zev::start {
 
@@ -20,8 +25,23 @@ using namespace zev::literals;
 const char* const kSaveFailedTitle = "Speichern fehlgeschlagen";
 const char* const kUndoneSavesTitle = "Unterbrochene Speicherung";
 
+namespace {
+std::string running;  // the save under saveAllOrNothing
+
+std::string saveCancelledText(const std::string& what) {
+    return "Die Speicherung \"" + what + "\" wurde abgebrochen.\n\nEs wurde nichts geändert."_cp;
+}
+}  // namespace
+
+const std::string& runningSave() { return running; }
+
 bool saveAllOrNothing(const std::string& what, const std::function<void()>& save, const Value& owner) {
     std::string text;
+    struct Running {
+        std::string outer;
+        explicit Running(const std::string& what) : outer(std::exchange(running, what)) {}
+        ~Running() { running = outer; }
+    } named(what);
     try {
         rdd::Transaction t(what);
         save();
@@ -30,8 +50,10 @@ bool saveAllOrNothing(const std::string& what, const std::function<void()>& save
     } catch (const RtError& e) {
         // The transaction has been rolled back when it was left.
         const bool waited = e.info().genCode == EG_LOCK && e.info().subCode == kSaveLockWait;
+        const bool cancelled = e.info().genCode == EG_LOCK && e.info().subCode == rdd::kWaitCancelled;
         if (rdd::saveUndecided()) text = saveUndecidedText(what, e.info().text());
         else if (waited) text = saveWaitedText(what, e.info().description);
+        else if (cancelled) text = saveCancelledText(what);
         else text = saveFailedText(what, e.info().text());
     }
     xbp::ConfirmBox(xbp::partOf(owner), text, kSaveFailedTitle, xbp::XBPMB_OK, xbp::XBPMB_WARNING);
@@ -100,14 +122,61 @@ std::vector<std::string> rollBackInterruptedSaves(std::vector<rdd::DamagedJourna
     return saves;
 }
 
+namespace {
+
+// "am 16.12.2026 um 03:20 Uhr"
+std::string whenText(int64_t seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm {};
+    char buf[48] = {};
+    if (!::localtime_r(&t, &tm) || !std::strftime(buf, sizeof buf, "am %d.%m.%Y um %H:%M Uhr", &tm)) return {};
+    return buf;
+}
+
+std::string undoerText(const rdd::UndoneSave& u) {
+    return "Arbeitsplatz " + u.undoneByHost + " (Prozess " + std::to_string(u.undoneByPid) + ")";
+}
+
+// Every save undone is noted in the error log as well, where it is found after the message.
+void logUndoneSave(const std::string& description, const rdd::UndoneSave* elsewhere) {
+    ErrorInfo e;
+    e.subSystem = "ZEV";
+    e.operation = "Start";
+    e.description = "Die Speicherung \"" + description + "\" wurde unterbrochen und rückgängig gemacht"_cp;
+    if (elsewhere) e.description += " (von " + undoerText(*elsewhere) + " " + whenText(elsewhere->when) + ")";
+    writeErrorLog(e);
+}
+
+}  // namespace
+
+std::string undoneElsewhereText(const std::vector<rdd::UndoneSave>& saves) {
+    if (saves.empty()) return {};
+    if (saves.size() == 1) {
+        const rdd::UndoneSave& u = saves.front();
+        return "Die Speicherung \"" + u.description +
+               "\" wurde unterbrochen ; und rückgängig gemacht. ; Bitte erfassen Sie sie noch einmal. ; ; "_cp +
+               undoerText(u) + " hat sie " + whenText(u.when) + " zurückgenommen."_cp;
+    }
+    std::string text = "Diese Speicherungen wurden unterbrochen ; und rückgängig gemacht:"_cp;
+    for (const rdd::UndoneSave& u : saves)
+        text += " ; - " + u.description + " (" + undoerText(u) + ", " + whenText(u.when) + ")";
+    return text + " ; Bitte erfassen Sie sie noch einmal.";
+}
+
 std::vector<std::string> undoInterruptedSaves() {
     std::vector<rdd::DamagedJournal> damaged;
     std::vector<std::string> saves = rollBackInterruptedSaves(&damaged);
-    if (saves.empty() && damaged.empty()) return saves;  // nothing to tell: no wait for the window thread
+    // Saves of this workstation that another one undid after it died.
+    const std::vector<rdd::UndoneSave> elsewhere = rdd::takeUndoneSaves(".");
+    for (const std::string& d : saves) logUndoneSave(d, nullptr);
+    for (const rdd::UndoneSave& u : elsewhere) logUndoneSave(u.description, &u);
+    if (saves.empty() && damaged.empty() && elsewhere.empty()) return saves;  // nothing to tell: no wait for the window thread
     onWindowThread([&] {
         if (!saves.empty()) xbp::MsgBox(undoneSavesText(saves), kUndoneSavesTitle);
+        if (!elsewhere.empty()) xbp::MsgBox(undoneElsewhereText(elsewhere), kUndoneSavesTitle);
         if (!damaged.empty()) xbp::MsgBox(damagedJournalsText(damaged), kUndoneSavesTitle);
     });
+    for (const rdd::UndoneSave& u : elsewhere) saves.push_back(u.description);
     return saves;
 }
 

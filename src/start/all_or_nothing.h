@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/rdd/journal.h"
+#include "platform/rdd/undone_saves.h"
 #include "platform/rdd/work_area.h"
 #include "platform/rt/value.h"
 
@@ -47,11 +48,14 @@ extern const char* const kSaveFailedTitle;
 // A journal that fails its checks is not applied: it is kept aside and listed in `damaged`.
 std::vector<std::string> rollBackInterruptedSaves(std::vector<rdd::DamagedJournal>* damaged = nullptr);
 // At start, before anything reads the tables: the above, and the clerk is told which saves
-// were undone, so that they can be done again, and which journals were damaged. Answers the
-// saves undone.
+// were undone (by this start, or by another workstation after this one had died: the records
+// of rdd::takeUndoneSaves), so that they can be done again, and which journals were damaged;
+// the saves undone are noted in the error log too. Answers the saves undone.
 std::vector<std::string> undoInterruptedSaves();
 // The message naming the saves undone ("" when none).
 std::string undoneSavesText(const std::vector<std::string>& saves);
+// The message naming saves of this workstation that another one undid ("" when none).
+std::string undoneElsewhereText(const std::vector<rdd::UndoneSave>& saves);
 // The message naming the damaged journals kept aside: their saves' tables may be mixed.
 std::string damagedJournalsText(const std::vector<rdd::DamagedJournal>& damaged);
 extern const char* const kUndoneSavesTitle;

@@ -8,6 +8,7 @@
 #include "start/modal_fen.h"
 #include "start/sage.h"
 #include "start/startup.h"
+#include "start/wait_notice.h"
 #include "start/table_routines.h"
 #include "start/text_window.h"
 
@@ -98,6 +99,7 @@ void registerTextMode() {
 }  // namespace
 
 void registerFunctions() {
+    installWaitNotice();  // the engine's waits for other workstations are shown to the clerk
     registerStartUp();
     registerTableRoutines();
     registerWindows();

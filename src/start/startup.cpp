@@ -26,6 +26,7 @@
 #include "start/settings_record.h"
 #include "start/table_routines.h"
 #include "start/table_thread.h"
+#include "start/wait_notice.h"
 
 namespace zev {
 
@@ -145,6 +146,7 @@ void openMainTables() {
 
 void startTableEngine() {
     rdd::installTableEngine();
+    installWaitNotice();
     macro::registerStandardFunctions();
     settings().exclusive = true;
     setDateFormat("dd.mm.yyyy");

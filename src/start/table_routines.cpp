@@ -6,7 +6,10 @@
 #include "platform/base/cp850.h"
 #include "platform/base/numbers.h"
 #include "platform/base/settings.h"
+#include "platform/macro/stdlib.h"
+#include "platform/rdd/file_handle.h"
 #include "platform/rdd/journal.h"
+#include "platform/rdd/station_waits.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
 #include "platform/rt/vars.h"
@@ -93,13 +96,44 @@ void setSaveLockWait(double seconds) { saveLockWaitSeconds = seconds; }
 // another desk that waits for this one: the wait has an end. It runs no events (nothing the
 // clerk does meanwhile acts inside the save); at the end the save is left with an error,
 // which rolls it back.
+// While it waits, a notice says so and lets the clerk give the save up (rdd::WaitHooks): the
+// save is then left with an error too, and nothing of it stays.
 void lockInSave(const std::function<bool()>& attempt, rdd::WorkArea& a) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(saveLockWaitSeconds);
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::duration<double>(saveLockWaitSeconds);
+    rdd::StationWait w;
+    w.kind = rdd::StationWait::Kind::record;
+    struct Over {
+        bool waited = false;
+        ~Over() {
+            if (waited) rdd::waitHooks().waitOver();
+        }
+    } over;
     while (!attempt()) {
-        if (std::chrono::steady_clock::now() >= end)
-            throwError(EG_LOCK, kSaveLockWait, waitedFor(a), "Satzsp", {}, a.alias());
+        if (!over.waited) w.what = waitedFor(a);
+        over.waited = true;
+        if (Clock::now() >= end) throwError(EG_LOCK, kSaveLockWait, w.what, "Satzsp", {}, a.alias());
+        if (!rdd::waitHooks().waiting(w, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start)))
+            rdd::failWaitCancelled(w);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+}
+
+bool takeWorkCopy(const std::function<bool()>& take, const std::string& file, const std::string& busyText,
+                  const Value& owner) {
+    bool leftoverErased = false;
+    while (!take()) {
+        // Erased only when nobody holds it: another workstation's copy stays.
+        const bool erased = macro::eraseWorkingFile(file, rdd::isFileHeld) == 0;
+        if (erased && !leftoverErased) {
+            leftoverErased = true;
+            continue;
+        }
+        if (ModalFen(Value(busyText), Value("A C H T U N G !"), owner) == "ESC") return false;
+        leftoverErased = false;
+    }
+    return true;
 }
 
 bool openAtStart(const std::string& dat) {

@@ -1,5 +1,8 @@
 #include "start/table_thread.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <atomic>
 #include <utility>
 
@@ -73,6 +76,12 @@ void TableThread::handOver(const std::function<void()>& fn) {
     changed_.wait(lock, [this] { return handedDone_; });
     handed_ = nullptr;
     if (std::exception_ptr error = std::exchange(handedError_, nullptr)) std::rethrow_exception(error);
+}
+
+bool windowThreadReachable() {
+    if (running.load() && onTableThread) return true;
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
 }
 
 void onWindowThread(const std::function<void()>& fn) {

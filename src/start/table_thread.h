@@ -28,6 +28,9 @@ public:
 
 private:
     friend void onWindowThread(const std::function<void()>& fn);
+// True on the window thread and on a running TableThread's thread: where onWindowThread can
+// show something (not on a helper thread of the engine).
+bool windowThreadReachable();
     void handOver(const std::function<void()>& fn);
     void runHandedOver(std::unique_lock<std::mutex>& lock);
 
@@ -44,5 +47,8 @@ private:
 // Runs fn on the window thread: called on a running TableThread's thread, it hands fn over
 // and waits (an exception fn throws comes back here); on any other thread it runs fn here.
 void onWindowThread(const std::function<void()>& fn);
+// True on the window thread and on a running TableThread's thread: where onWindowThread can
+// show something (not on a helper thread of the engine).
+bool windowThreadReachable();
 
 }  // namespace zev::start

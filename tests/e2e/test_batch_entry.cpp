@@ -1,9 +1,14 @@
 // The batch entry of invoice lines: lines for several orders, the order field and its
 // lookup, the posting into auftr and the case totals, and the report of lines not posted.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "e2e_fixture.h"
+#include "invoicing/invoice_editor.h"
 #include "platform/macro/stdlib.h"
 #include "platform/rdd/file_handle.h"
 #include "station.h"
@@ -363,6 +368,42 @@ TEST_F(BatchEntryTest, InNetworkOperationTheUsersAreWarnedAndAnOrderBeingEditedI
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
     EXPECT_EQ(countWhere("auftr", "AUFTRNR", 1041), lines);
+}
+
+// A workstation that died inside a posting leaves the invoice locks of the orders it named
+// behind, held by nobody: the next posting into such an order takes the lock over without a
+// "wird schon bearbeitet!".
+TEST_F(BatchEntryTest, AnOrderLockLeftByAPostingThatDiedIsTakenOverWithoutAWord) {
+    setSetting("LOC_OR_NET", Value("N"));
+    const size_t lines = orderLines(1042).size();
+    xbp::ScriptedUser s;
+    s.check([] {
+        const std::string file = vars::get("cDatver").str() + invoicing::invoiceCopyName(1042) + ".dbf";
+        const pid_t dead = ::fork();
+        if (dead == 0) {  // takes the lock as a posting does and dies holding it
+            invoicing::HeldFile held;
+            ::_exit(held.create(file) ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(dead, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_TRUE(std::filesystem::exists(file));
+    });
+    press(s, "Stapel-Eingabe");
+    s.check([] { modalGrid()->setColPos(2); });
+    s.type("1010").key(13).key(27);
+    s.key(xbp::xbeK_F10);
+    s.check([] { EXPECT_NE(topText().find("K E I N Benutzer darf jetzt"), std::string::npos) << topText(); });
+    s.key(13);
+    s.check([] {
+        EXPECT_EQ(topText().find("wird schon bearbeitet"), std::string::npos) << topText();
+        EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText();
+    });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_EQ(orderLines(1042).size(), lines + 1);
+    EXPECT_EQ(lastLines(1042, 1), (std::vector<std::string>{"0117:Erdbestattungssarg Kiefer natur:890.00"}));
+    EXPECT_FALSE(std::filesystem::exists(dir() + "/r_1042.dbf"));
 }
 
 // A posting holds the invoice lock of every order it has posted into until the posting is

@@ -57,7 +57,7 @@ protected:
     std::unique_ptr<Station> station_;
 };
 
-TEST_F(TwoStations, ACopyOpenElsewhereHoldsTheScreenUntilEscAndALeftoverIsErasedByOk) {
+TEST_F(TwoStations, ACopyOpenElsewhereHoldsTheScreenUntilEscALeftoverIsTakenOverAtOnce) {
     xbp::ScriptedUser s;
     s.check([this] {
         // A work copy of order 1042, made after the start (which erases leftovers) and held
@@ -78,10 +78,8 @@ TEST_F(TwoStations, ACopyOpenElsewhereHoldsTheScreenUntilEscAndALeftoverIsErased
         EXPECT_FALSE(rdd::workspace().area(12).used());
         EXPECT_EQ(station_->ask("release"), "ok");  // the other workstation crashed, say
     });
-    openInsurance(s);
-    lockMessage(s);
-    s.key(13);  // now the leftover is erased and the screen opens
-    s.check([] { EXPECT_EQ(topTitle(), kTitle1042); });
+    openInsurance(s);  // the leftover nobody holds is erased without a word
+    s.check([] { EXPECT_EQ(topTitle(), kTitle1042) << topText(); });
     s.key(27).answer(7);
     s.check([this] { EXPECT_FALSE(workCopyExists()); });
     quit(s);

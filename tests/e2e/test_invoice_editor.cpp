@@ -407,7 +407,7 @@ TEST_F(InvoiceEditorTest, ASaveAboveTheLimitOrWithAnAmountThatWouldBeLostIsRefus
     EXPECT_EQ(caseField(1043, "RECHBTR0EU").n(), 99999.99);
 }
 
-TEST_F(InvoiceEditorTest, AWorkCopyHeldElsewhereKeepsTheEditorAwayALeftoverIsErased) {
+TEST_F(InvoiceEditorTest, AWorkCopyHeldElsewhereKeepsTheEditorAwayALeftoverIsTakenOverAtOnce) {
     setSetting("LOC_OR_NET", Value("N"));  // network operation: the tables are shared
     std::unique_ptr<Station> station;
     xbp::ScriptedUser s;
@@ -429,9 +429,8 @@ TEST_F(InvoiceEditorTest, AWorkCopyHeldElsewhereKeepsTheEditorAwayALeftoverIsEra
         station->send("release");
         EXPECT_EQ(station->read(), "ok");
     });
-    openEditor(s);  // now only a leftover: one message, OK erases it
-    s.key(13);
-    s.check([] { EXPECT_EQ(topTitle().substr(0, 20), "Rechnung zu Auftrag "); });
+    openEditor(s);  // now only a leftover, as a workstation that died leaves it: taken over at once
+    s.check([] { EXPECT_EQ(topTitle().substr(0, 20), "Rechnung zu Auftrag ") << topText(); });
     s.key(27).answer(7);
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");

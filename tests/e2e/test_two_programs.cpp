@@ -13,6 +13,7 @@
 #include "platform/xbp/dialogs.h"
 #include "start/all_or_nothing.h"
 #include "start/table_routines.h"
+#include "start/wait_notice.h"
 #include "station.h"
 
 namespace zev::e2e {
@@ -428,6 +429,48 @@ TEST_F(TwoProgramsTest, ABatchLineOfAnInvoiceBeingEditedStaysInTheBatchEntryUnti
     EXPECT_TRUE(after1041.back().ends_with(":Hygienische Versorgung und Einkleidung:190.00")) << after1041.back();
     ASSERT_EQ(after1042.size(), lines1042 + 1);
     EXPECT_TRUE(after1042.back().ends_with(":Sargausstattung Decke und Kissen:145.00")) << after1042.back();
+}
+
+// While a save waits for a record another workstation holds, a notice says what it waits for
+// and that the clerk may give it up; "Abbrechen" undoes the save (nothing of it stays), the
+// editor keeps the typed line, and the next F10 stores it once.
+TEST_F(TwoProgramsTest, ASaveThatWaitsSaysSoAndCanBeGivenUp) {
+    const size_t lines = orderLines(1041).size();
+    const double stock = artField("1020", "BESTAND");
+    std::unique_ptr<Station> other;
+    xbp::ScriptedUser s;
+    openInvoice(s, 1041);
+    s.type("1020").key(13).key(27);
+    s.check([&] {
+        other = std::make_unique<Station>();
+        ASSERT_EQ(other->read(), "ready");
+        ASSERT_EQ(other->ask("lockrec art 2"), "ok");  // 1020, as a save elsewhere holds it
+    });
+    s.key(xbp::xbeK_F10);
+    s.checkInPause([] {
+        EXPECT_EQ(topTitle(), start::kWaitTitle);
+        EXPECT_NE(topText().find("Die Speicherung \"Rechnung zu Auftrag 1041\" wartet auf Satz 2 der Tabelle art"),
+                  std::string::npos)
+            << topText();
+        EXPECT_NE(topText().find("Abbrechen"), std::string::npos) << topText();
+    });
+    s.pauseKey(27);
+    s.check([&] {
+        EXPECT_EQ(topTitle(), start::kSaveFailedTitle);
+        EXPECT_NE(topText().find("wurde abgebrochen"), std::string::npos) << topText();
+    });
+    s.answer(xbp::XBPMB_RET_OK);
+    s.check([&] {
+        EXPECT_NE(topTitle().find("Rechnung zu Auftrag   1041"), std::string::npos) << topTitle();
+        EXPECT_EQ(other->ask("unlockrec"), "ok");
+    });
+    s.key(xbp::xbeK_F10);
+    s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText(); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    other.reset();
+    EXPECT_EQ(orderLines(1041).size(), lines + 1);
+    EXPECT_EQ(artField("1020", "BESTAND"), stock - 1);
 }
 
 // A save that meets a record another workstation holds waits for it: given free within the

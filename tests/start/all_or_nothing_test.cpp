@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 #include "fixtures.h"
@@ -20,6 +21,7 @@
 #include "platform/xbp/xbpstatic.h"
 #include "platform/xbp/scripted.h"
 #include "start/all_or_nothing.h"
+#include "start/error_handler.h"
 #include "start/startup.h"
 #include "start/table_thread.h"
 
@@ -119,6 +121,57 @@ TEST_F(AllOrNothing, TheStartUndoesAnInterruptedSaveBeforeTheWorkCopiesGoAndName
     EXPECT_TRUE(copyThereAtTheMessage);
     EXPECT_EQ(atCaseWindow, before);
     EXPECT_FALSE(std::filesystem::exists("r_1.dbf"));  // the maintenance erased it after
+}
+
+// A workstation dies in a save and another one, still running, undoes it (its lock meets
+// the journal first): the interrupted workstation's next start tells its clerk all the same,
+// naming who undid it, and the error log has it.
+TEST_F(AllOrNothing, ASaveAnotherWorkstationUndidIsToldAtTheNextStartAndLogged) {
+    makeSettingsTable();
+    makeMainTables({1, 2, 3});
+    const std::vector<std::string> before = caseNames();
+    rdd::rollBackLeftJournals(".");  // the other workstation runs
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        rdd::Transaction t("Rechnung zu Auftrag 2");
+        renameCases();
+        rdd::setFileOpHook([](const std::string& path, rdd::FileOp op) {
+            if (op == rdd::FileOp::sync && !rdd::isJournalName(path)) ::_exit(0);
+            return 0;
+        });
+        t.commit();
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    {
+        rdd::WorkArea& a = rdd::workspace().area(30);
+        ASSERT_TRUE(a.use("best", "best", false, true));
+        ASSERT_TRUE(a.lockRecord(1));  // the running workstation undoes the dead one's save
+        a.close();
+    }
+    ASSERT_EQ(caseNames(), before);
+    ASSERT_FALSE(std::filesystem::exists(start::kErrorLogFile));
+
+    xbp::ScriptedUser user;
+    std::string shown;
+    user.check([&] {
+        EXPECT_EQ(boxTitle(), "Unterbrochene Speicherung");
+        shown = boxText();
+    });
+    user.answer(xbp::XBPMB_RET_OK);
+    user.install();
+    start::TableThread tables([] { start::makeTablesReady(); });  // the dead workstation starts again
+    tables.finish();
+    EXPECT_TRUE(user.done()) << "nothing told";
+    EXPECT_NE(shown.find("Die Speicherung \"Rechnung zu Auftrag 2\" wurde unterbrochen"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Bitte erfassen Sie sie noch einmal."), std::string::npos) << shown;
+    EXPECT_NE(shown.find("(Prozess " + std::to_string(::getpid()) + ")"), std::string::npos) << shown;
+    std::ifstream log(start::kErrorLogFile);
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find("Die Speicherung \"Rechnung zu Auftrag 2\" wurde unterbrochen"), std::string::npos) << logged;
+    EXPECT_EQ(caseNames(), before);
 }
 
 TEST_F(AllOrNothing, AFailedWriteLeavesNothingOfTheSaveAndSaysSo) {

@@ -41,11 +41,15 @@
 //     it names: at its start and at every lock and open of a table, index or memo file, under
 //     the locks a writer of those files takes (its share lock too); after every read of a
 //     shared table or memo file (a record gone to, skipped onto or browsed, a memo), which is
-//     read again then; the others wait while it runs; several are rolled back newest first.
+//     read again then; the others wait while it runs (holding nothing of their own meanwhile,
+//     and asking the clerk after a bound: station_waits.h); several are rolled back newest
+//     first. Whoever undoes another workstation's save leaves it a record (undone_saves.h).
 //     A lock or an open is refused only where another workstation holds what it asks for.
 //     AWorkstationDyingInASaveCostsTheOtherNothing, AStartWaitsForAnotherWorkstationsRollback,
 //     JournalOfARunningWorkstationIsLeftAlone, ReadsNeverSeeTheSaveOfAWorkstationThatIsGone,
-//     ACueThatKeepsChangingRefusesNoLockAndNoOpen.
+//     ACueThatKeepsChangingRefusesNoLockAndNoOpen,
+//     AStalledRollbackIsWaitedForOnlyUpToTheBoundAndNamesTheWorkstation,
+//     ASaveUndoneByAnotherWorkstationIsRecordedForTheInterruptedOne.
 //  6. A journal is seen under its name only locked and with its header: it is made and
 //     written under a temporary name and linked into place; a rename's backup is made only
 //     after its journal exists.  KilledAtEveryWriteOfASaveRollsBackToBeforeOrAfter.

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,8 @@
 
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/rdd_error.h"
+#include "platform/rdd/station_waits.h"
+#include "platform/rdd/undone_saves.h"
 #include "platform/rt/error.h"
 
 namespace zev::rdd {
@@ -45,6 +48,7 @@ struct Watch {
     std::vector<std::pair<std::string, FileHandle>> running;
     // When the whole directory was last looked at.
     std::chrono::steady_clock::time_point wholeLook;
+    std::vector<std::string> busy;  // journals under another workstation's rollback
 };
 // Announcements that may have been missed (what the cue holds is not all in this process's
 // form) make the whole directory looked at, at most this often: a cue that is written over
@@ -151,6 +155,7 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart, std::vector<Dama
                                         bool full = true) {
     namespace fs = std::filesystem;
     std::error_code ec;
+    w.busy.clear();
     std::vector<Left> left;
     // A journal that fails its checks is applied not at all: at start it is kept aside and
     // reported; met later it stays for the next start to do so.
@@ -182,17 +187,12 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart, std::vector<Dama
         }
         l.file.setJournaled(false);
         l.file.setWatched(false);
-        bool gone = false;
-        for (;;) {
-            if (l.file.tryLock(lockoff::kBase, 2, true)) {
-                gone = true;
-                break;
-            }
-            if (lockFree(l.file, lockoff::kBase + 1, 1)) break;  // its save runs
-            // Another workstation rolls it back: everyone waits until it is done.
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            struct stat now {};
-            if (::stat(l.path.c_str(), &now) != 0 || now.st_ino != l.file.inode()) break;
+        const bool gone = l.file.tryLock(lockoff::kBase, 2, true);
+        if (!gone && !lockFree(l.file, lockoff::kBase + 1, 1)) {
+            // Another workstation rolls it back: everyone waits until it is done (outside
+            // this look, see waitForRollbacks), before anything is rolled back here.
+            w.busy.push_back(l.path);
+            continue;
         }
         if (gone && rolledBackMeanwhile(l.file)) continue;
         if (!gone) {
@@ -214,11 +214,23 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart, std::vector<Dama
         l.description = l.parsed.description;
         left.push_back(std::move(l));
     }
+    if (!w.busy.empty()) {
+        // Looked at again, by every thread's next lock too; the journals taken are let go
+        // with their handles.
+        for (const std::string& path : w.busy) w.toLook.push_back(path);
+        for (const Left& l : left) w.toLook.push_back(l.path);
+        return {};
+    }
     std::sort(left.begin(), left.end(), [](const Left& a, const Left& b) { return a.created > b.created; });
     std::vector<std::string> undone;
     for (Left& l : left) {
         apply(w.dir, l.parsed, l.path, Owner::gone);
-        if (!l.description.empty()) undone.push_back(l.description);
+        if (l.description.empty()) continue;
+        undone.push_back(l.description);
+        // The interrupted workstation is told at its next start, unless this is that start.
+        std::string host;
+        long pid = 0;
+        if (!atStart || !journalStation(l.path, host, pid) || host != hostName()) recordUndoneSave(l.path, l.description);
     }
     if (!full) return undone;
     // Backups of a save whose journal is gone (committed, or blank and removed above).
@@ -271,16 +283,53 @@ bool somethingToLook(Watch& w) {
     return !w.toLook.empty() || wholeLookDue(w);
 }
 
+// Waits until none of the journals `busy` is under another workstation's rollback any more
+// (done, or its rollback mark free: that workstation is gone too). Bounded: the clerk is asked
+// after the bound (station_waits.h); a cancel leaves with an error.
+void waitForRollbacks(const std::vector<std::string>& busy) {
+    for (const std::string& path : busy) {
+        FileHandle f;
+        try {
+            f = FileHandle::open(path, true);
+        } catch (const RtError&) {
+            continue;  // done meanwhile
+        }
+        f.setJournaled(false);
+        f.setWatched(false);
+        StationWait sw;
+        journalStation(path, sw.host, sw.pid);
+        waitForStation(sw, [&] { return rolledBackMeanwhile(f) || lockFree(f, lockoff::kBase + 1, 1); });
+    }
+}
+
+// Looks at the journals (`look`, under the watch) until none is under another workstation's
+// rollback, and waits for those without holding the watch (other threads go on; this
+// thread's own locks meanwhile look at no journal: inCheck is set by the caller).
+std::vector<std::string> lookAndWait(const std::function<std::vector<std::string>(Watch&)>& look) {
+    for (;;) {
+        std::vector<std::string> busy;
+        {
+            std::lock_guard<std::recursive_mutex> guard(watchMutex);
+            std::vector<std::string> undone = look(watch());
+            if (watch().busy.empty()) return undone;
+            busy = watch().busy;
+        }
+        waitForRollbacks(busy);
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> rollBackLeftJournals(const std::string& dir, std::vector<DamagedJournal>* damaged) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    std::lock_guard<std::recursive_mutex> guard(watchMutex);
-    Watch& w = watch();
-    w.dir = fs::absolute(dir.empty() ? "." : dir, ec).lexically_normal().string();
-    if (!w.dir.empty() && w.dir.back() == '/' && w.dir.size() > 1) w.dir.pop_back();
-    w.cue.watch(w.dir);
+    {
+        std::lock_guard<std::recursive_mutex> guard(watchMutex);
+        Watch& w = watch();
+        w.dir = fs::absolute(dir.empty() ? "." : dir, ec).lexically_normal().string();
+        if (!w.dir.empty() && w.dir.back() == '/' && w.dir.size() > 1) w.dir.pop_back();
+        w.cue.watch(w.dir);
+    }
     std::vector<std::string> undone;
     {
         struct Guard {
@@ -289,7 +338,7 @@ std::vector<std::string> rollBackLeftJournals(const std::string& dir, std::vecto
         } g;
         // Journals kept aside and rolled back are made durable together.
         DirectorySyncBatch batch;
-        undone = lookAtJournals(w, true, damaged);
+        undone = lookAndWait([&](Watch& w) { return lookAtJournals(w, true, damaged); });
         batch.finish();
     }
     watching = true;
@@ -310,22 +359,22 @@ void stopWatching() { watching = false; }
 namespace {
 // The look of checkLeftJournals; its error (a journal that cannot be rolled back now) goes up.
 void lookNow() {
-    std::lock_guard<std::recursive_mutex> guard(watchMutex);
     struct Guard {
         Guard() { inCheck = true; }
         ~Guard() { inCheck = false; }
     } g;
-    Watch& w = watch();
-    const bool whole = wholeLookDue(w);
-    const std::vector<std::string> named = w.toLook;
-    try {
-        lookAtJournals(w, false, nullptr, whole);
-    } catch (const RtError&) {
-        // A file it names is locked: the journals are looked at again next time.
-        if (whole) w.scan = true, w.wholeLook = {};
-        else w.toLook = named;
-        throw;
-    }
+    lookAndWait([](Watch& w) {
+        const bool whole = wholeLookDue(w);
+        const std::vector<std::string> named = w.toLook;
+        try {
+            return lookAtJournals(w, false, nullptr, whole);
+        } catch (const RtError&) {
+            // A file it names is locked: the journals are looked at again next time.
+            if (whole) w.scan = true, w.wholeLook = {};
+            else w.toLook = named;
+            throw;
+        }
+    });
 }
 }  // namespace
 
@@ -333,7 +382,8 @@ bool checkLeftJournals() {
     if (!watching || inCheck) return true;
     try {
         lookNow();
-    } catch (const RtError&) {
+    } catch (const RtError& e) {
+        if (e.info().subCode == kWaitCancelled) throw;  // the clerk gave up the wait: so does the lock
         return false;  // the lock asked for waits
     }
     return true;

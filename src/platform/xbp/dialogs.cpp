@@ -123,11 +123,7 @@ public:
     }
 
     int run() {
-        XbpPtr before = focusPart();
-        dlg_->setModalState(XBP_DISP_APPMODAL);
-        dlg_->show();
-        if (!parts_.empty()) SetAppFocus(parts_[focus_]);
-        detail::pushAnswerer([this](int code) { return pressAnswer(code); });
+        XbpPtr before = open();
         int answer = 0;
         try {
             answer = loop();
@@ -139,7 +135,28 @@ public:
         return answer;
     }
 
-private:
+    // Shown without waiting for an answer (a notice while the program works); answers the
+    // part that had the focus, for finish().
+    XbpPtr open() {
+        XbpPtr before = focusPart();
+        dlg_->setModalState(XBP_DISP_APPMODAL);
+        dlg_->show();
+        if (!parts_.empty()) SetAppFocus(parts_[focus_]);
+        detail::pushAnswerer([this](int code) { return pressAnswer(code); });
+        return before;
+    }
+
+    // The events queued meanwhile, as in a pause: the chosen answer, or -1 when none came.
+    int poll() {
+        for (;;) {
+            Value mp1, mp2;
+            XbpPtr o;
+            const int n = detail::waitEvent(0, 10, detail::WaitKind::KeyPause, mp1, mp2, o);
+            if (n == 0) return -1;
+            if (const int a = handle(n, mp1, mp2, o); a >= 0) return a;
+        }
+    }
+
     void finish(const XbpPtr& before) {
         detail::popAnswerer();
         dlg_->setModalState(XBP_DISP_MODELESS);
@@ -147,6 +164,7 @@ private:
         if (before && !before->isDestroyed()) SetAppFocus(before);
     }
 
+private:
     // The scripted user presses the button as a user would: a native click.
     bool pressAnswer(int code) {
         for (size_t i = 0; i < buttons_.size(); ++i)
@@ -202,20 +220,22 @@ private:
             Value mp1, mp2;
             XbpPtr o;
             int n = AppEvent(mp1, mp2, o);
-            bool ours = o && (o == dlg_ || o->topLevel() == dlg_);
-            if (ours && n == xbeP_Close) return escAnswer_;
-            if (ours && n == xbeP_Keyboard) {
-                int a = keyAnswer(static_cast<int>(mp1.n()), o);
-                if (a >= 0) return a;
-                continue;  // the box's keys go nowhere else
-            }
-            if (ours && n == xbeP_Activate) {
-                int i = indexOf(o);
-                if (i >= 0) return buttons_[i].answer;
-            }
-            if (ours && n == xbeP_SetInputFocus) focus_ = std::max(0, indexOf(o));
-            if (o) o->handleEvent(n, mp1, mp2);
+            if (const int a = handle(n, mp1, mp2, o); a >= 0) return a;
         }
+    }
+
+    // One event: the answer it chooses, or -1.
+    int handle(int n, Value& mp1, Value& mp2, const XbpPtr& o) {
+        bool ours = o && (o == dlg_ || o->topLevel() == dlg_);
+        if (ours && n == xbeP_Close) return escAnswer_;
+        if (ours && n == xbeP_Keyboard) return keyAnswer(static_cast<int>(mp1.n()), o);  // the box's keys go nowhere else
+        if (ours && n == xbeP_Activate) {
+            int i = indexOf(o);
+            if (i >= 0) return buttons_[i].answer;
+        }
+        if (ours && n == xbeP_SetInputFocus) focus_ = std::max(0, indexOf(o));
+        if (o) o->handleEvent(n, mp1, mp2);
+        return -1;
     }
 
     std::shared_ptr<XbpDialog> dlg_;
@@ -302,6 +322,22 @@ int Alert(const std::string& text, const std::vector<std::string>& buttons, cons
     ModalBox box(appWindow(), "Achtung", splitLines(text, true), b, 0, 0, "!", consoleColors(colors));
     return box.run();
 }
+
+struct WaitNotice::Box {
+    ModalBox box;
+    XbpPtr before;
+};
+
+WaitNotice::WaitNotice(const std::string& text, const std::string& title, const std::string& button)
+    : box_(new Box{ModalBox(appWindow(), title, splitLines(text, true), {{button, XBPMB_RET_CANCEL}}, 0,
+                            XBPMB_RET_CANCEL, "i"),
+                   nullptr}) {
+    box_->before = box_->box.open();
+}
+
+WaitNotice::~WaitNotice() { box_->box.finish(box_->before); }
+
+bool WaitNotice::poll() { return box_->box.poll() < 0; }
 
 // ---- forms with OK and Cancel ----------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // and can be answered by the scripted user (ScriptedUser::answer with the answer code).
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,23 @@ int ConfirmBox(const XbpPtr& owner, const std::string& text, const std::string& 
 // a text-console colour text ("W+/R,..."). Answers the button's number, 0 for Esc/close.
 int Alert(const std::string& text, const std::vector<std::string>& buttons = {},
           const std::string& colors = {});
+
+// A modal notice that stays while the program waits for something: lines of text (";"
+// breaks lines) over one button. poll() runs what happened meanwhile, as a pause does (a
+// scripted user acts only with a key made for a pause), and answers false once the clerk
+// pressed the button or Esc or closed the notice. Gone when destroyed.
+class WaitNotice {
+public:
+    WaitNotice(const std::string& text, const std::string& title, const std::string& button);
+    ~WaitNotice();
+    WaitNotice(const WaitNotice&) = delete;
+    WaitNotice& operator=(const WaitNotice&) = delete;
+    bool poll();
+
+private:
+    struct Box;
+    std::unique_ptr<Box> box_;
+};
 
 // Our own file dialog: the working directory's files matching the pattern (without regard
 // to case). `defaultName` is a pattern ("*.txt") or a name. Answers the chosen name or none.

@@ -190,6 +190,8 @@ ScriptedUser& ScriptedUser::check(std::function<void()> fn) {
     return *this;
 }
 
+ScriptedUser& ScriptedUser::checkInPause(std::function<void()> fn) { return add(std::move(fn), true); }
+
 ScriptedUser& ScriptedUser::answer(int code) {
     add([code] {
         if (answerers().empty() || !answerers().back()(code))

@@ -42,6 +42,8 @@ public:
     ScriptedUser& click(const XbpPtr& part) { return click([part] { return part; }); }
     // A callback run in its turn (assertions, or anything a user cannot do with keys).
     ScriptedUser& check(std::function<void()> fn);
+    // The same, run while the program pauses (a notice it shows while it waits).
+    ScriptedUser& checkInPause(std::function<void()> fn);
     // Presses the button with this answer code in the standard dialog that is open.
     ScriptedUser& answer(int code);
     // Closes the window through the window manager's close button (a native close request).

@@ -59,6 +59,8 @@ public:
         ::_exit(1);
     }
 
+    pid_t pid() const { return pid_; }
+
     // Exit code of the child; kKilled when it was killed, -1 for any other signal.
     int join() {
         int status = 0;

@@ -14,6 +14,9 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <csignal>
+#include <atomic>
 #include <map>
 #include <thread>
 #include <sstream>
@@ -27,6 +30,8 @@
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/ntx_file.h"
 #include "platform/rdd/replacement_batch.h"
+#include "platform/rdd/station_waits.h"
+#include "platform/rdd/undone_saves.h"
 #include "platform/rt/error.h"
 #include "stat_cache_model.h"
 
@@ -1084,6 +1089,198 @@ TEST_F(Journal, AStartWaitsForAnotherWorkstationsRollback) {
     EXPECT_EQ(snapshot(), before_);
     EXPECT_EQ(slow.join(), 0);
     expectIndexesMatchScan();
+}
+
+// Answers the waits for another workstation as a test clerk: counts the notices, notes what
+// was asked, and answers each question with the next of `answers` (then: wait again).
+struct TestClerk : WaitHooks {
+    std::vector<bool> answers;
+    std::function<void()> onQuestion;
+    std::vector<StationWait> asked;
+    int rounds = 0, overs = 0;
+    bool waiting(const StationWait&, std::chrono::milliseconds) override { return ++rounds > 0; }
+    bool waitAgain(const StationWait& w) override {
+        asked.push_back(w);
+        if (onQuestion) onQuestion();
+        return asked.size() <= answers.size() ? answers[asked.size() - 1] : true;
+    }
+    void waitOver() override { ++overs; }
+};
+struct ClerkInstalled {
+    explicit ClerkInstalled(WaitHooks& h) {
+        setWaitHooks(&h);
+        setStationWaitBound(std::chrono::milliseconds(150));
+    }
+    ~ClerkInstalled() {
+        setWaitHooks(nullptr);
+        setStationWaitBound(std::chrono::seconds(5));
+    }
+};
+
+// A workstation that rolls back a dead one's journal and stalls (a laptop put to sleep while
+// it does so): the others wait for it only up to the bound, then the clerk is told whose save
+// is being undone (the host and process of the journal's name) and may wait again or cancel.
+// A cancel writes nothing; waiting on, the save is undone once the stalled workstation is gone.
+// The wait holds no lock of this process meanwhile: another thread looks at the journals too.
+TEST_F(Journal, AStalledRollbackIsWaitedForOnlyUpToTheBoundAndNamesTheWorkstation) {
+    ASSERT_EQ(killedAtWrite(1, [] {
+                  openAll(true);
+                  Transaction t(kSaveText);
+                  put("best", 5, {Value(), Value(4711.25)});
+                  add("auftr", {Value(1042.0), Value(1.0), Value("Neu"), Value(1.0), Value("Memo")});
+                  dieAtTheFirstTableSync();
+                  t.commit();
+              }),
+              99);
+    ASSERT_EQ(journalsIn(".").size(), 1u);
+    std::string host;
+    long pid = 0;
+    ASSERT_TRUE(journalStation(journalsIn(".").front(), host, pid)) << journalsIn(".").front();
+    const auto halfDone = snapshot();
+    ChildProcess stalled([](ChildProcess& me) {
+        setFileOpHook([&](const std::string&, FileOp op) {
+            if (op != FileOp::write) return 0;
+            me.signal();
+            ::raise(SIGSTOP);  // frozen in its first write of the rollback
+            return 0;
+        });
+        rollBackLeftJournals(".");
+        return 0;
+    });
+    stalled.wait();
+    struct Watchdog {  // the old endless wait ends when the stalled workstation is killed
+        pid_t pid;
+        std::atomic<bool> stop{false};
+        std::thread t;
+        explicit Watchdog(pid_t p) : pid(p), t([this] {
+            for (int i = 0; i < 1000 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!stop) ::kill(pid, SIGKILL);
+        }) {}
+        ~Watchdog() {
+            stop = true;
+            t.join();
+            ::kill(pid, SIGKILL);
+        }
+    } watchdog(stalled.pid());
+    TestClerk clerk;
+    clerk.answers = {false};
+    bool othersGoOn = false;
+    clerk.onQuestion = [&] {
+        auto other = std::async(std::launch::async, [] { return journal::leftJournalToCheck(); });
+        othersGoOn = other.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    };
+    ClerkInstalled installed(clerk);
+    try {
+        rollBackLeftJournals(".");
+        ADD_FAILURE() << "the wait did not end at its bound";
+    } catch (const RtError& e) {
+        EXPECT_EQ(e.info().subCode, kWaitCancelled);
+        EXPECT_NE(e.info().description.find("Arbeitsplatz " + host + " (Prozess " + std::to_string(pid) + ")"),
+                  std::string::npos)
+            << e.info().description;
+    }
+    ASSERT_EQ(clerk.asked.size(), 1u);
+    EXPECT_EQ(clerk.asked[0].host, host);
+    EXPECT_EQ(clerk.asked[0].pid, pid);
+    EXPECT_GT(clerk.rounds, 1) << "told while it waits";
+    EXPECT_GE(clerk.overs, 1);
+    EXPECT_TRUE(othersGoOn) << "the wait holds the journal watch";
+    EXPECT_EQ(snapshot(), halfDone) << "nothing written meanwhile";
+    EXPECT_EQ(journalsIn(".").size(), 1u);
+
+    // Waiting again: the stalled workstation is switched off meanwhile, the save is undone here.
+    clerk.onQuestion = [&] { ::kill(stalled.pid(), SIGKILL); };
+    EXPECT_EQ(rollBackLeftJournals(".").size(), 1u);
+    EXPECT_EQ(clerk.asked.size(), 2u);
+    EXPECT_TRUE(journalsIn(".").empty());
+    EXPECT_EQ(snapshot(), before_);
+    expectIndexesMatchScan();
+}
+
+// A save undone by another workstation is told to the interrupted one: the workstation whose
+// lock rolls it back leaves a record (the save, who undid it, when) named after the dead
+// workstation, which that workstation's next start takes once. Its own start, which tells the
+// clerk itself, leaves none.
+TEST_F(Journal, ASaveUndoneByAnotherWorkstationIsRecordedForTheInterruptedOne) {
+    auto dieInASave = [] {
+        return killedAtWrite(1, [] {
+            openAll(true);
+            Transaction t(kSaveText);
+            put("best", 5, {Value(), Value(4711.25)});
+            add("auftr", {Value(1042.0), Value(1.0), Value("Neu"), Value(1.0), Value("Memo")});
+            dieAtTheFirstTableSync();
+            t.commit();
+        });
+    };
+    rollBackLeftJournals(".");  // this workstation runs
+    ASSERT_EQ(dieInASave(), 99);
+    const std::string journal = journalsIn(".").at(0);
+    openAll(true);
+    ws().selectAlias("best");
+    ASSERT_TRUE(area().lockRecord(5));  // rolls the dead save back
+    area().goTo(5);
+    EXPECT_EQ(area().fieldGet(2).n(), 40.0);
+    ws().closeAll();
+    EXPECT_TRUE(journalsIn(".").empty());
+    EXPECT_TRUE(fs::exists(undoneRecordName(journal))) << undoneRecordName(journal);
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    const std::vector<UndoneSave> told = takeUndoneSaves(".");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].description, kSaveText);
+    EXPECT_EQ(told[0].undoneByPid, ::getpid());
+    EXPECT_LE(std::abs(told[0].when - now), 5);
+    EXPECT_TRUE(takeUndoneSaves(".").empty()) << "told once";
+
+    ASSERT_EQ(dieInASave(), 99);
+    EXPECT_EQ(rollBackLeftJournals(".").size(), 1u) << "a start on the same machine tells it itself";
+    EXPECT_TRUE(takeUndoneSaves(".").empty());
+    EXPECT_EQ(snapshot(), before_);
+}
+
+// A record lies in a shared directory: anything there may have made it. Records that fail
+// their checks are dropped unread; a link is never followed; another machine's records stay.
+TEST_F(Journal, UndoneSaveRecordsAreCheckedBeforeTheyAreTold) {
+    // Named as the record of a journal of this machine's workstation.
+    const std::string mine = undoneRecordName(".zevjournal-" + [] {
+        char b[256] = {};
+        ::gethostname(b, sizeof b - 1);
+        std::string h(b);
+        for (char& c : h)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return h.empty() ? std::string("host") : h;
+    }() + "-77-1.jnl");
+    ASSERT_FALSE(mine.empty());
+    auto named = [&](int n) { return mine.substr(0, mine.size() - 5) + std::to_string(n) + ".txt"; };
+    struct Case {
+        const char* what;
+        std::string content;
+        bool told;
+    };
+    const std::vector<Case> cases = {
+        {"a sound record", "ZEVUNDONE 1\nRechnung zu Auftrag 1042\nhost_b 4711\n1800000000\n", true},
+        {"another head", "ZEVUNDONE 2\nRechnung zu Auftrag 1043\nhost_b 4711\n1800000001\n", false},
+        {"a control byte", "ZEVUNDONE 1\nRechnung\x1b[2J\nhost_b 4711\n1800000002\n", false},
+        {"a path for a host", "ZEVUNDONE 1\nRechnung\n../x 4711\n1800000003\n", false},
+        {"no time", "ZEVUNDONE 1\nRechnung\nhost_b 4711\nbald\n", false},
+        {"a line more", "ZEVUNDONE 1\nRechnung\nhost_b 4711\n1800000004\nmehr\n", false},
+        {"too long", "ZEVUNDONE 1\n" + std::string(2000, 'x') + "\nhost_b 4711\n1800000005\n", false},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) test::writeFile(named(int(i) + 10), cases[i].content);
+    test::writeFile("secret.txt", "ZEVUNDONE 1\nGeheim\nhost_b 1\n1800000006\n");
+    fs::create_symlink("secret.txt", named(30));
+    const std::string foreign = ".zevundone-anderer_rechner-5-1.txt";
+    test::writeFile(foreign, cases[0].content);
+    const std::vector<UndoneSave> told = takeUndoneSaves(".");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].description, "Rechnung zu Auftrag 1042");
+    EXPECT_EQ(told[0].undoneByHost, "host_b");
+    EXPECT_EQ(told[0].undoneByPid, 4711);
+    for (size_t i = 0; i < cases.size(); ++i) EXPECT_FALSE(fs::exists(named(int(i) + 10))) << cases[i].what;
+    EXPECT_FALSE(fs::is_symlink(named(30)));
+    EXPECT_TRUE(fs::exists("secret.txt")) << "the link's target is left alone";
+    EXPECT_TRUE(fs::exists(foreign)) << "for the other machine's next start";
 }
 
 // A workstation that opens a table exclusively (its start-up maintenance) after another

@@ -1,0 +1,135 @@
+#include "platform/rdd/undone_saves.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+
+#include "platform/rdd/file_handle.h"
+#include "platform/rdd/journal_internal.h"
+#include "platform/rdd/station_waits.h"
+#include "platform/rt/error.h"
+
+namespace zev::rdd {
+
+namespace {
+
+constexpr const char* kRecordPrefix = ".zevundone-";
+constexpr const char* kRecordSuffix = ".txt";
+constexpr const char* kRecordHead = "ZEVUNDONE 1";
+
+// A description as a record keeps it: one line of printable bytes, bounded.
+std::string oneLine(const std::string& s) {
+    std::string out = s.substr(0, kMaxUndoneDescription);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    return out;
+}
+
+bool printable(const std::string& s) {
+    return std::none_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+bool digits(const std::string& s, size_t max) {
+    return !s.empty() && s.size() <= max && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The record's content checked line by line; false when any check fails.
+bool parseRecord(const std::string& text, UndoneSave& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (lines.size() != 4 || lines[0] != kRecordHead) return false;
+    const std::string& by = lines[2];
+    const size_t blank = by.find(' ');
+    if (lines[1].empty() || lines[1].size() > kMaxUndoneDescription || !printable(lines[1])) return false;
+    if (blank == std::string::npos || blank == 0 || blank > 64 || !digits(by.substr(blank + 1), 9)) return false;
+    const std::string host = by.substr(0, blank);
+    if (!std::all_of(host.begin(), host.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }))
+        return false;
+    if (!digits(lines[3], 12)) return false;
+    out.description = lines[1];
+    out.undoneByHost = host;
+    out.undoneByPid = std::stol(by.substr(blank + 1));
+    out.when = std::stoll(lines[3]);
+    return true;
+}
+
+// Reads a record: a regular file (no link followed) of bounded size.
+bool readRecord(const std::string& path, std::string& text) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+              static_cast<size_t>(st.st_size) <= kMaxUndoneRecordBytes;
+    if (ok) {
+        text.resize(static_cast<size_t>(st.st_size));
+        ok = ::pread(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+    }
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+std::string undoneRecordName(const std::string& journalName) {
+    std::string host;
+    long pid = 0;
+    if (!journalStation(journalName, host, pid)) return {};
+    const size_t slash = journalName.rfind('/');
+    const std::string name = slash == std::string::npos ? journalName : journalName.substr(slash + 1);
+    const std::string body = name.substr(std::string(jrnl::kJournalPrefix).size());
+    return kRecordPrefix + body.substr(0, body.size() - 4) + kRecordSuffix;
+}
+
+bool recordUndoneSave(const std::string& journalPath, const std::string& description) {
+    const std::string name = undoneRecordName(journalPath);
+    if (name.empty()) return false;
+    const size_t slash = journalPath.rfind('/');
+    const std::string path = (slash == std::string::npos ? std::string() : journalPath.substr(0, slash + 1)) + name;
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+    const std::string text = std::string(kRecordHead) + "\n" + oneLine(description) + "\n" + jrnl::workstation() +
+                             "\n" + std::to_string(now.count()) + "\n";
+    try {
+        FileHandle f = FileHandle::createTemp(path);
+        f.writeNow(0, text.data(), text.size());
+        f.syncNow();
+        if (!f.linkTo(path)) return true;  // recorded already (a rollback run twice)
+        syncDirectoryOf(path);
+        return true;
+    } catch (const RtError&) {
+        return false;
+    }
+}
+
+std::vector<UndoneSave> takeUndoneSaves(const std::string& dir) {
+    namespace fs = std::filesystem;
+    const std::string mine = std::string(kRecordPrefix) + jrnl::hostName() + "-";
+    std::vector<std::pair<std::string, UndoneSave>> found;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir.empty() ? "." : dir, ec)) {
+        const std::string name = e.path().filename().string();
+        // A record's temporary file ("." + name + ".XXXXXX") whose writer is gone.
+        if (name.starts_with("." + mine) && name.find(std::string(kRecordSuffix) + ".") != std::string::npos) {
+            if (!isFileHeld(e.path().string())) fs::remove(e.path(), ec);
+            continue;
+        }
+        if (!name.starts_with(mine) || !name.ends_with(kRecordSuffix) || found.size() >= kMaxUndoneRecords) continue;
+        std::string text;
+        UndoneSave u;
+        const bool ok = readRecord(e.path().string(), text) && parseRecord(text, u);
+        fs::remove(e.path(), ec);  // a record is told once; a damaged one is of no use
+        if (ok) found.emplace_back(name, std::move(u));
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.second.when < b.second.when; });
+    std::vector<UndoneSave> out;
+    for (auto& [name, u] : found) out.push_back(std::move(u));
+    return out;
+}
+
+}  // namespace zev::rdd

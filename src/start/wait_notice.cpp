@@ -1,0 +1,77 @@
+#include "start/wait_notice.h"
+
+#include <memory>
+
+#include "platform/base/cp850.h"
+#include "platform/xbp/dialogs.h"
+#include "platform/xbp/events.h"
+#include "platform/xbp/xbppart.h"
+#include "start/table_thread.h"
+
+namespace zev::start {
+
+using namespace zev::literals;
+
+const char* const kWaitTitle = "Bitte warten";
+
+namespace {
+
+// A wait shorter than this passes without a notice.
+constexpr std::chrono::milliseconds kNoticeAfter{400};
+
+class WaitNoticeHooks : public rdd::WaitHooks {
+public:
+    bool waiting(const rdd::StationWait& w, std::chrono::milliseconds waited) override {
+        if (waited < kNoticeAfter || !windowThreadReachable()) return true;
+        bool goOn = true;
+        onWindowThread([&] {
+            if (!notice_) notice_ = std::make_unique<xbp::WaitNotice>(waitNoticeText(w, runningSave()), kWaitTitle, "~Abbrechen");
+            goOn = notice_->poll();
+        });
+        return goOn;
+    }
+    bool waitAgain(const rdd::StationWait& w) override {
+        if (!windowThreadReachable()) return true;
+        bool again = true;
+        onWindowThread([&] {
+            notice_.reset();
+            again = xbp::ConfirmBox(xbp::appWindow(), waitQuestionText(w), kWaitTitle, xbp::XBPMB_RETRYCANCEL,
+                                    xbp::XBPMB_QUESTION) == xbp::XBPMB_RET_RETRY;
+        });
+        return again;
+    }
+    void waitOver() override {
+        if (!windowThreadReachable()) return;
+        onWindowThread([&] { notice_.reset(); });
+    }
+
+private:
+    std::unique_ptr<xbp::WaitNotice> notice_;
+};
+
+}  // namespace
+
+void installWaitNotice() {
+    static WaitNoticeHooks hooks;
+    rdd::setWaitHooks(&hooks);
+}
+
+std::string waitNoticeText(const rdd::StationWait& w, const std::string& save) {
+    const std::string cancel = " ; ; Mit Abbrechen geben Sie das Warten auf, es wird nichts geändert."_cp;
+    if (w.kind == rdd::StationWait::Kind::rollback)
+        return "Warte auf " + rdd::stationText(w) + ": ; eine unterbrochene Speicherung dieses Arbeitsplatzes ; "
+               "wird gerade zurückgenommen."_cp + cancel;
+    const std::string what = w.what.empty() ? std::string("einen Satz") : w.what;
+    const std::string who = save.empty() ? std::string("Die Speicherung") : "Die Speicherung \"" + save + "\"";
+    return who + " wartet auf " + what + ", ; den ein anderer Platz gerade bearbeitet." + cancel;
+}
+
+std::string waitQuestionText(const rdd::StationWait& w) {
+    const long seconds = static_cast<long>(rdd::stationWaitBound().count() / 1000);
+    return "Warte auf " + rdd::stationText(w) + ":\n" +
+           "Eine unterbrochene Speicherung dieses Arbeitsplatzes wird zurückgenommen,\n"_cp +
+           "doch seit " + std::to_string(seconds) + " Sekunden geht es nicht weiter.\n\n" +
+           "Wiederholen: weiter warten.\nAbbrechen: nicht mehr warten; es wird nichts geändert."_cp;
+}
+
+}  // namespace zev::start

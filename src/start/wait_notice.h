@@ -1,0 +1,26 @@
+// The clerk's side of the table engine's waits for another workstation (rdd::WaitHooks):
+// after a moment a notice says what the program waits for and that "Abbrechen" gives the
+// wait up (nothing is changed then); after the wait's bound a question asks whether to wait
+// on ("Wiederholen") or to give up ("Abbrechen"). Shown on the window thread, whichever
+// thread waits; a helper thread of the engine waits without a word.
+#pragma once
+
+#include <string>
+
+#include "platform/rdd/station_waits.h"
+
+namespace zev::start {
+
+// Installs the notice as the engine's wait hooks (once; the start of the table engine does).
+void installWaitNotice();
+
+// The notice's text while the wait lasts, and the question after its bound. `save` names the
+// save that waits ("" when none does).
+std::string waitNoticeText(const rdd::StationWait& w, const std::string& save);
+std::string waitQuestionText(const rdd::StationWait& w);
+extern const char* const kWaitTitle;
+
+// The name of the save running under saveAllOrNothing ("" when none).
+const std::string& runningSave();
+
+}  // namespace zev::start
