@@ -364,9 +364,11 @@ TEST_F(PackAndIndex, EndedBetweenTheRenamesOfABatchNoTableIsOpenedUnderOtherInde
         ASSERT_TRUE(rc == 0 || rc == test::ChildProcess::kKilled) << rc;
         indexesAgree();
         if (rc == 0 || HasFailure()) break;
-        for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove(e.path());
+        // The files put back as they were; the journals' cue stays, as in a real directory.
+        for (const auto& e : std::filesystem::directory_iterator("."))
+            if (e.path().filename() != ".zevjournals") std::filesystem::remove(e.path());
         for (const auto& e : std::filesystem::directory_iterator("../kept"))
-            std::filesystem::copy_file(e.path(), e.path().filename());
+            if (e.path().filename() != ".zevjournals") std::filesystem::copy_file(e.path(), e.path().filename());
     }
     EXPECT_GT(k, static_cast<long>(kFormulaKeys.size())) << "the table and every index renamed";
 }
@@ -472,8 +474,13 @@ TEST_F(EngineTest, PackAndIndexKeepsIndexFilesThatComeOutTheSame) {
     EXPECT_EQ(area().recNo(), 2u);
     EXPECT_FALSE(area().seek(Value("A"), false));
     size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(".")) ++entries;
-    EXPECT_EQ(entries, 3u) << "the table and its two index files, no temporary file left";
+    std::string names;
+    for (const auto& e : std::filesystem::directory_iterator(".")) {
+        names += e.path().filename().string() + " ";
+        // The journals' cue stays once a journal was announced (the batch's renames).
+        if (e.path().filename() != ".zevjournals") ++entries;
+    }
+    EXPECT_EQ(entries, 3u) << "the table and its two index files, no temporary file left: " << names;
 }
 
 // A rename that the directory sync cannot make durable is not reported as done: pack, zap,
