@@ -1,11 +1,13 @@
 // The sheet parameter editor: placement of the rows on the three pages, the edit slots, the
 // bound column lists, tab activation, and the refresh protocol with the preview control.
 #include <QApplication>
+#include <QScrollBar>
 #include <QWidget>
 
 #include "editctl/xbpget.h"
 #include "masks/value_util.h"
 #include "editctl/xbpgetspinbutton.h"
+#include "platform/xbp/scripted.h"
 #include "platform/xbp/xbptabpage.h"
 #include "preview_fixture.h"
 
@@ -172,6 +174,70 @@ TEST_F(EditorTest, TheDataPageBringsTheFocusedFieldIntoViewAndOffersNoRules) {
             EXPECT_FALSE(w->geometry().intersects(QRect(0, 0, page->width(), e.page(3)->tabHeight))) << k;
         }
     }
+}
+
+// "Daten-1" with more texts than it shows scrolls as a scrolled form does: a scroll bar at its
+// right edge, shown only while the page is in front, and the mouse wheel over a field or the
+// page; both reach the last and the first text, and nothing covers the tab row meanwhile.
+TEST_F(EditorTest, TheDataPageScrollsWithItsScrollBarAndTheWheel) {
+    std::vector<Value> texts;
+    for (int i = 1; i <= 40; ++i)
+        texts.push_back(row("", "t", "Text " + std::to_string(i) + ":", "Wert " + std::to_string(i), 1, "", "", 0, -1, 4));
+    Editor e = build(rows(texts), rows({row("P", "t", "Zahl:", "1", 0, "", "cZahl", 0, 1, 0)}));
+    e.win->show();
+    QApplication::processEvents();
+    auto data = e.page(3);
+    QWidget* page = data->widget();
+    auto inView = [&](size_t slot) {
+        QWidget* w = e.field(slot)->widget();
+        const QRect r(w->mapTo(page, QPoint(0, 0)), w->size());
+        return r.top() >= data->tabHeight && r.bottom() < page->height();
+    };
+    auto tabRowFree = [&] {
+        for (size_t k = 2; k <= 41; ++k)
+            if (e.field(k)->widget()->geometry().intersects(QRect(0, 0, page->width(), data->tabHeight))) return false;
+        return true;
+    };
+    EXPECT_FALSE(data->scrollBar()->isVisible()) << "a page behind shows no scroll bar";
+    EXPECT_FALSE(e.page(2)->scrollBar()->isVisible()) << "a page whose rows fit needs none";
+    data->tabActivate({}, {});
+    QApplication::processEvents();
+    QScrollBar* bar = data->scrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_GE(bar->geometry().right(), page->width() - 2);
+    EXPECT_TRUE(inView(2));
+    EXPECT_FALSE(inView(41));
+
+    // The wheel over a field (the field does not take it) and over the page moves the rows.
+    sendNativeWheel(e.field(3), {10, 5}, -1);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_FALSE(inView(2));
+    for (int i = 0; i < 40 && !inView(41); ++i) sendNativeWheel(data, {5, 30}, -1);
+    EXPECT_TRUE(inView(41));
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(tabRowFree());
+    for (int i = 0; i < 40 && !inView(2); ++i) sendNativeWheel(e.field(41), {10, 5}, 1);
+    EXPECT_TRUE(inView(2));
+    for (int i = 0; i < 3; ++i) sendNativeWheel(e.field(2), {10, 5}, 1);  // stops at the start
+    EXPECT_EQ(bar->value(), bar->minimum());
+    EXPECT_TRUE(inView(2));
+
+    // The scroll bar itself: its end shows the last text, its start the first.
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(inView(41));
+    EXPECT_FALSE(inView(2));
+    EXPECT_TRUE(tabRowFree());
+    bar->setValue(bar->minimum());
+    EXPECT_TRUE(inView(2));
+
+    // The focus moved by Tab brings a field into view and the scroll bar follows.
+    SetAppFocus(e.field(30));
+    QApplication::processEvents();
+    EXPECT_TRUE(inView(30));
+    EXPECT_GT(bar->value(), 0);
+
+    e.page(2)->tabActivate({}, {});
+    EXPECT_FALSE(bar->isVisible());
 }
 
 TEST_F(EditorTest, AddEditControlKeepsAControlOnceAndEveryOtherValue) {

@@ -3,8 +3,14 @@
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QRegion>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
 #include <QWidget>
+
+#include <algorithm>
 
 #include "platform/base/cp850.h"
 #include "platform/xbp/events.h"
@@ -40,11 +46,48 @@ protected:
         }
         page->nativePaint(p, e->rect());
     }
+
+    // The wheel turned over the page or over a part on it that does not take the wheel.
+    void wheelEvent(QWheelEvent* e) override {
+        auto* page = dynamic_cast<XbpTabPage*>(XbpPart::fromWidget(this));
+        const int notches = e->angleDelta().y() / 120;
+        if (!page || page->widget() != this || notches == 0 || !page->scrollBar()->isVisible()) {
+            e->ignore();
+            return;
+        }
+        page->wheel(notches);
+        e->accept();
+    }
+
+    // Parts come and go: the scroll bar is fitted once they are placed.
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildRemoved) {
+            QPointer<QWidget> self(this);
+            QMetaObject::invokeMethod(
+                this,
+                [self] {
+                    if (!self) return;
+                    auto* page = dynamic_cast<XbpTabPage*>(XbpPart::fromWidget(self.data()));
+                    if (page && page->widget() == self) page->updateScrollBar();
+                },
+                Qt::QueuedConnection);
+        }
+        return QWidget::event(e);
+    }
 };
 
 }  // namespace
 
-QWidget* XbpTabPage::makeWidget(QWidget* parentWidget) { return new TabPageWidget(parentWidget); }
+QWidget* XbpTabPage::makeWidget(QWidget* parentWidget) {
+    auto* w = new TabPageWidget(parentWidget);
+    bar_ = new QScrollBar(Qt::Vertical, w);
+    bar_->hide();
+    QObject::connect(bar_, &QScrollBar::valueChanged, w, [w](int v) {
+        if (auto* page = dynamic_cast<XbpTabPage*>(XbpPart::fromWidget(w)); page && page->widget() == w)
+            page->scrollTo(v);
+    });
+    return w;
+}
 
 void XbpTabPage::afterCreate() {
     applyState();
@@ -60,6 +103,10 @@ void XbpTabPage::afterCreate() {
 // covers the tabs and can still take the focus.
 void XbpTabPage::placeScrolled() {
     constexpr int kParked = -100000;
+    if (bar_ && bar_->value() != -scrolled_) {
+        const QSignalBlocker quiet(bar_);
+        bar_->setValue(-scrolled_);
+    }
     for (const auto& c : childList()) {
         QWidget* cw = c->widget();
         if (!cw) continue;
@@ -83,12 +130,78 @@ void XbpTabPage::scrollIntoView(QWidget* focused) {
     if (r.bottom() > bottom) dy = bottom - r.bottom();
     else if (r.top() < top) dy = top - r.top();
     if (dy == 0) return;
-    if (homeY_.empty())
-        for (const auto& c : childList())
-            if (QWidget* cw = c->widget()) homeY_.emplace(cw, cw->y());
+    rememberHomes();
     scrolled_ += dy;
+    updateScrollBar();
     placeScrolled();
 }
+
+void XbpTabPage::rememberHomes() {
+    for (const auto& c : childList())
+        if (QWidget* cw = c->widget(); cw && !homeY_.count(cw)) homeY_.emplace(cw, cw->y() - scrolled_);
+}
+
+int XbpTabPage::viewBottom() const {
+    const QWidget* w = widget();
+    return w ? w->height() - 3 : 0;
+}
+
+bool XbpTabPage::partsExtent(int& top, int& bottom) const {
+    bool any = false;
+    for (const auto& c : childList()) {
+        const QWidget* cw = c->widget();
+        if (!cw || !c->visibleFlag()) continue;
+        const auto home = homeY_.find(cw);
+        const int y = home != homeY_.end() ? home->second : cw->y() - scrolled_;
+        top = any ? std::min(top, y) : y;
+        bottom = any ? std::max(bottom, y + cw->height()) : y + cw->height();
+        any = true;
+    }
+    return any;
+}
+
+void XbpTabPage::updateScrollBar() {
+    QWidget* w = widget();
+    if (!w || !bar_) return;
+    rememberHomes();
+    int top = 0, bottom = 0;
+    const bool any = partsExtent(top, bottom);
+    const int lo = any ? std::min(0, top - viewTop()) : 0;
+    const int hi = any ? std::max(0, bottom - viewBottom()) : 0;
+    const int extent = bar_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    bar_->setGeometry(w->width() - extent - 1, tabHeight + 1, extent, std::max(0, w->height() - tabHeight - 2));
+    {
+        const QSignalBlocker quiet(bar_);
+        bar_->setRange(lo, hi);
+        bar_->setPageStep(std::max(1, viewBottom() - viewTop()));
+        int step = 20;
+        for (const auto& c : childList())
+            if (QWidget* cw = c->widget(); cw && cw->height() > 0) {
+                step = cw->height();
+                break;
+            }
+        bar_->setSingleStep(step);
+    }
+    bar_->setVisible(!minimized_ && hi > lo);
+    bar_->raise();
+    if (-scrolled_ < lo || -scrolled_ > hi) scrollTo(-scrolled_);
+}
+
+void XbpTabPage::scrollTo(int offset) {
+    if (!bar_) return;
+    rememberHomes();
+    const int v = std::clamp(offset, bar_->minimum(), bar_->maximum());
+    if (v == -scrolled_) return;
+    scrolled_ = -v;
+    placeScrolled();
+}
+
+void XbpTabPage::wheel(int notches) {
+    if (!bar_) return;
+    // Three rows a notch, as desktop lists scroll.
+    scrollTo(-scrolled_ - notches * 3 * bar_->singleStep());
+}
+
 void XbpTabPage::sizeChanged() { applyState(); }
 
 void XbpTabPage::tabRect(int& x, int& w) const {
@@ -110,6 +223,7 @@ void XbpTabPage::applyState() {
     for (const auto& c : childList())
         if (QWidget* cw = c->widget()) cw->setVisible(!minimized_ && c->visibleFlag());
     if (!minimized_) w->raise();
+    updateScrollBar();
     w->update();
 }
 
