@@ -1,6 +1,7 @@
 #include "start/main_tables.h"
 
 #include "platform/rt/object.h"
+#include "start/error_handler.h"
 
 namespace zev::start {
 
@@ -26,6 +27,16 @@ const MainTable* mainTable(const std::string& name) {
     for (const MainTable& t : mainTables())
         if (upperName(t.name) == upperName(name)) return &t;
     return nullptr;
+}
+
+std::vector<std::string> startFiles() {
+    std::vector<std::string> files = {"mwstdat.dbf", "mwstdat.dbt", kErrorLogFile};
+    for (const MainTable& t : mainTables()) {
+        files.push_back(t.name + ".dbf");
+        files.push_back(t.name + ".dbt");
+        for (const IndexDef& ix : t.indexes) files.push_back(ix.file + ".ntx");
+    }
+    return files;
 }
 
 const std::vector<StartArea>& startAreas() {

@@ -34,6 +34,11 @@ struct StartArea {
 // best (1), vv (2), auftr (3), vers (5), art (6), lzu (7), in opening order.
 const std::vector<StartArea>& startAreas();
 
+// The files the program opens at start and relies on for the whole run, which no stored
+// program may replace, erase or write: the main tables and the settings table with their
+// memo and index files, and the error log.
+std::vector<std::string> startFiles();
+
 // "R_*.dbf", "Auf5*.dbf", "V_*.dbf", "Se8*", in the order they are cleaned.
 const std::vector<std::string>& workCopyPatterns();
 

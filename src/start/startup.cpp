@@ -7,6 +7,7 @@
 
 #include "platform/base/cp850.h"
 #include "platform/base/dates.h"
+#include "platform/base/program_files.h"
 #include "platform/base/settings.h"
 #include "platform/dev/devices.h"
 #include "platform/macro/macro.h"
@@ -244,6 +245,7 @@ CaseWindowFn setBestp(CaseWindowFn fn) {
 
 namespace start {
 void makeTablesReady() {
+    protectFiles(startFiles());
     // Saves a crash interrupted are undone before anything reads the tables; the work
     // copies are erased only after that, by the maintenance.
     undoInterruptedSaves();

@@ -17,7 +17,9 @@ bool Devices::setConsole(bool on) { return std::exchange(console_, on); }
 bool Devices::setPrinterEcho(bool on) { return std::exchange(echo_, on); }
 bool Devices::setDevicePrinter(bool printer) { return std::exchange(devicePrinter_, printer); }
 
-bool Devices::selectTarget(PrinterOutput& out, std::string_view name, bool additive, const std::string& workDir) {
+bool Devices::selectTarget(PrinterOutput& out, std::string_view name, bool additive, const std::string& workDir,
+                           bool* refused) {
+    if (refused) *refused = false;
     if (name.find_first_not_of(' ') == std::string_view::npos) {
         out.close();
         return true;
@@ -26,14 +28,24 @@ bool Devices::selectTarget(PrinterOutput& out, std::string_view name, bool addit
     // The target that is open already stays open: nothing written is lost or truncated.
     if (out.isOpen() && out.target().samePlace(t)) return true;
     if (out.open(t, additive, workDir)) return true;
-    if (!out.refusal().empty())
-        throwError(EG_PRINT, 1001, out.refusal(), "SET PRINTER TO", {Value(std::string(name))},
-                   t.kind == PrintTarget::Queue ? t.queue : t.path);
+    if (!out.refusal().empty()) {
+        if (refused) *refused = true;
+        ErrorInfo e;
+        e.genCode = EG_PRINT;
+        e.subCode = 1001;
+        e.description = out.refusal();
+        e.operation = "SET PRINTER TO";
+        e.args = {Value(std::string(name))};
+        e.fileName = t.kind == PrintTarget::Queue ? t.queue : t.path;
+        e.canDefault = true;
+        raiseError(e);
+    }
     return false;
 }
 
 bool Devices::setPrintTarget(std::string_view name, bool additive) {
-    return selectTarget(out_, name, additive, workDir_);
+    outRefused_ = false;
+    return selectTarget(out_, name, additive, workDir_, &outRefused_);
 }
 
 std::string Devices::printTarget() const { return out_.isOpen() ? out_.target().name : std::string(); }
@@ -55,7 +67,7 @@ void Devices::setPrc(double row, double col) {
     pcol_ = col;
 }
 
-bool Devices::ensureOpen() { return out_.isOpen() || setPrintTarget(kDefaultTarget); }
+bool Devices::ensureOpen() { return out_.isOpen() || (!outRefused_ && setPrintTarget(kDefaultTarget)); }
 
 void Devices::printerBytes(std::string_view bytes) {
     if (ensureOpen()) out_.write(bytes);
@@ -123,6 +135,7 @@ bool Devices::printerReady() { return ensureOpen(); }
 void Devices::reset() {
     out_.close();
     alt_.close();
+    outRefused_ = false;
     console_ = true;
     echo_ = false;
     devicePrinter_ = false;

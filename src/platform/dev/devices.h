@@ -30,8 +30,10 @@ public:
     bool devicePrinter() const { return devicePrinter_; }
 
     // Selects the print target (a port name or a file); "" closes it. Selecting the target
-    // that is open already keeps it open and its output. False when it cannot be opened; a
-    // target that would write into the program's data (PrinterOutput) is a run-time error.
+    // that is open already keeps it open and its output. False when it cannot be opened. A
+    // target that would write into the program's data (PrinterOutput) is refused through the
+    // global error handler; when the program goes on, its printer output is dropped until
+    // another target is selected (no message for every line).
     bool setPrintTarget(std::string_view name, bool additive = false);
     // The name of the selected target ("" when none is open).
     std::string printTarget() const;
@@ -74,7 +76,8 @@ private:
     bool ensureOpen();
     void printerBytes(std::string_view bytes);
     void alternateBytes(std::string_view bytes);
-    static bool selectTarget(PrinterOutput& out, std::string_view name, bool additive, const std::string& workDir);
+    static bool selectTarget(PrinterOutput& out, std::string_view name, bool additive, const std::string& workDir,
+                             bool* refused = nullptr);
 
     std::string workDir_ = ".";
     bool console_ = true;
@@ -85,6 +88,7 @@ private:
     double pcol_ = 0;
     PrinterOutput out_;
     PrinterOutput alt_;
+    bool outRefused_ = false;  // the selected print target was refused
 };
 
 // Registers PRow, PCol, SetPrc, DevPos, DevOut, QOut, QQOut, Eject, IsPrinter, SetConsole,

@@ -90,9 +90,12 @@ bool PrinterOutput::open(const PrintTarget& t, bool additive, const std::string&
     close();
     target_ = t;
     refusal_.clear();
-    if (t.kind == PrintTarget::File && isProgramFileName(std::string_view(t.path).substr(t.path.rfind('/') + 1))) {
-        refusal_ = kProgramFileRefusal;
-        return false;
+    // The rule of every file a stored program writes; checked again on the opened file below.
+    if (t.kind == PrintTarget::File) {
+        if (std::string why = fileRefusal(t.path, FileUse::write); !why.empty()) {
+            refusal_ = "Druckziel nicht zulässig: "_cp + why;
+            return false;
+        }
     }
     // Not truncated on open: a file is emptied only once it is known to be a print file.
     // Non-blocking while opening, so a pipe or a device that waits cannot hang the program.

@@ -1,6 +1,10 @@
 // MemoRead, MemoWrit, File, FErase, Directory: plain files in the working directory, by
 // base name.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <ctime>
@@ -61,23 +65,20 @@ std::string readFile(const std::string& name) {
     return s.str();
 }
 
-// Text written over a table, memo, index or journal file would break the data (a planted
-// journal is even applied at the next start): refused, also through a link.
-void refuseProgramFile(const std::string& name, const char* operation) {
-    if (name.empty()) return;
-    std::error_code ec;
-    const fs::path target = fs::weakly_canonical(name, ec);
-    if (isProgramFile(name) || (!ec && isProgramFile(target.string())))
-        throwError(EG_WRITE, 1011,
-                   "Die Datei ist eine Tabellen-, Memo-, Index- oder Protokolldatei des Programms und kann nicht beschrieben werden"_cp,
-                   operation, {}, name);
-}
-
+// Text into a file of the working directory: opened without following a link, and written
+// only when it is a plain file of one name (what the file rule allowed just before).
 bool writeFile(const std::string& name, const std::string& text) {
-    std::ofstream f(name, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    f.write(text.data(), static_cast<std::streamsize>(text.size()));
-    return static_cast<bool>(f.flush());
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && ::ftruncate(fd, 0) == 0;
+    for (size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
+    }
+    return ::close(fd) == 0 && ok;
 }
 
 // One row of Directory(): {cName, nSize, dDate, cTime, cAttr}.
@@ -158,10 +159,30 @@ std::string workingFileName(std::string_view name) {
 int eraseWorkingFile(std::string_view name, const std::function<bool(const std::string&)>& held) {
     requireChangesAllowed("FErase", std::string(name));
     const std::string file = workingFileName(name);
-    std::error_code ec;
-    if (file.empty() || !fs::is_regular_file(file, ec)) return -1;
-    if (held && held(file)) return -1;
-    return fs::remove(file, ec) ? 0 : -1;
+    if (hasControlCharacter(file)) {
+        fileAllowed(file, FileUse::erase, "FErase");  // refused: told
+        return -1;
+    }
+    struct stat st {};
+    if (file.empty() || ::lstat(file.c_str(), &st) != 0) return -1;
+    // In use (a work copy another workstation edits): the standard failure, without a word.
+    if (fileHeldOpen(file) || (held && held(file))) return -1;
+    if (!fileAllowed(file, FileUse::erase, "FErase")) return -1;
+    return ::unlink(file.c_str()) == 0 ? 0 : -1;
+}
+
+bool fileAllowed(const std::string& path, FileUse use, const std::string& operation) {
+    std::string why = fileRefusal(path, use);
+    if (why.empty()) return true;
+    ErrorInfo e;
+    e.genCode = use == FileUse::create ? EG_CREATE : EG_WRITE;
+    e.subCode = use == FileUse::create ? 1004 : 1011;
+    e.description = std::move(why);
+    e.operation = operation;
+    e.fileName = path;
+    e.canDefault = true;
+    raiseError(e);
+    return false;
 }
 
 namespace stdfn {
@@ -174,8 +195,8 @@ void registerFileFunctions() {
     def("MemoWrit", [](Args& a) {
         requireChangesAllowed("MemoWrit");
         std::string name = a[0].isChar() ? workingFileName(a[0].str()) : std::string();
-        refuseProgramFile(name, "MemoWrit");
-        return Value(!name.empty() && writeFile(name, a[1].isChar() ? a[1].str() : std::string()));
+        if (name.empty() || !fileAllowed(name, FileUse::write, "MemoWrit")) return Value(false);
+        return Value(writeFile(name, a[1].isChar() ? a[1].str() : std::string()));
     });
     def("File", [](Args& a) {
         if (!a[0].isChar()) return Value(false);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/program_files.h"
 #include "platform/rt/value.h"
 
 namespace zev::macro {
@@ -55,8 +56,15 @@ std::string displayText(const Value& v);
 std::string workingFileName(std::string_view name);
 
 // FErase(cFile): erases the working file the name means; 0 when it is erased, -1 when there
-// is no such file, it cannot be erased, or `held` (when given) answers true for it.
+// is no such file, it cannot be erased, some process holds it open (as `held`, when given,
+// answers), or the file rule refuses it (fileAllowed: the refusal is reported).
 int eraseWorkingFile(std::string_view name, const std::function<bool(const std::string&)>& held = {});
+
+// Asks the file rule (fileRefusal, platform/base/program_files.h) before the routine
+// `operation` of a stored program makes, writes or erases `path`. A refusal goes to the global
+// error handler with its reason; when the handler lets the program go on, the answer is false
+// and the routine does nothing.
+bool fileAllowed(const std::string& path, FileUse use, const std::string& operation);
 
 // A DOS wildcard ("*", "?") matched against a file name without regard to case; a pattern
 // ending in ".*" also matches names without an extension ("Se8*.*" matches "se8X1").

@@ -171,6 +171,23 @@ FileHandle FileHandle::open(const std::string& path, bool writable) {
     return f;
 }
 
+FileHandle FileHandle::openExact(const std::string& path, bool writable, bool singleName) {
+    const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0 && errno == ENOENT) return {};
+    if (fd < 0) failErrno(EG_OPEN, 1001, "Datei kann nicht geöffnet werden"_cp, path, errno);
+    FileHandle f(fd, path, writable);
+    struct stat opened {}, named {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))
+        fail(EG_OPEN, 1001, "Keine gewöhnliche Datei"_cp, path, 0, "open");
+    if (::lstat(path.c_str(), &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
+        fail(EG_OPEN, 1001, "Datei wurde beim Öffnen ausgetauscht"_cp, path, 0, "open");
+    if (singleName && opened.st_nlink != 1)
+        fail(EG_OPEN, 1001, "Datei hat mehrere Namen"_cp, path, 0, "open");
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    f.identify();
+    return f;
+}
+
 // The file's identity, and whether it is journaled and watched, from its name.
 void FileHandle::identify() {
     struct stat st {};

@@ -21,6 +21,11 @@ public:
 
     // Opens an existing file; a missing or unreadable file is a run-time error naming it.
     static FileHandle open(const std::string& path, bool writable);
+    // Opens an existing regular file by its own name, never through a link, and checks after
+    // opening that it is the file the name holds (not one swapped in meanwhile) and, with
+    // `singleName`, that it has no second name (a hard link would carry the writes to a file
+    // elsewhere). A missing file gives a closed handle; any other refusal is an error.
+    static FileHandle openExact(const std::string& path, bool writable, bool singleName);
     // Creates (or truncates) a file for writing.
     static FileHandle create(const std::string& path);
     // Creates a fresh temporary file beside `path` ("<dir>/.<name>.XXXXXX"), held with an

@@ -13,6 +13,7 @@
 
 #include "platform/base/cp850.h"
 #include "platform/base/program_files.h"
+#include "platform/rdd/dbf_structure.h"
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rt/error.h"
@@ -161,6 +162,22 @@ std::string entryProblem(const Head& h, const std::string& bytes, const std::str
     return {};
 }
 
+// `name` in `dir` is the file `st` describes.
+bool sameFile(const std::string& dir, const std::string& name, const struct stat& st) {
+    struct stat other {};
+    return ::fstatat(AT_FDCWD, (dir + "/" + name).c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0 &&
+           other.st_dev == st.st_dev && other.st_ino == st.st_ino;
+}
+
+// The second name of the file `name` (described by `st`) is one of the journal's backups of it:
+// the save died before its rename, and the rollback drops that name first.
+bool stillItsBackup(const Parsed& p, const std::string& dir, const std::string& name, const struct stat& st) {
+    if (st.st_nlink != 2) return false;
+    for (const auto& e : p.entries)
+        if (e.kind == kReplacedEntry && e.name == name && sameFile(dir, e.bytes, st)) return true;
+    return false;
+}
+
 // What is wrong with the files the entries name, as they are now, or nothing. A file named
 // is a regular file (no link, no device). A before-image lies below the file's recorded size
 // (without one: below its size now), and a recorded size beyond the file's end is covered by
@@ -176,9 +193,10 @@ std::string filesProblem(const Parsed& p, const std::string& dir) {
     for (const auto& e : p.entries) {
         if (e.kind == kReplacedEntry) {
             struct stat st {};
-            if (::fstatat(AT_FDCWD, (dir + "/" + e.bytes).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                !S_ISREG(st.st_mode))
-                return "keine gewöhnliche Datei: "_cp + e.bytes;
+            if (::fstatat(AT_FDCWD, (dir + "/" + e.bytes).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                if (!S_ISREG(st.st_mode)) return "keine gewöhnliche Datei: "_cp + e.bytes;
+                if (st.st_nlink > 1 && !sameFile(dir, e.name, st)) return "Sicherung mit mehreren Namen: " + e.bytes;
+            }
         }
         if (renameKind(e.kind)) continue;
         Facts& f = files[e.name];
@@ -193,6 +211,7 @@ std::string filesProblem(const Parsed& p, const std::string& dir) {
         struct stat st {};
         if (::fstatat(AT_FDCWD, (dir + "/" + name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone
         if (!S_ISREG(st.st_mode)) return "keine gewöhnliche Datei: "_cp + name;
+        if (st.st_nlink > 1 && !stillItsBackup(p, dir, name, st)) return "Datei mit mehreren Namen: " + name;
         const uint64_t now = static_cast<uint64_t>(st.st_size);
         const uint64_t limit = f.sized ? f.size : now;
         for (auto [a, b] : f.images)
@@ -203,6 +222,85 @@ std::string filesProblem(const Parsed& p, const std::string& dir) {
         for (auto [a, b] : f.images)
             if (a <= covered) covered = std::max(covered, b);
         if (covered < f.size) return "Dateigröße über das Ende der Datei und ihrer Abbilder hinaus: "_cp + name;
+    }
+    return {};
+}
+
+bool isTableName(const std::string& name) {
+    return isTableFileName(name) && (name.back() == 'f' || name.back() == 'F');
+}
+
+// What an open of a table with this header and size would find wrong, or nothing.
+std::string headerProblem(const std::string& head, uint64_t size, const std::string& name) {
+    uint8_t fixed[32] = {};
+    std::memcpy(fixed, head.data(), std::min<size_t>(head.size(), sizeof fixed));
+    try {
+        DbfStructure s = DbfStructure::parseFixed(fixed, size, name);
+        if (head.size() < s.headerLen()) return "Dateikopf unvollständig"_cp;
+        s.parseFields(std::string_view(head).substr(0, s.headerLen()), name);
+    } catch (const RtError& e) {
+        return e.info().description;
+    }
+    return {};
+}
+
+// The tables as the journal leaves them: each table whose size or header an entry changes
+// gets its header read as it is now, the entries put back onto it (last to first, as the
+// rollback does) and the result checked as an open would check it. Only the entries before a
+// table's first rename are about the file the rollback leaves under its name (the old file
+// that rename put aside, or the file itself when there is none). A table that is damaged
+// already is no concern of the journal's.
+std::string tablesProblem(const Parsed& p, const std::string& dir, WindowReader& r) {
+    constexpr uint64_t kHead = 65536;  // the longest header a table can have
+    std::map<std::string, std::vector<const Parsed::Entry*>> before;  // per table, in journal order
+    std::map<std::string, std::string> renamedFrom;                   // "": made by the save
+    for (const auto& e : p.entries) {
+        if (!isTableName(e.name)) continue;
+        if (renameKind(e.kind)) {
+            renamedFrom.emplace(e.name, e.kind == kReplacedEntry ? e.bytes : std::string());
+            continue;
+        }
+        if (!renamedFrom.count(e.name)) before[e.name].push_back(&e);
+    }
+    for (const auto& [name, entries] : before) {
+        if (std::none_of(entries.begin(), entries.end(), [&](const Parsed::Entry* e) {
+                return e->kind == kSizeEntry || (e->kind == kImageEntry && e->length > 0 && e->off < kHead);
+            }))
+            continue;
+        std::string file = name;
+        if (auto it = renamedFrom.find(name); it != renamedFrom.end()) {
+            if (it->second.empty()) continue;  // removed by the rollback
+            struct stat st {};
+            if (::fstatat(AT_FDCWD, (dir + "/" + it->second).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) file = it->second;
+        }
+        const int fd = ::open((dir + "/" + file).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;  // gone: nothing is put back
+        struct stat st {};
+        std::string head(kHead, '\0');
+        const ssize_t got = ::fstat(fd, &st) == 0 ? ::pread(fd, head.data(), head.size(), 0) : -1;
+        ::close(fd);
+        if (got < 0) continue;
+        head.resize(static_cast<size_t>(got));
+        uint64_t size = static_cast<uint64_t>(st.st_size);
+        if (!headerProblem(head, size, name).empty()) continue;
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+            const Parsed::Entry& e = **it;
+            if (e.kind == kSizeEntry) {
+                size = e.off;
+                if (head.size() > size) head.resize(static_cast<size_t>(size));
+            } else if (e.kind == kImageEntry && e.length > 0) {
+                if (e.off < kHead) {
+                    const size_t n = static_cast<size_t>(std::min(e.off + e.length, kHead) - e.off);
+                    const char* bytes = r.at(e.at, n);
+                    if (!bytes) return "Protokoll kürzer als seine Einträge"_cp;
+                    if (head.size() < e.off + n) head.resize(static_cast<size_t>(e.off + n), '\0');
+                    std::memcpy(head.data() + e.off, bytes, n);
+                }
+                size = std::max(size, e.off + e.length);
+            }
+        }
+        if (std::string why = headerProblem(head, size, name); !why.empty())
+            return "Tabelle danach unbrauchbar ("_cp + why + "): " + name;
     }
     return {};
 }
@@ -322,6 +420,7 @@ Parsed parse(const FileHandle& f, const std::string& dir) {
         pos = h.end;
     }
     if (std::string why = filesProblem(p, dir); !why.empty()) return damaged(p, why);
+    if (std::string why = tablesProblem(p, dir, r); !why.empty()) return damaged(p, why);
     p.source = std::make_shared<FileHandle>(f.reopen());
     return p;
 }
@@ -375,14 +474,7 @@ void copyImage(const Parsed& p, const Parsed::Entry& e, FileHandle& to) {
 FileHandle openNamedFile(const std::string& dir, const std::string& name) {
     const std::string path = dir + "/" + name;
     if (!isDataFileName(name)) fail(EG_OPEN, 1001, "Kein gültiger Dateiname"_cp, path, 0, "open");
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0 && errno == ENOENT) return {};
-    if (fd < 0) failErrno(EG_OPEN, 1001, "Datei kann nicht geöffnet werden"_cp, path, errno);
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    if (!regular) fail(EG_OPEN, 1001, "Keine gewöhnliche Datei"_cp, path, 0, "open");
-    return FileHandle::open(path, true);
+    return FileHandle::openExact(path, true, true);
 }
 
 std::string keepAside(const std::string& journalPath) {

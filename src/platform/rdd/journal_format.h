@@ -17,7 +17,12 @@
 //   - its offsets and lengths lie within bounds: a size never grows a file past what the
 //     journal's before-images of it cover;
 //   - a rename entry names such a file, and a replaced file's old file is one of this
-//     journal's own backups ("<journal>-<n>.bak").
+//     journal's own backups ("<journal>-<n>.bak");
+//   - no file it writes or renames back has a second name (a hard link would carry the
+//     writes outside), but for a table and its backup that are still one file (the rename
+//     was never made);
+//   - a table it puts back keeps a sound header that agrees with the file's size: a journal
+//     never cuts a table below its header or leaves a header the table cannot be opened with.
 // An entry whose checksum fails, or that the file's end cuts short, with no sound entry
 // after it, is the torn tail of a journal being written when its process died: the ranges
 // it covers were not overwritten yet, and the entries before it are the journal. A sound
@@ -103,7 +108,8 @@ void copyImage(const Parsed& p, const Parsed::Entry& e, FileHandle& to);
 bool isDataFileName(const std::string& name);
 
 // Opens `name` (a bare name) in `dir` for writing without following a link; a missing file
-// gives a closed handle. A link, a directory or anything but a regular file is an error.
+// gives a closed handle. A link, a directory or anything but a regular file, a file with a
+// second name, or one swapped while it was opened is an error.
 FileHandle openNamedFile(const std::string& dir, const std::string& name);
 
 // Moves a damaged journal (and its backups) aside under a name no start takes for a journal

@@ -100,6 +100,21 @@ bool renameInPlace(const std::string& dir, const Parsed::Entry& e) {
     return !(hasTarget && target.st_ino == backup.st_ino && target.st_dev == backup.st_dev);
 }
 
+void dropBackupOfSameFile(const std::string& dir, const Parsed::Entry& e) {
+    struct stat target {}, backup {};
+    if (::lstat(pathInDir(dir, e.name).c_str(), &target) == 0 && ::lstat(pathInDir(dir, e.bytes).c_str(), &backup) == 0 &&
+        target.st_ino == backup.st_ino && target.st_dev == backup.st_dev)
+        ::unlink(pathInDir(dir, e.bytes).c_str());
+}
+
+// An old file put back under its name is a plain file of that one name: a hard link to a
+// file elsewhere would become the table, and its later writes would land there.
+void requireSingleName(const std::string& backup) {
+    struct stat st {};
+    if (::lstat(backup.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink != 1))
+        fail(EG_WRITE, 1011, "Zurücknehmen nicht möglich: Sicherung hat mehrere Namen"_cp, backup);
+}
+
 // Puts the before-images back, cuts the files to their sizes and undoes the renames, all in
 // the reverse order of the journal, then removes the journal (none: the entries of a journal
 // kept in memory). A file's entries made after a rename of it belong to the file the rename
@@ -126,6 +141,10 @@ void apply(const std::string& dir, const Parsed& p, const std::string& journalPa
         generation[i] = renamesBefore[e.name];
         skip[i] = lastRenameGone[e.name];
     }
+    // A rename never made left the old file's second name on the file itself: that name goes
+    // first, so every file written has one name (openNamedFile refuses a second one).
+    for (size_t i = 0; i < n; ++i)
+        if (skip[i] && p.entries[i].kind == kReplacedEntry) dropBackupOfSameFile(dir, p.entries[i]);
     // The files of one generation, opened and locked when the rollback reaches them.
     std::map<std::pair<std::string, int>, std::unique_ptr<RollbackTarget>> targets;
     auto target = [&](size_t i) -> RollbackTarget* {
@@ -159,6 +178,7 @@ void apply(const std::string& dir, const Parsed& p, const std::string& journalPa
         if (e.kind == kCreatedEntry) {
             ::unlink(path.c_str());
         } else if (e.kind == kReplacedEntry) {
+            requireSingleName(pathInDir(dir, e.bytes));
             if (::rename(pathInDir(dir, e.bytes).c_str(), path.c_str()) != 0 && errno != ENOENT)
                 failErrno(EG_WRITE, 1011, "Zurücknehmen nicht möglich: Datei kann nicht ersetzt werden"_cp, path,
                           errno);

@@ -181,10 +181,11 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart, std::vector<Dama
         Left l;
         l.path = path;
         try {
-            l.file = FileHandle::open(l.path, true);
+            l.file = FileHandle::openExact(l.path, true, false);  // only read: its link count is no matter
         } catch (const RtError&) {
             continue;
         }
+        if (!l.file.isOpen()) continue;
         l.file.setJournaled(false);
         l.file.setWatched(false);
         const bool gone = l.file.tryLock(lockoff::kBase, 2, true);

@@ -55,6 +55,13 @@ Scope scopeFrom(const Args& a, size_t first) {
 
 Value recNum(uint32_t n) { return Value(static_cast<double>(n)); }
 
+// The file rule (macro::fileAllowed) for a table a stored program makes or replaces, with
+// its memo file.
+bool tableAllowed(const std::string& path, const std::string& operation) {
+    return macro::fileAllowed(path, FileUse::create, operation) &&
+           macro::fileAllowed(siblingFile(path, ".dbt"), FileUse::create, operation);
+}
+
 void registerAreaFunctions() {
     def("DbUseArea", [](Args& a) {
         std::optional<bool> shared;
@@ -133,7 +140,7 @@ void registerFieldFunctions() {
                 fields.push_back(f);
             }
         std::string path = targetFile(bareName(text(a, 0), "DbCreate"), ".dbf");
-        DbfFile::create(path, DbfStructure::make(fields, path));
+        if (tableAllowed(path, "DbCreate")) DbfFile::create(path, DbfStructure::make(fields, path));
         return Value();
     });
     def("Gather", [](Args& a) {
@@ -245,14 +252,14 @@ void registerOrderFunctions() {
     };
     def("DbSetIndex", add);
     def("OrdListAdd", add);
-    def("DbCreateIndex", [](Args& a) {
-        cur().createIndex(bareName(trimmed(text(a, 0)), "DbCreateIndex"), text(a, 1), flag(a, 3, false));
+    auto createIndex = [](const std::string& given, const std::string& key, bool unique, const char* operation) {
+        const std::string file = bareName(trimmed(given), operation);
+        if (macro::fileAllowed(targetFile(file, ".ntx"), FileUse::create, operation))
+            cur().createIndex(file, key, unique);
         return Value();
-    });
-    def("OrdCreate", [](Args& a) {
-        cur().createIndex(bareName(trimmed(text(a, 0)), "OrdCreate"), text(a, 2), flag(a, 4, false));
-        return Value();
-    });
+    };
+    def("DbCreateIndex", [createIndex](Args& a) { return createIndex(text(a, 0), text(a, 1), flag(a, 3, false), "DbCreateIndex"); });
+    def("OrdCreate", [createIndex](Args& a) { return createIndex(text(a, 0), text(a, 2), flag(a, 4, false), "OrdCreate"); });
     auto reindex = [](Args&) {
         cur().reindex();
         return Value();
@@ -326,13 +333,15 @@ void registerMaintenanceFunctions() {
     def("__DbZap", zap);
     def("DbZap", zap);
     auto copyStruct = [](Args& a) {
-        cur().copyStructure(bareName(trimmed(text(a, 0)), "DbCopyStruct"), names(a[1]));
+        const std::string file = bareName(trimmed(text(a, 0)), "DbCopyStruct");
+        if (tableAllowed(targetFile(file, ".dbf"), "DbCopyStruct")) cur().copyStructure(file, names(a[1]));
         return Value();
     };
     def("__DbCopyStruct", copyStruct);
     def("DbCopyStruct", copyStruct);
     auto copy = [](Args& a) {
-        cur().copyTo(bareName(trimmed(text(a, 0)), "DbCopyTo"), scopeFrom(a, 2), names(a[1]));
+        const std::string file = bareName(trimmed(text(a, 0)), "DbCopyTo");
+        if (tableAllowed(targetFile(file, ".dbf"), "DbCopyTo")) cur().copyTo(file, scopeFrom(a, 2), names(a[1]));
         return Value();
     };
     def("__DbCopy", copy);
@@ -376,7 +385,8 @@ void registerNotificationFunctions() {
 }
 
 // FErase as the standard one, but a file that some workstation holds open with our locks
-// (a table in use, a work copy being edited) is refused with -1 and kept.
+// (a table in use, a work copy being edited) is refused with -1 and kept (the standard one
+// asks the same, and also this process's own descriptors).
 void registerEraseFunction() {
     def("FErase", [](Args& a) {
         return Value(a[0].isChar() ? macro::eraseWorkingFile(a[0].str(), isFileHeld) : -1);

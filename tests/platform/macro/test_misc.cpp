@@ -132,7 +132,8 @@ TEST_F(Files, DirectoryListsByWildcardWithoutRegardToCase) {
 }
 
 // MemoWrit never writes over a table, memo, index or journal file (a text written as a
-// journal would be applied at the next start), neither by its name nor through a link. A
+// journal would be applied at the next start), neither by its name nor through a link (a
+// link is never written through). A
 // help text is a plain text file named ".dbf": that one it writes.
 TEST_F(Files, MemoWritRefusesTheProgramsOwnFiles) {
     const std::string table = std::string("\x03\x7e\x0c\x0f\0\0\0\0\x41\0\x0b\0", 12) + std::string(53, ' ');
@@ -142,7 +143,8 @@ TEST_F(Files, MemoWritRefusesTheProgramsOwnFiles) {
                              "zevjournal-defekt-host-1-1.jnl", "best.dbf", "BEST.DBT", "../x/best.ntx", "verweis.txt"}) {
         SCOPED_TRACE(name);
         const ErrorInfo e = errorOf(std::string("MemoWrit(\"") + name + "\", \"x\")");
-        EXPECT_NE(e.description.find("Protokolldatei des Programms"), std::string::npos) << e.description;
+        const char* reason = std::string(name) == "verweis.txt" ? "Verweis" : "Protokolldatei des Programms";
+        EXPECT_NE(e.description.find(reason), std::string::npos) << e.description;
     }
     EXPECT_EQ(ev("MemoRead(\"best.dbf\")").str(), table);
     EXPECT_FALSE(fs::exists(".zevjournal-host-1-1.jnl"));

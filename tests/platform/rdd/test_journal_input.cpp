@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <filesystem>
 
+#include "child_process.h"
 #include "journal_sandbox.h"
+#include "platform/rdd/dbf_file.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
 
@@ -191,6 +194,96 @@ TEST_F(JournalInput, KeptAsideWithItsBackups) {
     EXPECT_EQ(test::readFile(std::string(kKeptAside) + "-2"), "damaged again");
     ASSERT_EQ(damaged_.size(), 1u);
     EXPECT_EQ(fs::path(damaged_[0].keptAs).filename(), std::string(kKeptAside) + "-2");
+}
+
+// A journal that would leave a sound table unusable is damage even with every checksum
+// right: cut below its header (to nothing, say), or with a header written that disagrees
+// with the file (its version, lengths, record count or field descriptors). A journal that puts
+// back a header and size that agree (what a save records) is applied.
+TEST_F(JournalInput, AJournalNeverBreaksATablesHeader) {
+    auto makeTable = [] {
+        ::unlink("r.dbf");
+        DbfFile::create("r.dbf", DbfStructure::make({{"NAME", 'C', 8, 0}, {"N", 'N', 5, 0}}, "r.dbf"));
+        auto t = DbfFile::open("r.dbf", {false, false});
+        for (const char* rec : {" Erster      1", " Zweiter     2", " Dritter     3"}) t->appendRecord(rec, false);
+        t->commit();
+    };
+    makeTable();
+    const std::string table = test::readFile("r.dbf");
+    const uint64_t headerLen = 32 + 2 * 32 + 2, recLen = 14;
+    ASSERT_EQ(table.size(), headerLen + 3 * recLen + 1);
+    auto count = [](uint32_t n) {
+        std::string c(4, '\0');
+        for (int i = 0; i < 4; ++i) c[i] = static_cast<char>(n >> (8 * i));
+        return c;
+    };
+    struct Case {
+        const char* what;
+        std::vector<JEntry> entries;
+        bool applied;
+    } cases[] = {
+        {"cut to nothing", {{kSizeEntry, "r.dbf", 0, ""}}, false},
+        {"cut inside the header", {{kSizeEntry, "r.dbf", 40, ""}}, false},
+        {"cut inside the records the header counts", {{kSizeEntry, "r.dbf", headerLen + recLen, ""}}, false},
+        {"version overwritten", {{kImageEntry, "r.dbf", 0, "\xFF"}}, false},
+        {"record count past the end", {{kImageEntry, "r.dbf", 4, count(1000)}}, false},
+        {"header length changed", {{kImageEntry, "r.dbf", 8, "\x21"}}, false},
+        {"record length changed", {{kImageEntry, "r.dbf", 10, "\x20"}}, false},
+        {"a field's type overwritten", {{kImageEntry, "r.dbf", 32 + 11, "X"}}, false},
+        {"the header's end overwritten", {{kImageEntry, "r.dbf", headerLen - 2, "AB"}}, false},
+        {"a header image and a cut that agree",
+         {{kSizeEntry, "r.dbf", headerLen + recLen + 1, ""}, {kImageEntry, "r.dbf", 4, count(1)}}, true},
+        {"a record put back", {{kImageEntry, "r.dbf", headerLen + recLen, " Anderer     9"}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        box_.reset();
+        makeTable();
+        test::writeFile(kLeftJournal, makeJournal(c.entries));
+        const std::vector<std::string> undone = start();
+        if (!c.applied) {
+            EXPECT_TRUE(undone.empty());
+            EXPECT_EQ(test::readFile("r.dbf"), table) << "nothing applied";
+            ASSERT_EQ(damaged_.size(), 1u);
+            EXPECT_NE(damaged_[0].problem.find("r.dbf"), std::string::npos) << damaged_[0].problem;
+            EXPECT_TRUE(fs::exists(kKeptAside));
+            continue;
+        }
+        EXPECT_EQ(undone, std::vector<std::string>{"Rechnung"});
+        EXPECT_TRUE(damaged_.empty());
+        EXPECT_NO_THROW(DbfFile::open("r.dbf", {false, false})) << "the table opens";
+    }
+}
+
+// A journal's backup that is a second name of a file outside the directory is never renamed
+// back or written into: a workstation plants it beside a journal that puts back an index page
+// and names the backup as the index's old file, and tells the others; the workstation that
+// meets it at its next lock leaves the outside file and the index as they were.
+TEST_F(JournalInput, ABackupLinkedOutsideIsNeverWrittenInto) {
+    const std::string backup = std::string(kLeftJournal) + "-1.bak";
+    ASSERT_TRUE(start().empty());  // this workstation watches the directory from now on
+    struct stat indexBefore {};
+    ASSERT_EQ(::stat("t.ntx", &indexBefore), 0);
+    test::ChildProcess planter([&](test::ChildProcess&) {
+        if (::link((box_.outside() + "/victim.txt").c_str(), backup.c_str()) != 0) return 10;
+        test::writeFile(kLeftJournal, makeJournal({{kImageEntry, "t.ntx", 0, "JOURNAL!"},
+                                                   {kReplacedEntry, "t.ntx", 0, backup}}));
+        std::ofstream(".zevjournals", std::ios::app) << "12345678";
+        return 0;
+    });
+    ASSERT_EQ(planter.join(), 0);
+    ASSERT_TRUE(journal::leftJournalToCheck());
+    journal::checkLeftJournals();
+    EXPECT_EQ(test::readFile(box_.outside() + "/victim.txt"), "victim");
+    struct stat indexAfter {};
+    ASSERT_EQ(::stat("t.ntx", &indexAfter), 0);
+    EXPECT_EQ(indexAfter.st_ino, indexBefore.st_ino) << "the index is still its own file";
+    EXPECT_EQ(test::readFile("t.ntx"), test::JournalSandbox::pattern(2048, 'n'));
+    // The next start keeps it aside and tells.
+    start();
+    ASSERT_EQ(damaged_.size(), 1u);
+    EXPECT_NE(damaged_[0].problem.find("mehreren Namen"), std::string::npos) << damaged_[0].problem;
+    EXPECT_EQ(test::readFile(box_.outside() + "/victim.txt"), "victim");
 }
 
 }  // namespace
