@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "e2e_fixture.h"
+#include "platform/xbp/dialogs.h"
 #include "start/error_handler.h"
 
 namespace zev::e2e {

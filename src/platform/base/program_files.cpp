@@ -34,16 +34,35 @@ std::string_view baseOf(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-std::mutex protectedMutex;
-std::vector<std::string>& protectedNames() {
-    static std::vector<std::string> names;
-    return names;
+// The directory `path` lies in, resolved ("" when it cannot be).
+std::string directoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    char* real = ::realpath(dir.c_str(), nullptr);
+    if (!real) return {};
+    std::string out(real);
+    std::free(real);
+    return out;
 }
 
-bool isProtected(std::string_view name) {
+// The registered names and the working directory they were registered in: another
+// directory's files of the same names are not the program's.
+struct Protected {
+    std::string dir;
+    std::vector<std::string> names;
+};
+std::mutex protectedMutex;
+Protected& protectedFiles() {
+    static Protected p;
+    return p;
+}
+
+bool isProtected(const std::string& path) {
     std::lock_guard<std::mutex> guard(protectedMutex);
-    for (const std::string& p : protectedNames())
-        if (sameName(p, name)) return true;
+    const Protected& p = protectedFiles();
+    if (p.names.empty() || directoryOf(path) != p.dir) return false;
+    for (const std::string& n : p.names)
+        if (sameName(n, baseOf(path))) return true;
     return false;
 }
 
@@ -114,8 +133,9 @@ bool isProgramFile(const std::string& path) {
 }
 
 void protectFiles(std::vector<std::string> names) {
+    std::string dir = directoryOf("./x");
     std::lock_guard<std::mutex> guard(protectedMutex);
-    protectedNames() = std::move(names);
+    protectedFiles() = {std::move(dir), std::move(names)};
 }
 
 bool fileHeldOpen(const std::string& path) {
@@ -131,7 +151,7 @@ std::string fileRefusal(const std::string& path, FileUse use) {
     if (isJournalFileName(name))
         return "Die Datei ist eine Protokolldatei des Programms (Protokoll der Speicherungen) und kann nicht "
                "verändert werden"_cp;
-    if (isProtected(name))
+    if (isProtected(path))
         return "Die Datei gehört zu den Tabellen und Protokollen, die das Programm beim Start öffnet, "
                "und kann nicht verändert werden"_cp;
     const char* const programFile =
@@ -142,6 +162,7 @@ std::string fileRefusal(const std::string& path, FileUse use) {
         return use == FileUse::write && isProgramFile(path) ? cp850(programFile) : std::string();
     }
     if (S_ISLNK(st.st_mode)) return "Die Datei ist ein Verweis auf eine andere Datei"_cp;
+    if (S_ISDIR(st.st_mode)) return {};  // cannot be written, replaced or erased as a file: fails by itself
     if (!S_ISREG(st.st_mode)) return "Keine gewöhnliche Datei"_cp;
     if (use != FileUse::erase && st.st_nlink > 1)
         return "Die Datei hat mehrere Namen und kann nicht beschrieben werden"_cp;

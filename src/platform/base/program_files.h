@@ -37,8 +37,9 @@ enum class FileUse {
 };
 
 // The files the application opens at start and relies on for the whole run (its main tables
-// with their index and memo files, its error log): base names, any case. The application
-// registers them when it starts; a later call replaces the list.
+// with their index and memo files, its error log): base names, any case, in the working
+// directory of the call. The application registers them when it starts; a later call
+// replaces the list.
 void protectFiles(std::vector<std::string> names);
 
 // True when some process holds the file open: this one through any descriptor, or any one
@@ -49,7 +50,7 @@ bool fileHeldOpen(const std::string& path);
 // the routine will open it), in a sentence for the user; empty when it may. Refused: a name
 // with a control character or none at all; the journals, their backups and their cue file;
 // the files registered with protectFiles; a link (never followed) or anything but a regular
-// file; a file with more than one name (written into, it would change the other too, unless
+// file or a directory (which no routine can write over anyway); a file with more than one name (written into, it would change the other too, unless
 // it is erased); a file some process holds open; and for text, a table, memo or index file.
 std::string fileRefusal(const std::string& path, FileUse use);
 
