@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -76,18 +77,28 @@ bool openInThisProcess(const struct stat& st) {
         const long fd = std::strtol(e->d_name, &end, 10);
         if (end == e->d_name || *end != '\0' || fd == listing) continue;
         struct stat o {};
-        if (::fstat(static_cast<int>(fd), &o) == 0 && o.st_dev == st.st_dev && o.st_ino == st.st_ino) return true;
+        // A file erased while still open (a replaced table closing in the background) has no
+        // name: its inode number may be the new file's.
+        if (::fstat(static_cast<int>(fd), &o) == 0 && o.st_nlink > 0 && o.st_dev == st.st_dev && o.st_ino == st.st_ino)
+            return true;
     }
     return false;
 }
 
-// Some process has the file open with the share lock of a table open (or a file being made).
+std::mutex probeMutex;
+std::function<bool(const std::string&)>& openLockProbe() {
+    static std::function<bool(const std::string&)> probe;
+    return probe;
+}
+
+// Some process has the file open with the open lock of the table engine (or a file being made).
 bool shareLocked(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    return held;
+    std::function<bool(const std::string&)> probe;
+    {
+        std::lock_guard<std::mutex> guard(probeMutex);
+        probe = openLockProbe();
+    }
+    return probe && probe(path);
 }
 
 }  // namespace
@@ -130,6 +141,11 @@ bool isProgramFile(const std::string& path) {
                               version == 0xF5 || version == 0xE5 || version == 0xFB;
     const unsigned headerLen = h[8] | h[9] << 8, recordLen = h[10] | h[11] << 8;
     return whole && knownVersion && headerLen >= 33 && recordLen >= 1;
+}
+
+void setOpenLockProbe(std::function<bool(const std::string&)> probe) {
+    std::lock_guard<std::mutex> guard(probeMutex);
+    openLockProbe() = std::move(probe);
 }
 
 void protectFiles(std::vector<std::string> names) {

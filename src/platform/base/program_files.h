@@ -6,6 +6,7 @@
 // file (fileRefusal): what the program and the other workstations rely on stays untouched.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,8 +43,12 @@ enum class FileUse {
 // replaces the list.
 void protectFiles(std::vector<std::string> names);
 
+// The table engine's test whether some process holds a file open with its open lock (every
+// table and memo open takes it); installed with the engine.
+void setOpenLockProbe(std::function<bool(const std::string&)> probe);
+
 // True when some process holds the file open: this one through any descriptor, or any one
-// through the share lock every table open takes. A missing file is held by no one.
+// through the engine's open lock. A missing file is held by no one.
 bool fileHeldOpen(const std::string& path);
 
 // Why a stored program may not `use` the file `path` (in the working directory; `path` as

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/base/program_files.h"
 #include "platform/base/settings.h"
 #include "platform/macro/macro.h"
 #include "platform/rdd/file_handle.h"
@@ -217,6 +218,7 @@ void installTableEngine() {
     macro::registerStandardFunctions();
     workspace();
     registerTableFunctions();
+    setOpenLockProbe(isFileHeld);
 }
 
 }  // namespace zev::rdd
