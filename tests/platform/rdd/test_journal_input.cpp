@@ -12,6 +12,7 @@
 #include "child_process.h"
 #include "journal_sandbox.h"
 #include "platform/rdd/dbf_file.h"
+#include "platform/rdd/journal_internal.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
 
@@ -256,34 +257,29 @@ TEST_F(JournalInput, AJournalNeverBreaksATablesHeader) {
 }
 
 // A journal's backup that is a second name of a file outside the directory is never renamed
-// back or written into: a workstation plants it beside a journal that puts back an index page
-// and names the backup as the index's old file, and tells the others; the workstation that
-// meets it at its next lock leaves the outside file and the index as they were.
+// back or written into: another process plants it beside a journal that puts back an index
+// page and names the backup as the index's old file, and announces it; the start that meets
+// it leaves the outside file and the index as they were and keeps the journal aside.
 TEST_F(JournalInput, ABackupLinkedOutsideIsNeverWrittenInto) {
     const std::string backup = std::string(kLeftJournal) + "-1.bak";
-    ASSERT_TRUE(start().empty());  // this workstation watches the directory from now on
     struct stat indexBefore {};
     ASSERT_EQ(::stat("t.ntx", &indexBefore), 0);
     test::ChildProcess planter([&](test::ChildProcess&) {
         if (::link((box_.outside() + "/victim.txt").c_str(), backup.c_str()) != 0) return 10;
         test::writeFile(kLeftJournal, makeJournal({{kImageEntry, "t.ntx", 0, "JOURNAL!"},
                                                    {kReplacedEntry, "t.ntx", 0, backup}}));
-        std::ofstream(".zevjournals", std::ios::app) << "12345678";
+        jrnl::announceJournal(box_.work(), std::string(kLeftJournal) + ".new", kLeftJournal);
         return 0;
     });
     ASSERT_EQ(planter.join(), 0);
-    ASSERT_TRUE(journal::leftJournalToCheck());
-    journal::checkLeftJournals();
+    EXPECT_TRUE(start().empty());
     EXPECT_EQ(test::readFile(box_.outside() + "/victim.txt"), "victim");
     struct stat indexAfter {};
     ASSERT_EQ(::stat("t.ntx", &indexAfter), 0);
     EXPECT_EQ(indexAfter.st_ino, indexBefore.st_ino) << "the index is still its own file";
     EXPECT_EQ(test::readFile("t.ntx"), test::JournalSandbox::pattern(2048, 'n'));
-    // The next start keeps it aside and tells.
-    start();
-    ASSERT_EQ(damaged_.size(), 1u);
+    ASSERT_EQ(damaged_.size(), 1u) << "kept aside and told";
     EXPECT_NE(damaged_[0].problem.find("mehreren Namen"), std::string::npos) << damaged_[0].problem;
-    EXPECT_EQ(test::readFile(box_.outside() + "/victim.txt"), "victim");
 }
 
 }  // namespace
