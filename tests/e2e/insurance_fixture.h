@@ -61,6 +61,19 @@ public:
             return b;
         });
     }
+    // Makes a vv record of the list the current row, as a click on it would.
+    static void goToRow(xbp::ScriptedUser& s, uint32_t rec) {
+        s.check([rec] {
+            copy().goTo(rec);
+            copy().skip(0);
+        });
+    }
+    // Removes the entry of a row with "Löschen", answering the question with Yes.
+    static void removeRow(xbp::ScriptedUser& s, uint32_t rec) {
+        goToRow(s, rec);
+        pressIn(s, "Löschen"_cp);
+        s.answer(6);
+    }
     // Moves to an entry of the form with Tab from the code field (as a user would), types
     // a text (numbers with a decimal comma) and leaves with the given key.
     static void typeInto(xbp::ScriptedUser& s, const std::string& field, const std::string& text, int leaveKey = 9) {

@@ -24,6 +24,17 @@ protected:
         for (const std::string& l : orderLines(order)) out.push_back(l.substr(l.find(':') + 1));
         return std::vector<std::string>(out.end() - std::min(n, out.size()), out.end());
     }
+    // The stored lines of an order as "kind|VAT key|description", in record order.
+    std::vector<std::string> kindsVatAndTexts(double order) {
+        std::vector<std::string> stored;
+        withTable("auftr", [&](rdd::WorkArea& a) {
+            for (a.goTop(); !a.eof(); a.skip(1))
+                if (a.fieldGet(a.fieldPos("AUFTRNR")).n() == order)
+                    stored.push_back(a.fieldGet(a.fieldPos("KENNZ")).str() + "|" + a.fieldGet(a.fieldPos("MWST_SCHL")).str() +
+                                     "|" + trimmed(a.fieldGet(a.fieldPos("BEZEICH"))));
+        });
+        return stored;
+    }
 };
 
 TEST_F(BatchEntryTest, LinesOfSeveralOrdersArePostedIntoTheirOrdersAndUnknownOrdersReported) {
@@ -192,13 +203,7 @@ TEST_F(BatchEntryTest, ATypedServiceTakesTheVatKeyOfItsKind) {
     s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()) << topText(); });
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
-    std::vector<std::string> stored;
-    withTable("auftr", [&](rdd::WorkArea& a) {
-        for (a.goTop(); !a.eof(); a.skip(1))
-            if (a.fieldGet(a.fieldPos("AUFTRNR")).n() == 1041)
-                stored.push_back(a.fieldGet(a.fieldPos("KENNZ")).str() + "|" + a.fieldGet(a.fieldPos("MWST_SCHL")).str() +
-                                 "|" + trimmed(a.fieldGet(a.fieldPos("BEZEICH"))));
-    });
+    const std::vector<std::string> stored = kindsVatAndTexts(1041);
     ASSERT_GE(stored.size(), std::size(lines));
     for (size_t i = 0; i < std::size(lines); ++i) {
         SCOPED_TRACE(lines[i].article);
@@ -261,13 +266,7 @@ TEST_F(BatchEntryTest, AKindCodeIsTheKindOfTheLineHoweverTheCellIsLeft) {
     s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()) << topText(); });
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
-    std::vector<std::string> stored;
-    withTable("auftr", [&](rdd::WorkArea& a) {
-        for (a.goTop(); !a.eof(); a.skip(1))
-            if (a.fieldGet(a.fieldPos("AUFTRNR")).n() == 1042)
-                stored.push_back(a.fieldGet(a.fieldPos("KENNZ")).str() + "|" + a.fieldGet(a.fieldPos("MWST_SCHL")).str() +
-                                 "|" + trimmed(a.fieldGet(a.fieldPos("BEZEICH"))));
-    });
+    const std::vector<std::string> stored = kindsVatAndTexts(1042);
     for (const Line& l : lines) {
         SCOPED_TRACE(l.description);
         EXPECT_NE(std::find(stored.begin(), stored.end(), l.stored), stored.end());

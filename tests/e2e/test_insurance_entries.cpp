@@ -323,12 +323,7 @@ protected:
     void removeSecondAndSave() {
         xbp::ScriptedUser s;
         openInsurance(s);
-        s.check([] {
-            copy().goTo(2);
-            copy().skip(0);
-        });
-        pressIn(s, "Löschen"_cp);
-        s.answer(6);
+        removeRow(s, 2);
         s.key(xbp::xbeK_F10);
         quit(s);
         runProgram(s);

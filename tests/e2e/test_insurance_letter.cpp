@@ -153,10 +153,7 @@ TEST_F(Letter, ToTheClientGreetsTheClient) {
                         {"PLZ_ORT", Value("29575 Tolde")}});
     xbp::ScriptedUser s;
     openInsurance(s);
-    s.check([] {
-        copy().goTo(2);
-        copy().skip(0);
-    });
+    goToRow(s, 2);
     pressIn(s, "Brief");
     s.key(27);
     s.key(27).answer(7);

@@ -21,12 +21,7 @@ TEST_F(More, KaldrexKeepsTheOtherCurrencyAtRemovalAndSaving) {
     const double twinSum = caseField(1042, "VERS_SUM").n(), twinTotal = caseField(1042, "TOTAL").n();
     xbp::ScriptedUser s;
     openInsurance(s);
-    s.check([] {
-        copy().goTo(2);
-        copy().skip(0);
-    });
-    pressIn(s, "Löschen"_cp);
-    s.answer(6);
+    removeRow(s, 2);
     s.check([] {
         EXPECT_EQ(copy().fieldGet(copy().fieldPos("BEZ_BETREU")).n(), 0.0);
         EXPECT_NEAR(copy().fieldGet(copy().fieldPos("BEZ_BETRAG")).n(), 977.92, 0.001);  // the twin stays

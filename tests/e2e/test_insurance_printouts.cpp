@@ -177,10 +177,7 @@ TEST_F(Printouts, OneFormPerEntryAndTheRowIsRestored) {
     addEntries(1042, {{"2", "SKTOL", 500.0}, {"3", "WESER", 700.0}});
     xbp::ScriptedUser s;
     openInsurance(s);
-    s.check([] {
-        copy().goTo(2);
-        copy().skip(0);
-    });
+    goToRow(s, 2);
     pressIn(s, "Drucken");
     for (int i = 0; i < 3; ++i) {
         s.check([] { EXPECT_EQ(topTitle(), "Vorschau-Dialog"); });
@@ -208,12 +205,7 @@ TEST_F(Printouts, RowsWithoutInsurerGetNoForm) {
     addEntries(1042, {{"2", "SKTOL", 500.0}});
     xbp::ScriptedUser s;
     openInsurance(s);
-    s.check([] {
-        copy().goTo(2);
-        copy().skip(0);
-    });
-    pressIn(s, "Löschen"_cp);
-    s.answer(6);
+    removeRow(s, 2);
     pressIn(s, "Neu");
     typeInto(s, "VERSKZ", "zzz", 13);  // behind the last code: the list takes nothing
     s.key(27);
@@ -242,10 +234,7 @@ TEST_F(Printouts, AltGPrintsTheFormOfTheRowShownInTheLeadingCurrency) {
     addEntries(1042, {{"2", "SKTOL", 500.0}});
     xbp::ScriptedUser s;
     openInsurance(s);
-    s.check([] {
-        copy().goTo(2);
-        copy().skip(0);
-    });
+    goToRow(s, 2);
     s.key(xbp::altKey('G'));
     s.check([] { EXPECT_EQ(topTitle(), "Vorschau-Dialog"); });
     s.key(xbp::xbeK_F10);

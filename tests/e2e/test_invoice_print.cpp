@@ -175,8 +175,11 @@ TEST_F(InvoicePrintTest, FewerLinesPerPageGiveMorePagesInThePreviewAndThePrint) 
     EXPECT_EQ(pages, 2);
     const std::vector<PdfWord> words = pdfWords(pdfs()[0]);
     EXPECT_EQ(overprinted(words), std::vector<std::string>{});
-    for (const PdfWord& w : words)
-        if (w.text == "Rechnungsbetrag") EXPECT_EQ(w.page, pages);  // the total and the VAT lines
+    for (const PdfWord& w : words) {
+        if (w.text == "Rechnungsbetrag") {
+            EXPECT_EQ(w.page, pages);  // the total and the VAT lines
+        }
+    }
     const std::string text = pdfText(pdfs()[0]);
     EXPECT_NE(text.find("Erdbestattungssarg Eiche 1650.00"), std::string::npos) << text;
     EXPECT_NE(text.find("Rechnungsbetrag 6468.80"), std::string::npos) << text;
@@ -239,7 +242,7 @@ TEST_P(LongInvoicePrint, EveryLineOnceTheTotalsOnTheLastPageNothingOverprinted) 
         char name[16];
         std::snprintf(name, sizeof name, "%c%02d", own ? 'E' : 'F', i);
         names.push_back(name);
-        char zeile[3];
+        char zeile[12];
         std::snprintf(zeile, sizeof zeile, "%2d", i);
         appendRecord("auftr", {{"AUFTRNR", Value(1045.0)}, {"RN", Value(" ")}, {"KENNZ", Value(own ? "1" : "2")},
                                {"ZEILE", Value(zeile)}, {"MWST_SCHL", Value(own ? "3" : " ")},
