@@ -30,10 +30,9 @@
 #include <vector>
 
 #include "bench_floor.h"
+#include "bench_tables.h"
 #include "bench_util.h"
 #include "platform/base/settings.h"
-#include "platform/macro/macro.h"
-#include "platform/rdd/dbf_file.h"
 #include "platform/rdd/journal.h"
 #include "platform/rdd/workspace.h"
 
@@ -42,39 +41,6 @@ using namespace zev::rdd;
 using namespace zev::bench;
 
 namespace {
-
-constexpr uint32_t kLines = 20000;
-constexpr uint32_t kOrders = 2000;
-
-void makeTables() {
-    DbfFile::create("lines.dbf", DbfStructure::make({{"AUFTRNR", 'N', 6, 0},
-                                                     {"ZEILE", 'N', 3, 0},
-                                                     {"TEXT", 'C', 40, 0},
-                                                     {"BETRAG", 'N', 10, 2},
-                                                     {"NOTIZ", 'M', 10, 0}},
-                                                    "lines.dbf"));
-    Workspace& ws = workspace();
-    ws.use(true, "lines", "", false);
-    WorkArea& a = ws.current();
-    std::mt19937 rng(7);
-    for (uint32_t i = 0; i < kLines; ++i) {
-        a.append();
-        a.gather({Value(double(1 + i / 10)), Value(double(i % 10)), Value("Text " + std::to_string(rng() % 100000)),
-                  Value((rng() % 100000) / 100.0), Value()});
-    }
-    a.createIndex("linesn", "Str(AUFTRNR,6,0)+Str(ZEILE,3,0)");
-    a.createIndex("linest", "TEXT");
-    a.close();
-    DbfFile::create("orders.dbf",
-                    DbfStructure::make({{"AUFTRNR", 'N', 6, 0}, {"SUMME", 'N', 12, 2}}, "orders.dbf"));
-    ws.use(true, "orders", "", false);
-    for (uint32_t i = 0; i < kOrders; ++i) {
-        ws.current().append();
-        ws.current().gather({Value(double(1 + i)), Value(0.0)});
-    }
-    ws.current().createIndex("ordersn", "AUFTRNR");
-    ws.current().close();
-}
 
 struct Save {
     int rewrites, appends;
@@ -200,30 +166,17 @@ void leftJournalLook(Save& save, int saves) {
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
-    std::string dir = argc > 1 ? argv[1] : std::string();
+    const std::string dir = enterBenchDirectory(argc > 1 ? argv[1] : std::string(), "bench_journal");
     const int saves = argc > 2 ? std::atoi(argv[2]) : 40;
     Save save{argc > 3 ? std::atoi(argv[3]) : 20, argc > 4 ? std::atoi(argv[4]) : 10};
-    if (dir.empty()) {
-        char tmpl[] = "/tmp/bench_journal_XXXXXX";
-        dir = ::mkdtemp(tmpl);
-    }
-    fs::create_directories(dir);
-    if (::chdir(dir.c_str()) != 0) return 1;
-    installTableEngine();
-    macro::registerStandardFunctions();
-    makeTables();
+    if (dir.empty()) return 1;
+    makeOrderTables();
     std::printf("save: %d records rewritten (indexed field changed), %d appended (2 indexes, a memo), "
                 "1 total set; %d saves per figure; load %s\n",
                 save.rewrites, save.appends, saves, loadAverage().c_str());
     for (bool shared : {false, true}) {
+        openOrderTables(shared);
         Workspace& ws = workspace();
-        ws.select(1);
-        ws.use(false, "lines", "", shared);
-        ws.current().orderListAdd("linesn");
-        ws.current().orderListAdd("linest");
-        ws.select(2);
-        ws.use(false, "orders", "", shared);
-        ws.current().orderListAdd("ordersn");
         std::vector<double> times[2];
         Floor floor(kFiles);
         for (int i = 0; i < saves; ++i) {

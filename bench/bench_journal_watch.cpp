@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_tables.h"
 #include "bench_util.h"
 #include "platform/base/settings.h"
 #include "platform/macro/macro.h"
@@ -171,16 +172,9 @@ void startWithDamagedJournals() {
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
-    std::string dir = argc > 1 ? argv[1] : std::string();
+    const std::string dir = enterBenchDirectory(argc > 1 ? argv[1] : std::string(), "bench_journal_watch");
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 15;
-    if (dir.empty()) {
-        char tmpl[] = "/tmp/bench_journal_watch_XXXXXX";
-        dir = ::mkdtemp(tmpl);
-    }
-    fs::create_directories(dir);
-    if (::chdir(dir.c_str()) != 0) return 1;
-    installTableEngine();
-    macro::registerStandardFunctions();
+    if (dir.empty()) return 1;
     makeTable("small", 1000);
     makeTable("other", 50);
     makeTable("large", kLarge);

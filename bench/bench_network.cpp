@@ -12,8 +12,7 @@
 // version are used, so the program builds at older commits as well.
 //
 //   bench_network [directory] [rounds]   defaults: a new directory, 15 rounds
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,9 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_tables.h"
 #include "bench_util.h"
-#include "platform/macro/macro.h"
-#include "platform/rdd/dbf_file.h"
 #include "platform/rdd/journal.h"
 #include "platform/rdd/workspace.h"
 
@@ -33,40 +31,8 @@ using namespace zev::bench;
 
 namespace {
 
-constexpr uint32_t kLines = 20000;
-constexpr uint32_t kOrders = 2000;
 constexpr int kWritesPerRound = 50;
 constexpr int kBrowseRows = 1000;
-
-void makeTables() {
-    DbfFile::create("lines.dbf", DbfStructure::make({{"AUFTRNR", 'N', 6, 0},
-                                                     {"ZEILE", 'N', 3, 0},
-                                                     {"TEXT", 'C', 40, 0},
-                                                     {"BETRAG", 'N', 10, 2},
-                                                     {"NOTIZ", 'M', 10, 0}},
-                                                    "lines.dbf"));
-    Workspace& ws = workspace();
-    ws.use(true, "lines", "", false);
-    WorkArea& a = ws.current();
-    std::mt19937 rng(7);
-    for (uint32_t i = 0; i < kLines; ++i) {
-        a.append();
-        a.gather({Value(double(1 + i / 10)), Value(double(i % 10)), Value("Text " + std::to_string(rng() % 100000)),
-                  Value((rng() % 100000) / 100.0), Value()});
-    }
-    a.createIndex("linesn", "Str(AUFTRNR,6,0)+Str(ZEILE,3,0)");
-    a.createIndex("linest", "TEXT");
-    a.close();
-    DbfFile::create("orders.dbf",
-                    DbfStructure::make({{"AUFTRNR", 'N', 6, 0}, {"SUMME", 'N', 12, 2}}, "orders.dbf"));
-    ws.use(true, "orders", "", false);
-    for (uint32_t i = 0; i < kOrders; ++i) {
-        ws.current().append();
-        ws.current().gather({Value(double(1 + i)), Value(0.0)});
-    }
-    ws.current().createIndex("ordersn", "AUFTRNR");
-    ws.current().close();
-}
 
 struct Rounds {
     std::mt19937 rng{11};
@@ -145,29 +111,14 @@ struct Rounds {
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
-    std::string dir = argc > 1 ? argv[1] : std::string();
+    const bool own = argc <= 1 || !*argv[1];
+    const std::string dir = enterBenchDirectory(own ? std::string() : argv[1], "bench_network");
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
-    const bool own = dir.empty();
-    if (own) {
-        char tmpl[] = "/tmp/bench_network_XXXXXX";
-        dir = ::mkdtemp(tmpl);
-    }
-    fs::create_directories(dir);
-    if (::chdir(dir.c_str()) != 0) return 1;
-    installTableEngine();
-    macro::registerStandardFunctions();
-    if (!fs::exists("lines.dbf")) makeTables();
+    if (dir.empty()) return 1;
+    if (!fs::exists("lines.dbf")) makeOrderTables();
     rollBackLeftJournals(".");  // a workstation's start: it watches the directory's journals
+    openOrderTables(true);
     Workspace& ws = workspace();
-    ws.select(1);
-    ws.use(false, "lines", "", true);
-    ws.current().orderListAdd("linesn");
-    ws.current().orderListAdd("linest");
-    ws.current().setOrder(1);
-    ws.select(2);
-    ws.use(false, "orders", "", true);
-    ws.current().orderListAdd("ordersn");
-    ws.select(1);
     Rounds r;
     Series writes, saves, browses;
     LoadSeen load;

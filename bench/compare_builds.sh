@@ -24,7 +24,7 @@ dir=${4:-$new_build/bench_network_data}
 if [ ! -d "$old_tree" ]; then
     git -C "$here" worktree add --detach "$old_tree" "$commit" >/dev/null
 fi
-cp "$here/bench/bench_network.cpp" "$here/bench/bench_util.h" "$old_tree/bench/"
+cp "$here/bench/bench_network.cpp" "$here/bench/bench_tables.h" "$here/bench/bench_util.h" "$old_tree/bench/"
 if ! grep -q bench_network "$old_tree/bench/CMakeLists.txt"; then
     printf '%s\n' 'if(TARGET zev_rdd)' '  add_executable(bench_network bench_network.cpp)' \
         '  target_link_libraries(bench_network PRIVATE zev_rdd)' 'endif()' >>"$old_tree/bench/CMakeLists.txt"
