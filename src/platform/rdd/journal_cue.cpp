@@ -64,6 +64,20 @@ size_t readAt(int fd, uint64_t off, char* buf, size_t n) {
     return done;
 }
 
+// Everything from `off` to the end, appended to `out`. A read of a regular file comes back
+// short only at its end, so the usual look (a line or two since the last one) costs one read:
+// it runs after every read of a shared record (rule 5 of journal.h).
+void readToEnd(int fd, uint64_t off, std::string& out) {
+    char buf[4096];
+    for (;;) {
+        const ssize_t r = ::pread(fd, buf, sizeof buf, static_cast<off_t>(off + out.size()));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return;
+        out.append(buf, static_cast<size_t>(r));
+        if (static_cast<size_t>(r) < sizeof buf) return;
+    }
+}
+
 bool validHead(const std::string& head) {
     if (head.size() != kHeadLen || !head.starts_with(kCueHead) || head.back() != '\n') return false;
     for (size_t i = 12; i + 1 < kHeadLen; ++i)
@@ -179,12 +193,7 @@ bool Cue::read(CueNews& news, bool all) {
     for (;;) {
         at = fromStart ? 0 : off_ - last_.size();
         bytes.clear();
-        char buf[4096];
-        for (;;) {
-            const size_t n = readAt(fd_, at + bytes.size(), buf, sizeof buf);
-            bytes.append(buf, n);
-            if (n < sizeof buf) break;
-        }
+        readToEnd(fd_, at, bytes);
         if (fromStart || bytes.compare(0, last_.size(), last_) == 0) break;
         news.restart = true;
         fromStart = true;

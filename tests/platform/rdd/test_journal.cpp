@@ -886,22 +886,25 @@ TEST_F(Journal, AWorkstationDyingInASaveCostsTheOtherNothing) {
 // A workstation that dies in its commit after writing record 5 of best (and a memo of
 // auftr record 13 in place): the other workstation, started before, never reads what that
 // save wrote, whichever way it reads: going to the record by number, skipping onto it in
-// natural order, reading the memo of a record it had read before the save. So a value it
-// stores elsewhere is never the dead save's.
+// natural order, reading the memo of a record it had read before the save; also when the
+// dying workstation stored many saves since the other's last read (their announcements fill
+// more than one read of the cue). So a value it stores elsewhere is never the dead save's.
 TEST_F(Journal, ReadsNeverSeeTheSaveOfAWorkstationThatIsGone) {
     struct Read {
         const char* how;
         std::function<void()> before;  // the other workstation, before the save dies
         std::function<std::string()> read;
         std::string old;
+        int savesFirst = 0;  // saves the dying workstation stores before
+    };
+    auto goingTo5 = [] {
+        area().goTo(5);
+        return std::to_string(area().fieldGet(2).n());
     };
     const std::vector<Read> reads = {
-        {"going to the record", [] { ws().selectAlias("best"); },
-         [] {
-             area().goTo(5);
-             return std::to_string(area().fieldGet(2).n());
-         },
-         std::to_string(40.0)},
+        {"going to the record", [] { ws().selectAlias("best"); }, goingTo5, std::to_string(40.0)},
+        {"going to the record after 100 saves since its last read", [] { ws().selectAlias("best"), area().goTo(4); },
+         goingTo5, std::to_string(40.0), 100},
         {"skipping onto it in natural order", [] { ws().selectAlias("best"), area().setOrder(0), area().goTo(4); },
          [] {
              area().skip(1);
@@ -917,9 +920,14 @@ TEST_F(Journal, ReadsNeverSeeTheSaveOfAWorkstationThatIsGone) {
         rollBackLeftJournals(".");
         openAll(true);
         r.before();
-        ASSERT_EQ(killedAtWrite(0, [] {
+        ASSERT_EQ(killedAtWrite(0, [&r] {
                       ws().closeAll();  // the other workstation's, inherited
                       openAll(true);
+                      for (int i = 0; i < r.savesFirst; ++i) {
+                          Transaction stored("Artikel");
+                          put("art", 3, {Value(), Value(), Value(double(i))});
+                          stored.commit();
+                      }
                       Transaction t(kSaveText);
                       put("best", 5, {Value(), Value(4711.25)});
                       put("auftr", 13, {Value(), Value(), Value(), Value(), Value("Neu 12")});
