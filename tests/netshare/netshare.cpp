@@ -25,6 +25,10 @@
 //                      the share's directory (default: the working directory of the moment);
 //                      the attribute cache covers the files directly in it.
 //
+// With ZEV_NETSHARE set, statfs() of the share's directory or of a file in it names the file
+// system as the client's (NFS_SUPER_MAGIC, or SMB2_MAGIC_NUMBER), so a program that asks
+// takes the paths it takes on a real share.
+//
 // Not modelled: a data cache (reads see other processes' writes at once), mmap reads and
 // O_DIRECT writes past the mandatory check, the old __xstat entry points.
 #include <dlfcn.h>
@@ -32,6 +36,7 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
@@ -177,6 +182,7 @@ struct Guard {
 }
 
 static_assert(sizeof(struct stat) == sizeof(struct stat64), "one cache entry serves both");
+static_assert(sizeof(struct statfs) == sizeof(struct statfs64), "one kind serves both");
 
 void forget(const std::string& name) {
     if (name.empty()) return;
@@ -250,6 +256,18 @@ off_t position(int fd, bool appending) {
         if (fl >= 0 && (fl & O_APPEND)) return ::lseek(fd, 0, SEEK_END);
     }
     return ::lseek(fd, 0, SEEK_CUR);
+}
+
+// ---- the file system's kind -----------------------------------------------------------------
+
+bool inShare(const std::string& abs) {
+    if (abs.empty()) return false;
+    const std::string dir = settings().dir.empty() ? cwd() : settings().dir;
+    return abs == dir || !shareName(abs).empty();
+}
+void nameShareKind(bool inTheShare, struct statfs* buf) {
+    if (!inTheShare || settings().locks == Locks::local) return;
+    buf->f_type = settings().locks == Locks::nfs ? 0x6969 : static_cast<long>(0xFE534D42);
 }
 
 bool setsLock(int cmd) { return cmd == F_SETLK || cmd == F_SETLKW || cmd == F_OFD_SETLK || cmd == F_OFD_SETLKW; }
@@ -508,6 +526,33 @@ int statx(int dirfd, const char* __restrict path, int flags, unsigned mask, stru
         (flags & AT_EMPTY_PATH) && path && !*path ? shareNameOfFd(dirfd) : shareName(dirfd, path);
     return cached((flags & AT_SYMLINK_NOFOLLOW) ? 'Y' : 'X', n, buf, mask,
                   [&](struct statx* b) { return real(dirfd, path, flags, mask, b); });
+}
+
+// ---- the file system's kind -----------------------------------------------------------------
+
+int statfs(const char* path, struct statfs* buf) noexcept {
+    REAL(statfs, int (*)(const char*, struct statfs*));
+    const int r = real(path, buf);
+    if (r == 0) nameShareKind(inShare(absolute(AT_FDCWD, path)), buf);
+    return r;
+}
+int statfs64(const char* path, struct statfs64* buf) noexcept {
+    REAL(statfs64, int (*)(const char*, struct statfs64*));
+    const int r = real(path, buf);
+    if (r == 0) nameShareKind(inShare(absolute(AT_FDCWD, path)), reinterpret_cast<struct statfs*>(buf));
+    return r;
+}
+int fstatfs(int fd, struct statfs* buf) noexcept {
+    REAL(fstatfs, int (*)(int, struct statfs*));
+    const int r = real(fd, buf);
+    if (r == 0) nameShareKind(inShare(fdPath(fd)), buf);
+    return r;
+}
+int fstatfs64(int fd, struct statfs64* buf) noexcept {
+    REAL(fstatfs64, int (*)(int, struct statfs64*));
+    const int r = real(fd, buf);
+    if (r == 0) nameShareKind(inShare(fdPath(fd)), reinterpret_cast<struct statfs*>(buf));
+    return r;
 }
 
 }  // extern "C"
