@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -81,6 +82,13 @@ int main(int argc, char** argv) {
     double accountMs = 0;
     LoadSeen load;
     xbp::ScriptedUser s;
+    // F10 of the batch posting, `started` as the posting starts: in network mode after the
+    // clerk has answered the notice that nobody may edit invoices while it runs.
+    auto posting = [&s, network](const std::function<void()>& started) {
+        if (!network) s.check(started);
+        s.key(xbp::xbeK_F10);
+        if (network) s.check(started).key(13);
+    };
     s.check([&] { t0 = Clock::now(); });
     s.key(xbp::altKey('X'));
     s.check([&] {
@@ -113,11 +121,10 @@ int main(int argc, char** argv) {
         });
         s.key(xbp::altKey('B'));
         s.check([r] { fillBatch(10002 + 2 * r); });
-        s.check([&] {
+        posting([&] {
             postFloor->begin();
             t = Clock::now();
         });
-        s.key(xbp::xbeK_F10);
         s.check([&] {
             postMs[0].push_back(ms(t, Clock::now()));
             postFloor->end();
@@ -139,8 +146,7 @@ int main(int argc, char** argv) {
     s.key(xbp::altKey('B'));
     s.check([&] { tBatchOpen = Clock::now(); });
     s.check([] { fillBatch(10001); });
-    s.check([&] { tPost0 = Clock::now(); });
-    s.key(xbp::xbeK_F10);
+    posting([&] { tPost0 = Clock::now(); });
     s.check([&] {
         tPosted = Clock::now();
         auto a0 = Clock::now();
