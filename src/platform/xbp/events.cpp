@@ -37,6 +37,10 @@ struct QueuedEvent {
     Value mp1, mp2;
     XbpPtr target;
     std::shared_ptr<NativeMouse> native;
+    // Came from the window system (what the user did), not from the program.
+    bool input = false;
+    // A key the user typed: it goes to the control that has the focus when it is read.
+    bool typed = false;
 };
 
 class XbpDesktop : public XbpPart {
@@ -69,12 +73,20 @@ struct EventState {
     std::shared_ptr<NativeMouse> currentNative;
     int lastTarget = 0;
     std::weak_ptr<XbpPart> focus;
+    // The focus as the program has seen it: set by the program's own focus moves, and by a
+    // move of the window system's (a click) once its notification is read. Typed keys go
+    // there, so a key typed before a click still reaches the field it was typed into.
+    std::weak_ptr<XbpPart> programFocus;
     std::weak_ptr<XbpPart> active;
     std::weak_ptr<XbpPart> baseAppWindow;
     std::vector<std::weak_ptr<XbpPart>> modal;
     std::map<int, Value> keyBlocks;
     std::optional<XbpSize> fixedDesktop;
     int replayDepth = 0;
+    // > 0 while the window system's input is being turned into events (see InputScope).
+    int inputDepth = 0;
+    // > 0 while the program itself moves the focus (its notifications are the program's).
+    int programDepth = 0;
     detail::IdleHook idle = nullptr;
     // Windows whose repaint waits until the queue is read empty (see waitEvent).
     bool holdingPaints = false;
@@ -100,9 +112,41 @@ XbpPtr alive(const std::weak_ptr<XbpPart>& w) {
     return p && !p->isDestroyed() ? p : nullptr;
 }
 
-void post(int n, XbpPtr target, Value mp1 = {}, Value mp2 = {}, std::shared_ptr<NativeMouse> native = {}) {
-    st().queue.push_back({n, std::move(mp1), std::move(mp2), std::move(target), std::move(native)});
+bool postingInput() {
+    const EventState& s = st();
+    return s.inputDepth > 0 && s.programDepth == 0 && s.replayDepth == 0;
 }
+
+// The queue keeps the program's events ahead of the user's input that waits behind them, as
+// a keyboard buffer does: what the program posts while it handles a key or a click (the
+// activation of a button, the focus notes of its move, its own events) comes before the keys
+// typed ahead, so a key typed right after the one that opens a question answers the question
+// instead of being read before it opens. The input keeps its own order.
+void post(int n, XbpPtr target, Value mp1 = {}, Value mp2 = {}, std::shared_ptr<NativeMouse> native = {},
+          bool typed = false) {
+    QueuedEvent ev{n, std::move(mp1), std::move(mp2), std::move(target), std::move(native), postingInput(), typed};
+    auto& q = st().queue;
+    if (ev.input) {
+        q.push_back(std::move(ev));
+        return;
+    }
+    auto firstInput = std::find_if(q.begin(), q.end(), [](const QueuedEvent& e) { return e.input; });
+    q.insert(firstInput, std::move(ev));
+}
+
+// Marks what is posted meanwhile as the user's input (or, for ProgramScope, as the program's).
+struct InputScope {
+    InputScope() { ++st().inputDepth; }
+    ~InputScope() { --st().inputDepth; }
+    InputScope(const InputScope&) = delete;
+    InputScope& operator=(const InputScope&) = delete;
+};
+struct ProgramScope {
+    ProgramScope() { ++st().programDepth; }
+    ~ProgramScope() { --st().programDepth; }
+    ProgramScope(const ProgramScope&) = delete;
+    ProgramScope& operator=(const ProgramScope&) = delete;
+};
 
 // True when `w` is the modal window or owned (through owners) by it.
 bool ownedBy(const XbpPtr& w, const XbpPtr& top) {
@@ -140,6 +184,7 @@ public:
     bool eventFilter(QObject* obj, QEvent* e) override {
         if (!obj->isWidgetType()) return false;
         QWidget* w = static_cast<QWidget*>(obj);
+        InputScope input;
         switch (e->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease: return key(w, static_cast<QKeyEvent*>(e));
@@ -176,14 +221,18 @@ private:
     // window is gone.
     static bool blocked(const QWidget* w) { return !w->window()->isEnabled(); }
 
+    // A key that the window system still delivers to a window beneath a modal one (the modal
+    // window is opening, its window manager has not moved the focus yet) was typed for the
+    // modal window: it is kept and read as the keys typed into it are. Without a modal window
+    // a disabled window takes no key.
     static bool key(QWidget* w, QKeyEvent* e) {
         if (detail::replaying() || inPopup(w)) return false;
-        if (blocked(w)) return true;
+        if (blocked(w) && !modalTop()) return true;
         XbpPart* part = XbpPart::fromWidget(w);
-        if (!part || part->isDestroyed()) return false;
+        if (!part || part->isDestroyed()) return blocked(w);
         int n = translateKeyEvent(*e);
         if (n == 0) return false;
-        if (e->type() == QEvent::KeyPress) post(xbeP_Keyboard, lockPart(part), Value(n));
+        if (e->type() == QEvent::KeyPress) post(xbeP_Keyboard, lockPart(part), Value(n), Value(), {}, true);
         return true;
     }
 
@@ -343,12 +392,40 @@ bool heldBack(const QueuedEvent& ev) {
     return !ownedBy(window, top);
 }
 
+// True when the part's window takes input now: enabled, and not beneath a modal window.
+bool takesInput(const XbpPtr& part) {
+    XbpPtr window = part ? part->topLevel() : nullptr;
+    QWidget* w = window ? window->widget() : nullptr;
+    if (!w || !w->isEnabled()) return false;
+    XbpPtr top = modalTop();
+    return !top || ownedBy(window, top);
+}
+
+// Where a typed key goes when it is read: to the control the program has focused by then
+// (the keys typed ahead follow the focus moves of the keys before them), else to the
+// control Qt has focused, else where it was typed. While a modal window is open a key
+// typed into a window beneath belongs to the modal window.
+XbpPtr typedKeyTarget(const QueuedEvent& ev) {
+    XbpPtr active = alive(st().active);
+    for (const XbpPtr& c : {alive(st().programFocus), alive(st().focus), ev.target})
+        if (c && !c->isDestroyed() && takesInput(c) && (modalTop() || !active || c->topLevel() == active)) return c;
+    if (XbpPtr top = modalTop()) return top;
+    return ev.target;
+}
+
 // Takes the first event numbered `only` (0: the first event) out of the queue. Events for
 // a part destroyed meanwhile are stale and dropped on the way: a close meant for a closed
 // sub-screen must not reach whoever reads next.
 std::optional<QueuedEvent> takeQueued(int only) {
     auto& q = st().queue;
     for (auto it = q.begin(); it != q.end();) {
+        if (it->typed) {
+            it->target = typedKeyTarget(*it);
+            if (!it->target) {
+                it = q.erase(it);
+                continue;
+            }
+        }
         if (it->target && it->target->isDestroyed()) {
             it = q.erase(it);
             continue;
@@ -360,6 +437,10 @@ std::optional<QueuedEvent> takeQueued(int only) {
         if (only == 0 || it->nEvent == only) {
             QueuedEvent ev = std::move(*it);
             q.erase(it);
+            // A focus move of the window system's (a click) is the program's view once read,
+            // unless the program has moved the focus elsewhere since.
+            if (ev.input && ev.nEvent == xbeP_SetInputFocus && ev.target == alive(st().focus))
+                st().programFocus = ev.target;
             return ev;
         }
         ++it;
@@ -414,6 +495,7 @@ XbpPtr focusPart() { return alive(st().focus); }
 XbpPtr SetAppFocus(const XbpPtr& o) {
     XbpPtr prev = focusPart();
     if (!o || o->isDestroyed()) return prev;
+    ProgramScope program;
     // A window disabled by a modal one cannot take the focus; recording it anyway would send
     // the modal window's keys to the disabled window.
     if (XbpPtr top = o->topLevel(); top && top->widget() && !top->widget()->isEnabled()) return prev;
@@ -430,6 +512,7 @@ XbpPtr SetAppFocus(const XbpPtr& o) {
         w->setFocus(Qt::OtherFocusReason);
     }
     detail::noteFocus(o.get());
+    st().programFocus = o;
     return prev;
 }
 
@@ -480,12 +563,14 @@ Value keyBlock(int nKey) {
 
 void modalPush(const XbpPtr& window) {
     if (!window) return;
+    ProgramScope program;
     modalRemove(window.get());
     st().modal.push_back(window);
     applyModality();
 }
 
 void modalRemove(const XbpPart* window) {
+    ProgramScope program;
     auto& m = st().modal;
     size_t before = m.size();
     m.erase(std::remove_if(m.begin(), m.end(),
@@ -517,6 +602,7 @@ void resetEventState() {
     s.last = {};
     s.currentNative.reset();
     s.focus.reset();
+    s.programFocus.reset();
     s.active.reset();
     s.baseAppWindow.reset();
     s.modal.clear();
@@ -625,7 +711,7 @@ bool peekEvent(int nEvent, Value& mp1) {
     releasePaints();  // a program that only looks ahead, e.g. for Esc during long work
     pump(0);
     for (const QueuedEvent& ev : st().queue)
-        if (ev.nEvent == nEvent && !(ev.target && ev.target->isDestroyed()) && !heldBack(ev)) {
+        if (ev.nEvent == nEvent && (ev.typed || (!(ev.target && ev.target->isDestroyed()) && !heldBack(ev)))) {
             mp1 = ev.mp1;
             return true;
         }
