@@ -83,7 +83,9 @@ struct EventState {
     std::map<int, Value> keyBlocks;
     std::optional<XbpSize> fixedDesktop;
     int replayDepth = 0;
-    // > 0 while the window system's input is being turned into events (see InputScope).
+    // > 0 while the window system's input is being turned into events (see InputScope): in
+    // the application's filter, while Qt delivers native events (a widget's own handler, such
+    // as a browse's wheel, posts what the user did) and while the scripted user acts.
     int inputDepth = 0;
     // > 0 while the program itself moves the focus (its notifications are the program's).
     int programDepth = 0;
@@ -315,6 +317,7 @@ void installFilterOnce() {
 
 // Pumps Qt once, waiting at most `ms` (negative: without limit) for something to happen.
 void pump(int ms) {
+    InputScope input;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (ms == 0) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -439,7 +442,7 @@ std::optional<QueuedEvent> takeQueued(int only) {
             q.erase(it);
             // A focus move of the window system's (a click) is the program's view once read,
             // unless the program has moved the focus elsewhere since.
-            if (ev.input && ev.nEvent == xbeP_SetInputFocus && ev.target == alive(st().focus))
+            if (ev.nEvent == xbeP_SetInputFocus && ev.target && ev.target == alive(st().focus))
                 st().programFocus = ev.target;
             return ev;
         }
@@ -621,6 +624,8 @@ void noteFocus(XbpPart* part) {
     XbpPtr old = focusPart();
     if (now == old) return;
     st().focus = now;
+    // A move the program makes (also through Qt, not only SetAppFocus) is its view at once.
+    if (!postingInput()) st().programFocus = now;
     if (old) old->inputFocusNoted(false);
     if (now) now->inputFocusNoted(true);
     if (old) post(xbeP_KillInputFocus, old);
@@ -691,7 +696,10 @@ int waitEvent(int only, long long limitMs, WaitKind kind, Value& mp1, Value& mp2
             pump(0);
             continue;
         }
-        if (st().idle && st().idle(kind)) {
+        if (st().idle && [&] {
+                InputScope input;
+                return st().idle(kind);
+            }()) {
             pump(0);
             continue;
         }
