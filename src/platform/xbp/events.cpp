@@ -119,11 +119,31 @@ bool postingInput() {
     return s.inputDepth > 0 && s.programDepth == 0 && s.replayDepth == 0;
 }
 
-// The queue keeps the program's events ahead of the user's input that waits behind them, as
+// Input and the events that run a window's programs (keys, mouse, activation, selection,
+// close, the program's own events); focus, paint and geometry notifications are not.
+bool isInputOrProgram(int n) {
+    switch (n) {
+    case xbeP_Keyboard: case xbeP_Close: case xbeP_Activate: case xbeP_ItemSelected:
+    case xbeP_ItemMarked: case xbeP_TabActivate: case xbeP_Scroll: case xbeP_EndSpin:
+    case xbeM_LbDown: case xbeM_LbUp: case xbeM_LbDblClick: case xbeM_RbDown: case xbeM_RbUp:
+    case xbeM_Motion: case xbeM_Wheel: case xbeP_CellClicked:
+        return true;
+    default: return n >= xbeP_User;
+    }
+}
+
+// Something the user did (a key, a click, a close request) that waits in the queue. The
+// notes of what the window system did meanwhile (a focus or activation move) are not: they
+// tell how things stand and keep their place among the program's notes.
+bool waitingAction(const QueuedEvent& e) { return e.input && isInputOrProgram(e.nEvent); }
+
+// The queue keeps the program's events ahead of the user's actions that wait behind them, as
 // a keyboard buffer does: what the program posts while it handles a key or a click (the
 // activation of a button, the focus notes of its move, its own events) comes before the keys
 // typed ahead, so a key typed right after the one that opens a question answers the question
-// instead of being read before it opens. The input keeps its own order.
+// instead of being read before it opens. The input keeps its own order, and the focus notes
+// stay in the order the focus moved: a note of the program's never overtakes one of the
+// window system's that is not behind a waiting action.
 void post(int n, XbpPtr target, Value mp1 = {}, Value mp2 = {}, std::shared_ptr<NativeMouse> native = {},
           bool typed = false) {
     QueuedEvent ev{n, std::move(mp1), std::move(mp2), std::move(target), std::move(native), postingInput(), typed};
@@ -132,8 +152,7 @@ void post(int n, XbpPtr target, Value mp1 = {}, Value mp2 = {}, std::shared_ptr<
         q.push_back(std::move(ev));
         return;
     }
-    auto firstInput = std::find_if(q.begin(), q.end(), [](const QueuedEvent& e) { return e.input; });
-    q.insert(firstInput, std::move(ev));
+    q.insert(std::find_if(q.begin(), q.end(), waitingAction), std::move(ev));
 }
 
 // Marks what is posted meanwhile as the user's input (or, for ProgramScope, as the program's).
@@ -367,19 +386,6 @@ void pumpHoldingPaints() {
     }
     PaintHolding holding(true);
     pump(0);
-}
-
-// Input and the events that run a window's programs (keys, mouse, activation, selection,
-// close, the program's own events); focus, paint and geometry notifications are not.
-bool isInputOrProgram(int n) {
-    switch (n) {
-    case xbeP_Keyboard: case xbeP_Close: case xbeP_Activate: case xbeP_ItemSelected:
-    case xbeP_ItemMarked: case xbeP_TabActivate: case xbeP_Scroll: case xbeP_EndSpin:
-    case xbeM_LbDown: case xbeM_LbUp: case xbeM_LbDblClick: case xbeM_RbDown: case xbeM_RbUp:
-    case xbeM_Motion: case xbeM_Wheel: case xbeP_CellClicked:
-        return true;
-    default: return n >= xbeP_User;
-    }
 }
 
 // While a modal window is open, the input and programs of the windows beneath it wait in the

@@ -108,6 +108,37 @@ TEST_F(Events, FocusMovedDuringAKeyIsNotifiedAfterTheKey) {
     EXPECT_FALSE(a->hasInputFocus());
 }
 
+// The focus notes are read in the order the focus moved, whoever moved it: the window system
+// gives the focus to one control (a window active again after a pick list closed gives it to
+// the control Qt remembers there) and the program moves it on before the notes are read. The
+// last note read names the focus, as the controls that keep track of it rely on.
+TEST_F(Events, FocusNotesAreReadInTheOrderTheFocusMoved) {
+    auto d = makeDialog();
+    auto a = makeChild<XbpSLE>(d->drawingArea(), {10, 50}, {200, 24});
+    auto b = makeChild<XbpSLE>(d->drawingArea(), {10, 10}, {200, 24});
+    SetAppFocus(a);
+    drain();
+    std::vector<std::string> log;
+    for (const auto& [part, name] : {std::pair{a, "a"}, std::pair{b, "b"}}) {
+        part->setSlot(Slot::SetInputFocus, makeBlock([&log, name](Args&) {
+                          log.push_back(std::string("set ") + name);
+                          return Value();
+                      }));
+        part->setSlot(Slot::KillInputFocus, makeBlock([&log, name](Args&) {
+                          log.push_back(std::string("kill ") + name);
+                          return Value();
+                      }));
+    }
+    ScriptedUser u;
+    u.check([&] {
+         b->widget()->setFocus(Qt::ActiveWindowFocusReason);  // the window system's move
+         SetAppFocus(a);                                      // the program's, before any note is read
+     }).install();
+    drain();
+    EXPECT_EQ(log, (std::vector<std::string>{"kill a", "set b", "kill b", "set a"}));
+    EXPECT_EQ(focusPart(), a);
+}
+
 TEST_F(Events, ReplayedKeyGoesToTheControlThatReceivedIt) {
     auto d = makeDialog();
     auto a = makeChild<XbpSLE>(d->drawingArea(), {10, 50}, {200, 24});
