@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -89,6 +90,8 @@ struct EventState {
     int inputDepth = 0;
     // > 0 while the program itself moves the focus (its notifications are the program's).
     int programDepth = 0;
+    // > 0 while the window system's own moves are noted (see NoteScope).
+    int noteDepth = 0;
     detail::IdleHook idle = nullptr;
     // Windows whose repaint waits until the queue is read empty (see waitEvent).
     bool holdingPaints = false;
@@ -114,10 +117,14 @@ XbpPtr alive(const std::weak_ptr<XbpPart>& w) {
     return p && !p->isDestroyed() ? p : nullptr;
 }
 
-bool postingInput() {
+// True while the window system's input or moves are being turned into events.
+bool fromWindowSystem() {
     const EventState& s = st();
     return s.inputDepth > 0 && s.programDepth == 0 && s.replayDepth == 0;
 }
+
+// True while what is posted is the user's input (not the program's, nor a note of how things stand).
+bool postingInput() { return fromWindowSystem() && st().noteDepth == 0; }
 
 // Input and the events that run a window's programs (keys, mouse, activation, selection,
 // close, the program's own events); focus, paint and geometry notifications are not.
@@ -132,18 +139,17 @@ bool isInputOrProgram(int n) {
     }
 }
 
-// Something the user did (a key, a click, a close request) that waits in the queue. The
-// notes of what the window system did meanwhile (a focus or activation move) are not: they
-// tell how things stand and keep their place among the program's notes.
+// Something the user did (a key, a click and the focus it gave, a close request) that waits in
+// the queue.
 bool waitingAction(const QueuedEvent& e) { return e.input && isInputOrProgram(e.nEvent); }
 
 // The queue keeps the program's events ahead of the user's actions that wait behind them, as
 // a keyboard buffer does: what the program posts while it handles a key or a click (the
 // activation of a button, the focus notes of its move, its own events) comes before the keys
 // typed ahead, so a key typed right after the one that opens a question answers the question
-// instead of being read before it opens. The input keeps its own order, and the focus notes
-// stay in the order the focus moved: a note of the program's never overtakes one of the
-// window system's that is not behind a waiting action.
+// instead of being read before it opens. The input keeps its own order. The notes of what the
+// window system does on its own (see NoteScope) are posted as the program's, so every focus
+// note is read in the order the focus moved.
 void post(int n, XbpPtr target, Value mp1 = {}, Value mp2 = {}, std::shared_ptr<NativeMouse> native = {},
           bool typed = false) {
     QueuedEvent ev{n, std::move(mp1), std::move(mp2), std::move(target), std::move(native), postingInput(), typed};
@@ -167,6 +173,17 @@ struct ProgramScope {
     ~ProgramScope() { --st().programDepth; }
     ProgramScope(const ProgramScope&) = delete;
     ProgramScope& operator=(const ProgramScope&) = delete;
+};
+// A move the window system makes on its own, not for a click of the user: it activates a
+// window, gives a window its focus back, moves the focus from a control that went away. Its
+// notes tell how things stand now; they take their place among the program's notes, ahead of
+// the user's actions still waiting (a note behind a waiting key would be read after the
+// program's later notes, and the last focus note read would name a control without the focus).
+struct NoteScope {
+    NoteScope() { ++st().noteDepth; }
+    ~NoteScope() { --st().noteDepth; }
+    NoteScope(const NoteScope&) = delete;
+    NoteScope& operator=(const NoteScope&) = delete;
 };
 
 // True when `w` is the modal window or owned (through owners) by it.
@@ -212,7 +229,7 @@ public:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick: return mouse(w, static_cast<QMouseEvent*>(e));
-        case QEvent::FocusIn: focusIn(w); return false;
+        case QEvent::FocusIn: focusIn(w, static_cast<QFocusEvent*>(e)->reason()); return false;
         case QEvent::WindowActivate: activation(w, true); return false;
         case QEvent::WindowDeactivate: activation(w, false); return false;
         case QEvent::Close: return closeRequest(w, e);
@@ -274,10 +291,18 @@ private:
         return true;
     }
 
-    static void focusIn(QWidget* w) {
+    // The focus a click gives is part of the click; any other move of Qt's is the window
+    // system's own.
+    static void focusIn(QWidget* w, Qt::FocusReason reason) {
         if (inPopup(w)) return;  // an open pop-up menu leaves the focus where it was
         XbpPart* part = XbpPart::fromWidget(w);
-        if (part && !part->isDestroyed()) detail::noteFocus(part);
+        if (!part || part->isDestroyed()) return;
+        if (reason == Qt::MouseFocusReason) {
+            detail::noteFocus(part);
+            return;
+        }
+        NoteScope note;
+        detail::noteFocus(part);
     }
 
     // A window blocked by a modal one that the window manager activates (the user clicked on
@@ -296,6 +321,7 @@ private:
         if (!w->isWindow() || inPopup(w)) return;
         XbpPart* part = XbpPart::fromWidget(w);
         if (!part || part->isDestroyed()) return;
+        NoteScope note;
         if (on) {
             if (handOnToModal(w)) return;
             detail::noteActive(part);
@@ -630,8 +656,9 @@ void noteFocus(XbpPart* part) {
     XbpPtr old = focusPart();
     if (now == old) return;
     st().focus = now;
-    // A move the program makes (also through Qt, not only SetAppFocus) is its view at once.
-    if (!postingInput()) st().programFocus = now;
+    // A move the program makes (also through Qt, not only SetAppFocus) is its view at once;
+    // one of the window system's once its note is read.
+    if (!fromWindowSystem()) st().programFocus = now;
     if (old) old->inputFocusNoted(false);
     if (now) now->inputFocusNoted(true);
     if (old) post(xbeP_KillInputFocus, old);
@@ -668,6 +695,8 @@ void forget(XbpPart* part) {
 bool replaying() { return st().replayDepth > 0; }
 ReplayGuard::ReplayGuard() { ++st().replayDepth; }
 ReplayGuard::~ReplayGuard() { --st().replayDepth; }
+ProgramGuard::ProgramGuard() { ++st().programDepth; }
+ProgramGuard::~ProgramGuard() { --st().programDepth; }
 
 bool replayNativeMouse(XbpPart* part, int nEvent) {
     auto native = st().currentNative;

@@ -225,12 +225,24 @@ ScriptedUser& ScriptedUser::doubleClickAt(PartFn part, XbpPoint pos) {
     return *this;
 }
 
+// A check is the test's own code, not something the user does: what it posts and moves is
+// the program's.
 ScriptedUser& ScriptedUser::check(std::function<void()> fn) {
-    add(std::move(fn));
+    add([fn = std::move(fn)] {
+        detail::ProgramGuard program;
+        fn();
+    });
     return *this;
 }
 
-ScriptedUser& ScriptedUser::checkInPause(std::function<void()> fn) { return add(std::move(fn), true); }
+ScriptedUser& ScriptedUser::checkInPause(std::function<void()> fn) {
+    return add(
+        [fn = std::move(fn)] {
+            detail::ProgramGuard program;
+            fn();
+        },
+        true);
+}
 
 ScriptedUser& ScriptedUser::answer(int code) {
     add([code] {

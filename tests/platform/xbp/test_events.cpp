@@ -108,10 +108,11 @@ TEST_F(Events, FocusMovedDuringAKeyIsNotifiedAfterTheKey) {
     EXPECT_FALSE(a->hasInputFocus());
 }
 
-// The focus notes are read in the order the focus moved, whoever moved it: the window system
-// gives the focus to one control (a window active again after a pick list closed gives it to
-// the control Qt remembers there) and the program moves it on before the notes are read. The
-// last note read names the focus, as the controls that keep track of it rely on.
+// The focus notes are read in the order the focus moved, whoever moved it, also while a key
+// typed ahead waits: the window system gives the focus to a control on its own (a window
+// active again after a pick list closed gives it to the control Qt remembers there) and the
+// program moves it back before the notes are read. The last note read names the focus, as the
+// controls that keep track of it rely on, and the key goes to the field it was typed into.
 TEST_F(Events, FocusNotesAreReadInTheOrderTheFocusMoved) {
     auto d = makeDialog();
     auto a = makeChild<XbpSLE>(d->drawingArea(), {10, 50}, {200, 24});
@@ -129,14 +130,16 @@ TEST_F(Events, FocusNotesAreReadInTheOrderTheFocusMoved) {
                           return Value();
                       }));
     }
-    ScriptedUser u;
-    u.check([&] {
-         b->widget()->setFocus(Qt::ActiveWindowFocusReason);  // the window system's move
-         SetAppFocus(a);                                      // the program's, before any note is read
-     }).install();
+    sendNativeKeyTo(a->widget(), 'x');
+    QTimer::singleShot(0, qApp, [&] {
+        b->widget()->setFocus(Qt::ActiveWindowFocusReason);  // the window system's own move
+        SetAppFocus(a);                                      // the program's, before any note is read
+    });
     drain();
     EXPECT_EQ(log, (std::vector<std::string>{"kill a", "set b", "kill b", "set a"}));
     EXPECT_EQ(focusPart(), a);
+    EXPECT_EQ(a->editBuffer(), "x");
+    EXPECT_EQ(b->editBuffer(), "");
 }
 
 TEST_F(Events, ReplayedKeyGoesToTheControlThatReceivedIt) {
