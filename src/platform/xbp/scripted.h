@@ -52,7 +52,8 @@ public:
     ScriptedUser& doubleClick(PartFn part);
     ScriptedUser& doubleClickAt(PartFn part, XbpPoint pos);
     ScriptedUser& click(const XbpPtr& part) { return click([part] { return part; }); }
-    // A callback run in its turn (assertions, or anything a user cannot do with keys).
+    // A callback run in its turn (assertions, or anything a user cannot do with keys). It
+    // acts as the program: what it posts or moves is not the user's input.
     ScriptedUser& check(std::function<void()> fn);
     // The same, run while the program pauses (a notice it shows while it waits).
     ScriptedUser& checkInPause(std::function<void()> fn);
