@@ -184,7 +184,9 @@ TEST_F(Events, KeysTypedAheadFollowWhatTheKeysBeforeThemDid) {
     for (const SeenEvent& e : drain())
         if (e.nEvent == xbeP_User || e.nEvent == xbeP_SetInputFocus || e.nEvent == xbeP_Keyboard) {
             order.push_back(e.nEvent);
-            if (e.nEvent == xbeP_Keyboard) EXPECT_EQ(e.target, b);
+            if (e.nEvent == xbeP_Keyboard) {
+                EXPECT_EQ(e.target, b);
+            }
         }
     EXPECT_EQ(order, (std::vector<int>{xbeP_User, xbeP_SetInputFocus, xbeP_Keyboard, xbeP_Keyboard}));
     EXPECT_EQ(a->editBuffer(), "x");

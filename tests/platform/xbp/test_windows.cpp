@@ -434,7 +434,7 @@ TEST_F(Windows, InputDeliveredToABlockedWindowIsNotKeptForIt) {
     const auto seen = drain();
     EXPECT_EQ(inputFor(seen), 0);
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&notice](const SeenEvent& e) {
-        return e.nEvent == xbeP_Keyboard && e.target == notice && e.mp1.n() == xbeK_ESC;
+        return e.nEvent == xbeP_Keyboard && e.target == notice && e.mp1.n() == static_cast<double>(xbeK_ESC);
     }));
     notice->destroy();
     EXPECT_EQ(inputFor(drain()), 0);
