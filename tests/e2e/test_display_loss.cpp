@@ -2,98 +2,27 @@
 // when its window is destroyed from outside, or the X server goes away under it, the program
 // ends and leaves its tables free, so the next start does not stop at "Weitermachen?". And
 // started where there is no display at all, it says so and ends before it touches a table.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
-#include <memory>
+#include <vector>
 #include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/text_tables.h"
-
-extern char** environ;
+#include "x_display.h"
 
 namespace zev::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-std::string findInPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    for (size_t start = 0; start <= dirs.size();) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
-// Starts `argv` with the environment `env`, in `dir` when given, its output to `log`.
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-            const std::string& dir, const std::string& log) {
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-    std::vector<char*> args, envp;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0].c_str(), &fa, nullptr, args.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
-}
-
-// Waits up to `limit` for the process to end; its wait status, or nothing while it runs.
-std::optional<int> waitFor(pid_t pid, std::chrono::milliseconds limit) {
-    const auto until = Clock::now() + limit;
-    for (;;) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) return status;
-        if (Clock::now() >= until) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
-
-// The mapped windows directly under the root: the program's top-level windows, as no
-// window manager runs.
-std::vector<xcb_window_t> shownWindows(xcb_connection_t* c) {
-    std::vector<xcb_window_t> shown;
-    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-        xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr), &std::free);
-    if (!tree) return shown;
-    xcb_window_t* kids = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attr(
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[i]), nullptr), &std::free);
-        if (attr && attr->map_state == XCB_MAP_STATE_VIEWABLE) shown.push_back(kids[i]);
-    }
-    return shown;
-}
+using namespace zev::e2e::x;
 
 class DisplayLossTest : public ::testing::Test {
 protected:
@@ -117,42 +46,16 @@ protected:
         else if (!dir_.empty()) std::fprintf(stderr, "working directory kept: %s\n", dir_.c_str());
     }
 
-    // Xvfb on a free display number, which it writes to the pipe it is given.
     void startServer() {
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 1, (dir_ + "/xvfb.log").c_str(), O_WRONLY | O_CREAT, 0644);
-        posix_spawn_file_actions_adddup2(&fa, 1, 2);
-        posix_spawn_file_actions_addclose(&fa, fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> argv = {xvfb_, "-displayfd", fd, "-nolisten", "tcp", "-screen", "0", "1024x768x24"};
-        std::vector<char*> args;
-        for (auto& a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        ASSERT_EQ(posix_spawn(&server_, xvfb_.c_str(), &fa, nullptr, args.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&fa);
-        ::close(fds[1]);
-        std::string number;
-        char ch;
-        while (::read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
-        ::close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        display_ = ":" + number;
+        display_ = startXvfb(xvfb_, dir_ + "/xvfb.log", server_);
+        ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
         xcb_ = xcb_connect(display_.c_str(), nullptr);
         ASSERT_EQ(xcb_connection_has_error(xcb_), 0);
     }
 
     // The program in the working directory on the test's display, until its window shows.
     void startProgram() {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string s(*e);
-            if (!s.starts_with("QT_QPA_PLATFORM=") && !s.starts_with("DISPLAY=")) env.push_back(s);
-        }
-        env.push_back("DISPLAY=" + display_);
+        const std::vector<std::string> env = displayEnv(display_);
         program_ = spawn({ZEV_PROGRAM}, env, dir_, dir_ + "/program.log");
         ASSERT_GT(program_, 0);
         const auto until = Clock::now() + std::chrono::seconds(60);

@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -37,6 +38,10 @@ struct QueuedEvent {
     Value mp1, mp2;
     XbpPtr target;
     std::shared_ptr<NativeMouse> native;
+    // Came from the window system (what the user did), not from the program.
+    bool input = false;
+    // A key the user typed: it goes to the control that has the focus when it is read.
+    bool typed = false;
 };
 
 class XbpDesktop : public XbpPart {
@@ -69,12 +74,24 @@ struct EventState {
     std::shared_ptr<NativeMouse> currentNative;
     int lastTarget = 0;
     std::weak_ptr<XbpPart> focus;
+    // The focus as the program has seen it: set by the program's own focus moves, and by a
+    // move of the window system's (a click) once its notification is read. Typed keys go
+    // there, so a key typed before a click still reaches the field it was typed into.
+    std::weak_ptr<XbpPart> programFocus;
     std::weak_ptr<XbpPart> active;
     std::weak_ptr<XbpPart> baseAppWindow;
     std::vector<std::weak_ptr<XbpPart>> modal;
     std::map<int, Value> keyBlocks;
     std::optional<XbpSize> fixedDesktop;
     int replayDepth = 0;
+    // > 0 while the window system's input is being turned into events (see InputScope): in
+    // the application's filter, while Qt delivers native events (a widget's own handler, such
+    // as a browse's wheel, posts what the user did) and while the scripted user acts.
+    int inputDepth = 0;
+    // > 0 while the program itself moves the focus (its notifications are the program's).
+    int programDepth = 0;
+    // > 0 while the window system's own moves are noted (see NoteScope).
+    int noteDepth = 0;
     detail::IdleHook idle = nullptr;
     // Windows whose repaint waits until the queue is read empty (see waitEvent).
     bool holdingPaints = false;
@@ -100,9 +117,74 @@ XbpPtr alive(const std::weak_ptr<XbpPart>& w) {
     return p && !p->isDestroyed() ? p : nullptr;
 }
 
-void post(int n, XbpPtr target, Value mp1 = {}, Value mp2 = {}, std::shared_ptr<NativeMouse> native = {}) {
-    st().queue.push_back({n, std::move(mp1), std::move(mp2), std::move(target), std::move(native)});
+// True while the window system's input or moves are being turned into events.
+bool fromWindowSystem() {
+    const EventState& s = st();
+    return s.inputDepth > 0 && s.programDepth == 0 && s.replayDepth == 0;
 }
+
+// True while what is posted is the user's input (not the program's, nor a note of how things stand).
+bool postingInput() { return fromWindowSystem() && st().noteDepth == 0; }
+
+// Input and the events that run a window's programs (keys, mouse, activation, selection,
+// close, the program's own events); focus, paint and geometry notifications are not.
+bool isInputOrProgram(int n) {
+    switch (n) {
+    case xbeP_Keyboard: case xbeP_Close: case xbeP_Activate: case xbeP_ItemSelected:
+    case xbeP_ItemMarked: case xbeP_TabActivate: case xbeP_Scroll: case xbeP_EndSpin:
+    case xbeM_LbDown: case xbeM_LbUp: case xbeM_LbDblClick: case xbeM_RbDown: case xbeM_RbUp:
+    case xbeM_Motion: case xbeM_Wheel: case xbeP_CellClicked:
+        return true;
+    default: return n >= xbeP_User;
+    }
+}
+
+// Something the user did (a key, a click and the focus it gave, a close request) that waits in
+// the queue.
+bool waitingAction(const QueuedEvent& e) { return e.input && isInputOrProgram(e.nEvent); }
+
+// The queue keeps the program's events ahead of the user's actions that wait behind them, as
+// a keyboard buffer does: what the program posts while it handles a key or a click (the
+// activation of a button, the focus notes of its move, its own events) comes before the keys
+// typed ahead, so a key typed right after the one that opens a question answers the question
+// instead of being read before it opens. The input keeps its own order. The notes of what the
+// window system does on its own (see NoteScope) are posted as the program's, so every focus
+// note is read in the order the focus moved.
+void post(int n, XbpPtr target, Value mp1 = {}, Value mp2 = {}, std::shared_ptr<NativeMouse> native = {},
+          bool typed = false) {
+    QueuedEvent ev{n, std::move(mp1), std::move(mp2), std::move(target), std::move(native), postingInput(), typed};
+    auto& q = st().queue;
+    if (ev.input) {
+        q.push_back(std::move(ev));
+        return;
+    }
+    q.insert(std::find_if(q.begin(), q.end(), waitingAction), std::move(ev));
+}
+
+// Marks what is posted meanwhile as the user's input (or, for ProgramScope, as the program's).
+struct InputScope {
+    InputScope() { ++st().inputDepth; }
+    ~InputScope() { --st().inputDepth; }
+    InputScope(const InputScope&) = delete;
+    InputScope& operator=(const InputScope&) = delete;
+};
+struct ProgramScope {
+    ProgramScope() { ++st().programDepth; }
+    ~ProgramScope() { --st().programDepth; }
+    ProgramScope(const ProgramScope&) = delete;
+    ProgramScope& operator=(const ProgramScope&) = delete;
+};
+// A move the window system makes on its own, not for a click of the user: it activates a
+// window, gives a window its focus back, moves the focus from a control that went away. Its
+// notes tell how things stand now; they take their place among the program's notes, ahead of
+// the user's actions still waiting (a note behind a waiting key would be read after the
+// program's later notes, and the last focus note read would name a control without the focus).
+struct NoteScope {
+    NoteScope() { ++st().noteDepth; }
+    ~NoteScope() { --st().noteDepth; }
+    NoteScope(const NoteScope&) = delete;
+    NoteScope& operator=(const NoteScope&) = delete;
+};
 
 // True when `w` is the modal window or owned (through owners) by it.
 bool ownedBy(const XbpPtr& w, const XbpPtr& top) {
@@ -140,13 +222,14 @@ public:
     bool eventFilter(QObject* obj, QEvent* e) override {
         if (!obj->isWidgetType()) return false;
         QWidget* w = static_cast<QWidget*>(obj);
+        InputScope input;
         switch (e->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease: return key(w, static_cast<QKeyEvent*>(e));
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick: return mouse(w, static_cast<QMouseEvent*>(e));
-        case QEvent::FocusIn: focusIn(w); return false;
+        case QEvent::FocusIn: focusIn(w, static_cast<QFocusEvent*>(e)->reason()); return false;
         case QEvent::WindowActivate: activation(w, true); return false;
         case QEvent::WindowDeactivate: activation(w, false); return false;
         case QEvent::Close: return closeRequest(w, e);
@@ -176,14 +259,18 @@ private:
     // window is gone.
     static bool blocked(const QWidget* w) { return !w->window()->isEnabled(); }
 
+    // A key that the window system still delivers to a window beneath a modal one (the modal
+    // window is opening, its window manager has not moved the focus yet) was typed for the
+    // modal window: it is kept and read as the keys typed into it are. Without a modal window
+    // a disabled window takes no key.
     static bool key(QWidget* w, QKeyEvent* e) {
         if (detail::replaying() || inPopup(w)) return false;
-        if (blocked(w)) return true;
+        if (blocked(w) && !modalTop()) return true;
         XbpPart* part = XbpPart::fromWidget(w);
-        if (!part || part->isDestroyed()) return false;
+        if (!part || part->isDestroyed()) return blocked(w);
         int n = translateKeyEvent(*e);
         if (n == 0) return false;
-        if (e->type() == QEvent::KeyPress) post(xbeP_Keyboard, lockPart(part), Value(n));
+        if (e->type() == QEvent::KeyPress) post(xbeP_Keyboard, lockPart(part), Value(n), Value(), {}, true);
         return true;
     }
 
@@ -204,10 +291,18 @@ private:
         return true;
     }
 
-    static void focusIn(QWidget* w) {
+    // The focus a click gives is part of the click; any other move of Qt's is the window
+    // system's own.
+    static void focusIn(QWidget* w, Qt::FocusReason reason) {
         if (inPopup(w)) return;  // an open pop-up menu leaves the focus where it was
         XbpPart* part = XbpPart::fromWidget(w);
-        if (part && !part->isDestroyed()) detail::noteFocus(part);
+        if (!part || part->isDestroyed()) return;
+        if (reason == Qt::MouseFocusReason) {
+            detail::noteFocus(part);
+            return;
+        }
+        NoteScope note;
+        detail::noteFocus(part);
     }
 
     // A window blocked by a modal one that the window manager activates (the user clicked on
@@ -226,6 +321,7 @@ private:
         if (!w->isWindow() || inPopup(w)) return;
         XbpPart* part = XbpPart::fromWidget(w);
         if (!part || part->isDestroyed()) return;
+        NoteScope note;
         if (on) {
             if (handOnToModal(w)) return;
             detail::noteActive(part);
@@ -266,6 +362,7 @@ void installFilterOnce() {
 
 // Pumps Qt once, waiting at most `ms` (negative: without limit) for something to happen.
 void pump(int ms) {
+    InputScope input;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (ms == 0) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -317,19 +414,6 @@ void pumpHoldingPaints() {
     pump(0);
 }
 
-// Input and the events that run a window's programs (keys, mouse, activation, selection,
-// close, the program's own events); focus, paint and geometry notifications are not.
-bool isInputOrProgram(int n) {
-    switch (n) {
-    case xbeP_Keyboard: case xbeP_Close: case xbeP_Activate: case xbeP_ItemSelected:
-    case xbeP_ItemMarked: case xbeP_TabActivate: case xbeP_Scroll: case xbeP_EndSpin:
-    case xbeM_LbDown: case xbeM_LbUp: case xbeM_LbDblClick: case xbeM_RbDown: case xbeM_RbUp:
-    case xbeM_Motion: case xbeM_Wheel: case xbeP_CellClicked:
-        return true;
-    default: return n >= xbeP_User;
-    }
-}
-
 // While a modal window is open, the input and programs of the windows beneath it wait in the
 // queue until it is gone: a button pressed before a lock notice opened must not run inside
 // the notice's loop.
@@ -343,12 +427,40 @@ bool heldBack(const QueuedEvent& ev) {
     return !ownedBy(window, top);
 }
 
+// True when the part's window takes input now: enabled, and not beneath a modal window.
+bool takesInput(const XbpPtr& part) {
+    XbpPtr window = part ? part->topLevel() : nullptr;
+    QWidget* w = window ? window->widget() : nullptr;
+    if (!w || !w->isEnabled()) return false;
+    XbpPtr top = modalTop();
+    return !top || ownedBy(window, top);
+}
+
+// Where a typed key goes when it is read: to the control the program has focused by then
+// (the keys typed ahead follow the focus moves of the keys before them), else to the
+// control Qt has focused, else where it was typed. While a modal window is open a key
+// typed into a window beneath belongs to the modal window.
+XbpPtr typedKeyTarget(const QueuedEvent& ev) {
+    XbpPtr active = alive(st().active);
+    for (const XbpPtr& c : {alive(st().programFocus), alive(st().focus), ev.target})
+        if (c && !c->isDestroyed() && takesInput(c) && (modalTop() || !active || c->topLevel() == active)) return c;
+    if (XbpPtr top = modalTop()) return top;
+    return ev.target;
+}
+
 // Takes the first event numbered `only` (0: the first event) out of the queue. Events for
 // a part destroyed meanwhile are stale and dropped on the way: a close meant for a closed
 // sub-screen must not reach whoever reads next.
 std::optional<QueuedEvent> takeQueued(int only) {
     auto& q = st().queue;
     for (auto it = q.begin(); it != q.end();) {
+        if (it->typed) {
+            it->target = typedKeyTarget(*it);
+            if (!it->target) {
+                it = q.erase(it);
+                continue;
+            }
+        }
         if (it->target && it->target->isDestroyed()) {
             it = q.erase(it);
             continue;
@@ -360,6 +472,10 @@ std::optional<QueuedEvent> takeQueued(int only) {
         if (only == 0 || it->nEvent == only) {
             QueuedEvent ev = std::move(*it);
             q.erase(it);
+            // A focus move of the window system's (a click) is the program's view once read,
+            // unless the program has moved the focus elsewhere since.
+            if (ev.nEvent == xbeP_SetInputFocus && ev.target && ev.target == alive(st().focus))
+                st().programFocus = ev.target;
             return ev;
         }
         ++it;
@@ -414,6 +530,7 @@ XbpPtr focusPart() { return alive(st().focus); }
 XbpPtr SetAppFocus(const XbpPtr& o) {
     XbpPtr prev = focusPart();
     if (!o || o->isDestroyed()) return prev;
+    ProgramScope program;
     // A window disabled by a modal one cannot take the focus; recording it anyway would send
     // the modal window's keys to the disabled window.
     if (XbpPtr top = o->topLevel(); top && top->widget() && !top->widget()->isEnabled()) return prev;
@@ -430,6 +547,7 @@ XbpPtr SetAppFocus(const XbpPtr& o) {
         w->setFocus(Qt::OtherFocusReason);
     }
     detail::noteFocus(o.get());
+    st().programFocus = o;
     return prev;
 }
 
@@ -480,12 +598,14 @@ Value keyBlock(int nKey) {
 
 void modalPush(const XbpPtr& window) {
     if (!window) return;
+    ProgramScope program;
     modalRemove(window.get());
     st().modal.push_back(window);
     applyModality();
 }
 
 void modalRemove(const XbpPart* window) {
+    ProgramScope program;
     auto& m = st().modal;
     size_t before = m.size();
     m.erase(std::remove_if(m.begin(), m.end(),
@@ -517,6 +637,7 @@ void resetEventState() {
     s.last = {};
     s.currentNative.reset();
     s.focus.reset();
+    s.programFocus.reset();
     s.active.reset();
     s.baseAppWindow.reset();
     s.modal.clear();
@@ -535,6 +656,9 @@ void noteFocus(XbpPart* part) {
     XbpPtr old = focusPart();
     if (now == old) return;
     st().focus = now;
+    // A move the program makes (also through Qt, not only SetAppFocus) is its view at once;
+    // one of the window system's once its note is read.
+    if (!fromWindowSystem()) st().programFocus = now;
     if (old) old->inputFocusNoted(false);
     if (now) now->inputFocusNoted(true);
     if (old) post(xbeP_KillInputFocus, old);
@@ -571,6 +695,8 @@ void forget(XbpPart* part) {
 bool replaying() { return st().replayDepth > 0; }
 ReplayGuard::ReplayGuard() { ++st().replayDepth; }
 ReplayGuard::~ReplayGuard() { --st().replayDepth; }
+ProgramGuard::ProgramGuard() { ++st().programDepth; }
+ProgramGuard::~ProgramGuard() { --st().programDepth; }
 
 bool replayNativeMouse(XbpPart* part, int nEvent) {
     auto native = st().currentNative;
@@ -605,7 +731,10 @@ int waitEvent(int only, long long limitMs, WaitKind kind, Value& mp1, Value& mp2
             pump(0);
             continue;
         }
-        if (st().idle && st().idle(kind)) {
+        if (st().idle && [&] {
+                InputScope input;
+                return st().idle(kind);
+            }()) {
             pump(0);
             continue;
         }
@@ -625,7 +754,7 @@ bool peekEvent(int nEvent, Value& mp1) {
     releasePaints();  // a program that only looks ahead, e.g. for Esc during long work
     pump(0);
     for (const QueuedEvent& ev : st().queue)
-        if (ev.nEvent == nEvent && !(ev.target && ev.target->isDestroyed()) && !heldBack(ev)) {
+        if (ev.nEvent == nEvent && (ev.typed || (!(ev.target && ev.target->isDestroyed()) && !heldBack(ev)))) {
             mp1 = ev.mp1;
             return true;
         }

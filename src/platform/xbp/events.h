@@ -124,6 +124,12 @@ struct ReplayGuard {
     ReplayGuard();
     ~ReplayGuard();
 };
+// While it lives, what is posted and moved is the program's, not the user's input (a test's
+// own code run among the scripted user's actions).
+struct ProgramGuard {
+    ProgramGuard();
+    ~ProgramGuard();
+};
 // How the reader of the queue waits: without limit, with a time limit, or in a short pause
 // that only a key ends (Inkey(n), the retry pauses of the table routines).
 enum class WaitKind { Forever, Timed, KeyPause };

@@ -6,6 +6,7 @@
 #include <QWheelEvent>
 #include <QPixmap>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <vector>
@@ -31,6 +32,7 @@ bool idleStep(detail::WaitKind kind) {
     ScriptedUser* s = running();
     if (!s) return false;
     if (kind == detail::WaitKind::KeyPause) return s->stepInPause();
+    if (s->keysUnderway()) return false;  // keys typed ahead are still to come: wait for them
     if (s->step()) return true;
     if (kind == detail::WaitKind::Timed) return false;
     throw ScriptExhausted("scripted user: no action left while the program waits for input");
@@ -74,13 +76,25 @@ QWidget* widgetAt(const XbpPtr& part, XbpPoint pos, QPoint& local) {
     return t;
 }
 
+// The widget the window system hands a key to: the focus widget of the window it has
+// activated (which follows a new window only when the window manager has acted).
+QWidget* windowSystemTarget() {
+    if (QWidget* f = QApplication::focusWidget()) return f;
+    if (QWidget* a = QApplication::activeWindow()) return a;
+    return keyTarget();
+}
+
 }  // namespace
 
 void sendNativeKey(int nKey) {
-    NativeKey nk = nativeKey(nKey);
-    if (!nk.valid()) throw std::invalid_argument("no native key for " + std::to_string(nKey));
     QWidget* t = keyTarget();
     if (!t) throw std::runtime_error("scripted key " + keyName(nKey) + ": no window to type into");
+    sendNativeKeyTo(t, nKey);
+}
+
+void sendNativeKeyTo(QWidget* t, int nKey) {
+    NativeKey nk = nativeKey(nKey);
+    if (!nk.valid()) throw std::invalid_argument("no native key for " + std::to_string(nKey));
     Qt::KeyboardModifiers mods;
     if (nk.mods & kmShift) mods |= Qt::ShiftModifier;
     if (nk.mods & kmCtrl) mods |= Qt::ControlModifier;
@@ -145,6 +159,32 @@ ScriptedUser& ScriptedUser::key(int nKey) {
     return *this;
 }
 
+ScriptedUser& ScriptedUser::typeAhead(std::vector<int> keys, int gapMs, bool lateFocus) {
+    auto underway = underway_;
+    add([keys = std::move(keys), gapMs, lateFocus, underway] {
+        if (keys.empty()) return;
+        QPointer<QWidget> first = keyTarget();
+        if (!first) throw std::runtime_error("scripted keys: no window to type into");
+        sendNativeKeyTo(first, keys[0]);
+        for (size_t i = 1; i < keys.size(); ++i) {
+            auto send = [first, lateFocus, k = keys[i]] {
+                QWidget* t = lateFocus && first ? first.data() : windowSystemTarget();
+                if (t) sendNativeKeyTo(t, k);
+            };
+            if (gapMs <= 0) {
+                send();
+                continue;
+            }
+            ++*underway;
+            QTimer::singleShot(gapMs * static_cast<int>(i), qApp, [send, underway] {
+                --*underway;
+                send();
+            });
+        }
+    });
+    return *this;
+}
+
 ScriptedUser& ScriptedUser::click(PartFn part, bool right) {
     add([part, right] {
         XbpPtr p = part();
@@ -185,12 +225,24 @@ ScriptedUser& ScriptedUser::doubleClickAt(PartFn part, XbpPoint pos) {
     return *this;
 }
 
+// A check is the test's own code, not something the user does: what it posts and moves is
+// the program's.
 ScriptedUser& ScriptedUser::check(std::function<void()> fn) {
-    add(std::move(fn));
+    add([fn = std::move(fn)] {
+        detail::ProgramGuard program;
+        fn();
+    });
     return *this;
 }
 
-ScriptedUser& ScriptedUser::checkInPause(std::function<void()> fn) { return add(std::move(fn), true); }
+ScriptedUser& ScriptedUser::checkInPause(std::function<void()> fn) {
+    return add(
+        [fn = std::move(fn)] {
+            detail::ProgramGuard program;
+            fn();
+        },
+        true);
+}
 
 ScriptedUser& ScriptedUser::answer(int code) {
     add([code] {

@@ -10,10 +10,14 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <stdexcept>
 #include <string>
 
 #include "platform/xbp/xbppart.h"
+
+class QWidget;
 
 namespace zev::xbp {
 
@@ -29,6 +33,14 @@ public:
     ScriptedUser& type(const std::string& cp850Text);
     // One key by its number (Enter 13, Shift+Tab 131081, Alt+F4 327795, ...).
     ScriptedUser& key(int nKey);
+    // Keys typed one after another, `gapMs` apart (0: all at once, before the program reads
+    // the first), the program running meanwhile. Each goes where the window system delivers
+    // it: to the focus widget of the window it has activated when the key comes; with
+    // `lateFocus` every key goes to the widget that had the focus at the first key (a window
+    // manager that has not yet given a new window the focus). The script waits for them.
+    ScriptedUser& typeAhead(std::vector<int> keys, int gapMs, bool lateFocus = false);
+    // True while keys of typeAhead are still to come.
+    bool keysUnderway() const { return *underway_ > 0; }
     // A key pressed while the program pauses (it ends the pause); with no window open it
     // goes to the text console nobody sees. In a wait for input it acts as key().
     ScriptedUser& pauseKey(int nKey);
@@ -40,7 +52,8 @@ public:
     ScriptedUser& doubleClick(PartFn part);
     ScriptedUser& doubleClickAt(PartFn part, XbpPoint pos);
     ScriptedUser& click(const XbpPtr& part) { return click([part] { return part; }); }
-    // A callback run in its turn (assertions, or anything a user cannot do with keys).
+    // A callback run in its turn (assertions, or anything a user cannot do with keys). It
+    // acts as the program: what it posts or moves is not the user's input.
     ScriptedUser& check(std::function<void()> fn);
     // The same, run while the program pauses (a notice it shows while it waits).
     ScriptedUser& checkInPause(std::function<void()> fn);
@@ -69,10 +82,13 @@ private:
     };
     ScriptedUser& add(std::function<void()> run, bool inPause = false);
     std::deque<Action> actions_;
+    std::shared_ptr<int> underway_ = std::make_shared<int>(0);
 };
 
 // Sends a native key (press and release) through Qt to the focused control.
 void sendNativeKey(int nKey);
+// Sends a native key (press and release) through Qt to a widget.
+void sendNativeKeyTo(QWidget* widget, int nKey);
 // Sends a native click through Qt to a part at a point in part coordinates; the focus goes
 // where Qt gives it for a click of the user.
 void sendNativeClick(const XbpPtr& part, XbpPoint pos, bool right = false, bool dbl = false);

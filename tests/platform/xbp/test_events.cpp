@@ -1,5 +1,6 @@
 // The event queue: keys through Qt, focus order, close without target, stale events,
 // time limits, the scripted user, and when windows are painted while events wait.
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 
 #include "platform/base/cp850.h"
 #include "platform/rt/block.h"
+#include "platform/xbp/dialogs.h"
 #include "platform/xbp/keyboard.h"
 #include "platform/xbp/keys.h"
 #include "platform/xbp/xbpbuttons.h"
@@ -106,6 +108,40 @@ TEST_F(Events, FocusMovedDuringAKeyIsNotifiedAfterTheKey) {
     EXPECT_FALSE(a->hasInputFocus());
 }
 
+// The focus notes are read in the order the focus moved, whoever moved it, also while a key
+// typed ahead waits: the window system gives the focus to a control on its own (a window
+// active again after a pick list closed gives it to the control Qt remembers there) and the
+// program moves it back before the notes are read. The last note read names the focus, as the
+// controls that keep track of it rely on, and the key goes to the field it was typed into.
+TEST_F(Events, FocusNotesAreReadInTheOrderTheFocusMoved) {
+    auto d = makeDialog();
+    auto a = makeChild<XbpSLE>(d->drawingArea(), {10, 50}, {200, 24});
+    auto b = makeChild<XbpSLE>(d->drawingArea(), {10, 10}, {200, 24});
+    SetAppFocus(a);
+    drain();
+    std::vector<std::string> log;
+    for (const auto& [part, name] : {std::pair{a, "a"}, std::pair{b, "b"}}) {
+        part->setSlot(Slot::SetInputFocus, makeBlock([&log, name](Args&) {
+                          log.push_back(std::string("set ") + name);
+                          return Value();
+                      }));
+        part->setSlot(Slot::KillInputFocus, makeBlock([&log, name](Args&) {
+                          log.push_back(std::string("kill ") + name);
+                          return Value();
+                      }));
+    }
+    sendNativeKeyTo(a->widget(), 'x');
+    QTimer::singleShot(0, qApp, [&] {
+        b->widget()->setFocus(Qt::ActiveWindowFocusReason);  // the window system's own move
+        SetAppFocus(a);                                      // the program's, before any note is read
+    });
+    drain();
+    EXPECT_EQ(log, (std::vector<std::string>{"kill a", "set b", "kill b", "set a"}));
+    EXPECT_EQ(focusPart(), a);
+    EXPECT_EQ(a->editBuffer(), "x");
+    EXPECT_EQ(b->editBuffer(), "");
+}
+
 TEST_F(Events, ReplayedKeyGoesToTheControlThatReceivedIt) {
     auto d = makeDialog();
     auto a = makeChild<XbpSLE>(d->drawingArea(), {10, 50}, {200, 24});
@@ -125,6 +161,89 @@ TEST_F(Events, ReplayedKeyGoesToTheControlThatReceivedIt) {
     o->handleEvent(xbeP_Keyboard, mp1, mp2);
     EXPECT_EQ(a->editBuffer(), "x");
     EXPECT_EQ(b->editBuffer(), "");
+}
+
+// Keys typed ahead (delivered by Qt before the program has read the keys before them) are
+// read in their order, after what the program posted while it handled the keys before them,
+// and each goes to the control the program has focused by then.
+TEST_F(Events, KeysTypedAheadFollowWhatTheKeysBeforeThemDid) {
+    auto d = makeDialog();
+    auto a = makeChild<XbpSLE>(d->drawingArea(), {10, 50}, {200, 24});
+    auto b = makeChild<XbpSLE>(d->drawingArea(), {10, 10}, {200, 24});
+    SetAppFocus(a);
+    drain();
+    for (int k : {'x', 'y', 'z'}) sendNativeKeyTo(a->widget(), k);
+    Value mp1, mp2;
+    XbpPtr o;
+    ASSERT_EQ(AppEvent(mp1, mp2, o), xbeP_Keyboard);
+    EXPECT_EQ(o, a);
+    o->handleEvent(xbeP_Keyboard, mp1, mp2);
+    PostAppEvent(xbeP_User, {}, {}, d);  // the key's work: a program event and a focus move
+    SetAppFocus(b);
+    std::vector<int> order;
+    for (const SeenEvent& e : drain())
+        if (e.nEvent == xbeP_User || e.nEvent == xbeP_SetInputFocus || e.nEvent == xbeP_Keyboard) {
+            order.push_back(e.nEvent);
+            if (e.nEvent == xbeP_Keyboard) {
+                EXPECT_EQ(e.target, b);
+            }
+        }
+    EXPECT_EQ(order, (std::vector<int>{xbeP_User, xbeP_SetInputFocus, xbeP_Keyboard, xbeP_Keyboard}));
+    EXPECT_EQ(a->editBuffer(), "x");
+    EXPECT_EQ(b->editBuffer(), "yz");
+}
+
+// A click moves Qt's focus at once; a key typed before it still goes to the field it was
+// typed into, the keys after it to the clicked field.
+TEST_F(Events, AKeyTypedBeforeAClickStaysWithItsField) {
+    auto d = makeDialog();
+    auto a = makeChild<XbpSLE>(d->drawingArea(), {10, 50}, {200, 24});
+    auto b = makeChild<XbpSLE>(d->drawingArea(), {10, 10}, {200, 24});
+    SetAppFocus(a);
+    drain();
+    sendNativeKeyTo(a->widget(), 'x');
+    sendNativeClick(b, {20, 12});
+    ASSERT_EQ(QApplication::focusWidget(), b->widget());
+    sendNativeKeyTo(b->widget(), 'y');
+    drain();
+    EXPECT_EQ(a->editBuffer(), "x");
+    EXPECT_EQ(b->editBuffer(), "y");
+}
+
+// A key that opens a question and the answer typed right after it: whether the answer was
+// typed before the question was up, or the window system still gives it to the window
+// beneath (the window manager has not moved the focus yet), the question takes it.
+TEST_F(Events, AQuestionTakesTheAnswerTypedAheadOfIt) {
+    for (bool whileOpen : {false, true}) {
+        SCOPED_TRACE(whileOpen ? "delivered to the window beneath while the question is open"
+                               : "typed before the question opened");
+        auto d = makeDialog();
+        d->setModalState(XBP_DISP_APPMODAL);
+        auto a = makeChild<XbpSLE>(d->drawingArea(), {10, 50}, {200, 24});
+        SetAppFocus(a);
+        drain();
+        sendNativeKeyTo(a->widget(), 'q');
+        // The script acts once the question waits; without an answer it ends the wait.
+        ScriptedUser u;
+        if (whileOpen) u.check([a] { sendNativeKeyTo(a->widget(), 'j'); });
+        else sendNativeKeyTo(a->widget(), 'j');
+        u.install();
+        int answer = 0;
+        a->setSlot(Slot::Keyboard, makeBlock([&](Args& args) {
+                       if (args[0].n() == 'q') answer = ConfirmBox(d, "Löschen?"_cp, "", XBPMB_YESNO);
+                       return Value();
+                   }));
+        Value mp1, mp2;
+        XbpPtr o;
+        ASSERT_EQ(AppEvent(mp1, mp2, o), xbeP_Keyboard);
+        o->handleEvent(xbeP_Keyboard, mp1, mp2);
+        EXPECT_EQ(answer, XBPMB_RET_YES);
+        ScriptedUser::uninstall();
+        drain();
+        EXPECT_EQ(a->editBuffer(), "q") << "the answer reached the field beneath";
+        d->destroy();
+        drain();
+    }
 }
 
 TEST_F(Events, TabNeverMovesTheNativeFocus) {

@@ -399,9 +399,10 @@ TEST_F(Windows, EventsForWindowsBeneathAModalOneWaitForIt) {
 }
 
 // What the window system delivers to a window blocked by a modal one (Qt passes it to the
-// application's filter all the same) is dropped, not kept for after the modal window: a
-// click on a button beneath the program's question must not run once it is answered.
-TEST_F(Windows, InputDeliveredToABlockedWindowIsDropped) {
+// application's filter all the same) is not kept for after the modal window: a click on a
+// button beneath the program's question is dropped, it must not run once the question is
+// answered; a key goes to the modal window, for which it was typed.
+TEST_F(Windows, InputDeliveredToABlockedWindowIsNotKeptForIt) {
     auto main = makeDialog({0, 0}, {600, 400});
     auto btn = makeChild<XbpPushButton>(main->drawingArea(), {10, 10}, {80, 24});
     main->setModalState(2);
@@ -430,7 +431,11 @@ TEST_F(Windows, InputDeliveredToABlockedWindowIsDropped) {
                 ++n;
         return n;
     };
-    EXPECT_EQ(inputFor(drain()), 0);
+    const auto seen = drain();
+    EXPECT_EQ(inputFor(seen), 0);
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&notice](const SeenEvent& e) {
+        return e.nEvent == xbeP_Keyboard && e.target == notice && e.mp1.n() == static_cast<double>(xbeK_ESC);
+    }));
     notice->destroy();
     EXPECT_EQ(inputFor(drain()), 0);
     // The same click once the window is free again does arrive.
