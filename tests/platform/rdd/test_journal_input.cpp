@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <filesystem>
+#include <thread>
 
 #include "child_process.h"
 #include "journal_sandbox.h"
@@ -258,28 +259,63 @@ TEST_F(JournalInput, AJournalNeverBreaksATablesHeader) {
 
 // A journal's backup that is a second name of a file outside the directory is never renamed
 // back or written into: another process plants it beside a journal that puts back an index
-// page and names the backup as the index's old file, and announces it; the start that meets
-// it leaves the outside file and the index as they were and keeps the journal aside.
+// page and names the backup as the index's old file, and announces it as a workstation does
+// (or writes something else into the cue, which makes the whole directory looked at). A
+// running workstation meets it at its next lock and leaves it for the start; the start keeps
+// it aside and tells. The outside file and the index stay as they were throughout.
 TEST_F(JournalInput, ABackupLinkedOutsideIsNeverWrittenInto) {
     const std::string backup = std::string(kLeftJournal) + "-1.bak";
-    struct stat indexBefore {};
-    ASSERT_EQ(::stat("t.ntx", &indexBefore), 0);
-    test::ChildProcess planter([&](test::ChildProcess&) {
-        if (::link((box_.outside() + "/victim.txt").c_str(), backup.c_str()) != 0) return 10;
-        test::writeFile(kLeftJournal, makeJournal({{kImageEntry, "t.ntx", 0, "JOURNAL!"},
-                                                   {kReplacedEntry, "t.ntx", 0, backup}}));
-        jrnl::announceJournal(box_.work(), std::string(kLeftJournal) + ".new", kLeftJournal);
-        return 0;
-    });
-    ASSERT_EQ(planter.join(), 0);
-    EXPECT_TRUE(start().empty());
-    EXPECT_EQ(test::readFile(box_.outside() + "/victim.txt"), "victim");
-    struct stat indexAfter {};
-    ASSERT_EQ(::stat("t.ntx", &indexAfter), 0);
-    EXPECT_EQ(indexAfter.st_ino, indexBefore.st_ino) << "the index is still its own file";
-    EXPECT_EQ(test::readFile("t.ntx"), test::JournalSandbox::pattern(2048, 'n'));
-    ASSERT_EQ(damaged_.size(), 1u) << "kept aside and told";
-    EXPECT_NE(damaged_[0].problem.find("mehreren Namen"), std::string::npos) << damaged_[0].problem;
+    const struct Case {
+        const char* what;
+        bool running;   // a workstation watches the directory before the journal is planted
+        bool announced; // announced by name, else 8 bytes appended to the cue
+    } cases[] = {
+        {"met at a start", false, true},
+        {"met at a lock, announced", true, true},
+        {"met at a lock, the cue written over", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        box_.reset();
+        if (c.running) {
+            ASSERT_TRUE(start().empty());
+        }
+        struct stat indexBefore {};
+        ASSERT_EQ(::stat("t.ntx", &indexBefore), 0);
+        auto unchanged = [&] {
+            EXPECT_EQ(test::readFile(box_.outside() + "/victim.txt"), "victim");
+            struct stat indexAfter {};
+            ASSERT_EQ(::stat("t.ntx", &indexAfter), 0);
+            EXPECT_EQ(indexAfter.st_ino, indexBefore.st_ino) << "the index is still its own file";
+            EXPECT_EQ(test::readFile("t.ntx"), test::JournalSandbox::pattern(2048, 'n'));
+        };
+        test::ChildProcess planter([&](test::ChildProcess&) {
+            if (::link((box_.outside() + "/victim.txt").c_str(), backup.c_str()) != 0) return 10;
+            test::writeFile(kLeftJournal, makeJournal({{kImageEntry, "t.ntx", 0, "JOURNAL!"},
+                                                       {kReplacedEntry, "t.ntx", 0, backup}}));
+            if (c.announced) jrnl::announceJournal(box_.work(), std::string(kLeftJournal) + ".new", kLeftJournal);
+            else std::ofstream(".zevjournals", std::ios::app) << "12345678";
+            return 0;
+        });
+        ASSERT_EQ(planter.join(), 0);
+        if (c.running) {
+            // A cue not in the announcements' form makes the whole directory looked at, at
+            // most twice a second.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            bool seen = false;
+            while (!(seen = journal::leftJournalToCheck()) && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_TRUE(seen) << "a lock looks at it";
+            EXPECT_TRUE(journal::checkLeftJournals());
+            unchanged();
+            EXPECT_TRUE(fs::exists(kLeftJournal)) << "left for the start";
+            EXPECT_FALSE(journal::leftJournalToCheck()) << "looked at once";
+        }
+        EXPECT_TRUE(start().empty());
+        unchanged();
+        ASSERT_EQ(damaged_.size(), 1u) << "kept aside and told";
+        EXPECT_NE(damaged_[0].problem.find("mehreren Namen"), std::string::npos) << damaged_[0].problem;
+    }
 }
 
 }  // namespace
