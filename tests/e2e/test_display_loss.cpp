@@ -77,6 +77,17 @@ protected:
         EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
         EXPECT_FALSE(rdd::isFileHeld(dir_ + "/best.dbf"));
         EXPECT_FALSE(rdd::isFileHeld(dir_ + "/mwstdat.dbf"));
+        expectCleanExit();
+    }
+
+    // Built with a sanitizer (make leaks), the program's end reports nothing: no use after
+    // free at exit, nothing of ours left unfreed once the application is gone.
+    void expectCleanExit() {
+        std::ifstream in(dir_ + "/program.log");
+        std::ostringstream log;
+        log << in.rdbuf();
+        EXPECT_EQ(log.str().find("Sanitizer"), std::string::npos) << log.str();
+        EXPECT_EQ(log.str().find("runtime error"), std::string::npos) << log.str();
     }
 
     std::string xvfb_, dir_, display_;

@@ -219,6 +219,7 @@ int mouseEventNumber(const QMouseEvent& e) {
 // The application-wide filter: native input becomes queue events.
 class InputFilter : public QObject {
 public:
+    using QObject::QObject;
     bool eventFilter(QObject* obj, QEvent* e) override {
         if (!obj->isWidgetType()) return false;
         QWidget* w = static_cast<QWidget*>(obj);
@@ -352,7 +353,7 @@ void installFilterOnce() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    qApp->installEventFilter(new InputFilter);
+    qApp->installEventFilter(new InputFilter(qApp));  // ends with the application
     detail::watchWindowLoss();
     QApplication::setQuitOnLastWindowClosed(false);
     if (QStyle* s = makeFieldStyle()) QApplication::setStyle(s);

@@ -26,8 +26,11 @@ bool isOurWindow(xcb_window_t id) {
     return false;
 }
 
-class DestroyWatch : public QAbstractNativeEventFilter {
+// A child of the application, so it ends with it (its event dispatcher is gone by then, so
+// nothing is left to remove it from).
+class DestroyWatch : public QObject, public QAbstractNativeEventFilter {
 public:
+    using QObject::QObject;
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t") return false;
         auto* ev = static_cast<xcb_generic_event_t*>(message);
@@ -44,7 +47,7 @@ void watchWindowLoss() {
     static bool installed = false;
     if (installed || QGuiApplication::platformName() != "xcb") return;
     installed = true;
-    qApp->installNativeEventFilter(new DestroyWatch);
+    qApp->installNativeEventFilter(new DestroyWatch(qApp));
 }
 
 void endWhenWindowLost() {
