@@ -36,6 +36,11 @@ FileOpHook& hook() {
     return h;
 }
 
+// The hook is called one call at a time (a journal's directory is synced on a helper
+// thread while the journal itself is synced), and set only between calls.
+std::mutex hookMutex;
+std::atomic<bool> hookSet{false};
+
 Journal*& current() {
     static Journal* j = nullptr;
     return j;
@@ -114,7 +119,11 @@ bool isJournalName(const std::string& fileName) {
     return n.starts_with(".zevjournal-") && n.ends_with(".jnl");
 }
 
-void setFileOpHook(FileOpHook h) { hook() = std::move(h); }
+void setFileOpHook(FileOpHook h) {
+    std::lock_guard<std::mutex> guard(hookMutex);
+    hook() = std::move(h);
+    hookSet = static_cast<bool>(hook());
+}
 
 void setOpenTables(OpenTables* tables) { openTables = tables; }
 
@@ -132,6 +141,8 @@ void refuseWhileUndecided(const std::string& path) {
 }
 
 int hookVerdict(const std::string& path, FileOp op) {
+    if (!hookSet) return 0;
+    std::lock_guard<std::mutex> guard(hookMutex);
     const FileOpHook& h = hook();
     return h ? h(path, op) : 0;
 }
