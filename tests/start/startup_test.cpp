@@ -257,7 +257,9 @@ TEST_F(StartupTest, TablesMadeReadyOnATableThreadAskOnTheWindowThread) {
         EXPECT_TRUE(user.done());
         EXPECT_EQ(askedOn, window);
         EXPECT_EQ(ended, answer == xbp::XBPMB_RET_NO);
-        if (!ended) EXPECT_EQ(rdd::workspace().area(1).lastRec(), 3u);  // best packed and open
+        if (!ended) {
+            EXPECT_EQ(rdd::workspace().area(1).lastRec(), 3u);  // best packed and open
+        }
         start::closeAllTables();
         EXPECT_EQ(recordCount("vv"), ended ? 1u : 0u);  // the tables after best not touched after No
     }

@@ -63,7 +63,7 @@ TEST_F(Fonts, FixedPitchWidthIsSixTenthsOfTheEm) {
 // and size on its own: a sheet measures its texts again when it is laid out again and drawn.
 TEST_F(Fonts, ATextMeasuresTheSameEveryTimeInEachFont) {
     const char* faces[] = {"10.ARIAL", "10.ARIAL FETT", "8.Arial kursiv", "12.TIMES NEW ROMAN", "12.COURIER NEW"};
-    const std::string texts[] = {"Rechnung", "AV Wa", "Summe 1.234,56", "Gr\x94\xE1e", ""};
+    const std::string texts[] = {"Rechnung", "AV Wa", "Summe 1.234,56", "Gr\x94\xE1" "e", ""};
     for (int round = 0; round < 2; ++round)
         for (const char* face : faces)
             for (const std::string& text : texts) {

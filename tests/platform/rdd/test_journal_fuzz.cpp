@@ -112,11 +112,15 @@ TEST(JournalFuzz, NoJournalReachesOutsideOrChangesFilesWhenRejected) {
         EXPECT_FALSE(fs::exists(fs::symlink_status(kLeftJournal))) << "no journal stays to stop the next start";
         const auto after = box.state();
         for (const auto& [rel, bytes] : before)
-            if (!rel.starts_with("work/")) EXPECT_EQ(after.count(rel) ? after.at(rel) : "<gone>", bytes) << rel;
+            if (!rel.starts_with("work/")) {
+                EXPECT_EQ(after.count(rel) ? after.at(rel) : "<gone>", bytes) << rel;
+            }
         for (const auto& [rel, bytes] : after) {
             EXPECT_TRUE(rel.starts_with("work/") || before.count(rel)) << "made outside: " << rel;
             const bool wasLink = before.count(rel) && before.at(rel).starts_with("link ");
-            if (rel.starts_with("work/") && bytes.starts_with("link ")) EXPECT_TRUE(wasLink) << rel;
+            if (rel.starts_with("work/") && bytes.starts_with("link ")) {
+                EXPECT_TRUE(wasLink) << rel;
+            }
             EXPECT_LE(bytes.size(), 2048 + journal.size()) << rel;
         }
         if (!damaged.empty()) {

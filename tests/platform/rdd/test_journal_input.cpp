@@ -45,7 +45,9 @@ protected:
         EXPECT_TRUE(fs::exists(kKeptAside)) << "kept, not deleted";
         ASSERT_EQ(damaged_.size(), 1u);
         EXPECT_EQ(fs::path(damaged_[0].keptAs).filename(), kKeptAside);
-        if (!problemPart.empty()) EXPECT_NE(damaged_[0].problem.find(problemPart), std::string::npos) << damaged_[0].problem;
+        if (!problemPart.empty()) {
+            EXPECT_NE(damaged_[0].problem.find(problemPart), std::string::npos) << damaged_[0].problem;
+        }
         EXPECT_EQ(box_.state(), box_.before());
     }
 

@@ -166,10 +166,14 @@ TEST(Locks, NoLockOfAnOpenTableCoversItsData) {
         child.wait();
         EXPECT_EQ(lockAt(0, data), F_UNLCK) << "a record lock";
         EXPECT_EQ(lockAt(lockoff::kOpen, 1), shared ? F_RDLCK : F_WRLCK);
-        if (shared) EXPECT_EQ(lockAt(lockoff::record(2), 1), F_WRLCK);
+        if (shared) {
+            EXPECT_EQ(lockAt(lockoff::record(2), 1), F_WRLCK);
+        }
         child.handOver();
         EXPECT_EQ(lockAt(0, data), F_UNLCK) << "the file lock";
-        if (shared) EXPECT_EQ(lockAt(lockoff::record(3), 1), F_WRLCK);
+        if (shared) {
+            EXPECT_EQ(lockAt(lockoff::record(3), 1), F_WRLCK);
+        }
         child.signal();
         EXPECT_EQ(child.join(), 0);
     }
