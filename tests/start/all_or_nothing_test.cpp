@@ -76,6 +76,25 @@ protected:
         for (ws.current().goTop(); !ws.current().eof(); ws.current().skip(1))
             ws.current().fieldPut(2, Value("Neu   "));
     }
+    // A workstation (a child process) dies in the middle of the save `description`: its
+    // changes are in the table, the save never ended (killed inside the commit, once its
+    // changes are written).
+    static void dieInsideASave(const char* description) {
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            rdd::Transaction t(description);
+            renameCases();
+            rdd::setFileOpHook([](const std::string& path, rdd::FileOp op) {
+                if (op == rdd::FileOp::sync && !rdd::isJournalName(path)) ::_exit(0);
+                return 0;
+            });
+            t.commit();
+            ::_exit(1);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
 };
 
 TEST_F(AllOrNothing, TheStartUndoesAnInterruptedSaveBeforeTheWorkCopiesGoAndNamesIt) {
@@ -83,22 +102,7 @@ TEST_F(AllOrNothing, TheStartUndoesAnInterruptedSaveBeforeTheWorkCopiesGoAndName
     makeMainTables({1, 2, 3});
     const std::vector<std::string> before = caseNames();
     std::ofstream("r_1.dbf") << "x";  // the editor's work copy, left by the crash
-    // A workstation dies in the middle of a save: its changes are in the table, the save
-    // never ended (killed inside the commit, once its changes are written).
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        rdd::Transaction t("Rechnung zu Auftrag 1");
-        renameCases();
-        rdd::setFileOpHook([](const std::string& path, rdd::FileOp op) {
-            if (op == rdd::FileOp::sync && !rdd::isJournalName(path)) ::_exit(0);
-            return 0;
-        });
-        t.commit();
-        ::_exit(1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    dieInsideASave("Rechnung zu Auftrag 1");
     ASSERT_NE(caseNames(), before);
 
     xbp::ScriptedUser user;
@@ -131,20 +135,7 @@ TEST_F(AllOrNothing, ASaveAnotherWorkstationUndidIsToldAtTheNextStartAndLogged) 
     makeMainTables({1, 2, 3});
     const std::vector<std::string> before = caseNames();
     rdd::rollBackLeftJournals(".");  // the other workstation runs
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        rdd::Transaction t("Rechnung zu Auftrag 2");
-        renameCases();
-        rdd::setFileOpHook([](const std::string& path, rdd::FileOp op) {
-            if (op == rdd::FileOp::sync && !rdd::isJournalName(path)) ::_exit(0);
-            return 0;
-        });
-        t.commit();
-        ::_exit(1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    dieInsideASave("Rechnung zu Auftrag 2");
     {
         rdd::WorkArea& a = rdd::workspace().area(30);
         ASSERT_TRUE(a.use("best", "best", false, true));

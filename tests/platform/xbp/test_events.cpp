@@ -22,7 +22,22 @@ namespace {
 
 using namespace zev::literals;
 
-class Events : public XbpTest {};
+class Events : public XbpTest {
+protected:
+    struct TwoFields {
+        std::shared_ptr<XbpDialog> dialog;
+        std::shared_ptr<XbpSLE> a, b;
+    };
+    // A dialog with two entry fields, a above b, the focus in a and nothing left in the queue.
+    TwoFields twoFields() {
+        auto d = makeDialog();
+        auto a = makeChild<XbpSLE>(d->drawingArea(), {10, 50}, {200, 24});
+        auto b = makeChild<XbpSLE>(d->drawingArea(), {10, 10}, {200, 24});
+        SetAppFocus(a);
+        drain();
+        return {d, a, b};
+    }
+};
 
 TEST_F(Events, TimeLimitEndsTheWaitWithNoEvent) {
     Value mp1 = Value(1), mp2 = Value(2);
@@ -74,11 +89,7 @@ TEST_F(Events, TypedKeysReachTheQueueBeforeTheControl) {
 }
 
 TEST_F(Events, FocusMovedDuringAKeyIsNotifiedAfterTheKey) {
-    auto d = makeDialog();
-    auto a = makeChild<XbpSLE>(d->drawingArea(), {10, 50}, {200, 24});
-    auto b = makeChild<XbpSLE>(d->drawingArea(), {10, 10}, {200, 24});
-    SetAppFocus(a);
-    drain();
+    auto [d, a, b] = twoFields();
     std::vector<std::string> log;
     a->setSlot(Slot::Keyboard, makeBlock([&](Args& args) {
                    log.push_back("key start");
@@ -114,11 +125,7 @@ TEST_F(Events, FocusMovedDuringAKeyIsNotifiedAfterTheKey) {
 // program moves it back before the notes are read. The last note read names the focus, as the
 // controls that keep track of it rely on, and the key goes to the field it was typed into.
 TEST_F(Events, FocusNotesAreReadInTheOrderTheFocusMoved) {
-    auto d = makeDialog();
-    auto a = makeChild<XbpSLE>(d->drawingArea(), {10, 50}, {200, 24});
-    auto b = makeChild<XbpSLE>(d->drawingArea(), {10, 10}, {200, 24});
-    SetAppFocus(a);
-    drain();
+    auto [d, a, b] = twoFields();
     std::vector<std::string> log;
     for (const auto& [part, name] : {std::pair{a, "a"}, std::pair{b, "b"}}) {
         part->setSlot(Slot::SetInputFocus, makeBlock([&log, name](Args&) {
@@ -143,11 +150,7 @@ TEST_F(Events, FocusNotesAreReadInTheOrderTheFocusMoved) {
 }
 
 TEST_F(Events, ReplayedKeyGoesToTheControlThatReceivedIt) {
-    auto d = makeDialog();
-    auto a = makeChild<XbpSLE>(d->drawingArea(), {10, 50}, {200, 24});
-    auto b = makeChild<XbpSLE>(d->drawingArea(), {10, 10}, {200, 24});
-    SetAppFocus(a);
-    drain();
+    auto [d, a, b] = twoFields();
     // The key's handler moves the focus first; the native key still lands in a.
     a->setSlot(Slot::Keyboard, makeBlock([&](Args&) {
                    SetAppFocus(b);
@@ -167,11 +170,7 @@ TEST_F(Events, ReplayedKeyGoesToTheControlThatReceivedIt) {
 // read in their order, after what the program posted while it handled the keys before them,
 // and each goes to the control the program has focused by then.
 TEST_F(Events, KeysTypedAheadFollowWhatTheKeysBeforeThemDid) {
-    auto d = makeDialog();
-    auto a = makeChild<XbpSLE>(d->drawingArea(), {10, 50}, {200, 24});
-    auto b = makeChild<XbpSLE>(d->drawingArea(), {10, 10}, {200, 24});
-    SetAppFocus(a);
-    drain();
+    auto [d, a, b] = twoFields();
     for (int k : {'x', 'y', 'z'}) sendNativeKeyTo(a->widget(), k);
     Value mp1, mp2;
     XbpPtr o;
@@ -196,11 +195,7 @@ TEST_F(Events, KeysTypedAheadFollowWhatTheKeysBeforeThemDid) {
 // A click moves Qt's focus at once; a key typed before it still goes to the field it was
 // typed into, the keys after it to the clicked field.
 TEST_F(Events, AKeyTypedBeforeAClickStaysWithItsField) {
-    auto d = makeDialog();
-    auto a = makeChild<XbpSLE>(d->drawingArea(), {10, 50}, {200, 24});
-    auto b = makeChild<XbpSLE>(d->drawingArea(), {10, 10}, {200, 24});
-    SetAppFocus(a);
-    drain();
+    auto [d, a, b] = twoFields();
     sendNativeKeyTo(a->widget(), 'x');
     sendNativeClick(b, {20, 12});
     ASSERT_EQ(QApplication::focusWidget(), b->widget());
@@ -247,11 +242,7 @@ TEST_F(Events, AQuestionTakesTheAnswerTypedAheadOfIt) {
 }
 
 TEST_F(Events, TabNeverMovesTheNativeFocus) {
-    auto d = makeDialog();
-    auto a = makeChild<XbpSLE>(d->drawingArea(), {10, 50}, {200, 24});
-    auto b = makeChild<XbpSLE>(d->drawingArea(), {10, 10}, {200, 24});
-    SetAppFocus(a);
-    drain();
+    auto [d, a, b] = twoFields();
     ScriptedUser u;
     u.key(xbeK_TAB).key(xbeK_SH_TAB).install();
     drain();
