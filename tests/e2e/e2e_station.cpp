@@ -86,7 +86,7 @@ bool tableCommand(const std::string& line) {
         say(got ? "ok" : "error lock");
     } else if (cmd == "lockfile") {
         if (!open()) return say("error open"), true;
-        say(ws.current().flock() ? "ok" : "error lock");
+        say(ws.current().lockFile() ? "ok" : "error lock");
     } else if (cmd == "unlockrec") {
         ws.area(21).unlock();
         say("ok");

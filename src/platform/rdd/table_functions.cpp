@@ -296,7 +296,7 @@ void registerRecordFunctions() {
         if (a[0].isNum()) return Value(cur().lockRecord(static_cast<uint32_t>(a[0].n())));
         return Value(cur().rlock());
     });
-    def("FLock", [](Args&) { return Value(cur().used() && cur().flock()); });
+    def("FLock", [](Args&) { return Value(cur().used() && cur().lockFile()); });
     def("DbUnlock", [](Args&) {
         cur().unlock();
         return Value();

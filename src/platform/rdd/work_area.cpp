@@ -378,7 +378,7 @@ bool WorkArea::rlock() {
     return lockRecord(recno_);
 }
 
-bool WorkArea::flock() {
+bool WorkArea::lockFile() {
     requireTable("FLock");
     requireChangesAllowed("FLock");
     goCold();

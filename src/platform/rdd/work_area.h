@@ -119,7 +119,7 @@ public:
     // ---- locks (always granted on an exclusive table)
     bool rlock();                    // releases the area's record locks, locks the current one
     bool lockRecord(uint32_t recno); // adds a lock, keeps the others
-    bool flock();
+    bool lockFile();                 // FLock: the table's file lock, a byte range beyond its data
     void unlock();
     void unlockRecord(uint32_t recno);
     bool holdsLock() const { return fileLock_ || !locks_.empty(); }

@@ -273,7 +273,7 @@ TEST_F(EngineTest, TwoWorkstationsShareOneDirectory) {
         appendMany("C");
         me.handOver();  // parent: counts and index after both appended; locks record 1
         CHILD_CHECK(10, !area().lockRecord(1));
-        CHILD_CHECK(11, !area().flock());
+        CHILD_CHECK(11, !area().lockFile());
         CHILD_CHECK(12, area().lockRecord(2));
         me.handOver();  // parent: record 2 is held here
         area().goTo(3);
