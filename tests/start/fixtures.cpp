@@ -122,39 +122,7 @@ RuntimeGuard::~RuntimeGuard() {
     resetSettings();
 }
 
-Peer::Peer(const std::string& dir) {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
-    pid_ = fork();
-    if (pid_ == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        close(in[1]);
-        close(out[0]);
-        std::string exe = std::string(ZEV_BINARY_DIR) + "/tests/start/zev_start_peer";
-        execl(exe.c_str(), exe.c_str(), dir.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    toPeer_ = in[1];
-    fromPeer_ = out[0];
-}
-
-Peer::~Peer() {
-    if (toPeer_ >= 0) close(toPeer_);  // end of input ends the peer
-    if (fromPeer_ >= 0) close(fromPeer_);
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-}
-
-std::string Peer::send(const std::string& command) {
-    std::string line = command + "\n";
-    if (write(toPeer_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-        throw std::runtime_error("peer: write failed");
-    std::string answer;
-    char c;
-    while (read(fromPeer_, &c, 1) == 1 && c != '\n') answer += c;
-    return answer;
-}
+Peer::Peer(const std::string& dir)
+    : process_({std::string(ZEV_BINARY_DIR) + "/tests/start/zev_start_peer", dir}) {}
 
 }  // namespace zev::test

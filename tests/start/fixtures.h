@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/rt/value.h"
+#include "../support/line_process.h"
 
 namespace zev::test {
 
@@ -52,17 +53,15 @@ public:
 
 // The second workstation: a helper process on the same directory, driven line by line.
 // Commands: "use <table> shared|exclusive", "lock <recno>", "unlock", "append", "close".
+// Closing its input ends it.
 class Peer {
 public:
     explicit Peer(const std::string& dir);
-    ~Peer();
     // Sends one command and returns its answer ("ok", "no", or "err ...").
-    std::string send(const std::string& command);
+    std::string send(const std::string& command) { return process_.ask(command); }
 
 private:
-    pid_t pid_ = -1;
-    int toPeer_ = -1;
-    int fromPeer_ = -1;
+    LineProcess process_;
 };
 
 }  // namespace zev::test

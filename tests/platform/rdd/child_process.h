@@ -1,10 +1,15 @@
 // A second process for multi-workstation tests: runs a function in a forked child; parent
-// and child hand the turn to each other through two pipes.
+// and child hand the turn to each other through a socket pair. The end of either side never
+// ends the other by a signal, nor leaves it waiting: a child whose parent has gone ends, and a
+// parent waiting for a child that has ended fails its test.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -15,10 +20,13 @@ namespace zev::rdd::test {
 class ChildProcess {
 public:
     explicit ChildProcess(std::function<int(ChildProcess&)> body) {
-        if (::pipe(toChild_) != 0 || ::pipe(toParent_) != 0) return;
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
             inChild_ = true;
+            ::close(pair[0]);
+            turn_ = pair[1];
             int rc = 1;
             try {
                 rc = body(*this);
@@ -30,8 +38,11 @@ public:
             }
             ::_exit(rc);
         }
+        ::close(pair[1]);
+        turn_ = pair[0];
     }
     ~ChildProcess() {
+        if (turn_ >= 0) ::close(turn_);  // a child still waiting for its turn ends
         if (pid_ > 0 && !joined_) join();
     }
 
@@ -42,12 +53,19 @@ public:
     }
     void signal() {
         char c = 1;
-        [[maybe_unused]] auto n = ::write(inChild_ ? toParent_[1] : toChild_[1], &c, 1);
+        [[maybe_unused]] auto n = ::send(turn_, &c, 1, MSG_NOSIGNAL);
     }
     void wait() {
         char c;
-        [[maybe_unused]] auto n = ::read(inChild_ ? toChild_[0] : toParent_[0], &c, 1);
+        ssize_t n;
+        do n = ::read(turn_, &c, 1);
+        while (n < 0 && errno == EINTR);
+        if (n == 1) return;
+        if (inChild_) ::_exit(kParentGone);
+        ADD_FAILURE() << "the child process " << pid_ << " ended without handing the turn back";
     }
+    // The exit code of a child whose parent ended while the child waited for its turn.
+    static constexpr int kParentGone = 125;
     // What join() answers for a child that ended by killHere().
     static constexpr int kKilled = 128 + SIGKILL;
 
@@ -71,8 +89,7 @@ public:
     }
 
 private:
-    int toChild_[2] = {-1, -1};
-    int toParent_[2] = {-1, -1};
+    int turn_ = -1;
     pid_t pid_ = -1;
     bool inChild_ = false;
     bool joined_ = false;
