@@ -12,8 +12,9 @@ packages=(
   poppler-utils python3 python3-dbfread libdbd-xbase-perl
   cups-client ccache
   xdg-utils zlib1g-dev
-  # `make run` without a display: an X server of its own, a window manager, VNC on loopback
-  x11vnc openbox
+  # `make run` without a display: an X server of its own, a window manager (xprop tells when it
+  # manages the screen), VNC on loopback
+  x11vnc openbox x11-utils
 )
 
 missing=()

@@ -3,9 +3,10 @@
 # install/default/ only when it does not exist yet, so user data is kept.
 #
 # With no display the program gets one of its own: an X server in memory (Xvfb) on a free
-# display number, a window manager (openbox, when installed) and a VNC server (x11vnc) that
-# listens on the loopback interface only, so the program is reachable from this machine and
-# from nowhere else. All three end when the program ends.
+# display number, a window manager (openbox, when installed; the program starts once it
+# manages the screen) and a VNC server (x11vnc) that listens on the loopback interface only, so
+# the program is reachable from this machine and from nowhere else. All three end when the
+# program ends.
 # VNC_PORT (default: the first free port from 5900 on) and VNC_SIZE (default 1024x768)
 # choose the port and the screen size.
 set -euo pipefail
@@ -24,7 +25,7 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLAT
   exec "$exe"
 fi
 
-for tool in Xvfb x11vnc; do
+for tool in Xvfb x11vnc xprop; do
   if ! command -v "$tool" >/dev/null; then
     echo "Kein Bildschirm gefunden und $tool fehlt: bitte tools/install-deps.sh ausführen." >&2
     exit 1
@@ -47,7 +48,7 @@ mkfifo "$logs/displayfd"
 Xvfb -displayfd 3 -nolisten tcp -screen 0 "${VNC_SIZE:-1024x768}x24" 3>"$logs/displayfd" \
   >"$logs/xvfb.log" 2>&1 &
 pids+=($!)
-read -r -t 30 number <"$logs/displayfd" || true
+read -r -t 60 number <"$logs/displayfd" || true
 if [ -z "${number:-}" ]; then
   echo "Der X-Bildschirm (Xvfb) ließ sich nicht starten:" >&2
   cat "$logs/xvfb.log" >&2
@@ -55,9 +56,35 @@ if [ -z "${number:-}" ]; then
 fi
 export DISPLAY=":$number"
 
+# Runs the check "$@" until it succeeds, for at most $1 seconds and while the process $2 runs.
+wait_for() {
+  local deadline=$((SECONDS + $1)) pid="$2"
+  shift 2
+  until "$@"; do
+    if ! kill -0 "$pid" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then return 1; fi
+    sleep 0.1
+  done
+}
+
+# A window manager announces itself on the root window: _NET_SUPPORTING_WM_CHECK names a
+# window of its own that carries the same property naming itself.
+wm_window() { xprop "$@" -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.* # \(0x[0-9a-f]*\)$/\1/p'; }
+wm_manages() {
+  local id
+  id="$(wm_window -root)"
+  [ -n "$id" ] && [ "$(wm_window -id "$id")" = "$id" ]
+}
+
+# The program starts once the window manager manages the screen: one that takes over a window
+# already shown keeps the keyboard on its own window, and the program would take no keys.
 if command -v openbox >/dev/null; then
   openbox >"$logs/openbox.log" 2>&1 &
   pids+=($!)
+  if ! wait_for 60 "${pids[-1]}" wm_manages; then
+    echo "Die Fensterverwaltung (openbox) hat den Bildschirm $DISPLAY nicht binnen 60 s übernommen:" >&2
+    cat "$logs/openbox.log" >&2
+    exit 1
+  fi
 fi
 
 if [ -n "${VNC_PORT:-}" ]; then portarg=(-rfbport "$VNC_PORT"); else portarg=(-autoport 5900); fi
@@ -65,15 +92,9 @@ x11vnc -display "$DISPLAY" -localhost "${portarg[@]}" -forever -shared -nopw -qu
   >"$logs/x11vnc.out" 2>"$logs/x11vnc.log" &
 pids+=($!)
 # x11vnc names its port on a line "PORT=5900" once it listens.
-port=""
-for _ in $(seq 1 100); do
-  port="$(sed -n 's/^PORT=\([0-9]*\)$/\1/p' "$logs/x11vnc.out")"
-  [ -n "$port" ] && break
-  if ! kill -0 "${pids[-1]}" 2>/dev/null; then break; fi
-  sleep 0.1
-done
-if [ -z "$port" ]; then
-  echo "Der VNC-Server (x11vnc) ließ sich nicht starten:" >&2
+vnc_port() { port="$(sed -n 's/^PORT=\([0-9]*\)$/\1/p' "$logs/x11vnc.out")"; [ -n "$port" ]; }
+if ! wait_for 60 "${pids[-1]}" vnc_port; then
+  echo "Der VNC-Server (x11vnc) ließ sich nicht binnen 60 s starten:" >&2
   cat "$logs/x11vnc.log" >&2
   exit 1
 fi

@@ -1,17 +1,22 @@
-// The real program under an X server of the test's own: Xvfb on a free display number
-// (tests skip where it is not installed), the windows on it read through xcb, and helpers to
-// start and wait for processes.
+// The real program under an X server of the test's own: Xvfb on a display number it chooses
+// and reports itself (tests skip where it is not installed), the windows on it read through
+// xcb, the wait for a window manager, a display number nothing answers on, and helpers to start
+// and wait for processes.
 #pragma once
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -120,6 +125,90 @@ inline std::string startXvfb(const std::string& xvfb, const std::string& log, pi
     ::close(fds[0]);
     return number.empty() ? std::string() : ":" + number;
 }
+
+// The window a WINDOW property of `w` names; 0 when it has none.
+inline xcb_window_t windowProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property) {
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, XCB_ATOM_WINDOW, 0, 1), nullptr), &std::free);
+    if (!reply || reply->type != XCB_ATOM_WINDOW || xcb_get_property_value_length(reply.get()) < 4) return 0;
+    return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+}
+
+// Waits until a window manager manages the screen: it announces itself by
+// _NET_SUPPORTING_WM_CHECK on the root window, naming a window of its own that carries the same
+// property naming itself. Empty once it has; else what was waited for in vain (within `limit`,
+// or until the process `wm` ended; then `wm` is -1).
+inline std::string waitForWindowManager(xcb_connection_t* c, pid_t& wm, std::chrono::milliseconds limit) {
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 24, "_NET_SUPPORTING_WM_CHECK"), nullptr), &std::free);
+    if (!atom) return "the X server answers no atom _NET_SUPPORTING_WM_CHECK";
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const auto until = Clock::now() + limit;
+    for (;;) {
+        const xcb_window_t check = windowProperty(c, root, atom->atom);
+        if (check && windowProperty(c, check, atom->atom) == check) return {};
+        if (Clock::now() >= until)
+            return "the window manager did not announce itself on the root window (_NET_SUPPORTING_WM_CHECK) within " +
+                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) + " s";
+        if (waitFor(wm, std::chrono::milliseconds(20))) {
+            wm = -1;
+            return "the window manager ended before it announced itself on the root window";
+        }
+    }
+}
+
+// A display number held by the test on which no X server answers, for as long as it lives:
+// the test binds the number's abstract socket name (not listening, so a connection is refused)
+// and writes its own process number into the number's lock file. An X server that tries the
+// number finds it taken, so none can start on it meanwhile.
+class UnansweredDisplay {
+public:
+    UnansweredDisplay() {
+        for (int n = 99; n < 1000 && name_.empty(); ++n) hold(n);
+    }
+    ~UnansweredDisplay() {
+        if (socket_ >= 0) ::close(socket_);
+        if (!lock_.empty()) ::unlink(lock_.c_str());
+    }
+    UnansweredDisplay(const UnansweredDisplay&) = delete;
+    UnansweredDisplay& operator=(const UnansweredDisplay&) = delete;
+    // ":N"; empty when no number could be held.
+    const std::string& name() const { return name_; }
+
+private:
+    void hold(int n) {
+        const std::string path = "/tmp/.X11-unix/X" + std::to_string(n), lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        if (std::filesystem::exists(path)) return;
+        const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        path.copy(addr.sun_path + 1, path.size());
+        const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+        if (s < 0 || ::bind(s, reinterpret_cast<const sockaddr*>(&addr), size) != 0) {
+            if (s >= 0) ::close(s);
+            return;
+        }
+        const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+        if (fd < 0) {
+            ::close(s);
+            return;
+        }
+        char pid[16];
+        const int len = std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(::getpid()));
+        const bool written = ::write(fd, pid, static_cast<size_t>(len)) == len;
+        ::close(fd);
+        if (!written) {
+            ::unlink(lock.c_str());
+            ::close(s);
+            return;
+        }
+        socket_ = s;
+        lock_ = lock;
+        name_ = ":" + std::to_string(n);
+    }
+    int socket_ = -1;
+    std::string lock_, name_;
+};
 
 // The process environment for a program on `display` (not the offscreen platform of the tests).
 inline std::vector<std::string> displayEnv(const std::string& display) {

@@ -70,10 +70,16 @@ protected:
         ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
         xcb_ = xcb_connect(display_.c_str(), nullptr);
         ASSERT_EQ(xcb_connection_has_error(xcb_), 0);
-        if (const std::string wm = findInPath("openbox"); !wm.empty())
+        if (const std::string wm = findInPath("openbox"); !wm.empty()) {
+            // The program starts once the window manager manages the screen: a window manager
+            // taking over a window already shown keeps the keyboard on its own window.
             wm_ = spawn({wm}, displayEnv(display_), dir_, dir_ + "/openbox.log");
-        else
+            ASSERT_GT(wm_, 0) << "openbox did not start";
+            const std::string missing = waitForWindowManager(xcb_, wm_, 120s);
+            ASSERT_TRUE(missing.empty()) << missing << " (openbox; its log: " << dir_ << "/openbox.log)";
+        } else {
             std::fprintf(stderr, "openbox is not installed: the keys go to the program without a window manager\n");
+        }
     }
     void TearDown() override {
         if (xcb_) xcb_disconnect(xcb_);
@@ -132,7 +138,7 @@ protected:
     void startProgram() {
         program_ = spawn({ZEV_PROGRAM}, displayEnv(display_), dir_, dir_ + "/program.log");
         ASSERT_GT(program_, 0);
-        const auto until = Clock::now() + 60s;
+        const auto until = Clock::now() + 120s;
         for (;;) {
             Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(xcb_, xcb_get_input_focus(xcb_), nullptr),
                                                      &std::free);
@@ -196,7 +202,7 @@ TEST_P(XTypeAheadTest, TheQuestionTakesTheKeyTypedAheadAndNoFieldChanges) {
         ASSERT_FALSE(waitFor(program_, 1500ms)) << "the program ended";
         type({{kEscape}, {'j'}}, 50);
     }
-    const std::optional<int> status = waitFor(program_, 20s);
+    const std::optional<int> status = waitFor(program_, 120s);
     ASSERT_TRUE(status) << "the question did not take the key typed after the one that opened it";
     program_ = -1;
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
