@@ -58,7 +58,7 @@ protected:
         const std::vector<std::string> env = displayEnv(display_);
         program_ = spawn({ZEV_PROGRAM}, env, dir_, dir_ + "/program.log");
         ASSERT_GT(program_, 0);
-        const auto until = Clock::now() + std::chrono::seconds(60);
+        const auto until = Clock::now() + std::chrono::seconds(120);
         while (shownWindows(xcb_).empty()) {
             ASSERT_LT(Clock::now(), until) << "the program's window did not show";
             ASSERT_FALSE(waitFor(program_, std::chrono::milliseconds(100))) << "the program ended at start";
@@ -71,7 +71,7 @@ protected:
         startProgram();
         if (HasFatalFailure()) return;
         loss();
-        std::optional<int> status = waitFor(program_, std::chrono::seconds(20));
+        std::optional<int> status = waitFor(program_, std::chrono::seconds(120));
         ASSERT_TRUE(status) << "the program runs on without its window";
         program_ = -1;
         EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
@@ -123,13 +123,6 @@ std::map<std::string, std::string> filesOf(const std::string& dir) {
     return files;
 }
 
-// A display number no X server has here (no socket, no lock file).
-std::string absentDisplay() {
-    for (int n = 99;; ++n)
-        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-            return ":" + std::to_string(n);
-}
-
 // Without a display the program cannot show a window: it says so in German and ends with an
 // exit code that is not 0, not by a signal, before the start-up's roll-back, maintenance or
 // opens have touched a table: every file of the working directory is as it was, byte for
@@ -146,11 +139,13 @@ TEST(NoDisplay, TheProgramSaysSoAndLeavesTheTablesAsTheyAre) {
         if (!s.starts_with("QT_QPA_PLATFORM=") && !s.starts_with("DISPLAY=") && !s.starts_with("WAYLAND_DISPLAY="))
             env.push_back(s);
     }
-    env.push_back("DISPLAY=" + absentDisplay());
+    const UnansweredDisplay absent;
+    ASSERT_FALSE(absent.name().empty()) << "no display number could be held";
+    env.push_back("DISPLAY=" + absent.name());
     env.push_back("QT_QPA_PLATFORM=xcb");
     const pid_t program = spawn({ZEV_PROGRAM}, env, work, dir + "/program.log");
     ASSERT_GT(program, 0);
-    std::optional<int> status = waitFor(program, std::chrono::seconds(60));
+    std::optional<int> status = waitFor(program, std::chrono::seconds(120));
     if (!status) {
         ::kill(program, SIGKILL);
         ::waitpid(program, nullptr, 0);

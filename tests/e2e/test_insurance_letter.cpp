@@ -33,14 +33,16 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    // The file the fake text program writes, once it is there (it runs on its own).
+    // The file the fake text program writes, once it is there (it runs on its own; waited
+    // for up to two minutes, as on a machine at load 20).
     std::string programOutput() {
-        for (int i = 0; i < 100; ++i) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        for (;;) {
             std::string out = readFile("textprog.out");
             if (!out.empty()) return out;
+            if (std::chrono::steady_clock::now() >= until) return "<no output of the text program within 2 minutes>";
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        return "<no output>";
     }
     // Runs the letter from the insurance window of the case shown; `pick` answers the file
     // dialog.

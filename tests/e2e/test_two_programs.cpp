@@ -3,11 +3,9 @@
 // the first shows a case; then they meet at a case field, at an order's invoice, at the batch
 // posting and at a new order number, and nothing either of them stored is lost.
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "e2e_fixture.h"
 #include "platform/xbp/dialogs.h"
@@ -30,7 +28,8 @@ protected:
     void SetUp() override {
         E2eTest::SetUp();
         setSetting("LOC_OR_NET", Value("N"));
-        // A save waits for a lock held elsewhere at most this long, in both programs.
+        // A save waits for a lock held elsewhere at most this long, in both programs: long
+        // enough for the other's save or release to come on a machine at load 20.
         start::setSaveLockWait(kSaveLockWait);
         ::setenv("ZEV_SAVE_LOCK_WAIT", std::to_string(kSaveLockWait).c_str(), 1);
     }
@@ -39,7 +38,9 @@ protected:
         ::unsetenv("ZEV_SAVE_LOCK_WAIT");
         E2eTest::TearDown();
     }
-    static constexpr double kSaveLockWait = 2;
+    static constexpr double kSaveLockWait = 120;
+    // The wait of a save that is to end by it: the lock it waits for is held throughout.
+    static constexpr double kShortSaveLockWait = 2;
     // The first workstation, started and showing its case before this one starts.
     void startFirst() {
         first_ = std::make_unique<Station>(ZEV_E2E_PROGRAM);
@@ -473,15 +474,14 @@ TEST_F(TwoProgramsTest, ASaveThatWaitsSaysSoAndCanBeGivenUp) {
     EXPECT_EQ(artField("1020", "BESTAND"), stock - 1);
 }
 
-// A save that meets a record another workstation holds waits for it: given free within the
-// save's wait, the save goes on and is stored without a word; held longer, the save is undone
-// and the clerk told what it waited for, the editor keeps the typed line, and the next F10
-// stores it once.
+// A save that meets a record another workstation holds waits for it: given free while it
+// waits, the save goes on and is stored without a word; held longer than its wait, the save is
+// undone and the clerk told what it waited for, the editor keeps the typed line, and the next
+// F10 stores it once.
 TEST_F(TwoProgramsTest, ASaveWaitsForALockHeldElsewhereAndGoesOnOrIsUndoneAfterItsWait) {
     const size_t lines = orderLines(1041).size();
     const double stock = artField("1020", "BESTAND");
     std::unique_ptr<Station> other;
-    std::thread release;
     xbp::ScriptedUser s;
     openInvoice(s, 1041);
     s.type("1020").key(13).key(27);
@@ -489,21 +489,22 @@ TEST_F(TwoProgramsTest, ASaveWaitsForALockHeldElsewhereAndGoesOnOrIsUndoneAfterI
         other = std::make_unique<Station>();
         ASSERT_EQ(other->read(), "ready");
         ASSERT_EQ(other->ask("lockrec art 2"), "ok");  // 1020, as a save elsewhere holds it
-        release = std::thread([&other] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(800));
-            other->ask("unlockrec");
-        });
     });
     s.key(xbp::xbeK_F10);
+    s.checkInPause([&] {
+        EXPECT_EQ(topTitle(), start::kWaitTitle);  // the save waits
+        EXPECT_EQ(other->ask("unlockrec"), "ok");
+    });
     s.check([&] {
-        release.join();
         EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText();
         ASSERT_EQ(other->ask("lockrec art 2"), "ok");
+        start::setSaveLockWait(kShortSaveLockWait);
     });
     s.key(xbp::altKey('X')).key(xbp::xbeK_CTRL_INS);
     s.type("1020").key(13).key(27);
     s.key(xbp::xbeK_F10);
     s.check([&] {
+        start::setSaveLockWait(kSaveLockWait);
         EXPECT_EQ(topTitle(), start::kSaveFailedTitle);
         EXPECT_NE(topText().find("Die Speicherung \"Rechnung zu Auftrag 1041\" wartet auf Satz 2 der Tabelle art an "
                                  "einem anderen Platz."),
@@ -520,7 +521,6 @@ TEST_F(TwoProgramsTest, ASaveWaitsForALockHeldElsewhereAndGoesOnOrIsUndoneAfterI
     s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText(); });
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
-    if (release.joinable()) release.join();
     other.reset();
     const std::vector<std::string> after = orderLines(1041);
     EXPECT_EQ(after.size(), lines + 2);

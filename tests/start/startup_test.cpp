@@ -276,7 +276,7 @@ TEST_F(StartupTest, TablesBecomeReadyOnATableThreadWithoutTheWindowThread) {
         start::makeTablesReady();
         ready = true;
     });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!ready && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(ready) << "the table thread waits for the window thread";

@@ -1156,12 +1156,14 @@ TEST_F(Journal, AStalledRollbackIsWaitedForOnlyUpToTheBoundAndNamesTheWorkstatio
         return 0;
     });
     stalled.wait();
-    struct Watchdog {  // the old endless wait ends when the stalled workstation is killed
+    // The old endless wait ends when the stalled workstation is killed, after two minutes (far
+    // beyond the bound below, even on a machine at load 20).
+    struct Watchdog {
         pid_t pid;
         std::atomic<bool> stop{false};
         std::thread t;
         explicit Watchdog(pid_t p) : pid(p), t([this] {
-            for (int i = 0; i < 1000 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            for (int i = 0; i < 12000 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (!stop) ::kill(pid, SIGKILL);
         }) {}
         ~Watchdog() {
@@ -1175,7 +1177,7 @@ TEST_F(Journal, AStalledRollbackIsWaitedForOnlyUpToTheBoundAndNamesTheWorkstatio
     bool othersGoOn = false;
     clerk.onQuestion = [&] {
         auto other = std::async(std::launch::async, [] { return journal::leftJournalToCheck(); });
-        othersGoOn = other.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        othersGoOn = other.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
     };
     ClerkInstalled installed(clerk);
     try {

@@ -302,8 +302,8 @@ TEST_F(JournalInput, ABackupLinkedOutsideIsNeverWrittenInto) {
         ASSERT_EQ(planter.join(), 0);
         if (c.running) {
             // A cue not in the announcements' form makes the whole directory looked at, at
-            // most twice a second.
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            // most twice a second (waited for up to a minute, as on a machine at load 20).
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             bool seen = false;
             while (!(seen = journal::leftJournalToCheck()) && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));

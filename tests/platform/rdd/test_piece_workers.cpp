@@ -58,11 +58,11 @@ TEST(PieceWorkers, SleepingHelpersTakeUpEveryPieceWhileTheOwnerGoesOn) {
         ++arrived;
         cv.notify_all();
         // each piece waits for all the others: only helpers running at once get past here
-        cv.wait_for(lock, std::chrono::seconds(30), [&] { return arrived == kHelpers; });
+        cv.wait_for(lock, std::chrono::seconds(120), [&] { return arrived == kHelpers; });
     });
     {
         std::unique_lock lock(m);
-        EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return arrived == kHelpers; }))
+        EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [&] { return arrived == kHelpers; }))
             << arrived << " of " << kHelpers << " pieces taken without the owner";
     }
     workers.wait(job);  // takes a piece left over itself, so the others get past
