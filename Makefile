@@ -5,12 +5,21 @@ WORK    ?= $(BUILD)/work
 
 # `make asan`: a separate build with AddressSanitizer and UndefinedBehaviorSanitizer in
 # build-asan, running the table engine (with the fuzz test and the hostile expressions),
-# expression and base tests there
-# (ASAN_TESTS=. runs the whole suite). `make leaks` runs the end-to-end tests there with
-# LeakSanitizer.
+# expression and base tests there; with ASAN_TESTS=<regular expression> given, it builds
+# everything and runs the tests the expression names. `make asan-all` builds everything there
+# and runs the whole suite, leak detection on; after it, no program's output may hold a
+# sanitizer report. `make leaks` runs the end-to-end tests there with LeakSanitizer.
+# Leaks of the system libraries are dropped by tools/lsan.supp. The tests of several
+# workstations load the network-share model with LD_PRELOAD, ahead of the ASan runtime; the
+# model only passes each call on to the next definition, so the runtime's check that it comes
+# first is off.
 ASAN_BUILD ?= build-asan
 ASAN_TESTS ?= ^test_(base|rt|macro|rdd|rdd_fuzz|rdd_hostile)$$
+ASAN_DEFAULT_TARGETS := test_base test_rt test_macro test_rdd test_rdd_fuzz test_rdd_hostile
 SANITIZE   := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+SANITIZER_ENV = QT_QPA_PLATFORM=offscreen UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0
+SANITIZER_REPORT := ERROR: [A-Za-z]*Sanitizer|runtime error:
 
 # `make tsan`: a separate build with ThreadSanitizer in build-tsan, running the tests of the
 # parts that use threads: the table engine (index builds on helper threads, syncs and closes
@@ -21,7 +30,7 @@ TSAN_TESTS ?= ^test_(rdd|xbp)$$
 TSAN_TARGETS ?= test_rdd test_xbp
 TSANITIZE  := -fsanitize=thread -fno-omit-frame-pointer
 
-.PHONY: deps configure build program test run clean asan asan-build leaks tsan
+.PHONY: deps configure build program test run clean asan asan-all asan-build leaks tsan
 
 deps:
 	@tools/install-deps.sh
@@ -48,16 +57,23 @@ asan-build: deps
 	  -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE)" >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) $(if $(ASAN_TARGETS),--target $(ASAN_TARGETS))
 
-asan: ASAN_TARGETS ?= test_base test_rt test_macro test_rdd test_rdd_fuzz test_rdd_hostile
+# Only the default tests' targets unless ASAN_TESTS names others: then everything.
+asan: ASAN_TARGETS ?= $(if $(filter file,$(origin ASAN_TESTS)),$(ASAN_DEFAULT_TARGETS))
 asan: asan-build
-	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
-	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -R '$(ASAN_TESTS)'
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 \
+	  ctest --output-on-failure -j $(JOBS) -R '$(ASAN_TESTS)'
+
+asan-all: ASAN_TARGETS :=
+asan-all: asan-build
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 \
+	  ctest --output-on-failure -j $(JOBS)
+	@if grep -E '$(SANITIZER_REPORT)' $(ASAN_BUILD)/Testing/Temporary/LastTest.log; then \
+	  echo "A sanitizer report in the tests' output (above)." >&2; exit 1; fi
 
 leaks: ASAN_TARGETS ?= test_e2e
 leaks: asan-build
-	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
-	  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0 \
-	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -R '^test_e2e$$'
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ASAN_OPTIONS=detect_leaks=1 \
+	  ctest --output-on-failure -j $(JOBS) -R '^test_e2e$$'
 
 tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
