@@ -68,7 +68,7 @@ void XbpGet::create(const Value& parent, const Value& owner, const Value& pos, c
         // The field writes where it was made unless its maker names another work area.
         if (workArea.isNil()) workArea = selectedWorkArea();
         Value block = makeValueBlock();
-        value = original_ = stored_ = dataLink.isBlock() ? evalBlock(dataLink) : Value();
+        value = original_ = stored_ = loaded_ = dataLink.isBlock() ? evalBlock(dataLink) : Value();
         get_ = std::make_shared<InvisibleGet>();
         get_->init({}, {}, block, Value(""), picture_, {}, {}, {});
         // The longest accepted text is fixed here, by the picture and the value at creation.
@@ -155,7 +155,7 @@ bool XbpGet::controllerKeyboard(int nKey) {
 
 XbpGet& XbpGet::SetData(const std::optional<Value>& xData) {
     value = xData ? *xData : (dataLink.isBlock() ? evalBlock(dataLink) : Value());
-    original_ = stored_ = value;
+    original_ = stored_ = loaded_ = value;
     changed = false;
     XbpSLE::setData(Value(formattedValue()));
     if (engineHasFocus()) {

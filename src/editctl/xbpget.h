@@ -103,6 +103,9 @@ public:
     // The value last read or written through the data link: what the field's record holds
     // as far as the field knows.
     const Value& stored() const { return stored_; }
+    // The value the field last loaded (creation or SetData): what its record held before
+    // anything typed into the field since was written there.
+    const Value& loaded() const { return loaded_; }
     static bool insertMode();
     static void setInsertMode(bool on);
 
@@ -154,6 +157,7 @@ private:
     InvisibleGetPtr get_;
     Value original_;
     Value stored_;
+    Value loaded_;
     Value picture_;
     bool leaving_ = false;
 };

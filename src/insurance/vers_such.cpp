@@ -1,3 +1,4 @@
+#include "editctl/xbpget.h"
 #include "insurance/versff.h"
 #include "insurance/vers_rows.h"
 #include "insurance/work_copy.h"
@@ -46,13 +47,23 @@ void put(int a, const char* name, const Value& v) {
     if (pos > 0) area(a).fieldPut(pos, v);
 }
 
+// The row a search starts from and what its searched field held before the search stored
+// the clerk's text there.
+struct SearchedRow {
+    uint32_t rec = 0;
+    std::string field;
+    Value before;
+};
+
 // The entry field of the insurance form bound to a field of the work copy; reading it stores
-// what it shows into the row.
-Value readFormField(const Value& oDlg1, const std::string& field) {
+// what it shows into the row. `row` learns what the row held before the clerk typed there.
+Value readFormField(const Value& oDlg1, const std::string& field, SearchedRow& row) {
+    row = {area(kWorkCopyArea).recNo(), field, fieldOf(kWorkCopyArea, field.c_str())};
     XbpPtr da = partOf(oDlg1);
     const int pos = area(kWorkCopyArea).fieldPos(field);
     XbpPtr f = da && pos > 0 ? da->childFromName(Value(pos)) : nullptr;
-    if (!f) return fieldOf(kWorkCopyArea, field.c_str());
+    if (!f) return row.before;
+    if (auto get = std::dynamic_pointer_cast<editctl::XbpGet>(f)) row.before = get->loaded();
     return f->send("getData");
 }
 
@@ -118,15 +129,16 @@ private:
     XbpPtr browse_;
 };
 
-// Which row receives the insurer: the current one, or (No) the first empty row or a new one.
-// False when the user cancels.
-bool chooseRow(const Value& oDlg1) {
+// Which row receives the insurer: the current one, or (No) the first empty row or a new one,
+// the row stood on getting back what the search's text replaced. False when the user cancels.
+bool chooseRow(const Value& oDlg1, const SearchedRow& searched) {
     if (!holdsInsurer(kWorkCopyArea)) return true;
     const int answer = ConfirmBox(partOf(oDlg1), "ersetzen: <Ja> / anhängen: <Nein>"_cp, "Versicherungseintrag ...",
                                   XBPMB_YESNOCANCEL, XBPMB_WARNING);
     if (answer == XBPMB_RET_YES) return true;
     if (answer != XBPMB_RET_NO) return false;
     rdd::WorkArea& c = area(kWorkCopyArea);
+    if (c.recNo() == searched.rec) put(kWorkCopyArea, searched.field.c_str(), searched.before);
     c.goTop();
     while (!c.eof() && !isEmptyRow(kWorkCopyArea)) c.skip(1);
     if (c.eof()) c.append();
@@ -177,13 +189,14 @@ bool VersSuch(const Value& oDlg1, const std::string& cSuchFeldIn) {
         return result;
     };
     const Search kind = searchOf(cSuchFeld);
+    SearchedRow searched;
     if (kind == Search::None) return finish(false);
     ws.select(kInsurers);
     rdd::WorkArea& vers = ws.current();
     vers.notifier().suspend();
 
     if (kind == Search::Name) {
-        std::string search = masks::rtrim(text(readFormField(oDlg1, "NAME1")));
+        std::string search = masks::rtrim(text(readFormField(oDlg1, "NAME1", searched)));
         if (search.empty()) search = " ";
         cSuchFeld = search;
         const int namePos = vers.fieldPos("NAME1");
@@ -194,7 +207,7 @@ bool VersSuch(const Value& oDlg1, const std::string& cSuchFeldIn) {
                        "\"" + search + "\" $ name1");
         if (!vers.bof()) vers.goTop();
     } else {
-        cVerskz = masks::rtrim(text(readFormField(oDlg1, "VERSKZ")));
+        cVerskz = masks::rtrim(text(readFormField(oDlg1, "VERSKZ", searched)));
         ws.select(kInsurers);
         vers.seek(Value(cVerskz), true);
     }
@@ -214,7 +227,7 @@ bool VersSuch(const Value& oDlg1, const std::string& cSuchFeldIn) {
     cVerskz = text(fieldOf(kInsurers, "VERSKZ"));
     ws.select(kWorkCopyArea);
     if (!lFlucht) {
-        if (!chooseRow(oDlg1)) return finish(false);
+        if (!chooseRow(oDlg1, searched)) return finish(false);
         fillRow();
     }
     return finish(true);

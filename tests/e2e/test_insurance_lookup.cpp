@@ -2,6 +2,7 @@
 // or the name field of a row, what the user does in the list and the replace question, and
 // what the rows of the work copy hold afterwards. Order 1005 starts with empty rows.
 #include "insurance_fixture.h"
+#include "masks/dialogff.h"
 
 namespace zev::e2e {
 namespace {
@@ -155,14 +156,25 @@ INSTANTIATE_TEST_SUITE_P(
                        s.key(27);
                    },
                    {{1, "", "", "Tolde", "", "", ""}}},
+        // "anhängen": the row stood on gets back what the search's text replaced.
         LookupCase{"ReplaceNoGoesIntoTheFirstEmptyRow",
                    [](S& s) {
                        Lookup::exact(s, "SKTOL");
                        Lookup::replace(s, "WESER", 6);
                        Lookup::replace(s, "HANSE", 7);
                    },
-                   {{1, "HANSE", "1", "Weserland Sterbegeldkasse", "1 Vers.-Karte", "", "B"},
+                   {{1, "WESER", "1", "Weserland Sterbegeldkasse", "1 Vers.-Karte", "", "B"},
                     {2, "HANSE", "2", "Hanseatische Vorsorge", "1 Vers.-Karte", "", "B"}}},
+        LookupCase{"ReplaceNoByNameKeepsTheNameOfTheRowStoodOn",
+                   [](S& s) {
+                       Lookup::exact(s, "SKTOL");
+                       s.check([] { xbp::SetAppFocus(Lookup::entry("NAME1")); });
+                       s.key(xbp::xbeK_HOME).key(25).type("Weserland").key(13);
+                       Lookup::listShows(s, kTitle, "WESER");
+                       s.key(13);
+                       Lookup::question(s, 7);
+                   },
+                   {kSktol, {2, "WESER", "2", "Weserland Sterbegeldkasse", "1 Vers.-Karte", "", "B"}}},
         LookupCase{"ReplaceCancelLeavesTheRowAsTyped",
                    [](S& s) {
                        Lookup::exact(s, "SKTOL");
@@ -256,6 +268,52 @@ INSTANTIATE_TEST_SUITE_P(Insurance, Groups,
                                                      "1 Krankenschein-Heft"},
                                            GroupCase{"Neither", "", "1 Vers.-Karte", ""}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace zev::e2e
+
+namespace zev::e2e {
+namespace {
+
+// Case 1042 holds HANSE in row 1. A new row takes HANSE too; back on row 1 (the list's up
+// arrow) NORDH is typed over its code and "anhängen" chosen: a third row takes Nordheide and
+// row 1 keeps the code of its Hanseatische Vorsorge, in the window and in the stored entries.
+TEST_F(InsuranceTest, AppendingGivesTheRowStoodOnItsCodeBack) {
+    startOn(1042);
+    xbp::ScriptedUser s;
+    openInsurance(s);
+    pressIn(s, "Neu");
+    s.type("HANSE").key(9);
+    s.check([] { EXPECT_EQ(copy().recNo(), 2u); });
+    // The up arrow of the rows' scroll bar, at the top of the browse's right edge.
+    s.check([] {
+        auto form = std::dynamic_pointer_cast<masks::DialogFF>(vars::get("oEdit").obj());
+        auto rows = std::dynamic_pointer_cast<xbp::XbpBrowse>(form ? xbp::partOf(form->BrowseFeld.at(1)) : nullptr);
+        ASSERT_TRUE(rows);
+        const xbp::XbpSize size = rows->currentSize();
+        xbp::sendNativeClick(rows, {size.w - 5, size.h - rows->captionHeight() - 5});
+    });
+    s.check([] { EXPECT_EQ(copy().recNo(), 1u); });
+    s.click([] { return entry("VERSKZ"); });
+    s.key(xbp::xbeK_HOME).type("NORDH").key(9);
+    s.check([] { EXPECT_EQ(topTitle(), "Versicherungseintrag ..."); });
+    s.key('n');
+    s.check([] {
+        EXPECT_EQ(copy().recNo(), 3u);
+        EXPECT_EQ(shownIn("NAME1"), "Nordheide Lebensversicherung");
+        copy().goTo(1);
+        EXPECT_EQ(rowText("VERSKZ"), "HANSE");
+        EXPECT_EQ(rowText("NAME1"), "Hanseatische Vorsorge");
+        copy().goTo(3);
+    });
+    pressIn(s, "OK");
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    std::vector<std::string> stored;
+    for (const Entry& e : entries(1042)) stored.push_back(e.bb + " " + e.code + " " + e.name1);
+    EXPECT_EQ(stored, (std::vector<std::string>{"1 HANSE Hanseatische Vorsorge", "2 HANSE Hanseatische Vorsorge",
+                                                "3 NORDH Nordheide Lebensversicherung"}));
+}
 
 }  // namespace
 }  // namespace zev::e2e
