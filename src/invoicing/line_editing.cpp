@@ -1,5 +1,7 @@
 #include "invoicing/line_editing.h"
 
+#include <algorithm>
+
 #include "editctl/xbpget.h"
 #include "editctl/xbpgetcolumn.h"
 #include "invoicing/article_picker.h"
@@ -56,9 +58,18 @@ void LineEditing::build(const std::string& title, const Value& oDlg1, double nV,
     browse_->softTrack = false;
     if (leadingColumns) leadingColumns(browse_);
     AddColumns(browse_);
-    dlg_->drawingArea()->setSlot(Slot::Resize, makeBlock([this](Args& a) {
+    // The grid, the drawing area's first child, follows the area's size, but never rises over
+    // the fields that stand above it or out of the area: it keeps its margins to the left,
+    // right and lower edges and at most the height it was built with.
+    const XbpSize gridBuilt = browse_->currentSize(), areaBuilt = dlg_->drawingArea()->currentSize();
+    dlg_->drawingArea()->setSlot(Slot::Resize, makeBlock([this, gridBuilt, areaBuilt](Args& a) {
         const auto& kids = dlg_->drawingArea()->childList();
-        if (!kids.empty()) kids.front()->setSize(sizeOf(a[1]));
+        if (kids.empty()) return Value();
+        const XbpSize area = sizeOf(a[1]);
+        const XbpPoint at = kids.front()->currentPos();
+        const int w = std::min(gridBuilt.w + area.w - areaBuilt.w, area.w - at.x);
+        const int h = std::min(gridBuilt.h, area.h - at.y);
+        kids.front()->setSize({std::max(1, w), std::max(1, h)});
         return Value();
     }));
     // Every key that reaches the grid goes to its current column, which starts, moves and
