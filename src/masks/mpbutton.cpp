@@ -3,12 +3,19 @@
 #include "masks/button_rules.h"
 #include "masks/pbuttprog.h"
 #include "masks/value_util.h"
+#include "platform/base/cp850.h"
+#include "platform/macro/limits.h"
+#include "platform/rt/error.h"
 #include "platform/rt/block.h"
 #include "platform/rt/hooks.h"
 #include "platform/rt/vars.h"
 #include "platform/xbp/events.h"
+#include "platform/xbp/xbpstatic.h"
+#include "start/error_handler.h"
 
 namespace zev::masks {
+
+using namespace zev::literals;
 
 namespace {
 
@@ -41,7 +48,15 @@ Value programAction(DialogRef dlg, std::weak_ptr<Object> parent, std::string pro
                 int area;
                 ~Reselect() { tableHooks().selectArea(area); }
             } reselect{area};
-            PButtProg(p ? Value(p) : Value(), program, caption, aData1, vars::get("nFontR"));
+            try {
+                PButtProg(p ? Value(p) : Value(), program, caption, aData1, vars::get("nFontR"));
+            } catch (const RtError& e) {
+                // A program that meets a bound of the evaluator ends alone: the screen the
+                // button stands on goes on, its record re-read as after any program.
+                if (!macro::isBoundError(e.info())) throw;
+                start::reportStoppedProgram(e.info(), "Das Programm der Schaltfläche \""_cp +
+                                                          xbp::stripTilde(textArg(caption)) + "\"");
+            }
         }
         dlg.send("readData");
         if (xbp::XbpPtr f = xbp::partOf(vars::get("oFocSle"))) xbp::SetAppFocus(f);

@@ -50,4 +50,9 @@ void reportFatalError(const ErrorInfo& e) {
     xbp::MsgBox(e.text() + ";;Das Programm wird beendet.", "Laufzeitfehler");
 }
 
+void reportStoppedProgram(const ErrorInfo& e, const std::string& what) {
+    writeErrorLog(e);
+    xbp::MsgBox(e.text() + ";;" + what + " wurde abgebrochen.", "Laufzeitfehler");
+}
+
 }  // namespace zev::start

@@ -24,4 +24,8 @@ Value programErrorHandler(const ErrorInfo& e);
 // For an error that reached main: shows it, writes the log (the program ends afterwards).
 void reportFatalError(const ErrorInfo& e);
 
+// For an error that ended one stored program while the program goes on: writes the log and
+// shows the error, saying that `what` was given up.
+void reportStoppedProgram(const ErrorInfo& e, const std::string& what);
+
 }  // namespace zev::start

@@ -31,4 +31,14 @@ void checkElements(long long n, const char* fn) {
     if (n > kMaxElements) throwError(EG_LIMIT, 1234, "Array zu groß"_cp, fn);
 }
 
+bool isBoundError(const ErrorInfo& e) {
+    switch (e.subCode) {
+        case 1233: return e.genCode == EG_STROVERFLOW;
+        case 1234: return e.genCode == EG_LIMIT;
+        case 1235: return e.genCode == EG_MEM;
+        case 1260: case 1261: return e.genCode == EG_COMPLEXITY;
+        default: return false;
+    }
+}
+
 }  // namespace zev::macro

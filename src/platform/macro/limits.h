@@ -8,6 +8,10 @@
 
 #include <cstddef>
 
+namespace zev {
+struct ErrorInfo;
+}
+
 namespace zev::macro {
 
 constexpr size_t kMaxBuiltLength = 64u << 20;
@@ -30,5 +34,10 @@ void checkTextBudget(const char* fn);
 size_t setTextBudget(size_t bytes);
 // EG_LIMIT 1234 "Array zu groß" naming `fn` when n exceeds kMaxElements.
 void checkElements(long long n, const char* fn);
+
+// True for an error of one of these bounds or of the evaluator's nesting and recursion bounds
+// (EG_COMPLEXITY 1260, 1261): the expression that met it is given up, and whoever ran it can
+// go on.
+bool isBoundError(const ErrorInfo& e);
 
 }  // namespace zev::macro

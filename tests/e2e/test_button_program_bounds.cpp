@@ -1,0 +1,81 @@
+// Stored button programs that meet a bound of the expression evaluator (the recursion bound,
+// the memory bound of long texts): the error is told and ends that program only. The clerk is
+// back on the case window the button stands on, what was typed there is stored, and the
+// program goes on to its normal end.
+#include <fstream>
+#include <iterator>
+
+#include "e2e_fixture.h"
+#include "platform/macro/limits.h"
+#include "platform/xbp/dialogs.h"
+
+namespace zev::e2e {
+namespace {
+
+class ButtonProgramBounds : public E2eTest {
+protected:
+    // The stored program of the case window's button with this caption.
+    void setProgram(const std::string& caption, const std::string& program) {
+        withTable("s_best", [&](rdd::WorkArea& a) {
+            for (a.goTop(); !a.eof(); a.skip(1))
+                if (trimmed(a.fieldGet(a.fieldPos("FIELD_NAME"))) == caption) {
+                    a.fieldPut(a.fieldPos("TEXT"), Value(program));
+                    a.commit();
+                }
+        });
+    }
+    static std::string fileText(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(ButtonProgramBounds, AProgramMeetingABoundEndsAloneAndTheCaseWindowGoesOn) {
+    struct Case {
+        const char* name;
+        const char* program;
+        std::string told;
+    } programs[] = {
+        {"recursion", "{|| b := {|n| Eval(b, n + 1)}, Eval(b, 1)}", "Ausdruck zu tief verschachtelt (Rekursion)"_cp},
+        {"memory", "{|| a := Array(64), AEval(a, {|x, i| a[i] := Replicate(Chr(64 + i % 26), 1000000)})}",
+         "Speichergrenze für Zeichenketten erreicht"_cp},
+    };
+    // The long texts may take 16 MB more than now: the second program meets the bound at
+    // the 17th of its texts.
+    struct Budget {
+        size_t before;
+        ~Budget() { macro::setTextBudget(before); }
+    } budget{macro::setTextBudget(sharedTextBytes() + (16u << 20))};
+    for (const Case& c : programs) {
+        SCOPED_TRACE(c.name);
+        setProgram("~Versicherungen", c.program);
+        const std::string firstName = std::string("Elke ") + c.name;
+        xbp::ScriptedUser s;
+        s.click([] { return control("VORNAME"); });
+        s.key(xbp::xbeK_HOME).key(xbp::xbeK_CTRL_Y).type(firstName);
+        press(s, "Versicherungen");
+        s.check([&c] {
+            EXPECT_EQ(topTitle(), "Laufzeitfehler");
+            const std::string text = topText();
+            EXPECT_NE(text.find(c.told), std::string::npos) << text;
+            EXPECT_NE(text.find("Das Programm der Schaltfläche \"Versicherungen\" wurde abgebrochen."_cp),
+                      std::string::npos)
+                << text;
+        });
+        s.answer(xbp::XBPMB_RET_OK);
+        s.check([&firstName] {
+            EXPECT_EQ(xbp::modalTop(), xbp::XbpPtr(caseWindow())) << topTitle();
+            EXPECT_EQ(caseNumber(), 1042);
+            EXPECT_EQ(shown("VORNAME"), firstName);
+            EXPECT_EQ(trimmed(cases().fieldGet(cases().fieldPos("VORNAME"))), firstName);
+        });
+        quit(s);
+        EXPECT_EQ(runProgram(s), "quit");
+        EXPECT_TRUE(s.done());
+        EXPECT_EQ(trimmed(caseField(1042, "VORNAME")), firstName);
+        EXPECT_NE(fileText("fehler.log").find(c.told), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace zev::e2e
