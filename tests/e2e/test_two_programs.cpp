@@ -4,6 +4,7 @@
 // posting and at a new order number, and nothing either of them stored is lost.
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -562,6 +563,125 @@ TEST_F(TwoProgramsTest, TwoSavesBookingTwoArticlesInOppositeOrderBothEnd) {
     EXPECT_EQ(orderLines(1042).size(), lines1042 + 2);
     EXPECT_EQ(artField("1040", "BESTAND"), coffins - 2);
     EXPECT_EQ(artField("1110", "BESTAND"), urns - 2);
+}
+
+// The line numbers of an order's lines (orderLines: "recno:<rn><kennz><zeile>:..."), each
+// with how often it occurs.
+std::map<std::string, int> lineNumbers(const std::vector<std::string>& lines) {
+    std::map<std::string, int> n;
+    for (const std::string& l : lines) {
+        const size_t a = l.find(':');
+        ++n[l.substr(a + 3, 2)];
+    }
+    return n;
+}
+std::vector<std::string> numbersTwice(const std::vector<std::string>& lines) {
+    std::vector<std::string> twice;
+    for (const auto& [number, count] : lineNumbers(lines))
+        if (count > 1) twice.push_back(number);
+    return twice;
+}
+size_t linesEndingWith(const std::vector<std::string>& lines, const std::string& end) {
+    return static_cast<size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.ends_with(end); }));
+}
+
+// The first adds an article as line 17 of 1042's invoice and saves; then the second, whose
+// view of auftr dates from its start (on a network share a client may keep a file's size for
+// a while), replaces line 17 of the same invoice: it sees the first's line, so the invoice
+// ends with 17 lines, each number once, the last old line replaced, and the case total that
+// of the stored lines.
+TEST_F(TwoProgramsTest, TwoClerksOneAfterTheOtherOnLine17OfAnInvoiceSeeEachOthersLines) {
+    const std::vector<std::string> before = orderLines(1042);
+    ASSERT_EQ(before.size(), 16u);
+    ASSERT_EQ(linesEndingWith(before, ":Freier Trauerredner:350.00"), 1u);
+    startFirst();
+    if (HasFatalFailure()) return;
+    xbp::ScriptedUser s;
+    s.check([this] {
+        ASSERT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText();
+        expectFirst(keys({xbp::altKey('X')}));
+        EXPECT_EQ(firstTop().rfind("ok Rechnung zu Auftrag   1042", 0), 0u) << firstTop();
+        for (int i = 0; i < 16; ++i) expectFirst(keys({xbp::xbeK_DOWN}));
+        expectFirst("type 1210");
+        expectFirst(keys({13, 27, xbp::xbeK_F10}));
+        EXPECT_EQ(firstTop().find("Rechnung zu Auftrag"), std::string::npos) << firstTop();
+    });
+    s.key(xbp::altKey('X'));
+    s.check([] {
+        ASSERT_NE(topTitle().find("Rechnung zu Auftrag   1042"), std::string::npos) << topTitle();
+        EXPECT_EQ(trimmed(lineField(13, 17, "BEZEICH")), "Freier Trauerredner");
+    });
+    for (int i = 0; i < 16; ++i) s.key(xbp::xbeK_DOWN);
+    s.type("1310").key(13).key(27).key(xbp::xbeK_F10);
+    s.check([this] {
+        EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText();
+        endFirst();
+    });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    const std::vector<std::string> after = orderLines(1042);
+    EXPECT_EQ(after.size(), 17u);
+    EXPECT_EQ(numbersTwice(after), std::vector<std::string>{});
+    EXPECT_EQ(linesEndingWith(after, ":Freier Trauerredner:350.00"), 0u);
+    EXPECT_EQ(linesEndingWith(after, ":Sargausstattung Decke und Kissen:145.00"), 2u);
+    EXPECT_EQ(linesEndingWith(after, ":Hygienische Versorgung und Einkleidung:190.00"), 2u);
+    double sum = 0;
+    withTable("auftr", [&](rdd::WorkArea& a) {
+        for (a.goTop(); !a.eof(); a.skip(1))
+            if (a.fieldGet(a.fieldPos("AUFTRNR")).n() == 1042 && val(a.fieldGet(a.fieldPos("RN")).str()) == 0)
+                sum += a.fieldGet(a.fieldPos("BETRAGEU")).n();
+    });
+    EXPECT_NEAR(caseField(1042, "RECHBTR0EU").n(), sum, 0.005);
+}
+
+// Three clerks post batch lines into one order in turn, each on its own view of auftr from
+// its start: every posting numbers its line behind all the lines stored before it, so no
+// number is given twice.
+TEST_F(TwoProgramsTest, ThreeClerksPostingIntoOneOrderInTurnGiveNoLineNumberTwice) {
+    const std::vector<std::string> before = orderLines(1041);
+    startFirst();
+    if (HasFatalFailure()) return;
+    auto third = std::make_unique<Station>(ZEV_E2E_PROGRAM);
+    ASSERT_EQ(third->read(), "ready");
+    auto postAt = [](Station& desk) {
+        EXPECT_EQ(desk.ask("press Stapel-Eingabe"), "ok");
+        EXPECT_EQ(desk.ask("type 1041"), "ok");
+        EXPECT_EQ(desk.ask(keys({9})), "ok");
+        EXPECT_EQ(desk.ask("type 1310"), "ok");
+        EXPECT_EQ(desk.ask(keys({13, 27, xbp::xbeK_F10})), "ok");
+        EXPECT_NE(desk.ask("top").find("K E I N Benutzer darf jetzt"), std::string::npos);
+        EXPECT_EQ(desk.ask(keys({13})), "ok");
+        EXPECT_EQ(desk.ask("top").find("Stapel-Eingabe"), std::string::npos) << "posted";
+    };
+    constexpr int kRounds = 2;
+    xbp::ScriptedUser s;
+    for (int round = 0; round < kRounds; ++round) {
+        s.check([&] {
+            postAt(*first_);
+            postAt(*third);
+        });
+        press(s, "Stapel-Eingabe");
+        s.type("1041").key(9).type("1310").key(13).key(27).key(xbp::xbeK_F10);
+        s.check([] { EXPECT_NE(topText().find("K E I N Benutzer darf jetzt"), std::string::npos) << topText(); });
+        s.key(13);
+        s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText(); });
+    }
+    s.check([&] {
+        endFirst();
+        third->send(keys({27}));
+        EXPECT_EQ(third->read(), "ok");
+        third->send("answer 6");
+        EXPECT_EQ(third->read(), "end quit");
+        third.reset();
+    });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    const std::vector<std::string> after = orderLines(1041);
+    EXPECT_EQ(after.size(), before.size() + 3 * kRounds);
+    EXPECT_EQ(linesEndingWith(after, ":Hygienische Versorgung und Einkleidung:190.00"),
+              linesEndingWith(before, ":Hygienische Versorgung und Einkleidung:190.00") + 3 * kRounds);
+    EXPECT_EQ(numbersTwice(after), std::vector<std::string>{});
 }
 
 }  // namespace

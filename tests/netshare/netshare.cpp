@@ -16,11 +16,18 @@
 //                      stat() of a file of the share (stat, lstat, fstat, fstatat, statx and
 //                      their 64 names) is answered from a cache up to N seconds old (N may be
 //                      a fraction), as an NFS client's attribute cache answers (acregmin ..
-//                      acregmax, 3 to 60 s by default). As on NFS the client refreshes what it
-//                      knows when it opens a file (close-to-open), when it takes a lock on it
-//                      (fcntl F_SETLK/F_OFD_SETLK and their waiting forms, flock), and for its
-//                      own writes, truncations, renames, links and unlinks. A name that does
+//                      acregmax, 3 to 60 s by default). Each file has its own: as on NFS the
+//                      client learns a file's attributes afresh when it opens that file
+//                      (close-to-open: what the open learnt is what it knows from then on),
+//                      when it is granted a lock on that same file (fcntl F_SETLK/F_OFD_SETLK
+//                      and their waiting forms, flock: the next look asks the server), and for
+//                      its own writes, truncations, renames, links and unlinks of it; a lock
+//                      or an open of one file teaches nothing about another. A name that does
 //                      not exist is not cached (no negative lookups).
+//                      And as an NFS client's page cache, a read (read, pread and their 64
+//                      names) of a file of the share ends at the size the cache knows: bytes
+//                      another client appended since are not there for it (a read at or past
+//                      that size reads nothing), until it learns the size afresh.
 //   ZEV_NETSHARE_DIR=path
 //                      the share's directory (default: the working directory of the moment);
 //                      the attribute cache covers the files directly in it.
@@ -29,8 +36,10 @@
 // system as the client's (NFS_SUPER_MAGIC, or SMB2_MAGIC_NUMBER), so a program that asks
 // takes the paths it takes on a real share.
 //
-// Not modelled: a data cache (reads see other processes' writes at once), mmap reads and
-// O_DIRECT writes past the mandatory check, the old __xstat entry points.
+// Not modelled: stale bytes inside the known size (reads see other processes' changes of
+// bytes that were there at once; a client re-reads them where it learns the size afresh, so a
+// program that reads a file's bytes only after a lock on that file sees the same either
+// way), mmap reads and O_DIRECT writes past the mandatory check, the old __xstat entry points.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -41,6 +50,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -235,6 +245,41 @@ int cached(char kind, const std::string& name, Buf* out, unsigned mask, Call cal
     return 0;
 }
 
+// What the client learns of a share's file at its open: its attributes now, cached.
+void learnAtOpen(int fd) {
+    if (!caching() || fd < 0) return;
+    static const auto realFstat = next<int (*)(int, struct stat*)>("fstat");
+    const int err = errno;
+    const std::string name = shareNameOfFd(fd);
+    if (!name.empty() && realFstat) {
+        forget(name);
+        struct stat st {};
+        cached('S', name, &st, 0, [&](struct stat* b) { return realFstat(fd, b); });
+    }
+    errno = err;
+}
+
+// The size the client knows of the share's regular file open as `fd` (from the cache, or
+// learnt now when the cache has nothing fresh); -1 for any other file.
+off_t knownSize(int fd) {
+    if (!caching()) return -1;
+    static const auto realFstat = next<int (*)(int, struct stat*)>("fstat");
+    const int err = errno;
+    const std::string name = shareNameOfFd(fd);
+    struct stat st {};
+    const bool known = !name.empty() && realFstat &&
+                       cached('S', name, &st, 0, [&](struct stat* b) { return realFstat(fd, b); }) == 0 &&
+                       S_ISREG(st.st_mode);
+    errno = err;
+    return known ? st.st_size : -1;
+}
+// How many of n bytes at `off` a read gets before the known end of the file.
+size_t readable(int fd, off_t off, size_t n) {
+    const off_t size = off < 0 ? -1 : knownSize(fd);
+    if (size < 0) return n;
+    return off >= size ? 0 : std::min<size_t>(n, static_cast<size_t>(size - off));
+}
+
 // ---- mandatory byte-range locks ------------------------------------------------------------
 
 // True when another open file description holds a lock on [off, off + n) that conflicts with
@@ -329,16 +374,17 @@ int fcntl64(int fd, int cmd, ...) {
 ssize_t pread(int fd, void* buf, size_t n, off_t off) {
     REAL(pread, ssize_t (*)(int, void*, size_t, off_t));
     if (refused(fd, off, n, false)) return errno = EACCES, -1;
-    return real(fd, buf, n, off);
+    return real(fd, buf, readable(fd, off, n), off);
 }
 ssize_t pread64(int fd, void* buf, size_t n, off_t off) {
     REAL(pread64, ssize_t (*)(int, void*, size_t, off_t));
     if (refused(fd, off, n, false)) return errno = EACCES, -1;
-    return real(fd, buf, n, off);
+    return real(fd, buf, readable(fd, off, n), off);
 }
 ssize_t read(int fd, void* buf, size_t n) {
     REAL(read, ssize_t (*)(int, void*, size_t));
     if (refused(fd, position(fd, false), n, false)) return errno = EACCES, -1;
+    if (n > 0 && caching() && fd > 2) n = readable(fd, ::lseek(fd, 0, SEEK_CUR), n);
     return real(fd, buf, n);
 }
 ssize_t pwrite(int fd, const void* buf, size_t n, off_t off) {
@@ -360,6 +406,25 @@ ssize_t write(int fd, const void* buf, size_t n) {
     if (refused(fd, position(fd, true), n, true)) return errno = EACCES, -1;
     const ssize_t r = real(fd, buf, n);
     if (fd > 2) forgetFd(fd);
+    return r;
+}
+// Copies by the kernel (std::filesystem::copy_file) are this client's own writes too.
+ssize_t copy_file_range(int in, off64_t* inOff, int out, off64_t* outOff, size_t n, unsigned flags) {
+    REAL(copy_file_range, ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned));
+    const ssize_t r = real(in, inOff, out, outOff, n, flags);
+    forgetFd(out);
+    return r;
+}
+ssize_t sendfile(int out, int in, off_t* off, size_t n) noexcept {
+    REAL(sendfile, ssize_t (*)(int, int, off_t*, size_t));
+    const ssize_t r = real(out, in, off, n);
+    forgetFd(out);
+    return r;
+}
+ssize_t sendfile64(int out, int in, off64_t* off, size_t n) noexcept {
+    REAL(sendfile64, ssize_t (*)(int, int, off64_t*, size_t));
+    const ssize_t r = real(out, in, off, n);
+    forgetFd(out);
     return r;
 }
 int ftruncate(int fd, off_t n) noexcept {
@@ -390,8 +455,9 @@ int truncate(const char* path, off_t n) noexcept {
         const int mode = openMode(flags, ap);                          \
         va_end(ap);                                                    \
         REAL(name, int (*)(int, const char*, int, ...));               \
-        forgetPath(dirfd, path);                                       \
-        return real(dirfd, path, flags, mode);                         \
+        const int fd = real(dirfd, path, flags, mode);                 \
+        learnAtOpen(fd);                                               \
+        return fd;                                                     \
     }
 #define OPEN(name)                                                     \
     int name(const char* path, int flags, ...) {                       \
@@ -400,8 +466,9 @@ int truncate(const char* path, off_t n) noexcept {
         const int mode = openMode(flags, ap);                          \
         va_end(ap);                                                    \
         REAL(name, int (*)(const char*, int, ...));                    \
-        forgetPath(AT_FDCWD, path);                                    \
-        return real(path, flags, mode);                                \
+        const int fd = real(path, flags, mode);                        \
+        learnAtOpen(fd);                                               \
+        return fd;                                                     \
     }
 OPEN(open)
 OPEN(open64)
@@ -409,23 +476,27 @@ OPEN_AT(openat)
 OPEN_AT(openat64)
 int __open_2(const char* path, int flags) {
     REAL(__open_2, int (*)(const char*, int));
-    forgetPath(AT_FDCWD, path);
-    return real(path, flags);
+    const int fd = real(path, flags);
+    learnAtOpen(fd);
+    return fd;
 }
 int __open64_2(const char* path, int flags) {
     REAL(__open64_2, int (*)(const char*, int));
-    forgetPath(AT_FDCWD, path);
-    return real(path, flags);
+    const int fd = real(path, flags);
+    learnAtOpen(fd);
+    return fd;
 }
 int __openat_2(int dirfd, const char* path, int flags) {
     REAL(__openat_2, int (*)(int, const char*, int));
-    forgetPath(dirfd, path);
-    return real(dirfd, path, flags);
+    const int fd = real(dirfd, path, flags);
+    learnAtOpen(fd);
+    return fd;
 }
 int creat(const char* path, mode_t mode) {
     REAL(creat, int (*)(const char*, mode_t));
-    forgetPath(AT_FDCWD, path);
-    return real(path, mode);
+    const int fd = real(path, mode);
+    learnAtOpen(fd);
+    return fd;
 }
 
 // ---- this client's own changes of names ----------------------------------------------------

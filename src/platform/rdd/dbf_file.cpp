@@ -148,6 +148,9 @@ void DbfFile::dropMapping() {
 
 uint32_t DbfFile::refreshRecordCount() {
     if (!mode_.shared) return s_.recordCount();  // only this handle can change it
+    // Learnt under a lock of this file: a network client may hold an older size from its
+    // open, or from a lock it took on another file.
+    file_.refreshView();
     uint64_t size = file_.size();
     uint64_t n = size > s_.headerLen() ? (size - s_.headerLen()) / s_.recordLen() : 0;
     s_.setRecordCount(static_cast<uint32_t>(n));
@@ -335,9 +338,18 @@ void DbfFile::scan(uint32_t first, uint32_t last,
     std::vector<char> buf(size_t(per) * len);
     for (uint32_t r = first; r <= last;) {
         uint32_t n = std::min(per, last - r + 1);
-        file_.readExact(s_.headerLen() + uint64_t(r - 1) * len, buf.data(), size_t(n) * len);
-        if (mode_.shared && journal::readAgain(file_))  // as readRecord
-            file_.readExact(s_.headerLen() + uint64_t(r - 1) * len, buf.data(), size_t(n) * len);
+        const uint64_t off = s_.headerLen() + uint64_t(r - 1) * len;
+        file_.readExact(off, buf.data(), size_t(n) * len);
+        // As readRecord: what was read may be a save of a workstation that is gone, rolled
+        // back now. The records that save appended are gone with it: the scan ends before them.
+        if (mode_.shared && journal::readAgain(file_)) {
+            const auto kept = static_cast<uint32_t>(file_.readSome(off, buf.data(), size_t(n) * len) / len);
+            if (kept < n) {
+                last = r + kept - 1;
+                n = kept;
+                refreshRecordCount();
+            }
+        }
         for (uint32_t i = 0; i < n; ++i) fn(r + i, buf.data() + size_t(i) * len);
         r += n;
     }

@@ -92,7 +92,8 @@ public:
     bool lockFile();
     void unlockFile();
 
-    // Reads records [first, last] in large chunks and calls fn(recno, record) for each.
+    // Reads records [first, last] in large chunks and calls fn(recno, record) for each. It
+    // ends early where a rollback of a workstation that is gone cut off what it had appended.
     void scan(uint32_t first, uint32_t last,
               const std::function<void(uint32_t, const char*)>& fn);
 

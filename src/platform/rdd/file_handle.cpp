@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cctype>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <string_view>
@@ -30,14 +31,38 @@ namespace {
 bool isWorkingCopyName(std::string_view n);
 bool tableExtension(std::string_view ext);
 
+bool ofdLock(int fd, short type, int64_t off, int64_t len) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(off);
+    fl.l_len = static_cast<off_t>(len);
+    fl.l_pid = 0;
+    while (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+        if (errno == EINTR) continue;
+        return false;
+    }
+    return true;
+}
+
 // The byte-range locks (lock_offsets.h) this process holds, through any handle: a rollback
 // this process runs is granted what the process holds already. Guarded:
 // handles close on other threads too (closeInBackground).
+//
+// A range a save keeps through one handle (journal.h, keepLock) is granted to another handle
+// of the process without a lock of its own (two locks of different open file descriptions
+// would refuse each other). That handle borrows it: its entry names the lender and holds a
+// second descriptor of the lender's open file description, so the lock stays while either
+// holds it: the end of the save, the lender's unlock or its closing leave it to the borrower.
 struct GrantedLock {
     const FileHandle* handle;
     uint64_t dev, ino;
     int64_t off, len;
     bool exclusive;
+    const FileHandle* lender = nullptr;  // borrowed: the handle whose description holds it
+    int heldFd = -1;                     // borrowed: a descriptor of that description
+    bool borrowed() const { return heldFd >= 0; }
+    bool overlaps(int64_t o, int64_t l) const { return off < o + l && o < off + len; }
 };
 std::mutex grantedMutex;
 std::vector<GrantedLock>& granted() {
@@ -59,31 +84,87 @@ void noteGranted(const FileHandle* h, uint64_t dev, uint64_t ino, int64_t off, i
         }
     granted().push_back({h, dev, ino, off, len, exclusive});
 }
-void noteReleased(const FileHandle* h, int64_t off, int64_t len) {
-    std::lock_guard<std::mutex> guard(grantedMutex);
-    std::erase_if(granted(), [&](const GrantedLock& g) { return g.handle == h && g.off == off && g.len == len; });
+
+// Unlocks [off, off + len) on `fd` but for the ranges other handles borrow from `lender`.
+// Under grantedMutex.
+void unlockLent(int fd, const FileHandle* lender, int64_t off, int64_t len) {
+    std::vector<std::pair<int64_t, int64_t>> lent;
+    for (const GrantedLock& g : granted())
+        if (g.borrowed() && g.lender == lender && g.overlaps(off, len)) lent.emplace_back(g.off, g.off + g.len);
+    std::sort(lent.begin(), lent.end());
+    int64_t from = off;
+    for (auto [a, b] : lent) {
+        if (a > from) ofdLock(fd, F_UNLCK, from, a - from);
+        from = std::max(from, b);
+    }
+    if (from < off + len) ofdLock(fd, F_UNLCK, from, off + len - from);
 }
-void noteClosed(const FileHandle* h) {
+
+// Gives up a borrowed entry (by position). Its lock goes unless the lender or another
+// borrower of the same description still holds a part of it. Under grantedMutex.
+void returnBorrowed(size_t i) {
+    const GrantedLock g = granted()[i];
+    granted().erase(granted().begin() + static_cast<std::ptrdiff_t>(i));
+    bool stillHeld = false;
+    for (const GrantedLock& o : granted())
+        if (o.dev == g.dev && o.ino == g.ino && o.overlaps(g.off, g.len) &&
+            ((o.borrowed() && o.lender == g.lender) || (!o.borrowed() && o.handle == g.lender)))
+            stillHeld = true;
+    if (!stillHeld) ofdLock(g.heldFd, F_UNLCK, g.off, g.len);
+    ::close(g.heldFd);
+}
+
+// `h` unlocks [off, off + len) of its own (`fd`): what it lends stays locked.
+void releaseLock(const FileHandle* h, int fd, int64_t off, int64_t len) {
     std::lock_guard<std::mutex> guard(grantedMutex);
+    for (size_t i = 0; i < granted().size(); ++i)
+        if (granted()[i].handle == h && granted()[i].off == off && granted()[i].len == len) {
+            if (granted()[i].borrowed()) return returnBorrowed(i);
+            granted().erase(granted().begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    unlockLent(fd, h, off, len);
+}
+
+// `h` (descriptor `fd`) closes: what it borrowed is returned; what it lends stays locked
+// through the borrowers' descriptors, and nothing else of its own (they share its
+// description).
+void noteClosed(const FileHandle* h, int fd) {
+    std::lock_guard<std::mutex> guard(grantedMutex);
+    for (size_t i = granted().size(); i-- > 0;)
+        if (granted()[i].handle == h && granted()[i].borrowed()) returnBorrowed(i);
     std::erase_if(granted(), [&](const GrantedLock& g) { return g.handle == h; });
+    const bool lends = std::any_of(granted().begin(), granted().end(),
+                                   [&](const GrantedLock& g) { return g.borrowed() && g.lender == h; });
+    if (lends) unlockLent(fd, h, 0, std::numeric_limits<off_t>::max());
 }
+
 void noteMoved(const FileHandle* from, const FileHandle* to) {
     std::lock_guard<std::mutex> guard(grantedMutex);
-    for (GrantedLock& g : granted())
+    for (GrantedLock& g : granted()) {
         if (g.handle == from) g.handle = to;
-}
-bool ofdLock(int fd, short type, int64_t off, int64_t len) {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(off);
-    fl.l_len = static_cast<off_t>(len);
-    fl.l_pid = 0;
-    while (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
-        if (errno == EINTR) continue;
-        return false;
+        if (g.lender == from) g.lender = to;
     }
-    return true;
+}
+
+// `h` is granted [off, off + len), which `lender` holds for this process.
+void borrow(const FileHandle* h, const FileHandle* lender, int64_t off, int64_t len, bool exclusive) {
+    std::lock_guard<std::mutex> guard(grantedMutex);
+    int fd = lender->fd();
+    for (const GrantedLock& g : granted()) {
+        if (g.handle == h && g.off == off && g.len == len) return;  // borrowed already
+        // the lender borrows it itself: the same description is shared on
+        if (g.handle == lender && g.borrowed() && g.off <= off && off + len <= g.off + g.len) {
+            fd = g.heldFd;
+            lender = g.lender;
+        }
+    }
+    const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (held < 0) failErrno(EG_LOCK, 1038, "Sperre nicht möglich"_cp, h->path(), errno);
+    GrantedLock g{h, h->device(), h->inode(), off, len, exclusive};
+    g.lender = lender;
+    g.heldFd = held;
+    granted().push_back(g);
 }
 // mkostemp makes 0600 files; a table file gets the permissions a plain create would give.
 // The mask can only be read by setting it, so two threads at once could leave it at 0.
@@ -139,7 +220,7 @@ FileHandle& FileHandle::operator=(FileHandle&& o) noexcept {
 void FileHandle::close() {
     if (fd_ >= 0) {
         journal::handleClosing(*this);
-        noteClosed(this);
+        noteClosed(this, fd_);
     }
     // Erased before the descriptor (and its share lock) goes, so no one sees it unheld.
     if (temporary_ && fd_ >= 0) ::unlink(path_.c_str());
@@ -410,8 +491,13 @@ bool FileHandle::linkAsExclusiveOpen(const std::string& newPath) {
 }
 
 bool FileHandle::tryLock(int64_t off, int64_t len, bool exclusive) {
-    // Kept by this process's transaction through another handle: this process may go on.
-    if (journaled_ && journal::keepsLock(*this, off, len)) return true;
+    // Kept by this process's transaction through another handle: this process may go on,
+    // and this handle holds it from now on through that one's description.
+    if (journaled_)
+        if (const FileHandle* keeper = journal::keepsLock(*this, off, len)) {
+            borrow(this, keeper, off, len, exclusive && writable_);
+            return true;
+        }
     const bool excl = exclusive && writable_;
     // Held already (a second lock of the same range): nothing new to look at.
     const bool again = watched_ && holdsExactly(this, off, len);
@@ -426,8 +512,7 @@ bool FileHandle::tryLock(int64_t off, int64_t len, bool exclusive) {
         // left a journal that names this file.
         if (again || !watched_ || !journal::leftJournalToCheck()) return true;
         // Rolled back first, without this lock (the rollback takes the locks it needs).
-        ofdLock(fd_, F_UNLCK, off, len);
-        noteReleased(this, off, len);
+        releaseLock(this, fd_, off, len);
         if (!journal::checkLeftJournals()) return false;
     }
 }
@@ -443,8 +528,7 @@ bool FileHandle::lock(int64_t off, int64_t len, bool exclusive, int timeoutMs) {
 
 void FileHandle::unlock(int64_t off, int64_t len) {
     if (journaled_ && journal::active() && journal::keepLock(*this, off, len)) return;
-    ofdLock(fd_, F_UNLCK, off, len);
-    noteReleased(this, off, len);
+    releaseLock(this, fd_, off, len);
 }
 
 // The open lock of a read-only handle's exclusive open is taken through a writable
@@ -470,9 +554,23 @@ bool FileHandle::tryShareLock(bool exclusive) {
         noteGranted(this, dev_, ino_, lockoff::kOpen, 1, exclusive);
         // An open is a read as well: a left journal that names the file is rolled back first.
         if (!watched_ || !journal::leftJournalToCheck()) return true;
-        ofdLock(fd, F_UNLCK, lockoff::kOpen, 1);
-        noteReleased(this, lockoff::kOpen, 1);
+        releaseLock(this, fd, lockoff::kOpen, 1);
         if (!journal::checkLeftJournals()) return false;
+    }
+}
+
+void FileHandle::refreshView() const {
+    bool held = false, exclusive = false;
+    {
+        std::lock_guard<std::mutex> guard(grantedMutex);
+        for (const GrantedLock& g : granted())
+            if (g.handle == this && g.off == lockoff::kOpen && g.len == 1) held = true, exclusive = g.exclusive;
+    }
+    if (held) {
+        const int fd = exclusive && lockFd_ >= 0 ? lockFd_ : fd_;
+        ofdLock(fd, exclusive ? F_WRLCK : F_RDLCK, lockoff::kOpen, 1);
+    } else if (ofdLock(fd_, F_RDLCK, lockoff::kOpen, 1)) {
+        ofdLock(fd_, F_UNLCK, lockoff::kOpen, 1);
     }
 }
 

@@ -110,6 +110,14 @@ public:
     // shared open. One attempt; false when another open conflicts.
     bool tryShareLock(bool exclusive);
 
+    // Takes the open lock this handle holds once more (shared where it holds none, and lets
+    // it go again). It changes nothing for anyone, but a network client learns a file
+    // afresh whenever it is granted a lock on that same file (NFS: its cached attributes and
+    // pages are dropped), so a size or bytes read after it are the server's, not what the
+    // client learnt at an earlier open or lock. A refused lock (another holds the file
+    // exclusively) leaves what is known as it was.
+    void refreshView() const;
+
     // True when this process holds an exclusive byte-range lock of the file (device, inode)
     // covering [off, off + len) through any handle.
     static bool processHolds(uint64_t dev, uint64_t ino, int64_t off, int64_t len);

@@ -214,9 +214,11 @@ void needDurable();
 // changes what a rollback would put back (and a rollback never puts back pages over another
 // workstation's later change). Called by FileHandle::unlock: true when the lock is kept.
 bool keepLock(FileHandle& f, int64_t off, int64_t len);
-// True when this process keeps a lock of the same file (through any handle) that covers
-// [off, off + len): another handle of this process is granted it without asking the system.
-bool keepsLock(const FileHandle& f, int64_t off, int64_t len);
+// The handle through which this process keeps a lock of the same file that covers
+// [off, off + len), or nullptr: another handle of this process is granted it without asking
+// the system, and holds it from then on through that handle's open file description
+// (FileHandle::tryLock), also after the save released it.
+const FileHandle* keepsLock(const FileHandle& f, int64_t off, int64_t len);
 // A handle closes or moves: its kept locks go with it (or follow it).
 void handleClosing(const FileHandle& f);
 // Makes the lists handleClosing() reports to (makeCloseRegistries in file_handle.h).

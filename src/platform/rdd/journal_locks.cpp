@@ -50,13 +50,13 @@ bool keepLock(FileHandle& f, int64_t off, int64_t len) {
     return true;
 }
 
-bool keepsLock(const FileHandle& f, int64_t off, int64_t len) {
-    if (!anyKept) return false;
+const FileHandle* keepsLock(const FileHandle& f, int64_t off, int64_t len) {
+    if (!anyKept) return nullptr;
     std::lock_guard<std::mutex> guard(keptMutex);
     for (const KeptLock& k : keptLocks())
         if (k.dev == f.device() && k.ino == f.inode() && k.handle != &f && k.off <= off && off + len <= k.off + k.len)
-            return true;
-    return false;
+            return k.handle;
+    return nullptr;
 }
 
 void handleClosing(const FileHandle& f) {

@@ -52,14 +52,22 @@ void MemoFile::writeEmpty(FileHandle& f) {
 }
 
 std::string MemoFile::read(uint32_t block) const {
-    std::string text = readOnce(block);
+    bool ended = true;
+    std::string text = readOnce(block, ended);
+    // Shared: a text that runs on to the end of the file as this workstation knows it may go
+    // on in blocks another one appended since; the file is learnt afresh and read again.
+    if (shared_ && !ended) {
+        file_.refreshView();
+        text = readOnce(block, ended);
+    }
     // What was read may be a save of a workstation that is gone: rolled back, read again.
-    if (shared_ && block != 0 && journal::readAgain(file_)) text = readOnce(block);
+    if (shared_ && block != 0 && journal::readAgain(file_)) text = readOnce(block, ended);
     return text;
 }
 
-std::string MemoFile::readOnce(uint32_t block) const {
+std::string MemoFile::readOnce(uint32_t block, bool& ended) const {
     std::string text;
+    ended = true;
     if (block == 0) return text;
     uint64_t off = uint64_t(block) * kBlock;
     char buf[kBlock * 8];
@@ -71,7 +79,10 @@ std::string MemoFile::readOnce(uint32_t block) const {
             return text;
         }
         text.append(buf, got);
-        if (got < sizeof buf) return text;  // no end mark before end of file
+        if (got < sizeof buf) {  // no end mark before end of file
+            ended = false;
+            return text;
+        }
         off += got;
     }
 }
@@ -83,6 +94,9 @@ uint32_t MemoFile::blocksUsedAt(uint32_t block) const {
 uint32_t MemoFile::write(const std::string& text, uint32_t oldBlock) {
     requireChangesAllowed("memo", path());
     if (text.empty()) return 0;
+    // Shared: the file's end and the old memo's length are learnt afresh, under a lock of
+    // this file (a network client may know an older end from its open).
+    if (shared_) file_.refreshView();
     // Only a memo inside the file is overwritten in place; a block number beyond its end
     // (damaged record) would grow a huge sparse file.
     const uint64_t endBlock = (file_.size() + kBlock - 1) / kBlock;

@@ -31,7 +31,8 @@ public:
     static uint32_t blocksFor(size_t textLen) { return static_cast<uint32_t>((textLen + 2 + kBlock - 1) / kBlock); }
 
 private:
-    std::string readOnce(uint32_t block) const;
+    // `ended`: false when the text ran on to the end of the file without its end mark.
+    std::string readOnce(uint32_t block, bool& ended) const;
     uint32_t append(const std::string& text);
     uint32_t blocksUsedAt(uint32_t block) const;
 

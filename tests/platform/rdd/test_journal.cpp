@@ -781,6 +781,38 @@ TEST_F(Journal, LocksOfASaveAreKeptUntilItEnds) {
     EXPECT_EQ(station.join(), 0);
 }
 
+// A second work area of the same table locks a record the running save keeps (it had it
+// locked through the first): the lock is that area's from then on. The save's end, the first
+// area's closing do not free it; the area's own unlock does.
+TEST_F(Journal, ARecordLockGrantedUnderAKeptLockStaysHeldAfterTheSave) {
+    auto lockedElsewhere = [] {
+        ChildProcess other([](ChildProcess&) {
+            FileHandle f = FileHandle::open("best.dbf", true);
+            return f.tryLock(lockoff::record(5), 1, true) ? 0 : 1;
+        });
+        return other.join() == 1;
+    };
+    openAll(true);
+    ASSERT_TRUE(ws().use(true, "best", "zweit", true));
+    const int second = ws().currentArea();
+    {
+        Transaction t(kSaveText);
+        put("best", 5, {Value(), Value(4711.25)});
+        area().unlock();
+        ws().select(second);
+        area().goTo(5);
+        ASSERT_TRUE(area().lockRecord(5));
+        t.commit();
+    }
+    EXPECT_TRUE(lockedElsewhere()) << "after the save";
+    ws().selectAlias("best");
+    area().close();
+    EXPECT_TRUE(lockedElsewhere()) << "after the first area closed";
+    ws().select(second);
+    area().unlock();
+    EXPECT_FALSE(lockedElsewhere()) << "after its own unlock";
+}
+
 // A torn last entry (the process died while writing the journal) is ignored with all after
 // it; a rollback that was itself interrupted runs again from the same journal.
 TEST_F(Journal, TornJournalAndRepeatedRollback) {
@@ -949,6 +981,37 @@ TEST_F(Journal, ReadsNeverSeeTheSaveOfAWorkstationThatIsGone) {
         ws().closeAll();
         expectIndexesMatchScan();
     }
+}
+
+// A whole-table read of a shared table that meets a dead workstation's save which appended
+// records: the save is rolled back under it, and the read ends with the records that are
+// still there instead of taking the shorter file for a damaged one.
+TEST_F(Journal, AWholeTableReadEndsWhereARollbackCutOffADeadSavesAppends) {
+    rollBackLeftJournals(".");
+    auto table = DbfFile::open("best.dbf", {true, false});
+    ASSERT_TRUE(table);
+    ASSERT_EQ(killedAtWrite(0, [] {
+                  ws().closeAll();  // the other workstation's, inherited
+                  openAll(true);
+                  Transaction t(kSaveText);
+                  for (int i = 0; i < 3; ++i) add("best", {Value(double(2000 + i)), Value(1.0)});
+                  dieAtTheFirstTableSync();
+                  t.commit();
+              }),
+              99);
+    ASSERT_EQ(journalsIn(".").size(), 1u);
+    const uint32_t counted = table->refreshRecordCount();
+    ASSERT_EQ(counted, 15u) << "the dead save's appends are on the disk";
+    std::vector<double> orders;
+    EXPECT_NO_THROW(table->scan(1, counted, [&](uint32_t, const char* rec) {
+        orders.push_back(std::stod(std::string(rec + 1, 6)));
+    }));
+    EXPECT_TRUE(journalsIn(".").empty());
+    ASSERT_EQ(orders.size(), 12u);
+    EXPECT_EQ(orders.front(), 1000);
+    EXPECT_EQ(orders.back(), 1011);
+    EXPECT_EQ(table->recordCount(), 12u);
+    EXPECT_EQ(snapshot()["best"], before_["best"]);
 }
 
 // Network share: another client's fresh journal is seen though stat() of the cue answers
