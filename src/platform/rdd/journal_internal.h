@@ -143,6 +143,7 @@ private:
     std::string path_;
     int fd_ = -1;
     bool lockToRead_ = true;  // a network file system: read under the look lock
+    uint64_t dirDevice_ = 0;  // the directory's file system: the cue's own
     std::string last_;        // the last whole line read (the first line: the cue's run)
     uint64_t off_ = 0;        // its end
     std::chrono::steady_clock::time_point identified_;

@@ -3,11 +3,16 @@
 // the start, and is kept aside and reported instead of deleted.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "child_process.h"
@@ -317,6 +322,104 @@ TEST_F(JournalInput, ABackupLinkedOutsideIsNeverWrittenInto) {
         unchanged();
         ASSERT_EQ(damaged_.size(), 1u) << "kept aside and told";
         EXPECT_NE(damaged_[0].problem.find("mehreren Namen"), std::string::npos) << damaged_[0].problem;
+    }
+}
+
+// A field of /proc/self/status in kB ("VmHWM", "VmSize").
+long statusKb(const std::string& field) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with(field + ":")) return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+// Runs `body` in a child process whose memory may grow by 1 GB at most (not under a
+// sanitizer, which maps its shadow at the start); its exit code, or -1 when it had not ended
+// after two minutes (it hangs: killed then).
+int inBoundedChild(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        const rlim_t most = static_cast<rlim_t>(statusKb("VmSize") + (1L << 20)) * 1024;
+        const struct rlimit r {most, most};
+        ::setrlimit(RLIMIT_AS, &r);
+#endif
+        int rc = 1;
+        try {
+            rc = body();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "child: %s\n", e.what());
+            rc = 2;
+        }
+        ::_exit(rc);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (;;) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (std::chrono::steady_clock::now() >= until) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// What is under the cue's name is no cue: a link to an endless device, a pipe nobody writes,
+// a sparse file of 2 GB, a directory. The start and a running workstation's next lock neither
+// wait for it nor read more than a cue can hold; they take it as a damaged cue and look at the
+// whole directory, so the journal a workstation that died left beside it is rolled back.
+TEST_F(JournalInput, ACueThatIsNoFileOfTheDirectoryIsTakenAsDamaged) {
+    const struct Cue {
+        const char* what;
+        std::function<bool()> plant;
+    } cues[] = {
+        {"a link to /dev/zero", [] { return ::symlink("/dev/zero", ".zevjournals") == 0; }},
+        {"a pipe", [] { return ::mkfifo(".zevjournals", 0666) == 0; }},
+        {"a sparse file of 2 GB",
+         [] {
+             test::writeFile(".zevjournals", "");
+             return ::truncate(".zevjournals", off_t(2) << 30) == 0;
+         }},
+        {"a directory", [] { return ::mkdir(".zevjournals", 0777) == 0; }},
+    };
+    for (const Cue& cue : cues) {
+        for (const bool atLock : {false, true}) {
+            SCOPED_TRACE(std::string(cue.what) + (atLock ? ", met at a lock" : ", met at the start"));
+            box_.reset();
+            const int rc = inBoundedChild([&] {
+                const long peakBefore = statusKb("VmHWM");
+                std::vector<DamagedJournal> damaged;
+                if (atLock && !rollBackLeftJournals(".", &damaged).empty()) return 10;
+                if (!cue.plant()) return 11;
+                test::writeFile(kLeftJournal, makeJournal({{kImageEntry, "t.ntx", 0, "JOURNAL!"}}));
+                std::vector<std::string> undone;
+                if (!atLock) {
+                    undone = rollBackLeftJournals(".", &damaged);
+                } else {
+                    // Announcements that may have been missed make the whole directory looked
+                    // at, at most twice a second.
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                    bool seen = false;
+                    while (!(seen = journal::leftJournalToCheck()) && std::chrono::steady_clock::now() < until)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    if (!seen) return 12;
+                    if (!journal::checkLeftJournals()) return 13;
+                    undone = {"Rechnung"};
+                }
+                if (undone != std::vector<std::string>{"Rechnung"} || fs::exists(kLeftJournal)) return 14;
+                if (test::readFile("t.ntx").substr(0, 8) != "JOURNAL!") return 15;
+                const long grown = statusKb("VmHWM") - peakBefore;
+                if (grown > 64 * 1024) {
+                    std::fprintf(stderr, "memory grew by %ld kB\n", grown);
+                    return 16;
+                }
+                return 0;
+            });
+            EXPECT_EQ(rc, 0) << "-1: hung; 2: failed; 12: the lock saw no journal to look at; "
+                                "14/15: the journal was not rolled back; 16: read more than a cue holds";
+        }
     }
 }
 
