@@ -384,7 +384,7 @@ void FileHandle::startWriteback(uint64_t off, uint64_t len) {
 }
 
 void FileHandle::renameTo(const std::string& newPath) {
-    if (journal::active()) journal::beforeRename(newPath);
+    if (journal::active()) journal::beforeRename(*this, newPath);
     if (::rename(path_.c_str(), newPath.c_str()) != 0)
         failErrno(EG_WRITE, 1011, "Datei kann nicht ersetzt werden", newPath, errno);
     path_ = newPath;

@@ -208,31 +208,31 @@ void underOwnJournal(const std::function<void()>& fn, bool durable, bool wholeOn
 
 void underImplicitJournal(const std::function<void()>& fn) { underOwnJournal(fn, true); }
 
-void beforeRename(const std::string& target) {
+void beforeRename(const FileHandle& fresh, const std::string& target) {
     Journal* j = current();
     if (!j) return;
     if (auto it = std::find(j->announced.begin(), j->announced.end(), target); it != j->announced.end()) {
         j->announced.erase(it);
         return;
     }
-    beforeRenames({target});
+    beforeRenames({{&fresh, target}});
     j->announced.pop_back();  // made at once
 }
 
-void beforeRenames(const std::vector<std::string>& targets) {
+void beforeRenames(const std::vector<Renaming>& renames) {
     Journal* j = current();
-    if (!j || targets.empty()) return;
-    for (const std::string& t : targets) requireHolding(*j, t);
+    if (!j || renames.empty()) return;
+    for (const Renaming& r : renames) requireHolding(*j, r.target);
     // An old file stays under a second name (after the journal's) until the save ends. The
     // journal exists first, so no start erases the second name as left over; the entries are
     // durable before the second names are made, and those before the renames.
     if (j->durable) flushPending(*j, true);
     std::vector<std::pair<std::string, std::string>> kept;  // target, its second name
-    for (const std::string& target : targets) {
+    for (const auto& [fresh, target] : renames) {
         std::error_code ec;
         const std::string name = nameInDir(directory(*j), target);
         if (!std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
-            queueEntry(*j, kCreatedEntry, name, 0, {});
+            queueEntry(*j, kCreatedEntry, name, madeFileMark(j->nonce, *fresh), {});
             continue;
         }
         const std::string backup =
@@ -251,7 +251,7 @@ void beforeRenames(const std::vector<std::string>& targets) {
     }
     if (j->durable && !kept.empty()) syncDirectoryNow(kept.front().second);
     j->renamed = true;
-    j->announced.insert(j->announced.end(), targets.begin(), targets.end());
+    for (const Renaming& r : renames) j->announced.push_back(r.target);
 }
 
 void underMemoryJournal(const std::function<void()>& fn, bool shared) { underOwnJournal(fn, false, shared); }

@@ -325,6 +325,75 @@ TEST_F(JournalInput, ABackupLinkedOutsideIsNeverWrittenInto) {
     }
 }
 
+// A journal that says its save made a file by a rename, which its rollback removes, is applied
+// only when the file is that save's own. One that names a table, index or memo that was there
+// (with no mark, another file's mark, or after entries that show the file was there before
+// the save) is damage: met at the start it is kept aside and told, met at a running
+// workstation's lock (announced as a workstation announces) it is left for the start; no file
+// is removed. A file the save made, with its mark, is removed with the save.
+TEST_F(JournalInput, OnlyAFileTheSaveMadeIsRemovedWithIt) {
+    auto markOf = [](const std::string& bytes) { return madeFileMark(kNonce, bytes.size(), bytes); };
+    const std::string table = test::JournalSandbox::pattern(1000, 'a');
+    const struct Case {
+        const char* what;
+        std::vector<JEntry> entries;
+        bool applied;
+    } cases[] = {
+        {"a table, no mark", {{kCreatedEntry, "t.dbf", 0, ""}}, false},
+        {"an index, no mark", {{kCreatedEntry, "t.ntx", 0, ""}}, false},
+        {"a memo, no mark", {{kCreatedEntry, "u.dbt", 0, ""}}, false},
+        {"a table, the mark of other bytes", {{kCreatedEntry, "t.dbf", markOf("neu"), ""}}, false},
+        {"a table written before, its own mark",
+         {{kImageEntry, "t.dbf", 0, table.substr(0, 4)}, {kCreatedEntry, "t.dbf", markOf(table), ""}}, false},
+        {"a table made by the save", {{kCreatedEntry, "neu.dbf", markOf("neu"), ""}}, true},
+        {"a table made and written by the save",
+         {{kCreatedEntry, "neu.dbf", markOf("neu"), ""}, {kImageEntry, "neu.dbf", 0, "neu"}, {kSizeEntry, "neu.dbf", 3, ""}},
+         true},
+    };
+    // The files of the directory but the cue and the records of saves undone.
+    auto files = [](std::map<std::string, std::string> state) {
+        std::erase_if(state, [](const auto& f) { return f.first.starts_with("work/.zev"); });
+        return state;
+    };
+    for (const Case& c : cases) {
+        for (const bool atLock : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (atLock ? ", met at a lock" : ", met at the start"));
+            box_.reset();
+            if (atLock) {
+                ASSERT_TRUE(start().empty());
+            }
+            const bool made = c.applied;
+            if (made) test::writeFile("neu.dbf", c.entries.size() > 1 ? "NEU, later written" : "neu");
+            test::ChildProcess planter([&](test::ChildProcess&) {
+                test::writeFile(kLeftJournal, makeJournal(c.entries));
+                if (atLock) jrnl::announceJournal(box_.work(), ".zevjournal-host-1.new.abcdef", kLeftJournal);
+                return 0;
+            });
+            ASSERT_EQ(planter.join(), 0);
+            std::vector<std::string> undone;
+            if (atLock) {
+                EXPECT_TRUE(journal::leftJournalToCheck()) << "a lock looks at it";
+                EXPECT_TRUE(journal::checkLeftJournals());
+                EXPECT_EQ(fs::exists(kLeftJournal), !made) << "a damaged journal is left for the start";
+                EXPECT_EQ(files(box_.state()), box_.before());
+            }
+            if (!atLock || !made) undone = start();
+            if (made) {
+                EXPECT_EQ(undone.empty(), atLock) << "the start undoes it, unless a lock has";
+                EXPECT_TRUE(damaged_.empty());
+            } else {
+                EXPECT_TRUE(undone.empty());
+                ASSERT_EQ(damaged_.size(), 1u) << "kept aside and told";
+                EXPECT_NE(damaged_[0].problem.find("Speicherung"), std::string::npos) << damaged_[0].problem;
+                EXPECT_TRUE(fs::exists(kKeptAside));
+            }
+            EXPECT_FALSE(fs::exists(kLeftJournal));
+            EXPECT_EQ(files(box_.state()), box_.before()) << "no file that was there is removed or changed";
+            EXPECT_FALSE(fs::exists("neu.dbf")) << "what the save made is gone";
+        }
+    }
+}
+
 // A field of /proc/self/status in kB ("VmHWM", "VmSize").
 long statusKb(const std::string& field) {
     std::ifstream in("/proc/self/status");
