@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "platform/rdd/file_handle.h"
+#include "platform/rdd/file_naming.h"
 #include "platform/rdd/journal_format.h"
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/rdd_error.h"
@@ -187,6 +188,33 @@ void writeFailed() {
 }
 
 namespace {
+// The file a rename is about to replace keeps the name `backup` until the save ends: a hard
+// link to it, or where the file system has none, a copy of it, written and synced as
+// "<backup>.part" before it is named (so a backup is never half there when a rollback
+// renames it back; the start erases a part left with the other backups of a journal gone).
+void keepOldFile(const std::string& target, const std::string& backup) {
+    if (::link(target.c_str(), backup.c_str()) == 0) return;
+    if (!noHardLinks(errno)) failErrno(EG_WRITE, 1011, "Datei kann nicht ersetzt werden", target, errno);
+    FileHandle from = FileHandle::open(target, false);
+    const std::string part = backup + kBackupPart;
+    FileHandle copy = FileHandle::create(part);
+    try {
+        const uint64_t size = from.diskSize();
+        std::vector<char> buf(static_cast<size_t>(std::min<uint64_t>(kCopyChunk, std::max<uint64_t>(size, 1))));
+        for (uint64_t off = 0; off < size;) {
+            const size_t n = from.readDisk(off, buf.data(), static_cast<size_t>(std::min<uint64_t>(buf.size(), size - off)));
+            if (n == 0) break;  // cut meanwhile: the copy ends where the file ends
+            copy.writeNow(off, buf.data(), n);
+            off += n;
+        }
+        copy.syncNow();
+        if (!copy.linkTo(backup)) failErrno(EG_WRITE, 1011, "Datei kann nicht ersetzt werden", backup, EEXIST);
+    } catch (...) {
+        ::unlink(part.c_str());
+        throw;
+    }
+}
+
 // Runs fn under a journal of its own unless one is active: durable (on disk, undone by the
 // next start after a crash) or kept in memory. Undone when fn throws.
 void underOwnJournal(const std::function<void()>& fn, bool durable, bool wholeOnPowerCut = false) {
@@ -245,8 +273,7 @@ void beforeRenames(const std::vector<Renaming>& renames) {
     }
     if (j->durable) flushPending(*j);
     for (const auto& [target, backup] : kept) {
-        if (::link(target.c_str(), backup.c_str()) != 0)
-            failErrno(EG_WRITE, 1011, "Datei kann nicht ersetzt werden", target, errno);
+        keepOldFile(target, backup);
         j->backups.push_back(backup);
     }
     if (j->durable && !kept.empty()) syncDirectoryNow(kept.front().second);

@@ -15,6 +15,7 @@
 #include "platform/base/program_files.h"
 #include "platform/rdd/dbf_structure.h"
 #include "platform/rdd/file_handle.h"
+#include "platform/rdd/file_naming.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rt/error.h"
 
@@ -554,13 +555,9 @@ std::string keepAside(const std::string& journalPath) {
     std::string aside;
     for (int n = 1;; ++n) {
         aside = dir + "/zevjournal-defekt-" + name + (n > 1 ? "-" + std::to_string(n) : std::string());
-        // link(): never over an older journal kept aside.
-        if (::link(journalPath.c_str(), aside.c_str()) == 0) break;
-        const int err = errno;
-        // A file system without hard links: a rename where nothing is in the way.
-        if ((err == EPERM || err == ENOTSUP || err == ENOSYS) && !fs::exists(aside) &&
-            ::rename(journalPath.c_str(), aside.c_str()) == 0)
-            break;
+        // Never over an older journal kept aside.
+        const int err = nameWithoutReplacing(journalPath, aside);
+        if (err == 0) break;
         if (err != EEXIST || n > 1000) failErrno(EG_WRITE, 1011, "Protokoll kann nicht beiseitegelegt werden", journalPath, err);
     }
     // Its backups follow it: they hold the old files it names.

@@ -62,6 +62,8 @@ constexpr size_t kHeldLimit = 64u << 20;
 constexpr const char* kJournalPrefix = ".zevjournal-";
 constexpr const char* kTempMark = ".new";
 constexpr const char* kCounterName = ".zevjournals";
+// A backup being copied (on a file system without hard links): "<backup>.part".
+constexpr const char* kBackupPart = ".part";
 constexpr off_t kCounterLimit = 64 * 1024;
 // A table's fixed header: version, date of the last change, record count, lengths.
 constexpr uint64_t kTableHeadBytes = 12;
