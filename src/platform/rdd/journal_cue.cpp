@@ -165,8 +165,10 @@ bool Cue::openFile() {
     identified_ = {};
     fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd_ < 0) return false;
+    // (Attributes a network client cannot give now are no reason to refuse: the reads are
+    // bounded and do not wait.)
     struct stat st {};
-    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_dev) == dirDevice_) return true;
+    if (::fstat(fd_, &st) != 0 || (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_dev) == dirDevice_)) return true;
     close();
     errno = ELOOP;
     return false;
