@@ -11,6 +11,7 @@
 #include "invoicing/running_sums.h"
 #include "platform/macro/stdlib.h"
 #include "platform/rdd/file_handle.h"
+#include "platform/rdd/file_naming.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/functions.h"
 #include "platform/xbp/dialogs.h"
@@ -32,8 +33,8 @@ bool createExclusively(const std::string& path) {
     return true;
 }
 
-// Made under a temporary name with its open lock taken, then linked to its name, which
-// fails when that exists: the file is never there unheld.
+// Made under a temporary name with its open lock taken, then given its name without
+// replacing (which fails when that exists): the file is never there unheld.
 bool HeldFile::create(const std::string& path) {
     release();
     const size_t slash = path.rfind('/');
@@ -41,7 +42,7 @@ bool HeldFile::create(const std::string& path) {
                                                   : path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
-    const bool made = rdd::holdAsOpen(fd) && ::link(temp.c_str(), path.c_str()) == 0;
+    const bool made = rdd::holdAsOpen(fd) && rdd::nameWithoutReplacing(temp, path) == 0;
     ::unlink(temp.c_str());
     if (!made) {
         ::close(fd);

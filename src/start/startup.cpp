@@ -13,9 +13,11 @@
 #include "platform/macro/macro.h"
 #include "platform/macro/stdlib.h"
 #include "platform/rdd/file_handle.h"
+#include "platform/rdd/file_naming.h"
 #include "platform/rdd/file_names.h"
 #include "platform/rdd/replacement_batch.h"
 #include "platform/rdd/workspace.h"
+#include "platform/rt/error.h"
 #include "platform/rt/vars.h"
 #include "platform/xbp/dialogs.h"
 #include "platform/xbp/keyboard.h"
@@ -59,6 +61,22 @@ std::string text(const Value& v) { return v.isChar() ? v.str() : std::string(); 
 CaseWindowFn& caseWindow() {
     static CaseWindowFn fn;
     return fn;
+}
+
+// A working directory whose file system can give a new file its name neither by a hard link
+// nor by a rename that replaces nothing (a FUSE share with neither) keeps no save all or
+// nothing: the clerk is told so and the program ends, before any table is touched.
+void refuseWithoutAllOrNothing() {
+    using namespace zev::literals;
+    std::error_code ec;
+    const std::string dir = std::filesystem::current_path(ec).string();
+    if (rdd::namesWithoutReplacing(ec ? "." : dir)) return;
+    const std::string text = "Im Arbeitsverzeichnis ; "_cp + dir +
+                             " ; kann nicht sicher gespeichert werden: sein Dateisystem legt weder feste Verweise"
+                             " (Hardlinks) an, noch benennt es eine Datei um, ohne eine vorhandene zu ersetzen. ; ;"
+                             " Das Programm wird beendet, an den Daten wurde nichts verändert."_cp;
+    onWindowThread([&] { xbp::MsgBox(text, "Start nicht möglich"_cp); });
+    throw QuitProgram(1);
 }
 
 void eraseLeftovers() {
@@ -245,6 +263,7 @@ CaseWindowFn setBestp(CaseWindowFn fn) {
 
 namespace start {
 void makeTablesReady() {
+    refuseWithoutAllOrNothing();
     protectFiles(startFiles());
     // Saves a crash interrupted are undone before anything reads the tables; the work
     // copies are erased only after that, by the maintenance.

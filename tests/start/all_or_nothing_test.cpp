@@ -10,8 +10,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <thread>
 
+#include "../platform/rdd/link_hook.h"
 #include "fixtures.h"
 #include "platform/rdd/journal.h"
 #include "platform/rdd/workspace.h"
@@ -163,6 +165,66 @@ TEST_F(AllOrNothing, ASaveAnotherWorkstationUndidIsToldAtTheNextStartAndLogged) 
     const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_NE(logged.find("Die Speicherung \"Rechnung zu Auftrag 2\" wurde unterbrochen"), std::string::npos) << logged;
     EXPECT_EQ(caseNames(), before);
+}
+
+// On a file system without hard links (FAT, exFAT, a FUSE share without them) the start
+// maintains the tables and a save is all or nothing: one interrupted inside is undone by the
+// next start, which names it.
+TEST_F(AllOrNothing, WithoutHardLinksTheStartRunsAndAnInterruptedSaveIsUndone) {
+    rdd::test::WithLinkModel links(rdd::test::LinkModel::noLinks);
+    makeSettingsTable();
+    makeMainTables({1, 2, 3});
+    const std::vector<std::string> before = caseNames();
+    {
+        start::TableThread tables([] { start::makeTablesReady(); });
+        ASSERT_NO_THROW(tables.finish());
+    }
+    rdd::workspace().closeAll();
+    rdd::journal::stopWatching();  // this program ends: the save below dies unseen
+    EXPECT_EQ(caseNames(), before);
+    dieInsideASave("Rechnung zu Auftrag 3");
+    ASSERT_NE(caseNames(), before);
+
+    xbp::ScriptedUser user;
+    std::string shown;
+    user.check([&] { shown = boxText(); });
+    user.answer(xbp::XBPMB_RET_OK);
+    user.install();
+    start::TableThread tables([] { start::makeTablesReady(); });
+    ASSERT_NO_THROW(tables.finish());
+    EXPECT_TRUE(user.done()) << "nothing told";
+    EXPECT_NE(shown.find("Die Speicherung \"Rechnung zu Auftrag 3\" wurde unterbrochen"), std::string::npos) << shown;
+    EXPECT_EQ(caseNames(), before);
+}
+
+// Where a new file can be named neither by a hard link nor by a rename that replaces
+// nothing, no save can be all or nothing: the start says so and ends before it touches a
+// table.
+TEST_F(AllOrNothing, WhereNoSaveCanBeAllOrNothingTheStartEndsBeforeTouchingATable) {
+    makeSettingsTable();
+    makeMainTables({1, 2, 3});
+    std::map<std::string, std::string> before;
+    for (const auto& e : std::filesystem::directory_iterator(".")) {
+        std::ifstream in(e.path(), std::ios::binary);
+        before[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    rdd::test::WithLinkModel links(rdd::test::LinkModel::noLinksNorNoReplace);
+    xbp::ScriptedUser user;
+    std::string shown;
+    user.check([&] { shown = boxTitle() + "|" + boxText(); });
+    user.answer(xbp::XBPMB_RET_OK);
+    user.install();
+    start::TableThread tables([] { start::makeTablesReady(); });
+    EXPECT_THROW(tables.finish(), QuitProgram);
+    EXPECT_TRUE(user.done()) << "nothing told";
+    EXPECT_NE(shown.find("Start nicht m"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("kann nicht sicher gespeichert werden"), std::string::npos) << shown;
+    std::map<std::string, std::string> after;
+    for (const auto& e : std::filesystem::directory_iterator(".")) {
+        std::ifstream in(e.path(), std::ios::binary);
+        after[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_EQ(after, before) << "no table touched, nothing left behind";
 }
 
 TEST_F(AllOrNothing, AFailedWriteLeavesNothingOfTheSaveAndSaysSo) {

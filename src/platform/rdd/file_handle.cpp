@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/rdd/file_naming.h"
 #include "platform/rdd/journal.h"
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/rdd_error.h"
@@ -465,7 +466,7 @@ void FileHandle::startWriteback(uint64_t off, uint64_t len) {
 }
 
 void FileHandle::renameTo(const std::string& newPath) {
-    if (journal::active()) journal::beforeRename(newPath);
+    if (journal::active()) journal::beforeRename(*this, newPath);
     if (::rename(path_.c_str(), newPath.c_str()) != 0)
         failErrno(EG_WRITE, 1011, "Datei kann nicht ersetzt werden", newPath, errno);
     path_ = newPath;
@@ -473,11 +474,9 @@ void FileHandle::renameTo(const std::string& newPath) {
 }
 
 bool FileHandle::linkTo(const std::string& newPath) {
-    if (::link(path_.c_str(), newPath.c_str()) != 0) {
-        if (errno == EEXIST) return false;
-        failErrno(EG_CREATE, 1004, "Datei kann nicht angelegt werden", newPath, errno);
-    }
-    ::unlink(path_.c_str());
+    const int err = nameWithoutReplacing(path_, newPath);
+    if (err == EEXIST) return false;
+    if (err != 0) failErrno(EG_CREATE, 1004, "Datei kann nicht angelegt werden", newPath, err);
     path_ = newPath;
     temporary_ = false;
     return true;

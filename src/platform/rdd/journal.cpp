@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "platform/rdd/file_handle.h"
+#include "platform/rdd/file_naming.h"
 #include "platform/rdd/journal_format.h"
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/rdd_error.h"
@@ -187,6 +188,33 @@ void writeFailed() {
 }
 
 namespace {
+// The file a rename is about to replace keeps the name `backup` until the save ends: a hard
+// link to it, or where the file system has none, a copy of it, written and synced as
+// "<backup>.part" before it is named (so a backup is never half there when a rollback
+// renames it back; the start erases a part left with the other backups of a journal gone).
+void keepOldFile(const std::string& target, const std::string& backup) {
+    if (::link(target.c_str(), backup.c_str()) == 0) return;
+    if (!noHardLinks(errno)) failErrno(EG_WRITE, 1011, "Datei kann nicht ersetzt werden", target, errno);
+    FileHandle from = FileHandle::open(target, false);
+    const std::string part = backup + kBackupPart;
+    FileHandle copy = FileHandle::create(part);
+    try {
+        const uint64_t size = from.diskSize();
+        std::vector<char> buf(static_cast<size_t>(std::min<uint64_t>(kCopyChunk, std::max<uint64_t>(size, 1))));
+        for (uint64_t off = 0; off < size;) {
+            const size_t n = from.readDisk(off, buf.data(), static_cast<size_t>(std::min<uint64_t>(buf.size(), size - off)));
+            if (n == 0) break;  // cut meanwhile: the copy ends where the file ends
+            copy.writeNow(off, buf.data(), n);
+            off += n;
+        }
+        copy.syncNow();
+        if (!copy.linkTo(backup)) failErrno(EG_WRITE, 1011, "Datei kann nicht ersetzt werden", backup, EEXIST);
+    } catch (...) {
+        ::unlink(part.c_str());
+        throw;
+    }
+}
+
 // Runs fn under a journal of its own unless one is active: durable (on disk, undone by the
 // next start after a crash) or kept in memory. Undone when fn throws.
 void underOwnJournal(const std::function<void()>& fn, bool durable, bool wholeOnPowerCut = false) {
@@ -208,31 +236,31 @@ void underOwnJournal(const std::function<void()>& fn, bool durable, bool wholeOn
 
 void underImplicitJournal(const std::function<void()>& fn) { underOwnJournal(fn, true); }
 
-void beforeRename(const std::string& target) {
+void beforeRename(const FileHandle& fresh, const std::string& target) {
     Journal* j = current();
     if (!j) return;
     if (auto it = std::find(j->announced.begin(), j->announced.end(), target); it != j->announced.end()) {
         j->announced.erase(it);
         return;
     }
-    beforeRenames({target});
+    beforeRenames({{&fresh, target}});
     j->announced.pop_back();  // made at once
 }
 
-void beforeRenames(const std::vector<std::string>& targets) {
+void beforeRenames(const std::vector<Renaming>& renames) {
     Journal* j = current();
-    if (!j || targets.empty()) return;
-    for (const std::string& t : targets) requireHolding(*j, t);
+    if (!j || renames.empty()) return;
+    for (const Renaming& r : renames) requireHolding(*j, r.target);
     // An old file stays under a second name (after the journal's) until the save ends. The
     // journal exists first, so no start erases the second name as left over; the entries are
     // durable before the second names are made, and those before the renames.
     if (j->durable) flushPending(*j, true);
     std::vector<std::pair<std::string, std::string>> kept;  // target, its second name
-    for (const std::string& target : targets) {
+    for (const auto& [fresh, target] : renames) {
         std::error_code ec;
         const std::string name = nameInDir(directory(*j), target);
         if (!std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
-            queueEntry(*j, kCreatedEntry, name, 0, {});
+            queueEntry(*j, kCreatedEntry, name, madeFileMark(j->nonce, *fresh), {});
             continue;
         }
         const std::string backup =
@@ -245,13 +273,12 @@ void beforeRenames(const std::vector<std::string>& targets) {
     }
     if (j->durable) flushPending(*j);
     for (const auto& [target, backup] : kept) {
-        if (::link(target.c_str(), backup.c_str()) != 0)
-            failErrno(EG_WRITE, 1011, "Datei kann nicht ersetzt werden", target, errno);
+        keepOldFile(target, backup);
         j->backups.push_back(backup);
     }
     if (j->durable && !kept.empty()) syncDirectoryNow(kept.front().second);
     j->renamed = true;
-    j->announced.insert(j->announced.end(), targets.begin(), targets.end());
+    for (const Renaming& r : renames) j->announced.push_back(r.target);
 }
 
 void underMemoryJournal(const std::function<void()>& fn, bool shared) { underOwnJournal(fn, false, shared); }

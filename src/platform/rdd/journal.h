@@ -189,13 +189,17 @@ int hookVerdict(const std::string& path, FileOp op);
 // changes several pages at once. On an error the files are put back and the error rethrown.
 void underImplicitJournal(const std::function<void()>& fn);
 
-// A file is about to be renamed to `target` inside a transaction: a rollback removes the
-// file made that way, or puts back the file it replaced (kept until the end under a second
-// name).
-void beforeRename(const std::string& target);
+// The file `fresh` is about to be renamed to `target` inside a transaction: a rollback
+// removes the file made that way (the journal records its mark), or puts back the file it
+// replaced (kept until the end under a second name).
+void beforeRename(const FileHandle& fresh, const std::string& target);
 // The same for several files renamed together (a maintenance batch): one write of the
 // journal and one directory sync for them all; their renames then pass beforeRename.
-void beforeRenames(const std::vector<std::string>& targets);
+struct Renaming {
+    const FileHandle* fresh;
+    std::string target;
+};
+void beforeRenames(const std::vector<Renaming>& renames);
 
 // Runs `fn` (one change of a record with its index entries) with its writes held until it
 // ends, unless a transaction is active: when a write fails, the files are put back as they

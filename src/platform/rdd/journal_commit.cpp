@@ -44,8 +44,9 @@ std::string makeJournalFile(Journal& j) {
     return encodeHeader(j.nonce, nowNs(), j.description, workstation());
 }
 
-// Gives the journal, written under its temporary name and locked, its own name: a journal
-// is never seen by its name without its lock and its header. The other workstations are
+// Gives the journal, written under its temporary name and locked, its own name (a hard link,
+// or a rename that replaces nothing: the same file either way): a journal is never seen by
+// its name without its lock and its header. The other workstations are
 // told first (journal_cue.cpp), so one that looks then finds the journal or its temporary
 // file, held.
 void linkIntoPlace(Journal& j) {

@@ -20,6 +20,7 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <random>
@@ -39,6 +40,9 @@ constexpr const char* kCueHead = "zevjournals ";
 constexpr size_t kHeadLen = 12 + 16 + 1;  // the first line with its '\n'
 // A line longer than this is no announcement.
 constexpr size_t kLongestLine = 512;
+// The most a cue holds: it starts again once it has grown past kCounterLimit, so it ends
+// with the line that went past. A longer one is no cue (a sparse or endless file).
+constexpr size_t kLongestCue = static_cast<size_t>(kCounterLimit) + kHeadLen + kLongestLine;
 // How long a writer waits for another one's append (each takes microseconds).
 constexpr int kAppendLockMs = 2000;
 
@@ -64,17 +68,23 @@ size_t readAt(int fd, uint64_t off, char* buf, size_t n) {
     return done;
 }
 
-// Everything from `off` to the end, appended to `out`. A read of a regular file comes back
-// short only at its end, so the usual look (a line or two since the last one) costs one read:
-// it runs after every read of a shared record (rule 5 of journal.h).
-void readToEnd(int fd, uint64_t off, std::string& out) {
+// Everything from `off` to the end, appended to `out`, but no more than `most` bytes: false
+// when the file goes on past them. A read of a regular file comes back short only at its
+// end, so the usual look (a line or two since the last one) costs one read: it runs after
+// every read of a shared record (rule 5 of journal.h).
+bool readToEnd(int fd, uint64_t off, size_t most, std::string& out) {
     char buf[4096];
     for (;;) {
-        const ssize_t r = ::pread(fd, buf, sizeof buf, static_cast<off_t>(off + out.size()));
+        const size_t want = std::min(sizeof buf, most + 1 - out.size());
+        const ssize_t r = ::pread(fd, buf, want, static_cast<off_t>(off + out.size()));
         if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return;
+        if (r <= 0) return true;
         out.append(buf, static_cast<size_t>(r));
-        if (static_cast<size_t>(r) < sizeof buf) return;
+        if (out.size() > most) {
+            out.resize(most);
+            return false;
+        }
+        if (static_cast<size_t>(r) < want) return true;
     }
 }
 
@@ -141,13 +151,27 @@ void Cue::watch(const std::string& dir) {
     off_ = 0;
     struct statfs fs {};
     lockToRead_ = ::statfs(dir.c_str(), &fs) != 0 || !localFileSystem(static_cast<uint64_t>(fs.f_type));
+    struct stat st {};
+    dirDevice_ = ::stat(dir.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_dev) : 0;
 }
 
+// The cue is read only as a regular file of the directory itself: a link is not followed,
+// a pipe or device neither waited for nor read, a file of another file system (mounted over
+// the name) not taken. Anything else under its name is a cue that cannot be read (errno
+// ELOOP), as a damaged one is: the whole directory is looked at, and the next announcement
+// puts a fresh cue in its place (openCue).
 bool Cue::openFile() {
     if (fd_ >= 0) return true;
-    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     identified_ = {};
-    return fd_ >= 0;
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd_ < 0) return false;
+    // (Attributes a network client cannot give now are no reason to refuse: the reads are
+    // bounded and do not wait.)
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_dev) == dirDevice_)) return true;
+    close();
+    errno = ELOOP;
+    return false;
 }
 
 // Still the file under the cue's name? Asked once a second: a cue removed or replaced
@@ -193,7 +217,14 @@ bool Cue::read(CueNews& news, bool all) {
     for (;;) {
         at = fromStart ? 0 : off_ - last_.size();
         bytes.clear();
-        readToEnd(fd_, at, bytes);
+        if (!readToEnd(fd_, at, kLongestCue, bytes)) {
+            // Longer than a cue can be: read from its start next time (the next announcement
+            // starts it again).
+            news.restart = true;
+            last_.clear();
+            off_ = 0;
+            return false;
+        }
         if (fromStart || bytes.compare(0, last_.size(), last_) == 0) break;
         news.restart = true;
         fromStart = true;

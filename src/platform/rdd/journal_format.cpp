@@ -15,6 +15,7 @@
 #include "platform/base/program_files.h"
 #include "platform/rdd/dbf_structure.h"
 #include "platform/rdd/file_handle.h"
+#include "platform/rdd/file_naming.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rt/error.h"
 
@@ -226,6 +227,79 @@ std::string filesProblem(const Parsed& p, const std::string& dir) {
     return {};
 }
 
+// Puts the entry `e` (a size or a before-image) back onto a file known by its size and its
+// first bytes (up to `window`), as the rollback would. false: the journal is shorter than
+// its entries.
+bool putBack(const Parsed::Entry& e, std::string& head, uint64_t& size, WindowReader& r, uint64_t window) {
+    if (e.kind == kSizeEntry) {
+        size = e.off;
+        if (head.size() > size) head.resize(static_cast<size_t>(size));
+    } else if (e.kind == kImageEntry && e.length > 0) {
+        if (e.off < window) {
+            const size_t n = static_cast<size_t>(std::min(e.off + e.length, window) - e.off);
+            const char* bytes = r.at(e.at, n);
+            if (!bytes) return false;
+            if (head.size() < e.off + n) head.resize(static_cast<size_t>(e.off + n), '\0');
+            std::memcpy(head.data() + e.off, bytes, n);
+        }
+        size = std::max(size, e.off + e.length);
+    }
+    return true;
+}
+
+// The size and first bytes (up to `window`) of the file `name` in `dir`, not following a link;
+// false when it is not there or no regular file.
+bool readHead(const std::string& dir, const std::string& name, uint64_t window, std::string& head, uint64_t& size) {
+    const int fd = ::open((dir + "/" + name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    head.assign(static_cast<size_t>(window), '\0');
+    const ssize_t got = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::pread(fd, head.data(), head.size(), 0) : -1;
+    ::close(fd);
+    if (got < 0) return false;
+    head.resize(static_cast<size_t>(got));
+    size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+// What is wrong with the files the journal says its save made by a rename, or nothing. The
+// rollback removes such a file, so it must be the save's own: the entry is the first of its
+// name (a file that was there before the save is recorded as replaced, never as made), and
+// the file, as the rollback leaves it just before removing it (the journal's later entries of
+// it put back), carries the mark the entry recorded. A later rename of the same name in the
+// save has put the file under that rename's backup.
+std::string madeFilesProblem(const Parsed& p, const std::string& dir, WindowReader& r, uint64_t nonce) {
+    const auto& all = p.entries;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const Parsed::Entry& made = all[i];
+        if (made.kind != kCreatedEntry) continue;
+        for (size_t k = 0; k < i; ++k)
+            if (all[k].name == made.name) return "Datei war vor der Speicherung da: "_cp + made.name;
+        size_t next = i + 1;
+        while (next < all.size() && !(renameKind(all[next].kind) && all[next].name == made.name)) ++next;
+        std::string at = made.name;
+        if (next < all.size() && all[next].kind == kReplacedEntry) {
+            struct stat named {}, old {};
+            const bool hasName = ::fstatat(AT_FDCWD, (dir + "/" + made.name).c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0;
+            if (::fstatat(AT_FDCWD, (dir + "/" + all[next].bytes).c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+                !(hasName && named.st_dev == old.st_dev && named.st_ino == old.st_ino))
+                at = all[next].bytes;
+        }
+        struct stat st {};
+        if (::fstatat(AT_FDCWD, (dir + "/" + at).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // nothing to remove
+        std::string head;
+        uint64_t size = 0;
+        if (!readHead(dir, at, kMarkedBytes, head, size)) return "keine gewöhnliche Datei: "_cp + made.name;
+        for (size_t k = next; k-- > i + 1;)
+            if (all[k].name == made.name && !putBack(all[k], head, size, r, kMarkedBytes))
+                return "Protokoll kürzer als seine Einträge"_cp;
+        head.resize(static_cast<size_t>(std::min(size, kMarkedBytes)), '\0');
+        if (madeFileMark(nonce, size, head) != made.off)
+            return "Datei nicht von der Speicherung angelegt: "_cp + made.name;
+    }
+    return {};
+}
+
 bool isTableName(const std::string& name) {
     return isTableFileName(name) && (name.back() == 'f' || name.back() == 'F');
 }
@@ -273,32 +347,12 @@ std::string tablesProblem(const Parsed& p, const std::string& dir, WindowReader&
             struct stat st {};
             if (::fstatat(AT_FDCWD, (dir + "/" + it->second).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) file = it->second;
         }
-        const int fd = ::open((dir + "/" + file).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0) continue;  // gone: nothing is put back
-        struct stat st {};
-        std::string head(kHead, '\0');
-        const ssize_t got = ::fstat(fd, &st) == 0 ? ::pread(fd, head.data(), head.size(), 0) : -1;
-        ::close(fd);
-        if (got < 0) continue;
-        head.resize(static_cast<size_t>(got));
-        uint64_t size = static_cast<uint64_t>(st.st_size);
+        std::string head;
+        uint64_t size = 0;
+        if (!readHead(dir, file, kHead, head, size)) continue;  // gone: nothing is put back
         if (!headerProblem(head, size, name).empty()) continue;
-        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-            const Parsed::Entry& e = **it;
-            if (e.kind == kSizeEntry) {
-                size = e.off;
-                if (head.size() > size) head.resize(static_cast<size_t>(size));
-            } else if (e.kind == kImageEntry && e.length > 0) {
-                if (e.off < kHead) {
-                    const size_t n = static_cast<size_t>(std::min(e.off + e.length, kHead) - e.off);
-                    const char* bytes = r.at(e.at, n);
-                    if (!bytes) return "Protokoll kürzer als seine Einträge"_cp;
-                    if (head.size() < e.off + n) head.resize(static_cast<size_t>(e.off + n), '\0');
-                    std::memcpy(head.data() + e.off, bytes, n);
-                }
-                size = std::max(size, e.off + e.length);
-            }
-        }
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+            if (!putBack(**it, head, size, r, kHead)) return "Protokoll kürzer als seine Einträge"_cp;
         if (std::string why = headerProblem(head, size, name); !why.empty())
             return "Tabelle danach unbrauchbar ("_cp + why + "): " + name;
     }
@@ -358,6 +412,20 @@ std::string encodeEntry(uint64_t nonce, uint8_t kind, const std::string& name, u
     putLe(nonceBytes, nonce, 8);
     putLe(e, crc32(crc32(0, nonceBytes.data(), nonceBytes.size()), e.data(), e.size()), 4);
     return e;
+}
+
+uint64_t madeFileMark(uint64_t nonce, uint64_t size, const std::string& firstBytes) {
+    std::string nonceBytes;
+    putLe(nonceBytes, nonce, 8);
+    const uint32_t c = crc32(crc32(0, nonceBytes.data(), nonceBytes.size()), firstBytes.data(), firstBytes.size());
+    return uint64_t(c) << 32 | (size & 0xFFFFFFFFu);
+}
+
+uint64_t madeFileMark(uint64_t nonce, const FileHandle& f) {
+    const uint64_t size = f.diskSize();
+    std::string first(static_cast<size_t>(std::min(size, kMarkedBytes)), '\0');
+    first.resize(f.readDisk(0, first.data(), first.size()));
+    return madeFileMark(nonce, size, first);
 }
 
 bool isDataFileName(const std::string& name) {
@@ -420,6 +488,7 @@ Parsed parse(const FileHandle& f, const std::string& dir) {
         pos = h.end;
     }
     if (std::string why = filesProblem(p, dir); !why.empty()) return damaged(p, why);
+    if (std::string why = madeFilesProblem(p, dir, r, nonce); !why.empty()) return damaged(p, why);
     if (std::string why = tablesProblem(p, dir, r); !why.empty()) return damaged(p, why);
     p.source = std::make_shared<FileHandle>(f.reopen());
     return p;
@@ -486,13 +555,9 @@ std::string keepAside(const std::string& journalPath) {
     std::string aside;
     for (int n = 1;; ++n) {
         aside = dir + "/zevjournal-defekt-" + name + (n > 1 ? "-" + std::to_string(n) : std::string());
-        // link(): never over an older journal kept aside.
-        if (::link(journalPath.c_str(), aside.c_str()) == 0) break;
-        const int err = errno;
-        // A file system without hard links: a rename where nothing is in the way.
-        if ((err == EPERM || err == ENOTSUP || err == ENOSYS) && !fs::exists(aside) &&
-            ::rename(journalPath.c_str(), aside.c_str()) == 0)
-            break;
+        // Never over an older journal kept aside.
+        const int err = nameWithoutReplacing(journalPath, aside);
+        if (err == 0) break;
         if (err != EEXIST || n > 1000) failErrno(EG_WRITE, 1011, "Protokoll kann nicht beiseitegelegt werden", journalPath, err);
     }
     // Its backups follow it: they hold the old files it names.

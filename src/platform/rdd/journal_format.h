@@ -4,9 +4,10 @@
 //   header  "ZEVJRNL1", u32 version, u64 nonce, u64 created (ns), u16+description,
 //           u16+workstation, u32 CRC-32 of the header
 //   entries u8 kind (1 = size of a file at its first touch, 2 = before-image, 3 = file made
-//           by a rename, 4 = file replaced by a rename: bytes = the name of its old file),
-//           u16+file name relative to the journal's directory, u64 offset (size), u32 length,
-//           bytes, u32 CRC-32 of the nonce and the entry
+//           by a rename: offset = the made file's mark (madeFileMark), 4 = file replaced by a
+//           rename: bytes = the name of its old file), u16+file name relative to the
+//           journal's directory, u64 offset (size), u32 length, bytes, u32 CRC-32 of the
+//           nonce and the entry
 // A journal whose head is blank belongs to a save that was committed and undoes nothing.
 // All integers little-endian.
 //
@@ -18,6 +19,9 @@
 //     journal's before-images of it cover;
 //   - a rename entry names such a file, and a replaced file's old file is one of this
 //     journal's own backups ("<journal>-<n>.bak");
+//   - a file made by a rename is one the save made, which the rollback removes: no entry
+//     before it names the file (it was not there before the save), and the file, as the
+//     journal's later entries put it back, carries the mark the entry recorded;
 //   - no file it writes or renames back has a second name (a hard link would carry the
 //     writes outside), but for a table and its backup that are still one file (the rename
 //     was never made);
@@ -103,6 +107,14 @@ std::vector<Parsed::Entry> parseEntries(const std::string& s, size_t pos, uint64
 
 // Writes a before-image entry's bytes back at its offset in `to`, in pieces.
 void copyImage(const Parsed& p, const Parsed::Entry& e, FileHandle& to);
+
+// What a journal records of a file its save makes by a rename, so that a rollback removes
+// only that file: the CRC-32 (seeded with the journal's nonce) of its first bytes, up to
+// kMarkedBytes, beside its size (the low 32 bits of each).
+inline constexpr uint64_t kMarkedBytes = 65536;
+uint64_t madeFileMark(uint64_t nonce, uint64_t size, const std::string& firstBytes);
+// The same of the file `f` as it is on disk.
+uint64_t madeFileMark(uint64_t nonce, const FileHandle& f);
 
 // True when `name` is the bare name of a table, memo or index file (what a journal may name).
 bool isDataFileName(const std::string& name);

@@ -62,6 +62,8 @@ constexpr size_t kHeldLimit = 64u << 20;
 constexpr const char* kJournalPrefix = ".zevjournal-";
 constexpr const char* kTempMark = ".new";
 constexpr const char* kCounterName = ".zevjournals";
+// A backup being copied (on a file system without hard links): "<backup>.part".
+constexpr const char* kBackupPart = ".part";
 constexpr off_t kCounterLimit = 64 * 1024;
 // A table's fixed header: version, date of the last change, record count, lengths.
 constexpr uint64_t kTableHeadBytes = 12;
@@ -143,6 +145,7 @@ private:
     std::string path_;
     int fd_ = -1;
     bool lockToRead_ = true;  // a network file system: read under the look lock
+    uint64_t dirDevice_ = 0;  // the directory's file system: the cue's own
     std::string last_;        // the last whole line read (the first line: the cue's run)
     uint64_t off_ = 0;        // its end
     std::chrono::steady_clock::time_point identified_;

@@ -160,9 +160,9 @@ void ReplacementBatch::finish() {
     // and its new indexes are one change (the renames under a journal of their own, which the
     // next start or another workstation's open rolls back).
     journal::underImplicitJournal([&] {
-        std::vector<std::string> targets;
-        for (const auto& e : entries_) targets.push_back(e->target);
-        journal::beforeRenames(targets);
+        std::vector<journal::Renaming> renames;
+        for (const auto& e : entries_) renames.push_back({&e->fresh, e->target});
+        journal::beforeRenames(renames);
         for (const auto& e : entries_) {
             replaced.insert(e->target);
             if (e->adopt)

@@ -24,8 +24,10 @@
 
 #include "child_process.h"
 #include "engine_fixture.h"
+#include "link_hook.h"
 #include "power_cut.h"
 #include "platform/rdd/file_handle.h"
+#include "platform/rdd/file_naming.h"
 #include "platform/rdd/journal.h"
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/ntx_file.h"
@@ -162,6 +164,7 @@ protected:
         keep();
         before_ = snapshot();
     }
+    void filesMadeOrReplacedByARenameAreUndoneWithTheSave();
     // The files as they are now become what restore() puts back.
     // A table "alt" with one record "alt" beside the others, kept as the state before.
     void makeOldTable() {
@@ -586,7 +589,19 @@ TEST_F(Journal, AFailedFieldWriteLeavesRecordAndIndexesAsTheyWere) {
 // Files a save makes or replaces by a rename (a copied structure, a temporary table) are
 // undone with it: made ones go, replaced ones come back, whether the save fails in the
 // running program or is killed at any of its writes; a committed save leaves no second name.
+// The same on a file system without hard links (FAT, exFAT, a FUSE share), where the
+// journal is renamed into place and a replaced file's old file is kept as a copy.
 TEST_F(Journal, FilesMadeOrReplacedByARenameAreUndoneWithTheSave) {
+    for (const test::LinkModel model : {test::LinkModel::real, test::LinkModel::noLinks}) {
+        SCOPED_TRACE(model == test::LinkModel::real ? "hard links" : "no hard links");
+        test::WithLinkModel links(model);
+        restore();
+        filesMadeOrReplacedByARenameAreUndoneWithTheSave();
+        if (HasFailure()) return;
+    }
+}
+
+void Journal::filesMadeOrReplacedByARenameAreUndoneWithTheSave() {
     makeOldTable();
     const std::string altBefore = test::readFile("alt.dbf");
     auto save = [](bool fails) {
@@ -657,6 +672,34 @@ TEST_F(Journal, FilesMadeOrReplacedByARenameAreUndoneWithTheSave) {
         }
         EXPECT_TRUE(leftovers().empty()) << leftovers().front();
         if (HasFailure()) return;
+    }
+}
+
+// A new file gets its name whole and never over another file, with hard links or without;
+// where the file system offers no way at all, that is told, and nothing is changed.
+TEST_F(Journal, ANewFileIsNamedWithoutReplacingAnother) {
+    const struct Case {
+        const char* what;
+        test::LinkModel model;
+        int answer;  // to a free name
+    } cases[] = {
+        {"hard links", test::LinkModel::real, 0},
+        {"no hard links", test::LinkModel::noLinks, 0},
+        {"neither hard links nor a rename that replaces nothing", test::LinkModel::noLinksNorNoReplace, ENOTSUP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::WithLinkModel links(c.model);
+        test::writeFile("new.tmp", "new");
+        test::writeFile("there.dbf", "there");
+        EXPECT_EQ(nameWithoutReplacing("new.tmp", "there.dbf"), c.answer ? c.answer : EEXIST);
+        EXPECT_EQ(test::readFile("there.dbf"), "there");
+        EXPECT_EQ(test::readFile("new.tmp"), "new");
+        EXPECT_EQ(nameWithoutReplacing("new.tmp", "free.dbf"), c.answer);
+        EXPECT_EQ(fs::exists("new.tmp"), c.answer != 0);
+        EXPECT_EQ(fs::exists("free.dbf"), c.answer == 0);
+        EXPECT_EQ(namesWithoutReplacing("."), c.answer == 0);
+        for (const char* f : {"new.tmp", "there.dbf", "free.dbf"}) ::unlink(f);
     }
 }
 

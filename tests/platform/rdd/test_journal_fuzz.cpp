@@ -111,10 +111,12 @@ TEST(JournalFuzz, NoJournalReachesOutsideOrChangesFilesWhenRejected) {
         ASSERT_NO_THROW(rollBackLeftJournals(".", &damaged));
         EXPECT_FALSE(fs::exists(fs::symlink_status(kLeftJournal))) << "no journal stays to stop the next start";
         const auto after = box.state();
-        for (const auto& [rel, bytes] : before)
+        for (const auto& [rel, bytes] : before) {
             if (!rel.starts_with("work/")) {
                 EXPECT_EQ(after.count(rel) ? after.at(rel) : "<gone>", bytes) << rel;
             }
+            EXPECT_TRUE(after.count(rel)) << "a file that was there is removed: " << rel;
+        }
         for (const auto& [rel, bytes] : after) {
             EXPECT_TRUE(rel.starts_with("work/") || before.count(rel)) << "made outside: " << rel;
             const bool wasLink = before.count(rel) && before.at(rel).starts_with("link ");

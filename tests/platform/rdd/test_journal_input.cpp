@@ -3,11 +3,16 @@
 // the start, and is kept aside and reported instead of deleted.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "child_process.h"
@@ -317,6 +322,173 @@ TEST_F(JournalInput, ABackupLinkedOutsideIsNeverWrittenInto) {
         unchanged();
         ASSERT_EQ(damaged_.size(), 1u) << "kept aside and told";
         EXPECT_NE(damaged_[0].problem.find("mehreren Namen"), std::string::npos) << damaged_[0].problem;
+    }
+}
+
+// A journal that says its save made a file by a rename, which its rollback removes, is applied
+// only when the file is that save's own. One that names a table, index or memo that was there
+// (with no mark, another file's mark, or after entries that show the file was there before
+// the save) is damage: met at the start it is kept aside and told, met at a running
+// workstation's lock (announced as a workstation announces) it is left for the start; no file
+// is removed. A file the save made, with its mark, is removed with the save.
+TEST_F(JournalInput, OnlyAFileTheSaveMadeIsRemovedWithIt) {
+    auto markOf = [](const std::string& bytes) { return madeFileMark(kNonce, bytes.size(), bytes); };
+    const std::string table = test::JournalSandbox::pattern(1000, 'a');
+    const struct Case {
+        const char* what;
+        std::vector<JEntry> entries;
+        bool applied;
+    } cases[] = {
+        {"a table, no mark", {{kCreatedEntry, "t.dbf", 0, ""}}, false},
+        {"an index, no mark", {{kCreatedEntry, "t.ntx", 0, ""}}, false},
+        {"a memo, no mark", {{kCreatedEntry, "u.dbt", 0, ""}}, false},
+        {"a table, the mark of other bytes", {{kCreatedEntry, "t.dbf", markOf("neu"), ""}}, false},
+        {"a table written before, its own mark",
+         {{kImageEntry, "t.dbf", 0, table.substr(0, 4)}, {kCreatedEntry, "t.dbf", markOf(table), ""}}, false},
+        {"a table made by the save", {{kCreatedEntry, "neu.dbf", markOf("neu"), ""}}, true},
+        {"a table made and written by the save",
+         {{kCreatedEntry, "neu.dbf", markOf("neu"), ""}, {kImageEntry, "neu.dbf", 0, "neu"}, {kSizeEntry, "neu.dbf", 3, ""}},
+         true},
+    };
+    // The files of the directory but the cue and the records of saves undone.
+    auto files = [](std::map<std::string, std::string> state) {
+        std::erase_if(state, [](const auto& f) { return f.first.starts_with("work/.zev"); });
+        return state;
+    };
+    for (const Case& c : cases) {
+        for (const bool atLock : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (atLock ? ", met at a lock" : ", met at the start"));
+            box_.reset();
+            if (atLock) {
+                ASSERT_TRUE(start().empty());
+            }
+            const bool made = c.applied;
+            if (made) test::writeFile("neu.dbf", c.entries.size() > 1 ? "NEU, later written" : "neu");
+            test::ChildProcess planter([&](test::ChildProcess&) {
+                test::writeFile(kLeftJournal, makeJournal(c.entries));
+                if (atLock) jrnl::announceJournal(box_.work(), ".zevjournal-host-1.new.abcdef", kLeftJournal);
+                return 0;
+            });
+            ASSERT_EQ(planter.join(), 0);
+            std::vector<std::string> undone;
+            if (atLock) {
+                EXPECT_TRUE(journal::leftJournalToCheck()) << "a lock looks at it";
+                EXPECT_TRUE(journal::checkLeftJournals());
+                EXPECT_EQ(fs::exists(kLeftJournal), !made) << "a damaged journal is left for the start";
+                EXPECT_EQ(files(box_.state()), box_.before());
+            }
+            if (!atLock || !made) undone = start();
+            if (made) {
+                EXPECT_EQ(undone.empty(), atLock) << "the start undoes it, unless a lock has";
+                EXPECT_TRUE(damaged_.empty());
+            } else {
+                EXPECT_TRUE(undone.empty());
+                ASSERT_EQ(damaged_.size(), 1u) << "kept aside and told";
+                EXPECT_NE(damaged_[0].problem.find("Speicherung"), std::string::npos) << damaged_[0].problem;
+                EXPECT_TRUE(fs::exists(kKeptAside));
+            }
+            EXPECT_FALSE(fs::exists(kLeftJournal));
+            EXPECT_EQ(files(box_.state()), box_.before()) << "no file that was there is removed or changed";
+            EXPECT_FALSE(fs::exists("neu.dbf")) << "what the save made is gone";
+        }
+    }
+}
+
+// A field of /proc/self/status in kB ("VmHWM", "VmSize").
+long statusKb(const std::string& field) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with(field + ":")) return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+// Runs `body` in a child process whose memory may grow by 1 GB at most (not under a
+// sanitizer, which maps its shadow at the start); its exit code, or -1 when it had not ended
+// after two minutes (it hangs: killed then).
+int inBoundedChild(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        const rlim_t most = static_cast<rlim_t>(statusKb("VmSize") + (1L << 20)) * 1024;
+        const struct rlimit r {most, most};
+        ::setrlimit(RLIMIT_AS, &r);
+#endif
+        int rc = 1;
+        try {
+            rc = body();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "child: %s\n", e.what());
+            rc = 2;
+        }
+        ::_exit(rc);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (;;) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (std::chrono::steady_clock::now() >= until) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// What is under the cue's name is no cue: a link to an endless device, a pipe nobody writes,
+// a sparse file of 2 GB, a directory. The start and a running workstation's next lock neither
+// wait for it nor read more than a cue can hold; they take it as a damaged cue and look at the
+// whole directory, so the journal a workstation that died left beside it is rolled back.
+TEST_F(JournalInput, ACueThatIsNoFileOfTheDirectoryIsTakenAsDamaged) {
+    const struct Cue {
+        const char* what;
+        std::function<bool()> plant;
+    } cues[] = {
+        {"a link to /dev/zero", [] { return ::symlink("/dev/zero", ".zevjournals") == 0; }},
+        {"a pipe", [] { return ::mkfifo(".zevjournals", 0666) == 0; }},
+        {"a sparse file of 2 GB",
+         [] {
+             test::writeFile(".zevjournals", "");
+             return ::truncate(".zevjournals", off_t(2) << 30) == 0;
+         }},
+        {"a directory", [] { return ::mkdir(".zevjournals", 0777) == 0; }},
+    };
+    for (const Cue& cue : cues) {
+        for (const bool atLock : {false, true}) {
+            SCOPED_TRACE(std::string(cue.what) + (atLock ? ", met at a lock" : ", met at the start"));
+            box_.reset();
+            const int rc = inBoundedChild([&] {
+                const long peakBefore = statusKb("VmHWM");
+                std::vector<DamagedJournal> damaged;
+                if (atLock && !rollBackLeftJournals(".", &damaged).empty()) return 10;
+                if (!cue.plant()) return 11;
+                test::writeFile(kLeftJournal, makeJournal({{kImageEntry, "t.ntx", 0, "JOURNAL!"}}));
+                std::vector<std::string> undone;
+                if (!atLock) {
+                    undone = rollBackLeftJournals(".", &damaged);
+                } else {
+                    // Announcements that may have been missed make the whole directory looked
+                    // at, at most twice a second.
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                    bool seen = false;
+                    while (!(seen = journal::leftJournalToCheck()) && std::chrono::steady_clock::now() < until)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    if (!seen) return 12;
+                    if (!journal::checkLeftJournals()) return 13;
+                    undone = {"Rechnung"};
+                }
+                if (undone != std::vector<std::string>{"Rechnung"} || fs::exists(kLeftJournal)) return 14;
+                if (test::readFile("t.ntx").substr(0, 8) != "JOURNAL!") return 15;
+                const long grown = statusKb("VmHWM") - peakBefore;
+                if (grown > 64 * 1024) {
+                    std::fprintf(stderr, "memory grew by %ld kB\n", grown);
+                    return 16;
+                }
+                return 0;
+            });
+            EXPECT_EQ(rc, 0) << "-1: hung; 2: failed; 12: the lock saw no journal to look at; "
+                                "14/15: the journal was not rolled back; 16: read more than a cue holds";
+        }
     }
 }
 
