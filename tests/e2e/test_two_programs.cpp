@@ -596,6 +596,7 @@ TEST_F(TwoProgramsTest, AWaitForAStalledRollbackNamesItAndGivingItUpLeavesTheCle
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
     rdd::setStationWaitBound(std::chrono::seconds(5));
+    if (stalled) stalled->killNow();  // a stopped workstation ends with no input
     EXPECT_EQ(trimmed(caseField(1042, "VORNAME")), firstName);
     EXPECT_EQ(orderLines(1042).size(), lines);
 }
