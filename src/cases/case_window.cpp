@@ -21,6 +21,7 @@
 #include "platform/xbp/xbpsle.h"
 #include "start/modal_dialog.h"
 #include "start/table_routines.h"
+#include "start/wait_notice.h"
 
 namespace zev {
 
@@ -157,17 +158,25 @@ void CaseWindowRun::loop() {
     int nEvent = 0;
     do {
         nEvent = AppEvent(mp1, mp2, target);
-        bool keptBack = false;
-        if (nEvent == xbeP_Close && mp1.isNil()) {
-            const int answer = AppQuit(obj(dlg_));
-            if (answer == XBPMB_RET_NO || answer == XBPMB_RET_CANCEL) {
-                nEvent = 0;
-                keptBack = true;
+        try {
+            bool keptBack = false;
+            if (nEvent == xbeP_Close && mp1.isNil()) {
+                const int answer = AppQuit(obj(dlg_));
+                if (answer == XBPMB_RET_NO || answer == XBPMB_RET_CANCEL) {
+                    nEvent = 0;
+                    keptBack = true;
+                }
+            } else if (nEvent == xbeP_Keyboard) {
+                keptBack = hotKey(masks::intArg(mp1), target);
             }
-        } else if (nEvent == xbeP_Keyboard) {
-            keptBack = hotKey(masks::intArg(mp1), target);
+            if (!keptBack && target) target->handleEvent(nEvent, mp1, mp2);
+        } catch (const RtError& e) {
+            // The clerk gave up a wait for another workstation: the action is not done, the
+            // fields keep what was typed. A window the action left open could not go on, so
+            // then the error goes on as any other.
+            if (!start::waitGivenUp(e) || modalTop() != dlg_) throw;
+            nEvent = 0;
         }
-        if (!keptBack && target) target->handleEvent(nEvent, mp1, mp2);
     } while (nEvent != xbeP_Close);
 }
 

@@ -128,11 +128,10 @@ void appendCase() {
     Satzappend();
 }
 
-void newEmptyCase(double n, const Value& aData1) {
+void fillNewCase(double n) {
     appendCase();
     rdd::WorkArea& best = area(kCases);
     setOrder(best, n);
-    if (aData1.isArray() && aData1.size() > 0) aData1.arr()->items[0] = Value::num(n, 6, 0);
     best.fieldPut(best.fieldPos("TODESURS"), Value("natürlicher Tod"_cp));
     best.fieldPut(best.fieldPos("STAATSAN"), Value("deutsch"));
     best.commit();
@@ -193,6 +192,17 @@ void eraseTable(const std::string& name) {
 
 }  // namespace
 
+// The record is appended and filled in one save: a case is never found blank.
+bool newCase(double n, const Value& aData1, const Value& owner) {
+    rdd::WorkArea& best = area(kCases);
+    const uint32_t before = best.recNo();
+    const bool made = start::saveAllOrNothing(start::saveOfOrder("Neuer Auftrag", n), [&] { fillNewCase(n); }, owner);
+    rdd::workspace().select(kCases);
+    if (!made) best.goTo(before);
+    else if (aData1.isArray() && aData1.size() > 0) aData1.arr()->items[0] = Value::num(n, 6, 0);
+    return made;
+}
+
 // The case, its entries and its lines are copied together or not at all; the temporary
 // tables go after either way.
 bool copyOrder(double from, double to, const Value& owner) {
@@ -235,7 +245,7 @@ Value Neu(const Value& oDlg1, const Value& aData1, int nXsize, int nYsize) {
     std::optional<cases::Accepted> accepted = cases::ask(oDlg1, nXsize, nYsize);
     cases::renewCaseBuffer();
     const cases::OrderAction action = accepted ? accepted->answer.action : cases::OrderAction::None;
-    if (action == cases::OrderAction::NewCase) cases::newEmptyCase(accepted->answer.number, aData1);
+    if (action == cases::OrderAction::NewCase) cases::newCase(accepted->answer.number, aData1, oDlg1);
     else if (action == cases::OrderAction::Copy) cases::copyOrder(oldNumber, accepted->answer.number, oDlg1);
     else cases::leaveDeletedCase();
     rdd::workspace().select(cases::kCases);

@@ -17,6 +17,12 @@ Value Neu(const Value& oDlg1, const Value& aData1, int nXsize, int nYsize);
 
 namespace cases {
 
+// A new empty case numbered `n` (with the two default texts), appended and filled in one
+// save; aData1's first element receives the number. Work area 1 ends on the new case, or
+// where it stood when the save failed and the clerk was told (owner `owner`). Answers whether
+// it was made.
+bool newCase(double n, const Value& aData1, const Value& owner);
+
 // The copy of order `from` (case, insurance entries, invoice lines) under the new number
 // `to`, all or nothing; work area 1 ends on the new case, or on the old one when the copy
 // failed and the clerk was told (owner `owner`). Answers whether it was made.

@@ -19,6 +19,7 @@
 #include "start/modal_dialog.h"
 #include "start/modal_fen.h"
 #include "start/table_routines.h"
+#include "start/wait_notice.h"
 
 namespace zev::invoicing {
 
@@ -114,28 +115,35 @@ void InvoiceEditor::run() {
     area(kCases).notifier().suspend();
     // The work copy cannot be written (disk full): the clerk is told and the invoice stays
     // closed, its lock given back.
+    // A wait for another workstation that the clerk gives up leaves the invoice closed, its
+    // work copy given back, and goes on to the caller, which reads nothing afterwards.
     bool taken = false;
     try {
         taken = takeLock();
     } catch (const RtError& e) {
-        if (!toldWriteFailure(e, oDlg1_)) throw;
+        if (!toldWriteFailure(e, oDlg1_)) {
+            area(kCases).notifier().reset();
+            throw;
+        }
     }
     if (!taken) {
         selectArea(nOldArea_);
         area(kCases).notifier().reset();
         return;
     }
-    cAufS_ = chooseSample();
     const std::string path = varText("cDatver") + cAuf3temp_;
     try {
+        cAufS_ = chooseSample();
         selectArea(kInvoiceCopy);
         copyLines();
     } catch (const RtError& e) {
-        if (!toldWriteFailure(e, oDlg1_)) throw;
+        const bool givenUp = start::waitGivenUp(e);
+        if (!givenUp && !toldWriteFailure(e, oDlg1_)) throw;
         area(kInvoiceCopy).close();
         Functions::call("FErase", {Value(path + ".dbf")});
         selectArea(nOldArea_);
         area(kCases).notifier().reset();
+        if (givenUp) throw;
         return;
     }
     if (cAufS_ == cAuf_) std::sort(loaded_.records.begin(), loaded_.records.end());

@@ -50,7 +50,7 @@ bool saveAllOrNothing(const std::string& what, const std::function<void()>& save
     } catch (const RtError& e) {
         // The transaction has been rolled back when it was left.
         const bool waited = e.info().genCode == EG_LOCK && e.info().subCode == kSaveLockWait;
-        const bool cancelled = e.info().genCode == EG_LOCK && e.info().subCode == rdd::kWaitCancelled;
+        const bool cancelled = waitGivenUp(e);
         if (rdd::saveUndecided()) text = saveUndecidedText(what, e.info().text());
         else if (waited) text = saveWaitedText(what, e.info().description);
         else if (cancelled) text = saveCancelledText(what);

@@ -56,11 +56,15 @@ void installWaitNotice() {
     rdd::setWaitHooks(&hooks);
 }
 
+bool waitGivenUp(const RtError& e) {
+    return e.info().genCode == EG_LOCK && e.info().subCode == rdd::kWaitCancelled;
+}
+
 std::string waitNoticeText(const rdd::StationWait& w, const std::string& save) {
     const std::string cancel = " ; ; Mit Abbrechen geben Sie das Warten auf, es wird nichts geändert."_cp;
     if (w.kind == rdd::StationWait::Kind::rollback)
-        return "Warte auf " + rdd::stationText(w) + ": ; eine unterbrochene Speicherung dieses Arbeitsplatzes ; "
-               "wird gerade zurückgenommen."_cp + cancel;
+        return "Warte auf " + rdd::stationText(w) + ": ; eine unterbrochene Speicherung ; "
+               "wird dort gerade zurückgenommen."_cp + cancel;
     const std::string what = w.what.empty() ? std::string("einen Satz") : w.what;
     const std::string who = save.empty() ? std::string("Die Speicherung") : "Die Speicherung \"" + save + "\"";
     return who + " wartet auf " + what + ", ; den ein anderer Platz gerade bearbeitet." + cancel;
@@ -69,7 +73,7 @@ std::string waitNoticeText(const rdd::StationWait& w, const std::string& save) {
 std::string waitQuestionText(const rdd::StationWait& w) {
     const long seconds = static_cast<long>(rdd::stationWaitBound().count() / 1000);
     return "Warte auf " + rdd::stationText(w) + ":\n" +
-           "Eine unterbrochene Speicherung dieses Arbeitsplatzes wird zurückgenommen,\n"_cp +
+           "Eine unterbrochene Speicherung wird dort zurückgenommen,\n"_cp +
            "doch seit " + std::to_string(seconds) + " Sekunden geht es nicht weiter.\n\n" +
            "Wiederholen: weiter warten.\nAbbrechen: nicht mehr warten; es wird nichts geändert."_cp;
 }

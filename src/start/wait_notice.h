@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/rdd/station_waits.h"
+#include "platform/rt/error.h"
 
 namespace zev::start {
 
@@ -19,6 +20,11 @@ void installWaitNotice();
 std::string waitNoticeText(const rdd::StationWait& w, const std::string& save);
 std::string waitQuestionText(const rdd::StationWait& w);
 extern const char* const kWaitTitle;
+
+// True for the error a wait for another workstation leaves with when the clerk gave it up
+// (rdd::kWaitCancelled): the action that waited is not done and nothing of it was changed;
+// the screen it came from goes on, as after a lock refused.
+bool waitGivenUp(const RtError& e);
 
 // The name of the save running under saveAllOrNothing ("" when none).
 const std::string& runningSave();

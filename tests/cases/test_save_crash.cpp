@@ -55,6 +55,16 @@ TEST_F(CaseSaveCrash, DeletingACaseIsWholeOrUndone) {
     EXPECT_GT(out.before, 0);
 }
 
+// A new case is appended and filled in one save: never found blank, and undone it is told.
+TEST_F(CaseSaveCrash, ANewCaseIsWholeOrUndoneAndTold) {
+    zev::test::SaveUnderTest s{openAtCase, [] {
+                                   if (!newCase(4711, Value(), Value())) throw std::runtime_error("not made");
+                               }};
+    const auto out = zev::test::crashAtEveryWrite(dir_, s, {"best"}, "Neuer Auftrag 4711");
+    EXPECT_GT(out.before, 0);
+    EXPECT_GT(out.told, 0) << "no kill inside the save was told";
+}
+
 TEST_F(CaseSaveCrash, CopyingACaseIsWholeOrUndone) {
     zev::test::SaveUnderTest s{openAtCase, [] {
                                    if (!copyOrder(77, 4711, Value())) throw std::runtime_error("not copied");

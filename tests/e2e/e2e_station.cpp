@@ -18,7 +18,17 @@
 //   count <table>             opens a table shared, answers "ok <visible records>", closes it
 //   appendlock <table>        tries the table's append lock once: "ok" (and lets it go) or
 //                             "error lock" while another workstation holds it
+//   dieinsave <order> <field> <text>
+//                             writes a text field of the case in the save "Rechnung zu
+//                             Auftrag <order>" and dies (no answer) at the save's first sync
+//                             of the table, its journal left behind
+//   rollbackstalls            rolls back the journals of workstations that are gone, as a
+//                             start does, and stops itself (SIGSTOP, a laptop put to sleep)
+//                             at the rollback's first write, answering "stalled" before
 //   quit
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -30,6 +40,7 @@
 #include "platform/base/settings.h"
 #include "platform/macro/macro.h"
 #include "platform/rdd/file_handle.h"
+#include "platform/rdd/journal.h"
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
@@ -136,6 +147,29 @@ void command(const std::string& line) {
         say("ok");
     } else if (cmd == "endcreate") {
         newNumberLock.reset();
+        say("ok");
+    } else if (cmd == "dieinsave") {
+        std::string field, text, nr = strN(order, 6, 0);
+        in >> field;
+        std::getline(in >> std::ws, text);
+        rdd::Transaction t("Rechnung zu Auftrag " + nr.erase(0, nr.find_first_not_of(' ')));
+        if (!seekCase(order) || !best().lockRecord(best().recNo())) return say("error put");
+        best().fieldPut(best().fieldPos(field), Value(text));
+        rdd::setFileOpHook([](const std::string& path, rdd::FileOp op) {
+            if (op == rdd::FileOp::sync && !rdd::isJournalName(path)) ::_exit(0);
+            return 0;
+        });
+        t.commit();
+        say("error the save ended");
+    } else if (cmd == "rollbackstalls") {
+        rdd::setFileOpHook([](const std::string&, rdd::FileOp op) {
+            if (op != rdd::FileOp::write) return 0;
+            say("stalled");
+            ::raise(SIGSTOP);
+            return 0;
+        });
+        rdd::rollBackLeftJournals(".");
+        rdd::setFileOpHook({});
         say("ok");
     } else {
         say("error " + cmd);

@@ -2,13 +2,19 @@
 // of its own (e2e_program), the second here under the scripted user. The second starts while
 // the first shows a case; then they meet at a case field, at an order's invoice, at the batch
 // posting and at a new order number, and nothing either of them stored is lost.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "e2e_fixture.h"
+#include "platform/rdd/station_waits.h"
 #include "platform/xbp/dialogs.h"
 #include "start/all_or_nothing.h"
 #include "start/table_routines.h"
@@ -529,6 +535,71 @@ TEST_F(TwoProgramsTest, ASaveWaitsForALockHeldElsewhereAndGoesOnOrIsUndoneAfterI
                             [](const std::string& l) { return l.ends_with(":Erdbestattungssarg Eiche:1650.00"); }),
               2);
     EXPECT_EQ(artField("1020", "BESTAND"), stock - 2);
+}
+
+// A workstation dies in a save of case 1042 and another one, rolling that save back, stalls
+// (a laptop put to sleep). This one meets the journal at Alt+X: the notice and the question
+// after the wait's bound name the stalled workstation, never the dead one. Giving the wait
+// up, by Esc at the notice and by "Abbrechen" at the question, leaves the clerk in the case
+// window on 1042, the invoice not opened (its work copy given back), the program running.
+// Once the stalled workstation is switched off, Alt+X undoes the dead save here and opens the
+// invoice as it was before that save.
+TEST_F(TwoProgramsTest, AWaitForAStalledRollbackNamesItAndGivingItUpLeavesTheClerkWhereTheyWere) {
+    const std::string firstName = trimmed(caseField(1042, "VORNAME"));
+    const size_t lines = orderLines(1042).size();
+    std::unique_ptr<Station> dead, stalled;
+    std::string waitedFor;  // "Arbeitsplatz <host> (Prozess <pid>)" of the stalled workstation
+    rdd::setStationWaitBound(std::chrono::milliseconds(1500));
+    xbp::ScriptedUser s;
+    s.check([&] {
+        dead = std::make_unique<Station>();
+        stalled = std::make_unique<Station>();
+        ASSERT_EQ(dead->read(), "ready");
+        ASSERT_EQ(stalled->read(), "ready");
+        dead->send("dieinsave 1042 VORNAME Tot");
+        EXPECT_TRUE(dead->awaitEnd()) << dead->note();
+        EXPECT_EQ(stalled->ask("rollbackstalls"), "stalled");
+        char host[256] = {};
+        ::gethostname(host, sizeof host - 1);
+        std::string h(host);
+        for (char& c : h)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        waitedFor = "Arbeitsplatz " + h + " (Prozess " + std::to_string(stalled->pid()) + ")";
+    });
+    auto whereTheyWere = [&] {
+        EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText();
+        EXPECT_EQ(caseNumber(), 1042);
+        EXPECT_FALSE(rdd::workspace().area(13).used()) << "the invoice's work copy is given back";
+        EXPECT_FALSE(std::filesystem::exists("r_1042.dbf"));
+    };
+    s.key(xbp::altKey('X'));
+    s.checkInPause([&] {
+        EXPECT_EQ(topTitle(), start::kWaitTitle);
+        EXPECT_NE(topText().find("Warte auf " + waitedFor), std::string::npos) << topText() << " / " << waitedFor;
+    });
+    s.pauseKey(27);
+    s.check(whereTheyWere);
+    s.key(xbp::altKey('X'));
+    s.check([&] {
+        EXPECT_NE(topText().find("Warte auf " + waitedFor), std::string::npos) << topText() << " / " << waitedFor;
+        EXPECT_NE(topText().find("nicht mehr warten; es wird nichts geändert"_cp), std::string::npos) << topText();
+    });
+    s.answer(xbp::XBPMB_RET_CANCEL);
+    s.check(whereTheyWere);
+    s.check([&] { stalled->killNow(); });
+    s.key(xbp::altKey('X'));
+    s.check([&] {
+        EXPECT_NE(topTitle().find("Rechnung zu Auftrag   1042"), std::string::npos) << topTitle();
+        EXPECT_EQ(caseText("VORNAME"), firstName) << "the dead workstation's save is undone";
+    });
+    s.key(xbp::xbeK_F10);
+    s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText(); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    rdd::setStationWaitBound(std::chrono::seconds(5));
+    if (stalled) stalled->killNow();  // a stopped workstation ends with no input
+    EXPECT_EQ(trimmed(caseField(1042, "VORNAME")), firstName);
+    EXPECT_EQ(orderLines(1042).size(), lines);
 }
 
 // Two invoices saved at once that book the same two articles, the coffin and the urn, in

@@ -169,6 +169,7 @@ struct CrashOutcome {
     int points = 0;   // kill points tried
     int before = 0;   // found as before the save after the rollback
     int after = 0;    // found as the save left them
+    int told = 0;     // undone and named to the clerk at the start
 };
 
 // Kills the save at every write in turn and checks what the start finds (see the head of
@@ -238,6 +239,7 @@ inline CrashOutcome crashAtEveryWrite(const std::string& home, const SaveUnderTe
             ADD_FAILURE() << when << ": the tables disagree (some as before, some as after)";
         }
         if (!undone.empty()) {
+            ++out.told;
             EXPECT_EQ(found, wanted) << when << ": a save was undone but the tables are not as before";
             EXPECT_EQ(undone, std::vector<std::string>{description}) << when << ": the save undone is not named";
         }
@@ -260,8 +262,8 @@ inline CrashOutcome crashAtEveryWrite(const std::string& home, const SaveUnderTe
         if (::testing::Test::HasFatalFailure()) break;
     }
     restoreDir(dir, after);
-    std::printf("%s: %d kill points, %d found as before, %d as after\n", description.c_str(), out.points,
-                out.before, out.after);
+    std::printf("%s: %d kill points, %d found as before (%d of them told), %d as after\n", description.c_str(),
+                out.points, out.before, out.told, out.after);
     return out;
 }
 

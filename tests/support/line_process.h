@@ -72,7 +72,7 @@ public:
     ~LineProcess() {
         closeInput();
         reap("its end after its input was closed");
-        if (ended_ && !(WIFEXITED(status_) && WEXITSTATUS(status_) == 0)) fail();
+        if (ended_ && !meantToEnd_ && !(WIFEXITED(status_) && WEXITSTATUS(status_) == 0)) fail();
         if (from_ >= 0) ::close(from_);
         std::error_code ec;
         if (!failed_) std::filesystem::remove(log_, ec);
@@ -132,6 +132,19 @@ public:
         return "<eof>";
     }
     std::string ask(const std::string& command) { return send(command) ? read() : "<eof>"; }
+
+    pid_t pid() const { return pid_; }
+    // An end the test brings about: waits (bounded) for the program to end by itself (true when
+    // it exited with code 0), or kills it (a workstation switched off, also one that is
+    // stopped). Neither fails the test.
+    bool awaitEnd() {
+        reap("the end the test waited for");
+        return WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
+    }
+    void killNow() {
+        kill();
+        meantToEnd_ = true;
+    }
 
     // Whether the program has ended, and how: its exit status, the last commands and answers,
     // the end of its log.
@@ -206,7 +219,7 @@ private:
     std::string name_, log_, buffer_, waited_;
     pid_t pid_ = -1;
     int to_ = -1, from_ = -1, status_ = 0;
-    bool ended_ = false, failed_ = false;
+    bool ended_ = false, failed_ = false, meantToEnd_ = false;
     std::deque<std::string> commands_, answers_;
 };
 

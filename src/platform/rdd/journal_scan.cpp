@@ -22,6 +22,7 @@
 
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/rdd_error.h"
+#include "platform/rdd/rollback_holder.h"
 #include "platform/rdd/station_waits.h"
 #include "platform/rdd/undone_saves.h"
 #include "platform/rt/error.h"
@@ -94,6 +95,7 @@ struct Left {
     std::string path, description;
     FileHandle file;
     Parsed parsed;
+    std::unique_ptr<RollbackHolder> holder;  // while this process holds its rollback mark
 };
 
 // An announced journal whose temporary file is there and locked: its save runs, noted as
@@ -200,6 +202,7 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart, std::vector<Dama
             w.running.emplace_back(l.path, std::move(l.file));
             continue;
         }
+        l.holder = std::make_unique<RollbackHolder>(l.path);
         l.parsed = parse(l.file, w.dir);
         if (l.parsed.verdict == Verdict::committed) {
             // Committed (its head blanked) and not yet removed, or died before writing it: it
@@ -234,6 +237,7 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart, std::vector<Dama
         if (!atStart || !journalStation(l.path, host, pid) || host != hostName()) recordUndoneSave(l.path, l.description);
     }
     if (!full) return undone;
+    if (atStart) removeLeftHolderNotes(w.dir);
     // Backups of a save whose journal is gone (committed, or blank and removed above).
     for (const auto& e : fs::directory_iterator(w.dir, ec)) {
         const std::string n = e.path().filename().string();
@@ -298,9 +302,13 @@ void waitForRollbacks(const std::vector<std::string>& busy) {
         }
         f.setJournaled(false);
         f.setWatched(false);
+        // Named is the workstation that holds the rollback (its note), not the one that died.
+        // Its note may follow its mark by a moment: looked for until found.
         StationWait sw;
-        journalStation(path, sw.host, sw.pid);
-        waitForStation(sw, [&] { return rolledBackMeanwhile(f) || lockFree(f, lockoff::kBase + 1, 1); });
+        waitForStation(sw, [&] {
+            if (sw.host.empty()) rollbackHolder(path, sw.host, sw.pid);
+            return rolledBackMeanwhile(f) || lockFree(f, lockoff::kBase + 1, 1);
+        });
     }
 }
 

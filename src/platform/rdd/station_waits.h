@@ -17,8 +17,8 @@ struct StationWait {
         record,    // a record or file another workstation holds locked
     };
     Kind kind = Kind::rollback;
-    // The workstation the wait is about, from its journal's name: host and process ("", 0:
-    // not known, as for a record lock, whose holder no lock names).
+    // The workstation waited for: for a rollback the one that runs it (rollback_holder.h);
+    // "", 0 when not known, as for a record lock, whose holder no lock names.
     std::string host;
     long pid = 0;
     std::string what;  // the caller's words for what is locked ("Auftrag 1041"), may be empty
@@ -49,7 +49,19 @@ void setStationWaitBound(std::chrono::milliseconds bound);
 // stand before it); false when the name is not one.
 bool journalStation(const std::string& journalName, std::string& host, long& pid);
 
-// "Arbeitsplatz <host> (Prozess <pid>)", or "einem anderen Arbeitsplatz" when not known.
+// Notes about the save of a workstation lie beside its journal in the shared directory
+// (undone_saves.h, rollback_holder.h): named "<prefix><host>-<pid>-<n>.txt" after the journal
+// ("" when `journalName` is not a journal's), and read as untrusted input.
+std::string journalNoteName(const std::string& journalName, const std::string& prefix);
+// A workstation as a note names it: "<host> <pid>" (host of letters, digits and '_').
+bool parseWorkstation(const std::string& line, std::string& host, long& pid);
+// Reads a note: a regular file (no link followed, no blocking open) of 1 to `maxBytes` bytes.
+// With `held`: whether some process holds the file open (its open lock; false when that
+// cannot be told).
+bool readNote(const std::string& path, size_t maxBytes, std::string& text, bool* held = nullptr);
+
+// "Arbeitsplatz <host> (Prozess <pid>)", or "einen anderen Arbeitsplatz" when not known (as
+// the wait's texts use it: "Warte auf ...").
 std::string stationText(const StationWait& w);
 
 // The error a cancelled wait leaves with (EG_LOCK): its description names the workstation.

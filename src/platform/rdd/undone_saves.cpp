@@ -45,47 +45,17 @@ bool parseRecord(const std::string& text, UndoneSave& out) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     if (lines.size() != 4 || lines[0] != kRecordHead) return false;
-    const std::string& by = lines[2];
-    const size_t blank = by.find(' ');
     if (lines[1].empty() || lines[1].size() > kMaxUndoneDescription || !printable(lines[1])) return false;
-    if (blank == std::string::npos || blank == 0 || blank > 64 || !digits(by.substr(blank + 1), 9)) return false;
-    const std::string host = by.substr(0, blank);
-    if (!std::all_of(host.begin(), host.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }))
-        return false;
+    if (!parseWorkstation(lines[2], out.undoneByHost, out.undoneByPid)) return false;
     if (!digits(lines[3], 12)) return false;
     out.description = lines[1];
-    out.undoneByHost = host;
-    out.undoneByPid = std::stol(by.substr(blank + 1));
     out.when = std::stoll(lines[3]);
     return true;
 }
 
-// Reads a record: a regular file (no link followed) of bounded size.
-bool readRecord(const std::string& path, std::string& text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-              static_cast<size_t>(st.st_size) <= kMaxUndoneRecordBytes;
-    if (ok) {
-        text.resize(static_cast<size_t>(st.st_size));
-        ok = ::pread(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
-    }
-    ::close(fd);
-    return ok;
-}
-
 }  // namespace
 
-std::string undoneRecordName(const std::string& journalName) {
-    std::string host;
-    long pid = 0;
-    if (!journalStation(journalName, host, pid)) return {};
-    const size_t slash = journalName.rfind('/');
-    const std::string name = slash == std::string::npos ? journalName : journalName.substr(slash + 1);
-    const std::string body = name.substr(std::string(jrnl::kJournalPrefix).size());
-    return kRecordPrefix + body.substr(0, body.size() - 4) + kRecordSuffix;
-}
+std::string undoneRecordName(const std::string& journalName) { return journalNoteName(journalName, kRecordPrefix); }
 
 bool recordUndoneSave(const std::string& journalPath, const std::string& description) {
     const std::string name = undoneRecordName(journalPath);
@@ -122,7 +92,7 @@ std::vector<UndoneSave> takeUndoneSaves(const std::string& dir) {
         if (!name.starts_with(mine) || !name.ends_with(kRecordSuffix) || found.size() >= kMaxUndoneRecords) continue;
         std::string text;
         UndoneSave u;
-        const bool ok = readRecord(e.path().string(), text) && parseRecord(text, u);
+        const bool ok = readNote(e.path().string(), kMaxUndoneRecordBytes, text) && parseRecord(text, u);
         fs::remove(e.path(), ec);  // a record is told once; a damaged one is of no use
         if (ok) found.emplace_back(name, std::move(u));
     }

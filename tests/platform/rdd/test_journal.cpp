@@ -1232,9 +1232,10 @@ struct ClerkInstalled {
 };
 
 // A workstation that rolls back a dead one's journal and stalls (a laptop put to sleep while
-// it does so): the others wait for it only up to the bound, then the clerk is told whose save
-// is being undone (the host and process of the journal's name) and may wait again or cancel.
-// A cancel writes nothing; waiting on, the save is undone once the stalled workstation is gone.
+// it does so): the others wait for it only up to the bound, then the clerk is told which
+// workstation they wait for (the stalled one, never the dead one whose journal it is) and may
+// wait again or cancel. A cancel writes nothing; waiting on, the save is undone once the
+// stalled workstation is gone, and no note of who rolled it back is left.
 // The wait holds no lock of this process meanwhile: another thread looks at the journals too.
 TEST_F(Journal, AStalledRollbackIsWaitedForOnlyUpToTheBoundAndNamesTheWorkstation) {
     ASSERT_EQ(killedAtWrite(1, [] {
@@ -1248,8 +1249,8 @@ TEST_F(Journal, AStalledRollbackIsWaitedForOnlyUpToTheBoundAndNamesTheWorkstatio
               99);
     ASSERT_EQ(journalsIn(".").size(), 1u);
     std::string host;
-    long pid = 0;
-    ASSERT_TRUE(journalStation(journalsIn(".").front(), host, pid)) << journalsIn(".").front();
+    long dead = 0;
+    ASSERT_TRUE(journalStation(journalsIn(".").front(), host, dead)) << journalsIn(".").front();
     const auto halfDone = snapshot();
     ChildProcess stalled([](ChildProcess& me) {
         setFileOpHook([&](const std::string&, FileOp op) {
@@ -1291,13 +1292,13 @@ TEST_F(Journal, AStalledRollbackIsWaitedForOnlyUpToTheBoundAndNamesTheWorkstatio
         ADD_FAILURE() << "the wait did not end at its bound";
     } catch (const RtError& e) {
         EXPECT_EQ(e.info().subCode, kWaitCancelled);
-        EXPECT_NE(e.info().description.find("Arbeitsplatz " + host + " (Prozess " + std::to_string(pid) + ")"),
+        EXPECT_NE(e.info().description.find("Arbeitsplatz " + host + " (Prozess " + std::to_string(stalled.pid()) + ")"),
                   std::string::npos)
             << e.info().description;
     }
     ASSERT_EQ(clerk.asked.size(), 1u);
     EXPECT_EQ(clerk.asked[0].host, host);
-    EXPECT_EQ(clerk.asked[0].pid, pid);
+    EXPECT_EQ(clerk.asked[0].pid, stalled.pid()) << "the dead workstation is " << dead;
     EXPECT_GT(clerk.rounds, 1) << "told while it waits";
     EXPECT_GE(clerk.overs, 1);
     EXPECT_TRUE(othersGoOn) << "the wait holds the journal watch";
@@ -1311,6 +1312,8 @@ TEST_F(Journal, AStalledRollbackIsWaitedForOnlyUpToTheBoundAndNamesTheWorkstatio
     EXPECT_TRUE(journalsIn(".").empty());
     EXPECT_EQ(snapshot(), before_);
     expectIndexesMatchScan();
+    for (const auto& e : fs::directory_iterator("."))
+        EXPECT_EQ(e.path().filename().string().find("rollback"), std::string::npos) << e.path();
 }
 
 // A save undone by another workstation is told to the interrupted one: the workstation whose

@@ -1,0 +1,89 @@
+#include "platform/rdd/rollback_holder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+#include "platform/rdd/file_handle.h"
+#include "platform/rdd/journal_internal.h"
+#include "platform/rdd/station_waits.h"
+
+namespace zev::rdd {
+
+namespace {
+
+constexpr const char* kNotePrefix = ".zevrollback-";
+constexpr const char* kNoteHead = "ZEVROLLBACK 1";
+constexpr size_t kMaxNoteBytes = 128;
+
+// The note's path beside the journal; "" when the journal's name is not one.
+std::string notePath(const std::string& journalPath) {
+    const std::string name = journalNoteName(journalPath, kNotePrefix);
+    if (name.empty()) return {};
+    const size_t slash = journalPath.rfind('/');
+    return (slash == std::string::npos ? std::string() : journalPath.substr(0, slash + 1)) + name;
+}
+
+}  // namespace
+
+RollbackHolder::RollbackHolder(const std::string& journalPath) {
+    const std::string path = notePath(journalPath);
+    if (path.empty()) return;
+    const size_t slash = path.rfind('/');
+    std::string temp = slash == std::string::npos ? "." + path + ".XXXXXX"
+                                                  : path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return;
+    ::fchmod(fd, 0644);  // read by the other workstations, whoever runs them
+    const std::string text = std::string(kNoteHead) + "\n" + jrnl::workstation() + "\n";
+    // Held before it has its name, so no reader ever finds it there unheld; it replaces the
+    // note of a workstation that died in the same rollback.
+    if (!holdAsOpen(fd) || ::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()) ||
+        ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
+    path_ = path;
+}
+
+RollbackHolder::~RollbackHolder() {
+    if (fd_ < 0) return;
+    ::unlink(path_.c_str());
+    ::close(fd_);
+}
+
+bool rollbackHolder(const std::string& journalPath, std::string& host, long& pid) {
+    const std::string path = notePath(journalPath);
+    std::string text;
+    bool held = false;
+    if (path.empty() || !readNote(path, kMaxNoteBytes, text, &held) || !held) return false;
+    std::istringstream in(text);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines.size() == 2 && lines[0] == kNoteHead && parseWorkstation(lines[1], host, pid);
+}
+
+void removeLeftHolderNotes(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        const std::string n = e.path().filename().string();
+        // A note's temporary file whose writer died before it had its name.
+        if (n.starts_with(std::string(".") + kNotePrefix)) {
+            if (!isFileHeld(e.path().string())) fs::remove(e.path(), ec);
+            continue;
+        }
+        if (!n.starts_with(kNotePrefix) || !n.ends_with(".txt")) continue;
+        const std::string body = n.substr(std::string(kNotePrefix).size(), n.size() - std::string(kNotePrefix).size() - 4);
+        if (fs::exists(dir + "/" + jrnl::kJournalPrefix + body + ".jnl", ec) || isFileHeld(e.path().string())) continue;
+        fs::remove(e.path(), ec);
+    }
+}
+
+}  // namespace zev::rdd
