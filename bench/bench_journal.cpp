@@ -14,9 +14,11 @@
 // rounds), the kinds taken in turn round by round.
 //
 // Then, in network mode, the look for journals left by a workstation that is gone, which
-// every lock of a table, index or memo file makes: the same save and a field write as an
-// editor makes it (record locked, field put, unlocked) with the look and without it, in turn
-// round by round, in a directory of 150 further files (as an installation's).
+// every lock of a table, index or memo file and every read of a shared record makes: the
+// same save, a field write as an editor makes it (record locked, field put, unlocked) and a
+// browse of 1,000 rows (a seek, then row by row in index order, four fields of each read)
+// with the look and without it, in turn round by round, in a directory of 150 further files
+// (as an installation's).
 //
 //   bench_journal [directory] [saves] [rewrites] [appends]   defaults: 40 saves, 20, 10
 #include <unistd.h>
@@ -130,13 +132,28 @@ void fieldWrites(bool shared) {
     lines.unlock();
 }
 
-// The save and the locked field write with the look for left journals and without it.
+// A browse of 1,000 rows of the lines in the order of their first index, from an order on.
+void browse(WorkArea& lines, uint32_t order) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%6u", order);
+    lines.seek(Value(key), true);
+    double sum = 0;
+    for (int i = 0; i < 1000 && !lines.eof(); ++i) {
+        sum += lines.fieldGet(1).n() + lines.fieldGet(2).n() + lines.fieldGet(4).n();
+        sum += double(lines.fieldGet(3).str().size());
+        lines.skip(1);
+    }
+    if (sum < 0) std::printf("%f\n", sum);  // keeps the reads
+}
+
+// The save, the locked field write and the browse with the look for left journals and
+// without it.
 void leftJournalLook(Save& save, int saves) {
     for (int i = 0; i < 150; ++i) std::fclose(std::fopen(("andere" + std::to_string(i) + ".dbf").c_str(), "w"));
     Workspace& ws = workspace();
     WorkArea& lines = ws.area(1);
     constexpr int kPerRound = 200;
-    std::vector<double> saveMs[2], writeUs[2];
+    std::vector<double> saveMs[2], writeUs[2], browseMs[2];
     int n = 0;
     for (int i = 0; i < saves; ++i)
         for (int look = 0; look < 2; ++look) {
@@ -154,12 +171,17 @@ void leftJournalLook(Save& save, int saves) {
                 lines.unlock();
             }
             writeUs[look].push_back(ms(t0, Clock::now()) * 1000.0 / kPerRound);
+            t0 = Clock::now();
+            browse(lines, 1 + static_cast<uint32_t>(i * 97 % (kOrders - 100)));
+            browseMs[look].push_back(ms(t0, Clock::now()));
         }
     journal::stopWatching();
-    std::printf("network, look for left journals at every lock: save without %.2f ms, with %.2f ms (%.2fx); "
-                "field write (lock, put, unlock) without %.2f us, with %.2f us (%.2fx); %d rounds; load %s\n",
+    std::printf("network, look for left journals at every lock and shared read: save without %.2f ms, with %.2f ms "
+                "(%.2fx); field write (lock, put, unlock) without %.2f us, with %.2f us (%.2fx); browse of 1,000 rows "
+                "without %.2f ms, with %.2f ms (%.2fx); %d rounds; load %s\n",
                 median(saveMs[0]), median(saveMs[1]), median(saveMs[1]) / median(saveMs[0]), median(writeUs[0]),
-                median(writeUs[1]), median(writeUs[1]) / median(writeUs[0]), saves, loadAverage().c_str());
+                median(writeUs[1]), median(writeUs[1]) / median(writeUs[0]), median(browseMs[0]), median(browseMs[1]),
+                median(browseMs[1]) / median(browseMs[0]), saves, loadAverage().c_str());
 }
 
 }  // namespace

@@ -1,25 +1,35 @@
-// What a clerk waits for in network mode (the tables opened shared, as two workstations have
-// them), in one run with the three taken in turn round by round: a field write as the editor
-// makes it (the record locked, one field put, unlocked), an invoice save (under a journal:
-// ten lines of an order rewritten, two appended with their index entries and a memo, the
-// order's total set) and a browse of 1,000 rows (a seek, then row by row in index order,
-// four fields of each read). Prints best, median and worst, and one "figure <name> <median>"
-// line per figure for bench/compare_builds.sh, which runs this program of two builds in
-// turn on the same tables (e.g. before and after a change of the engine's locks).
+// What a clerk waits for, in one run with everything taken in turn round by round: a field
+// write as the editor makes it, in local mode (the tables opened exclusively) and in network
+// mode (opened shared, as two workstations have them): the record locked, one field put,
+// what it wrote put on the disk where the engine does so, unlocked; and in network mode an
+// invoice save (under a journal: ten lines of an order rewritten, two appended with their
+// index entries and a memo, the order's total set) and a browse of 1,000 rows (a seek, then
+// row by row in index order, four fields of each read).
 //
-// The tables are made in the directory when it holds none (default: a new one under /tmp,
-// on the disk whose syncs a save pays for) and kept; only the engine's calls of every
-// version are used, so the program builds at older commits as well.
+// Each figure is printed beside its floor (bench_calls.h): the same locks, reads, writes and
+// syncs of the table, index and memo files, made again with nothing between them, taken
+// from one run of the same thing in the same round. The network figures are printed with
+// the look for saves of workstations that are gone (at every lock and shared read) and with
+// that look off, taken in turn.
+//
+// Prints best, median and worst, and one "figure <name> <median>" line per figure for
+// bench/compare_builds.sh, which runs this program of two builds in turn on the same tables
+// (e.g. before and after a change of the engine). The tables are made in the directory when
+// it holds none (default: a new one under /tmp, on the disk whose syncs a save pays for) and
+// kept; only the engine's calls of every version are used, so the program builds at older
+// commits as well.
 //
 //   bench_network [directory] [rounds]   defaults: a new directory, 15 rounds
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_calls.h"
 #include "bench_tables.h"
 #include "bench_util.h"
 #include "platform/rdd/journal.h"
@@ -34,31 +44,58 @@ namespace {
 constexpr int kWritesPerRound = 50;
 constexpr int kBrowseRows = 1000;
 
+const std::vector<std::string> kFiles = {"lines.dbf",  "lines.dbt",  "linesn.ntx",
+                                         "linest.ntx", "orders.dbf", "ordersn.ntx"};
+
+// The editor's write of one field: the record locked, the field put, what the area wrote
+// synced where the engine offers it (builds without it leave the write to the next sync),
+// unlocked.
+template <class Area>
+void editorWrite(Area& area, uint32_t recno, const Value& v) {
+    area.goTo(recno);
+    area.lockRecord(recno);
+    area.fieldPut(4, v);
+    if constexpr (requires { area.syncWritten(); }) area.syncWritten();
+    area.unlock();
+}
+
+// A figure beside its floor: the thing timed, then one run of it taken and its calls made
+// again `repeat` times; both per run of the thing, the floor in milliseconds times `scale`.
+struct Figure {
+    Series timed, floor;
+    std::string floorText;
+    void add(double took, const std::function<void()>& once, int repeat, double scale = 1) {
+        timed.add(took);
+        CallFloor f(kFiles);
+        f.capture(once);
+        floorText = f.text();
+        double sum = 0;
+        for (int i = 0; i < repeat; ++i) sum += f.replay();
+        floor.add(sum / repeat * scale);
+    }
+};
+
 struct Rounds {
     std::mt19937 rng{11};
     int n = 0;
 
+    uint32_t anyLine() { return 1 + rng() % kLines; }
+
     // Microseconds per field write.
-    double fieldWrites() {
+    void fieldWrites(Figure& fig) {
         WorkArea& lines = workspace().area(1);
         const auto t0 = Clock::now();
-        for (int i = 0; i < kWritesPerRound; ++i, ++n) {
-            const uint32_t r = 1 + rng() % kLines;
-            lines.goTo(r);
-            lines.lockRecord(r);
-            lines.fieldPut(4, Value((n % 100000) / 100.0));
-            lines.unlock();
-        }
-        return ms(t0, Clock::now()) * 1000.0 / kWritesPerRound;
+        for (int i = 0; i < kWritesPerRound; ++i, ++n) editorWrite(lines, anyLine(), Value((n % 100000) / 100.0));
+        const double us = ms(t0, Clock::now()) * 1000.0 / kWritesPerRound;
+        const uint32_t r = anyLine();
+        fig.add(us, [&] { editorWrite(lines, r, Value((++n % 100000) / 100.0)); }, kWritesPerRound, 1000.0);
     }
 
-    // Milliseconds of one save.
-    double invoiceSave() {
+    void saveOnce() {
         Workspace& ws = workspace();
         WorkArea& lines = ws.area(1);
         WorkArea& orders = ws.area(2);
         const uint32_t order = 1 + rng() % (kLines / 10 - 1);
-        const auto t0 = Clock::now();
         {
             Transaction t("Rechnung");
             for (uint32_t z = 0; z < 10; ++z) {
@@ -80,14 +117,18 @@ struct Rounds {
         }
         lines.unlock();
         orders.unlock();
-        return ms(t0, Clock::now());
     }
 
-    // Milliseconds of a browse of 1,000 rows in the order of the first index.
-    double browse() {
-        WorkArea& lines = workspace().area(1);
+    // Milliseconds of one save.
+    void invoiceSave(Figure& fig) {
         const auto t0 = Clock::now();
-        const uint32_t from = 1 + rng() % (kLines / 10 - kBrowseRows / 10);
+        saveOnce();
+        const double took = ms(t0, Clock::now());
+        fig.add(took, [&] { saveOnce(); }, 3);
+    }
+
+    double browseOnce(uint32_t from) {
+        WorkArea& lines = workspace().area(1);
         lines.seek(Value(strOrder(from)), true);
         double sum = 0;
         for (int i = 0; i < kBrowseRows && !lines.eof(); ++i) {
@@ -95,9 +136,17 @@ struct Rounds {
             sum += double(lines.fieldGet(3).str().size());
             lines.skip(1);
         }
+        return sum;
+    }
+
+    // Milliseconds of a browse of 1,000 rows in the order of the first index.
+    void browse(Figure& fig) {
+        const uint32_t from = 1 + rng() % (kLines / 10 - kBrowseRows / 10);
+        const auto t0 = Clock::now();
+        const double sum = browseOnce(from);
         const double took = ms(t0, Clock::now());
         if (sum < 0) std::printf("%f\n", sum);  // keeps the reads
-        return took;
+        fig.add(took, [&] { browseOnce(from); }, 3);
     }
 
     static std::string strOrder(uint32_t order) {
@@ -106,6 +155,16 @@ struct Rounds {
         return b;
     }
 };
+
+void look(bool on) {
+    if (on) rollBackLeftJournals(".");  // a workstation's start: it watches the directory's journals
+    else journal::stopWatching();
+}
+
+void print(const char* what, const char* unit, const char* format, const Figure& f) {
+    std::printf("  %s, %s: %s; floor (%s) %s\n", what, unit, f.timed.text(format).c_str(), f.floorText.c_str(),
+                f.floor.text(format).c_str());
+}
 
 }  // namespace
 
@@ -116,26 +175,45 @@ int main(int argc, char** argv) {
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
     if (dir.empty()) return 1;
     if (!fs::exists("lines.dbf")) makeOrderTables();
-    rollBackLeftJournals(".");  // a workstation's start: it watches the directory's journals
-    openOrderTables(true);
     Workspace& ws = workspace();
     Rounds r;
-    Series writes, saves, browses;
+    Figure localWrite, writes[2], saves[2], browses[2];  // [0]: the look off, [1]: on
     LoadSeen load;
     for (int i = 0; i < rounds; ++i) {
         load.note();
-        writes.add(r.fieldWrites());
-        saves.add(r.invoiceSave());
-        browses.add(r.browse());
+        look(false);
+        openOrderTables(false);
+        r.fieldWrites(localWrite);
+        ws.closeAll();
+        openOrderTables(true);
+        for (int on : {1, 0}) {
+            look(on);
+            r.fieldWrites(writes[on]);
+            r.invoiceSave(saves[on]);
+            r.browse(browses[on]);
+        }
+        ws.closeAll();
     }
+    look(false);
     load.note();
-    ws.closeAll();
-    std::printf("network mode, %d rounds, the three in turn, %s\n", rounds, load.text().c_str());
-    std::printf("  field write (lock, put, unlock), us: %s\n", writes.text("%.1f").c_str());
-    std::printf("  invoice save (10 lines rewritten, 2 appended, a total), ms: %s\n", saves.text("%.2f").c_str());
-    std::printf("  browse of %d rows in index order, ms: %s\n", kBrowseRows, browses.text("%.2f").c_str());
-    std::printf("figure field_write_us %.2f\nfigure invoice_save_ms %.3f\nfigure browse_1000_ms %.3f\n",
-                writes.median(), saves.median(), browses.median());
+    std::printf("%d rounds, all taken in turn, %s\n", rounds, load.text().c_str());
+    print("local mode, field write (put, synced)", "us", "%.1f", localWrite);
+    for (int on : {1, 0}) {
+        std::printf("network mode, the look for saves of workstations that are gone %s:\n", on ? "on" : "off");
+        print("field write (lock, put, synced, unlock)", "us", "%.1f", writes[on]);
+        print("invoice save (10 lines rewritten, 2 appended, a total)", "ms", "%.2f", saves[on]);
+        print("browse of 1,000 rows in index order", "ms", "%.2f", browses[on]);
+    }
+    auto figure = [](const char* name, const Figure& f) {
+        std::printf("figure %s %.3f\nfigure %s_floor %.3f\n", name, f.timed.median(), name, f.floor.median());
+    };
+    figure("write_local_us", localWrite);
+    figure("write_net_us", writes[1]);
+    figure("write_net_nolook_us", writes[0]);
+    figure("save_net_ms", saves[1]);
+    figure("save_net_nolook_ms", saves[0]);
+    figure("browse_net_ms", browses[1]);
+    figure("browse_net_nolook_ms", browses[0]);
     if (own) fs::remove_all(dir);
     return 0;
 }

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Runs bench_network of two builds in turn on the same tables and prints, for each figure,
-# the median of each build's runs and their ratio (new to old). The older build is made at
+# Runs bench_network of two builds in turn on the same tables and prints, for each figure
+# (each beside its floor), the median of each build's runs and their ratio (new to old). The older build is made at
 # COMMIT in a work tree of its own (the benchmark's source copied in, as it uses only the
 # engine's calls that every version has); the newer one is this tree's build.
 #
@@ -24,11 +24,14 @@ dir=${4:-$new_build/bench_network_data}
 if [ ! -d "$old_tree" ]; then
     git -C "$here" worktree add --detach "$old_tree" "$commit" >/dev/null
 fi
-cp "$here/bench/bench_network.cpp" "$here/bench/bench_tables.h" "$here/bench/bench_util.h" "$old_tree/bench/"
+cp "$here/bench/bench_network.cpp" "$here/bench/bench_calls.cpp" "$here/bench/bench_calls.h" \
+    "$here/bench/bench_tables.h" "$here/bench/bench_util.h" "$old_tree/bench/"
 if ! grep -q bench_network "$old_tree/bench/CMakeLists.txt"; then
-    printf '%s\n' 'if(TARGET zev_rdd)' '  add_executable(bench_network bench_network.cpp)' \
+    printf '%s\n' 'if(TARGET zev_rdd)' '  add_executable(bench_network bench_network.cpp bench_calls.cpp)' \
         '  target_link_libraries(bench_network PRIVATE zev_rdd)' 'endif()' >>"$old_tree/bench/CMakeLists.txt"
 fi
+sed -i 's/add_executable(bench_network bench_network.cpp)/add_executable(bench_network bench_network.cpp bench_calls.cpp)/' \
+    "$old_tree/bench/CMakeLists.txt"
 if [ "${BUILD:-yes}" != no ]; then
     cmake -S "$old_tree" -B "$old_tree/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build "$old_tree/build" --target bench_network -j4 >/dev/null
@@ -56,6 +59,6 @@ awk '
         for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
         return a[int((m + 1) / 2)]
     }
-    END { for (f in names) { o = med("old " f); w = med("new " f); printf "  %-16s old %10.3f  new %10.3f  new/old %.2f\n", f, o, w, w / o } }
-' "$out"
+    END { for (f in names) { o = med("old " f); w = med("new " f); printf "  %-28s old %10.3f  new %10.3f  new/old %.2f\n", f, o, w, w / o } }
+' "$out" | sort
 rm -f "$out"

@@ -39,6 +39,11 @@ int evalCommand(int argc, char** argv) {
     zev::PrivateFrame frame;  // variables the expression assigns end with the command
     try {
         zev::Value v = zev::macro::eval(zev::fromUtf8(argv[2]));
+#ifdef ZEVTOOL_HAS_DATA
+        // The tables are closed here, not by the end of the process, so that a failed write
+        // or sync of what the expression changed is told.
+        zev::rdd::workspace().closeAll();
+#endif
         std::cout << zev::toUtf8(zev::macro::displayText(v)) << "\n";
         return 0;
     } catch (const zev::RtError& e) {

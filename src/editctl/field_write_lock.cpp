@@ -20,12 +20,14 @@ Value selectedWorkArea() {
 }
 
 FieldWriteLock::FieldWriteLock(const Value& workArea) {
-    if (!networkInstallation()) return;
     rdd::Workspace& ws = rdd::workspace();
     area_ = workArea.isNum() ? static_cast<int>(workArea.n()) : ws.currentArea();
-    if (area_ < 1 || area_ > rdd::Workspace::kAreas) return;
+    if (area_ < 1 || area_ > rdd::Workspace::kAreas) {
+        area_ = 0;
+        return;
+    }
     rdd::WorkArea& wa = ws.area(area_);
-    if (!wa.used()) return;
+    if (!networkInstallation() || !wa.used()) return;
     recno_ = wa.recNo();
     const auto locks = wa.lockList();
     const bool fileLocked = wa.holdsLock() && locks.empty();
@@ -40,6 +42,12 @@ FieldWriteLock::FieldWriteLock(const Value& workArea) {
     ws.select(area_);
     Satzsp(vars::get("oCB"));
     took_ = true;
+}
+
+void FieldWriteLock::done() {
+    if (area_ == 0) return;
+    rdd::WorkArea& wa = rdd::workspace().area(area_);
+    if (wa.used()) wa.syncWritten();
 }
 
 FieldWriteLock::~FieldWriteLock() {

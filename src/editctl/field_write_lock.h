@@ -1,8 +1,10 @@
-// The record lock around one write of an entry field in a network installation (global
-// setting cLon beginning with "N"). The lock is taken on the current record of the work
-// area the field writes to, waiting behind the lock notice until it is granted, and only a
-// lock taken here is released again afterwards: a record the caller had locked before stays
-// locked.
+// One write of an entry field into its work area. In a network installation (global setting
+// cLon beginning with "N") it runs under the record lock of the area's current record, taken
+// waiting behind the lock notice until it is granted; only a lock taken here is released
+// again afterwards: a record the caller had locked before stays locked. done() puts what the
+// write changed on the disk (record, memo, index entries), as a save does, before the lock
+// goes: an edit the clerk has left survives a power cut, and a failed write or sync is an
+// error of the field's write.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,8 @@ public:
     FieldWriteLock& operator=(const FieldWriteLock&) = delete;
 
     bool tookLock() const { return took_; }
+    // After the write: writes and syncs what the area has changed.
+    void done();
 
 private:
     int area_ = 0;

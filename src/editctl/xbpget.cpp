@@ -177,7 +177,10 @@ Value XbpGet::GetData(bool lSetOriginal) {
     }
     {
         FieldWriteLock lock(workArea);
-        if (dataLink.isBlock()) value = evalBlock(dataLink, {value});
+        if (dataLink.isBlock()) {
+            value = evalBlock(dataLink, {value});
+            lock.done();
+        }
     }
     stored_ = value;
     if (lSetOriginal) original_ = value;

@@ -40,6 +40,7 @@ void MMle::killInputFocus(const Value& mp1, const Value& mp2) {
     if (changed && editable() && bound && dataLink.isBlock()) {
         editctl::FieldWriteLock lock{Value(area_)};
         getData();
+        lock.done();
     }
     XbpMLE::killInputFocus(mp1, mp2);
 }

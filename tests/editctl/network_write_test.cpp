@@ -1,11 +1,16 @@
 // Writing an entry field in a network installation: the record is locked around the write,
 // in the work area the field writes to, and only a lock taken for the write is released.
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "editctl/field_write_lock.h"
 #include "editctl/xbpgetcolumn.h"
 #include "editctl_fixture.h"
 #include "platform/rdd/dbf_file.h"
+#include "platform/rdd/journal.h"
+#include "platform/rt/error.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/functions.h"
 #include "platform/rt/hooks.h"
@@ -164,6 +169,61 @@ TEST_F(NetworkWrite, EditableColumnWritesItsOwnArea) {
     EXPECT_TRUE(ws().area(1).lockList().empty());
     EXPECT_EQ(ws().currentArea(), 1);
     browse->destroy();
+}
+
+// A field the clerk leaves puts its edit on the disk at once, as a save does, in a network
+// and in a single-user installation: the table is synced with the edit already in it (in a
+// network installation while the record is still locked); a sync that fails is an error of
+// the field's write, not a silence until the program ends.
+TEST_F(NetworkWrite, TheEditOfAFieldLeftIsOnTheDisk) {
+    struct HookReset {
+        ~HookReset() { rdd::setFileOpHook({}); }
+    } reset;
+    auto fileHas = [](const std::string& text) {
+        std::ifstream in("kunden.dbf", std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str().find(text) != std::string::npos;
+    };
+    auto f = kundenField();
+    addField(Value("x"));
+    startController(1);
+    settle();
+    for (const char* cLon : {"N", "S"}) {
+        SCOPED_TRACE(cLon);
+        frame.declare("cLon", Value(cLon));
+        if (cLon[0] == 'S') {  // a single-user installation opens its tables exclusively
+            ws().select(1);
+            ASSERT_TRUE(ws().use(false, "kunden", {}, false));
+        }
+        const std::string typed = std::string("Ed") + cLon;
+        int syncedWithEdit = 0;
+        bool lockedAtSync = false;
+        rdd::setFileOpHook([&](const std::string& path, rdd::FileOp op) {
+            if (op == rdd::FileOp::sync && fs::path(path).filename() == "kunden.dbf" && fileHas(typed)) {
+                ++syncedWithEdit;
+                lockedAtSync = !ws().area(1).lockList().empty();
+            }
+            return 0;
+        });
+        SetAppFocus(f);
+        settle();
+        keys({typed[0], typed[1], typed[2], xbeK_TAB});
+        rdd::setFileOpHook({});
+        EXPECT_NE(ws().area(1).fieldGet(1).str().find(typed), std::string::npos) << ws().area(1).fieldGet(1).str();
+        EXPECT_EQ(syncedWithEdit, 1) << "the edit is synced when the field is left";
+        EXPECT_EQ(lockedAtSync, cLon[0] == 'N') << "synced before the record lock goes";
+    }
+    rdd::setFileOpHook([](const std::string& path, rdd::FileOp op) {
+        return op == rdd::FileOp::sync && fs::path(path).filename() == "kunden.dbf" ? EIO : 0;
+    });
+    f->SetData(Value(padded("Fehler", 10)));
+    try {
+        f->GetData();
+        ADD_FAILURE() << "a failed sync of the field's write was not told";
+    } catch (const RtError& e) {
+        EXPECT_EQ(e.info().genCode, EG_WRITE);
+    }
 }
 
 TEST_F(NetworkWrite, SingleUserInstallationTakesNoLock) {

@@ -5,6 +5,7 @@
 
 #include "platform/base/cp850.h"
 #include "platform/macro/errors.h"
+#include "platform/macro/limits.h"
 #include "platform/macro/expr.h"
 #include "platform/macro/nodes.h"
 #include "platform/rt/functions.h"
@@ -79,7 +80,9 @@ ExprPtr compile(std::string_view text) {
     return e;
 }
 
-Value eval(const ExprPtr& e) { return plain(e->eval()); }
+Value eval(const ExprPtr& e) {
+    return withinMemory("EVAL", [&] { return plain(e->eval()); });
+}
 
 Value eval(std::string_view text) { return eval(compile(text)); }
 
@@ -102,7 +105,7 @@ BlockPtr compileBlock(std::string_view text) {
     ExprPtr e = compile(text);
     if (!text.empty() && text[0] == '{' && dynamic_cast<const BlockLit*>(e->root().get()))
         return eval(e).block();
-    return std::make_shared<NativeBlock>([e](Args&) { return plain(e->eval()); });
+    return std::make_shared<NativeBlock>([e](Args&) { return eval(e); });
 }
 
 std::string typeOf(std::string_view text) {

@@ -1,6 +1,7 @@
 // Literals, lists, arrays, code blocks, block parameters and the places assignments write.
 #include "platform/base/cp850.h"
 #include "platform/macro/errors.h"
+#include "platform/macro/limits.h"
 #include "platform/macro/nodes.h"
 #include "platform/rt/stack_guard.h"
 #include "platform/rt/hooks.h"
@@ -103,6 +104,7 @@ Value StringMacro::eval() const {
 }
 
 Value ArrayLit::eval() const {
+    checkArrayBudget(items_.size(), "{}");
     std::vector<Value> v;
     v.reserve(items_.size());
     for (const NodePtr& n : items_) v.push_back(plain(n->eval()));
@@ -157,7 +159,7 @@ public:
             }
         }
         EnvScope scope(std::move(env));
-        return plain(evalNamed(*body_));
+        return withinMemory("EVAL", [&] { return plain(evalNamed(*body_)); });
     }
 
     std::string text() const override { return src_->text.substr(b_, e_ - b_); }

@@ -79,8 +79,8 @@ Value CallNode::eval() const {
         if (!fn_) noFunction(name_, text());
     }
     CallArgs a(args_, buffer_);
-    Value result = naming(*this, [&] { return (*fn_)(a.args()); });
-    checkTextBudget(upper_.c_str());
+    Value result = naming(*this, [&] { return withinMemory(upper_.c_str(), [&] { return (*fn_)(a.args()); }); });
+    checkBudgets(upper_.c_str());
     return result;
 }
 
@@ -93,8 +93,8 @@ Value MacroCallNode::eval() const {
     const NativeFn* fn = Functions::find(name);
     if (!fn) noFunction(name, text());
     CallArgs a(args_, buffer_);
-    Value result = naming(*this, [&] { return (*fn)(a.args()); });
-    checkTextBudget("&");
+    Value result = naming(*this, [&] { return withinMemory("&", [&] { return (*fn)(a.args()); }); });
+    checkBudgets("&");
     return result;
 }
 

@@ -16,11 +16,20 @@ using namespace zev::literals;
 
 size_t elementCount(long long n, const char* fn) {
     checkElements(n, fn);
-    return static_cast<size_t>(n < 0 ? 0 : n);
+    const size_t count = static_cast<size_t>(n < 0 ? 0 : n);
+    checkArrayBudget(count, fn);
+    return count;
 }
 
 std::vector<Value>& items(const Args& a, const char* fn, int subCode) {
     return need(a, 0, 'A', subCode, fn).arr()->items;
+}
+
+// Resizes an array in place within the budget of all arrays.
+void growTo(Array& arr, size_t n, const char* fn) {
+    if (n > arr.items.capacity()) checkArrayBudget(n - arr.items.size(), fn);
+    arr.items.resize(n);
+    arr.recount();
 }
 
 // The range [first, last) of `n` elements from the 1-based start, cut to the array.
@@ -72,6 +81,7 @@ public:
         checkStackReserve("ACLONE");
         copied_ += static_cast<long long>(src->items.size());
         checkElements(copied_, "ACLONE");
+        checkArrayBudget(src->items.size(), "ACLONE");
         open_.push_back(src.get());
         std::vector<Value> copy;
         copy.reserve(src->items.size());
@@ -141,14 +151,18 @@ Value evalFn(Args& a) {
 void registerArrayFunctions() {
     def("Array", [](Args& a) { return newArray(a, 0); });
     def("AAdd", [](Args& a) {
-        auto& v = items(a, "AADD", 1123);
-        checkElements(static_cast<long long>(v.size()) + 1, "AADD");
-        v.push_back(a[1]);
+        Array& arr = *need(a, 0, 'A', 1123, "AADD").arr();
+        checkElements(static_cast<long long>(arr.items.size()) + 1, "AADD");
+        if (arr.items.size() == arr.items.capacity()) checkArrayBudget(arr.items.size() + 1, "AADD");
+        arr.items.push_back(a[1]);
+        arr.recount();
         return a[1];
     });
     def("ASize", [](Args& a) {
-        auto& v = items(a, "ASIZE", 2023);
-        v.resize(elementCount(toCount(optNum(a, 1, 0)), "ASIZE"));
+        Array& arr = *need(a, 0, 'A', 2023, "ASIZE").arr();
+        long long n = toCount(optNum(a, 1, 0));
+        checkElements(n, "ASIZE");
+        growTo(arr, static_cast<size_t>(n < 0 ? 0 : n), "ASIZE");
         return a[0];
     });
     def("ADel", [](Args& a) {

@@ -297,6 +297,11 @@ void DbfFile::commit() {
     }
 }
 
+void DbfFile::unsyncedFiles(std::vector<FileHandle*>& out) {
+    if (file_.unsynced()) out.push_back(&file_);
+    if (memo_ && memo_->handle().unsynced()) out.push_back(&memo_->handle());
+}
+
 bool DbfFile::lockRecord(uint32_t recno) {
     if (!mode_.shared || fileLocked_) return true;
     return file_.tryLock(lockoff::record(recno), 1, true);

@@ -82,6 +82,8 @@ public:
     // Writes buffered records and the header; commit also forces them to disk.
     void flush();
     void commit();
+    // Adds the table's and memo's handles that wrote since their last sync.
+    void unsyncedFiles(std::vector<FileHandle*>& out);
     // Drops every record held in memory, written or not, and takes the record count from
     // the file: after a rollback put the file back.
     void forgetCache();

@@ -187,7 +187,7 @@ FileHandle::~FileHandle() { close(); }
 
 FileHandle::FileHandle(FileHandle&& o) noexcept
     : fd_(o.fd_), lockFd_(o.lockFd_), path_(std::move(o.path_)), writable_(o.writable_), temporary_(o.temporary_),
-      journaled_(o.journaled_), watched_(o.watched_), dev_(o.dev_), ino_(o.ino_) {
+      journaled_(o.journaled_), watched_(o.watched_), unsynced_(o.unsynced_), dev_(o.dev_), ino_(o.ino_) {
     journal::handleMoved(o, *this);
     noteMoved(&o, this);
     o.fd_ = -1;
@@ -206,6 +206,7 @@ FileHandle& FileHandle::operator=(FileHandle&& o) noexcept {
         temporary_ = o.temporary_;
         journaled_ = o.journaled_;
         watched_ = o.watched_;
+        unsynced_ = o.unsynced_;
         dev_ = o.dev_;
         ino_ = o.ino_;
         journal::handleMoved(o, *this);
@@ -356,6 +357,7 @@ void FileHandle::writeAll(uint64_t off, const void* buf, size_t n) {
 
 void FileHandle::writeNow(uint64_t off, const void* buf, size_t n) {
     checkSize(off + n, true);
+    unsynced_ = true;
     if (int err = journal::hookVerdict(path_, FileOp::write)) writeError(err, "Schreibfehler");
     size_t done = 0;
     auto* p = static_cast<const char*>(buf);
@@ -399,6 +401,7 @@ void FileHandle::truncate(uint64_t n) {
 }
 
 void FileHandle::truncateNow(uint64_t n) {
+    unsynced_ = true;
     if (int err = journal::hookVerdict(path_, FileOp::truncate)) writeError(err, "Schreibfehler");
     if (::ftruncate(fd_, static_cast<off_t>(n)) != 0) writeError(errno, "Schreibfehler");
 }
@@ -411,6 +414,7 @@ void FileHandle::sync() {
 void FileHandle::syncNow() {
     if (int err = journal::hookVerdict(path_, FileOp::sync)) writeError(err, "Schreibfehler");
     if (::fdatasync(fd_) != 0) writeError(errno, "Schreibfehler");
+    unsynced_ = false;
 }
 
 void FileHandle::syncAll(const std::vector<FileHandle*>& files) {
@@ -432,6 +436,8 @@ void FileHandle::syncAll(const std::vector<FileHandle*>& files) {
     }
     errs[0] = ::fdatasync(files[0]->fd_) != 0 ? errno : 0;
     for (std::thread& t : threads) t.join();
+    for (size_t i = 0; i < files.size(); ++i)
+        if (!errs[i]) files[i]->unsynced_ = false;
     for (size_t i = 0; i < files.size(); ++i)
         if (errs[i]) files[i]->writeError(errs[i], "Schreibfehler");
 }

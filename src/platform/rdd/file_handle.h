@@ -71,6 +71,8 @@ public:
     void truncate(uint64_t n);
     // A file the running transaction changed is synced when it commits.
     void sync();
+    // Whether this handle wrote or truncated the file since its last sync that succeeded.
+    bool unsynced() const { return unsynced_; }
 
     // The file itself, past any changes a transaction holds (the journal's own work).
     // once: a single read, which may come back short before the file's end.
@@ -136,6 +138,7 @@ private:
     bool temporary_ = false;  // erased on close until renamed
     bool journaled_ = false;
     bool watched_ = false;
+    bool unsynced_ = false;
     uint64_t dev_ = 0, ino_ = 0;
 };
 

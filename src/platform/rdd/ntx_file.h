@@ -44,6 +44,7 @@ public:
 
     void lock();
     void unlock();
+    FileHandle& handle() { return file_; }
 
     bool first(NtxCursor& c);
     bool last(NtxCursor& c);

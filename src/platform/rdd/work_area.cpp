@@ -93,7 +93,7 @@ void WorkArea::close() {
         WorkArea& a;
         ~Reset() { a.forgetTable(); }
     } reset{*this};
-    goCold();
+    syncWritten();
 }
 
 void WorkArea::forgetTable() {
@@ -259,15 +259,19 @@ void WorkArea::goCold() {
 
 // A write that fails leaves the record and its index entries as they were (and the area
 // shows the record as it is stored).
-void WorkArea::wholeOrNot(const std::function<void()>& change) {
+void WorkArea::wholeOrNot(const std::function<void()>& change, bool appending) {
     const uint32_t recno = recno_;
     try {
         journal::underMemoryJournal(change, shared());
     } catch (const RtError& e) {
         if (e.info().genCode != EG_WRITE || journal::active()) throw;
-        fail(EG_WRITE, 1011,
-             "Schreibfehler: Satz "_cp + std::to_string(recno) +
-                 " nicht gespeichert, Satz und Indexe sind unverändert ("_cp + e.info().description + ")",
+        // The rollback has put the table's record count back: the new record would have been
+        // the next one.
+        const std::string what = appending ? "Schreibfehler: neuer Satz "_cp + std::to_string(table_->recordCount() + 1) +
+                                                 " nicht gespeichert, Tabelle und Indexe sind unverändert ("_cp
+                                           : "Schreibfehler: Satz "_cp + std::to_string(recno) +
+                                                 " nicht gespeichert, Satz und Indexe sind unverändert ("_cp;
+        fail(EG_WRITE, 1011, what + e.info().description + ")",
              e.info().fileName.empty() ? table_->path() : e.info().fileName);
     }
 }
@@ -290,7 +294,7 @@ bool WorkArea::appendRaw(const std::string& record) {
     };
     // The new record with its index entries is one change.
     if (bulk_) append();
-    else wholeOrNot(append);
+    else wholeOrNot(append, true);
     return added;
 }
 
@@ -323,6 +327,18 @@ void WorkArea::commit() {
     if (!table_) return;
     goCold();
     if (!table_->readOnly()) table_->commit();
+}
+
+void WorkArea::syncWritten() {
+    if (!table_ || table_->readOnly()) return;
+    goCold();
+    table_->flush();
+    if (journal::active()) return;
+    std::vector<FileHandle*> files;
+    table_->unsyncedFiles(files);
+    for (auto& o : orders_)
+        if (o->file().handle().unsynced()) files.push_back(&o->file().handle());
+    if (!files.empty()) FileHandle::syncAll(files);
 }
 
 void WorkArea::flushChanges() {

@@ -44,7 +44,8 @@ public:
     uint64_t opening() const { return opening_; }
 
     // Opens a table; false when another open conflicts (the area stays empty). A missing
-    // file is an error. Whatever the area held is closed first.
+    // file is an error. Whatever the area held is closed first. Closing writes and syncs
+    // what the area changed (syncWritten): a failed write or sync is an error there.
     bool use(const std::string& file, const std::string& alias, bool shared, bool readOnly);
     // Creates the table `file` with this structure and opens it exclusively, in one step (a
     // work copy whose existence tells other workstations it is in use): no other workstation
@@ -107,6 +108,10 @@ public:
     void deleteRecord();
     void recall();
     void commit();
+    // Writes a pending record change and syncs together the files of the table (table,
+    // memo, indexes) this area wrote since their last sync; nothing written costs nothing.
+    // A save's own writes are synced by the save.
+    void syncWritten();
     // Writes a pending record change and the table's buffered records (no sync).
     void flushChanges();
     // After a rollback put the files back: the record buffer, the table's buffered records
@@ -163,7 +168,8 @@ private:
     void beginChange(const char* operation);
     void goCold();
     // Runs one change of the record and its index entries whole or not at all.
-    void wholeOrNot(const std::function<void()>& change);
+    // `appending`: the change adds a new record, which is the one an error names.
+    void wholeOrNot(const std::function<void()>& change, bool appending = false);
     bool visible();
 
     // navigation helpers

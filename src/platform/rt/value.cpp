@@ -15,6 +15,9 @@ const ObjectPtr kNoObject;
 const VarCell kNoCell;
 const Value kNil;
 std::atomic<size_t> textBytes{0};
+std::atomic<size_t> heldArrayBytes{0};
+// An array's object and the control block of its shared pointer.
+constexpr size_t kArrayOverhead = sizeof(Array) + 2 * sizeof(void*) + 16;
 }  // namespace
 
 SharedText::SharedText(std::string s) : s_(std::move(s)) { recount(); }
@@ -33,6 +36,24 @@ void SharedText::recount() {
 }
 
 size_t sharedTextBytes() { return textBytes.load(std::memory_order_relaxed); }
+
+Array& Array::operator=(const Array& o) {
+    items = o.items;
+    recount();
+    return *this;
+}
+
+Array::~Array() { heldArrayBytes -= counted_; }
+
+void Array::recount() {
+    const size_t now = arrayBytesOf(items.capacity());
+    heldArrayBytes += now - counted_;  // wraps correctly when it shrinks
+    counted_ = now;
+}
+
+size_t arrayBytesOf(size_t n) { return kArrayOverhead + n * sizeof(Value); }
+
+size_t arrayBytes() { return heldArrayBytes.load(std::memory_order_relaxed); }
 
 void Value::setText(std::string s) {
     if (s.size() >= kSharedTextFrom) {

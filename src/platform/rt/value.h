@@ -5,7 +5,8 @@
 // A long text is held in one immutable buffer that every copy of the value shares (written
 // only when its one holder appends to it), so filling an array with one long string costs
 // the string once. The bytes of all such buffers are counted (sharedTextBytes()), so that
-// what builds strings can refuse to build more than a bound.
+// what builds strings can refuse to build more than a bound. The element slots of all
+// arrays are counted the same way (arrayBytes()).
 #pragma once
 
 #include <atomic>
@@ -160,12 +161,28 @@ private:
     std::variant<std::monostate, ArrayPtr, BlockPtr, ObjectPtr, VarCell, TextPtr> p_;
 };
 
+// An array's elements, counted in arrayBytes() while it lives. What grows `items` in place
+// calls recount() afterwards; an array built from a vector is counted as it is built.
 class Array {
 public:
-    Array() = default;
-    explicit Array(std::vector<Value> v) : items(std::move(v)) {}
+    Array() { recount(); }
+    explicit Array(std::vector<Value> v) : items(std::move(v)) { recount(); }
+    Array(const Array& o) : items(o.items) { recount(); }
+    Array& operator=(const Array& o);
+    ~Array();
+
+    void recount();
+
     std::vector<Value> items;
+
+private:
+    size_t counted_ = 0;
 };
+
+// The bytes an array of n elements holds (its slots and its own bookkeeping).
+size_t arrayBytesOf(size_t n);
+// The bytes held by all arrays of the whole process now.
+size_t arrayBytes();
 
 // Arguments of a call: count() is the classic PCount() (skipped arguments included).
 class Args {

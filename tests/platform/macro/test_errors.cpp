@@ -2,6 +2,9 @@
 #include "macro_test.h"
 #include "platform/base/cp850.h"
 #include "platform/macro/limits.h"
+#include "platform/rt/functions.h"
+
+#include <new>
 
 namespace zev::test {
 namespace {
@@ -223,6 +226,54 @@ TEST_F(Errors, LongStringsAreSharedAndAllTogetherStayWithinABudget) {
     }
     EXPECT_EQ(ev("a := Array(8), AEval(a, {|x, i| a[i] := Replicate('x', 1000000)}), Len(a[8])").n(), 1000000)
         << "below the budget strings are built as before";
+}
+
+// All arrays together stay within a budget (set small here) as the long strings do: arrays
+// built one after the other, by whatever builder, end in a run-time error before the memory
+// is gone, and what was built is given back; below it arrays are built as before.
+TEST_F(Errors, AllArraysTogetherStayWithinABudget) {
+    const size_t base = arrayBytes();
+    struct Budget {
+        size_t before;
+        ~Budget() { macro::setArrayBudget(before); }
+    } budget{macro::setArrayBudget(base + (64u << 20))};
+    const char* builders[] = {
+        "a := Array(100000), AEval(a, {|x, i| a[i] := Array(1000)}), Len(a)",
+        "a := {}, AEval(Array(400000), {|| AAdd(a, Array(200))})",
+        "a := {}, AEval(Array(400000), {|| AAdd(a, {1, 2, 3, 4, 5, 6, 7, 8})})",
+        "a := {}, AEval(Array(400000), {|x, i| AAdd(a, {}), ASize(a[i], 100)})",
+        "x := Array(1000), a := {}, AEval(Array(400000), {|| AAdd(a, AClone(x))})",
+        "a := {}, AEval(Array(400000), {|| AAdd(a, Array(10, 10))})",
+        "a := Array(3000000)",
+    };
+    for (const char* expr : builders) {
+        SCOPED_TRACE(expr);
+        const ErrorInfo e = errorOf(expr);
+        EXPECT_EQ(e.genCode, EG_MEM);
+        EXPECT_EQ(e.subCode, 1236);
+        EXPECT_EQ(e.description, cp850("Speichergrenze für Arrays erreicht"));
+        ev("a := NIL, x := NIL");
+        EXPECT_LE(arrayBytes(), base + (1u << 20)) << "what was built is given back";
+    }
+    EXPECT_EQ(ev("a := Array(100), AEval(a, {|x, i| a[i] := Array(1000)}), Len(a[100])").n(), 1000)
+        << "below the budget arrays are built as before";
+    ev("a := NIL");
+}
+
+// A memory the system refuses inside an evaluation, wherever it is asked for, is a run-time
+// error the handler reports, never the end of the program.
+TEST_F(Errors, AnExhaustedMemoryIsARunTimeError) {
+    Functions::add("TestNoMemory", [](Args&) -> Value { throw std::bad_alloc(); });
+    for (const char* expr : {"TestNoMemory()", "1 + Len(TestNoMemory())", "Eval({|| TestNoMemory()})",
+                             "AEval({1}, {|| TestNoMemory()})"}) {
+        SCOPED_TRACE(expr);
+        const ErrorInfo e = errorOf(expr);
+        EXPECT_EQ(e.genCode, EG_MEM);
+        EXPECT_EQ(e.description, cp850("Nicht genug Speicher für den Ausdruck"));
+    }
+    BlockPtr b = macro::compileBlock("{|| TestNoMemory()}");
+    Args none;
+    EXPECT_THROW(b->eval(none), RtError) << "a block called from the program";
 }
 
 }  // namespace

@@ -522,18 +522,20 @@ TEST_F(Journal, ASaveWaitsForTheSameSyncsHoweverManyRecordsItChanges) {
 
 // One field write outside any save (an indexed field of a record, or a new record) whose
 // write fails at any of its operations: the record and its index entries stay as they were,
-// on disk and in the running program, and the error says so.
+// on disk and in the running program, and the error says so, naming the record that was not
+// stored (for a new record its number, not the one the area stood on).
 TEST_F(Journal, AFailedFieldWriteLeavesRecordAndIndexesAsTheyWere) {
     struct Case {
         const char* what;
         bool shared;
         std::function<void()> change;
+        const char* named;
     };
     const std::vector<Case> cases = {
-        {"indexed field, local", false, [] { put("art", 3, {Value("B9999"), Value("Aaa neu")}); }},
-        {"indexed field, network", true, [] { put("art", 3, {Value("B9999"), Value("Aaa neu")}); }},
-        {"new record, local", false, [] { add("art", {Value("A0000"), Value("Zzz neu")}); }},
-        {"new record, network", true, [] { add("art", {Value("A0000"), Value("Zzz neu")}); }},
+        {"indexed field, local", false, [] { put("art", 3, {Value("B9999"), Value("Aaa neu")}); }, "Satz 3 nicht"},
+        {"indexed field, network", true, [] { put("art", 3, {Value("B9999"), Value("Aaa neu")}); }, "Satz 3 nicht"},
+        {"new record, local", false, [] { add("art", {Value("A0000"), Value("Zzz neu")}); }, "Satz 41 nicht"},
+        {"new record, network", true, [] { add("art", {Value("A0000"), Value("Zzz neu")}); }, "Satz 41 nicht"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -567,6 +569,7 @@ TEST_F(Journal, AFailedFieldWriteLeavesRecordAndIndexesAsTheyWere) {
                     ADD_FAILURE() << "no error";
                 } catch (const RtError& e) {
                     EXPECT_NE(e.info().description.find("nicht gespeichert"), std::string::npos) << e.info().description;
+                    EXPECT_NE(e.info().description.find(c.named), std::string::npos) << e.info().description;
                 }
             }
             area().goTo(3);
@@ -582,6 +585,80 @@ TEST_F(Journal, AFailedFieldWriteLeavesRecordAndIndexesAsTheyWere) {
             }
             expectIndexesMatchScan();
             if (HasFailure()) return;
+        }
+    }
+}
+
+// Closing a table puts what was written to it on the disk, local and network: the files the
+// write changed and nothing synced yet are synced at the close, with the written bytes in
+// them (in network mode a write of an indexed field is a save of its own, synced when made);
+// a table closed with nothing written syncs nothing; and a sync that fails at the close is an
+// error there, naming the file, the area closed all the same.
+TEST_F(Journal, ClosingATableSyncsWhatWasWrittenAndTellsAFailedSync) {
+    struct Case {
+        const char* what;
+        bool shared;
+        std::vector<Value> values;
+        std::vector<std::string> syncedAtClose;
+    };
+    const std::vector<Case> cases = {
+        {"field not indexed, local", false, {Value(), Value(), Value(77.0)}, {"art.dbf"}},
+        {"field not indexed, network", true, {Value(), Value(), Value(77.0)}, {"art.dbf"}},
+        {"indexed field, local", false, {Value("B9999")}, {"art.dbf", "artn.ntx"}},
+        {"indexed field, network", true, {Value("B9999")}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto openArt = [&c] {
+            ASSERT_TRUE(ws().use(true, "art", "", c.shared));
+            area().orderListAdd("artn");
+            area().orderListAdd("artname");
+        };
+        restore();
+        std::vector<std::string> synced;
+        bool writtenBeforeSync = true;
+        auto noteSyncs = [&](const std::string& path, FileOp op) {
+            const std::string name = fs::path(path).filename().string();
+            if (op != FileOp::sync || isJournalName(name)) return 0;
+            synced.push_back(name);
+            if (name == "art.dbf" && recordsOf("art.dbf") == before_["art"]) writtenBeforeSync = false;
+            return 0;
+        };
+        {
+            HookReset reset;
+            openArt();
+            area().goTo(7);
+            setFileOpHook(noteSyncs);
+            area().close();
+            EXPECT_TRUE(synced.empty()) << "nothing written, nothing synced: " << synced.size();
+            setFileOpHook({});
+            openArt();
+            put("art", 3, c.values);
+            setFileOpHook(noteSyncs);
+            area().close();
+        }
+        std::sort(synced.begin(), synced.end());
+        EXPECT_EQ(synced, c.syncedAtClose);
+        EXPECT_TRUE(writtenBeforeSync);
+
+        for (const std::string& failing : c.syncedAtClose) {
+            SCOPED_TRACE(failing);
+            restore();
+            openArt();
+            put("art", 3, c.values);
+            HookReset reset;
+            setFileOpHook([failing](const std::string& path, FileOp op) {
+                return op == FileOp::sync && fs::path(path).filename() == failing ? EIO : 0;
+            });
+            try {
+                area().close();
+                ADD_FAILURE() << "a failed sync at the close was not told";
+            } catch (const RtError& e) {
+                EXPECT_EQ(e.info().genCode, EG_WRITE);
+                EXPECT_NE(e.info().description.find("Schreibfehler"), std::string::npos) << e.info().description;
+                EXPECT_EQ(fs::path(e.info().fileName).filename(), failing);
+            }
+            EXPECT_FALSE(area().used());
         }
     }
 }
