@@ -16,11 +16,11 @@
 // side: from the process start to the last drawing of its windows once the case window is
 // mapped, then Page Up and Page Down in turn (between those two cases), sent through XTEST,
 // each to the last drawing it caused. Beside it, run in turn, a bare Qt window with 70 line
-// edits (the peer) the same way: on those keys it sets the text of all 70, each a new one,
-// as a careful program does when every field changes; and, as the floor of a key's drawing,
-// the same window setting the text of one line edit. The peer's window takes the place and
-// size the program's case window had, so that both draw the same pixels. How many of the
-// case window's texts the next case changes is counted once beforehand, offscreen. Another
+// edits (the peer) the same way: on those keys it gives as many line edits a new text as the
+// next case changes texts in the case window (counted once beforehand, offscreen: all of
+// them), as a careful program sets only the texts that change; and, as the floor of a key's
+// drawing, the same window setting the text of one line edit. The peer's window takes the
+// place and size the program's case window had, so that both draw the same pixels. Another
 // build of the program can be named to be measured in turn with this one, beside the same
 // peer. Without a display it starts this benchmark's own copy of the program on the
 // offscreen platform up to the case window waiting for input, then the next case, and says so.
@@ -282,6 +282,7 @@ DisplayRun runOnDisplay(DisplayWatch& watch, std::vector<std::string> args, cons
 
 // One of the windows started in turn: a build of the program, or the peer.
 struct Starter {
+    Starter(std::string n, std::string p, int c = 0) : name(std::move(n)), program(std::move(p)), changing(c) {}
     std::string name;
     std::string program;  // a build of the program; empty for the peer
     int changing = 0;     // the peer's line edits that get a new text at each key
@@ -289,8 +290,8 @@ struct Starter {
 };
 
 // The start of the real program (and of another build, if named) on the display beside the
-// peer's, in turn, and the next case beside the peer setting its 70 texts and one text, all
-// measured from the X server's side.
+// peer's, in turn, and the next case beside the peer setting as many texts as the next case
+// changes and setting one text, all measured from the X server's side.
 int startOnDisplay(const char* self, const std::string& dir, int runs, std::vector<std::string> programs) {
     namespace fs = std::filesystem;
     for (std::string& p : programs) {
@@ -307,10 +308,12 @@ int startOnDisplay(const char* self, const std::string& dir, int runs, std::vect
     }
     std::printf("load average at start: %s\n", loadAverage().c_str());
     const std::optional<ChildRun> counted = runChild(self, dir);
+    // The peer changes as many texts as the program's next case does.
+    const int changing = counted && counted->changed > 0 ? counted->changed : 70;
     std::vector<Starter> starters;
-    for (size_t i = 0; i < programs.size(); ++i) starters.push_back({i ? "other program" : "program", programs[i]});
-    starters.push_back({"peer, 70 new texts", "", 70});
-    starters.push_back({"floor, peer, 1 new text", "", 1});
+    for (size_t i = 0; i < programs.size(); ++i) starters.emplace_back(i ? "other program" : "program", programs[i]);
+    starters.emplace_back("peer, " + std::to_string(changing) + " new texts", "", changing);
+    starters.emplace_back("floor, peer, 1 new text", "", 1);
     const int moves = 20;
     LoadSeen load;
     const std::string peerTitle = "bench peer: 70 line edits";
@@ -383,7 +386,6 @@ int startOnDisplay(const char* self, const std::string& dir, int runs, std::vect
 
 // Spawns `runs` fresh processes of this program on fresh copies of the default data.
 int startBench(const char* self, const std::string& dir, int runs, std::vector<std::string> programs) {
-    zev::registerEverything();
 #ifdef ZEV_BENCH_DISPLAY
     if (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) {
         if (programs.empty()) programs.push_back(std::filesystem::path(self).parent_path().parent_path() / "zev_rodod");
