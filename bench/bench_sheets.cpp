@@ -248,6 +248,7 @@ std::string runFresh(const std::string& program, const std::vector<std::string>&
 // The openings of the preview in fresh processes of one kind: the first ones and the
 // re-openings in the same processes (the floor).
 struct FreshOpenings {
+    FreshOpenings(std::string p, bool a) : program(std::move(p)), ahead(a) {}
     std::string program;  // empty: this program
     bool ahead = true;
     Series first, floor;
@@ -259,8 +260,10 @@ struct FreshOpenings {
 // `other` (the same benchmark built from another version of the program) also its first
 // openings, interleaved as well. The order of the kinds turns from one round to the next.
 void judgeFirstOpening(const std::string& dir, int lines, int processes, const std::string& other) {
-    std::vector<FreshOpenings> kinds{{"", true}, {"", false}};
-    if (!other.empty()) kinds.push_back({other, true});
+    std::vector<FreshOpenings> kinds;
+    kinds.emplace_back("", true);
+    kinds.emplace_back("", false);
+    if (!other.empty()) kinds.emplace_back(other, true);
     LoadSeen load;
     for (int i = 0; i < processes; ++i)
         for (size_t j = 0; j < kinds.size(); ++j) {
