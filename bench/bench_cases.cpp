@@ -9,29 +9,37 @@
 //   (the large set: 50,000 cases, 1,000,000 invoice lines, 100,000 insurance entries)
 //
 // A second mode times the start as a user meets it on the default data, in `runs` fresh
-// processes each on a fresh working directory made from install/default. With a display
-// (DISPLAY set; openbox or another window manager running) it starts the real program
-// (zev_rodod of the build) there and measures from the X server's side: from the process
-// start to the last drawing of its windows once the case window is mapped, then Page Up and
-// Page Down in turn, sent through XTEST, each to the last drawing it caused; beside the same
-// for a bare Qt window with 70 line edits that sets all their texts on those keys (the peer),
-// run in turn; the peer's window takes the place and size the program's case window had, so
-// that both draw the same pixels. Another build of the program can be named to be measured
-// beside the same peer. Without a display it starts this benchmark's own copy of the program on the
+// processes each on a fresh working directory made from install/default, in which the case
+// before the stored one differs from it in every field (so the next case gives every field a
+// new text). With a display (DISPLAY set; openbox or another window manager running) it
+// starts the real program (zev_rodod of the build) there and measures from the X server's
+// side: from the process start to the last drawing of its windows once the case window is
+// mapped, then Page Up and Page Down in turn (between those two cases), sent through XTEST,
+// each to the last drawing it caused. Beside it, run in turn, a bare Qt window with 70 line
+// edits (the peer) the same way: on those keys it gives as many line edits a new text as the
+// next case changes texts in the case window (counted once beforehand, offscreen: all of
+// them), as a careful program sets only the texts that change; and, as the floor of a key's
+// drawing, the same window setting the text of one line edit. The peer's window takes the
+// place and size the program's case window had, so that both draw the same pixels. Another
+// build of the program can be named to be measured in turn with this one, beside the same
+// peer. Without a display it starts this benchmark's own copy of the program on the
 // offscreen platform up to the case window waiting for input, then the next case, and says so.
 // Each figure is printed as best, median and worst of the runs with the load seen:
 //
-//   bench_cases start [directory] [runs] [program]   defaults: bench_cases_start 7, zev_rodod of the build
+//   bench_cases start [directory] [runs] [program] [other program]
+//     defaults: bench_cases_start 7, zev_rodod of the build, none
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -39,9 +47,10 @@
 
 #include <QApplication>
 #include <QGridLayout>
-#include <QLineEdit>
-#include <QWidget>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QWidget>
 #ifdef ZEV_BENCH_DISPLAY
 #include "bench_display.h"
 #endif
@@ -57,6 +66,7 @@
 #include "platform/gra/gra_api.h"
 #include "platform/macro/macro.h"
 #include "platform/macro/stdlib.h"
+#include "platform/rdd/dbf_structure.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
 #include "platform/rt/vars.h"
@@ -81,8 +91,19 @@ int64_t monotonicNs() {
 }
 #endif
 
+// The texts of the text fields of the window on top.
+std::vector<QString> shownTexts() {
+    std::vector<QString> texts;
+    xbp::XbpPtr top = xbp::modalTop();
+    if (!top || !top->widget()) return texts;
+    for (const QLineEdit* e : top->widget()->findChildren<QLineEdit*>()) texts.push_back(e->text());
+    for (const QPlainTextEdit* e : top->widget()->findChildren<QPlainTextEdit*>()) texts.push_back(e->toPlainText());
+    return texts;
+}
+
 // The child process: starts the program in the current directory and writes the moments
-// (monotonic clock) the case window waits for input and the next case is shown.
+// (monotonic clock) the case window waits for input and the next case (Page Up) is shown,
+// and how many of the case window's text fields that move gave another text, of how many.
 int startChild(int argc, char** argv, const std::string& out) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
@@ -91,12 +112,19 @@ int startChild(int argc, char** argv, const std::string& out) {
     setErrorHandler(nullptr);
     xbp::setDesktopSize({800, 600});
     int64_t shown = 0, next = 0;
+    std::vector<QString> before;
     xbp::ScriptedUser s;
-    s.check([&] { shown = monotonicNs(); });
-    s.key(xbp::xbeK_PGDN);
+    s.check([&] {
+        shown = monotonicNs();
+        before = shownTexts();
+    });
+    s.key(xbp::xbeK_PGUP);
     s.check([&] {
         next = monotonicNs();
-        std::ofstream(out) << shown << " " << next << "\n";
+        const std::vector<QString> after = shownTexts();
+        size_t changed = 0;
+        for (size_t i = 0; i < before.size() && i < after.size(); ++i) changed += before[i] != after[i];
+        std::ofstream(out) << shown << " " << next << " " << changed << " " << after.size() << "\n";
         std::fflush(nullptr);
         ::_exit(0);  // the figures are taken; no tear-down
     });
@@ -108,10 +136,11 @@ int startChild(int argc, char** argv, const std::string& out) {
 }
 
 // The peer: a bare Qt window with 70 line edits, titled `title`, shown; Page Down and Page
-// Up set the text of every line edit anew, as the case window does with its fields. Given a
-// place and size (x y w h, as the program's case window had them on the screen), the window
-// takes them, so that as many pixels are drawn as for the program. Runs until killed.
-int peerChild(int argc, char** argv, const char* title, const std::vector<int>& geometry) {
+// Up give the first `changing` line edits a new text each (the rest keep theirs), as a
+// careful program sets only the texts that change. Given a place and size (x y w h, as the
+// program's case window had them on the screen), the window takes them, so that as many
+// pixels are drawn as for the program. Runs until killed.
+int peerChild(int argc, char** argv, const char* title, size_t changing, const std::vector<int>& geometry) {
     QApplication app(argc, argv);
     QWidget w;
     w.setWindowTitle(title);
@@ -123,22 +152,89 @@ int peerChild(int argc, char** argv, const char* title, const std::vector<int>& 
     }
     struct Moves : QObject {
         std::vector<QLineEdit*>& edits;
+        size_t changing;
         int shown = 0;
-        explicit Moves(std::vector<QLineEdit*>& e) : edits(e) {}
+        Moves(std::vector<QLineEdit*>& e, size_t n) : edits(e), changing(std::min(n, e.size())) {}
         bool eventFilter(QObject*, QEvent* e) override {
             if (e->type() != QEvent::KeyPress) return false;
             const int k = static_cast<QKeyEvent*>(e)->key();
             if (k != Qt::Key_PageDown && k != Qt::Key_PageUp) return false;
             shown += k == Qt::Key_PageDown ? 1 : -1;
-            for (size_t i = 0; i < edits.size(); ++i)
-                edits[i]->setText(QString("Fall %1 Feld %2").arg(shown).arg(i));
+            for (size_t i = 0; i < changing; ++i) edits[i]->setText(QString("Fall %1 Feld %2").arg(shown).arg(i));
             return true;
         }
-    } moves(edits);
+    } moves(edits, changing);
     app.installEventFilter(&moves);
     if (geometry.size() == 4) w.setGeometry(geometry[0], geometry[1], geometry[2], geometry[3]);
     w.show();
     return app.exec();
+}
+
+// The case the program starts on, and the one before it, which Page Up shows.
+constexpr double kStoredCase = 1042;
+
+// A value of the field other than `v`, and other in its first character as shown.
+Value otherValue(const rdd::DbfField& f, const Value& v) {
+    switch (f.type) {
+    case 'N':
+    case 'F': return Value(v.n() + 1);
+    case 'D': return Value::date(v.d() > 0 ? v.d() + 1 : 2461300);
+    case 'L': return Value(!v.l());
+    default: {
+        const std::string t = v.str();
+        std::string other = (t.empty() || t[0] != 'Z' ? "Z" : "Y") + t;
+        if (f.type == 'C') other.resize(std::min<size_t>(other.size(), f.len));
+        return Value(other);
+    }
+    }
+}
+
+// A fresh working directory in `dir` from the default data, the program starting on
+// kStoredCase, and the case before it given another value in every field than that case.
+void makeStartData(const std::string& dir) {
+    makeDataDir(dir);
+    const std::string home = std::filesystem::current_path();
+    if (::chdir(dir.c_str()) != 0) return;
+    setLastCase(kStoredCase);
+    rdd::WorkArea& best = openAlone("best");
+    std::map<double, uint32_t> records;
+    for (best.goTop(); !best.eof(); best.skip(1)) records[best.fieldGet(1).n()] = best.recNo();
+    auto stored = records.find(kStoredCase);
+    if (stored != records.end() && stored != records.begin()) {
+        best.goTo(stored->second);
+        const Record shown = readRecord(best);
+        best.goTo(std::prev(stored)->second);
+        for (int i = 2; i <= best.fieldCount(); ++i) best.fieldPut(i, otherValue(*best.field(i), shown[i - 1]));
+    }
+    best.close();
+    if (::chdir(home.c_str()) != 0) std::printf("could not return to %s\n", home.c_str());
+}
+
+// What one offscreen start of the program in a fresh process reports: the moments (monotonic
+// clock) the case window waited for input and showed the next case, and how many of its
+// text fields that move changed, of how many.
+struct ChildRun {
+    int64_t t0 = 0, shown = 0, next = 0;
+    int changed = 0, fields = 0;
+};
+
+std::optional<ChildRun> runChild(const char* self, const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    makeStartData(dir);
+    const std::string out = fs::absolute(dir + ".times").string();
+    fs::remove(out, ec);
+    std::string child = "child", outArg = out, dirArg = dir;
+    char* argv[] = {const_cast<char*>(self), child.data(), dirArg.data(), outArg.data(), nullptr};
+    ChildRun r;
+    pid_t pid;
+    r.t0 = monotonicNs();
+    if (::posix_spawn(&pid, self, nullptr, nullptr, argv, environ) != 0) return std::nullopt;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::ifstream(out) >> r.shown >> r.next >> r.changed >> r.fields;
+    if (!r.shown) return std::nullopt;
+    return r;
 }
 
 #ifdef ZEV_BENCH_DISPLAY
@@ -184,15 +280,26 @@ DisplayRun runOnDisplay(DisplayWatch& watch, std::vector<std::string> args, cons
     return run;
 }
 
-// The start of the real program on the display beside the peer's, in turn, and the next
-// case beside the peer setting its 70 texts, all measured from the X server's side.
-int startOnDisplay(const char* self, const std::string& dir, int runs, std::string program) {
+// One of the windows started in turn: a build of the program, or the peer.
+struct Starter {
+    Starter(std::string n, std::string p, int c = 0) : name(std::move(n)), program(std::move(p)), changing(c) {}
+    std::string name;
+    std::string program;  // a build of the program; empty for the peer
+    int changing = 0;     // the peer's line edits that get a new text at each key
+    Series start, move;
+};
+
+// The start of the real program (and of another build, if named) on the display beside the
+// peer's, in turn, and the next case beside the peer setting as many texts as the next case
+// changes and setting one text, all measured from the X server's side.
+int startOnDisplay(const char* self, const std::string& dir, int runs, std::vector<std::string> programs) {
     namespace fs = std::filesystem;
-    if (program.empty()) program = fs::path(self).parent_path().parent_path() / "zev_rodod";
-    program = fs::absolute(program).string();
-    if (!fs::exists(program)) {
-        std::printf("the program %s is not built\n", program.c_str());
-        return 1;
+    for (std::string& p : programs) {
+        p = fs::absolute(p).string();
+        if (!fs::exists(p)) {
+            std::printf("the program %s is not built\n", p.c_str());
+            return 1;
+        }
     }
     DisplayWatch watch;
     if (!watch.ok()) {
@@ -200,94 +307,114 @@ int startOnDisplay(const char* self, const std::string& dir, int runs, std::stri
         return 1;
     }
     std::printf("load average at start: %s\n", loadAverage().c_str());
+    const std::optional<ChildRun> counted = runChild(self, dir);
+    // The peer changes as many texts as the program's next case does.
+    const int changing = counted && counted->changed > 0 ? counted->changed : 70;
+    std::vector<Starter> starters;
+    for (size_t i = 0; i < programs.size(); ++i) starters.emplace_back(i ? "other program" : "program", programs[i]);
+    starters.emplace_back("peer, " + std::to_string(changing) + " new texts", "", changing);
+    starters.emplace_back("floor, peer, 1 new text", "", 1);
     const int moves = 20;
-    Series prog, peer, progMove, peerMove;
     LoadSeen load;
     const std::string peerTitle = "bench peer: 70 line edits";
     int failed = 0, otherSize = 0;
     WindowGeometry shown{0, 0, 0, 0};
     for (int i = 0; i < runs; ++i) {
         load.note();
-        makeDataDir(dir);
-        const DisplayRun a = runOnDisplay(watch, {program}, dir, start::kMainTitle, moves);
-        std::vector<std::string> peerArgs = {fs::absolute(self).string(), "peer", peerTitle};
-        if (a.window) {
-            shown = *a.window;
-            for (int v : {shown.x, shown.y, shown.w, shown.h}) peerArgs.push_back(std::to_string(v));
-        }
-        const DisplayRun b = runOnDisplay(watch, peerArgs, dir, peerTitle, moves);
-        if (b.window && a.window && (b.window->w != shown.w || b.window->h != shown.h)) {
-            ++otherSize;
-            std::printf("run %d: the peer's window was %dx%d at %d,%d\n", i + 1, b.window->w, b.window->h, b.window->x,
-                        b.window->y);
-        }
-        for (const auto& [r, starts, keys] : {std::tuple{&a, &prog, &progMove}, std::tuple{&b, &peer, &peerMove}}) {
-            if (r->start < 0) ++failed;
-            else starts->add(r->start);
-            for (double m : r->moves)
+        // The order turns from run to run; the first run starts the program first, so that
+        // the peer has the place and size of its case window from the start.
+        for (size_t j = 0; j < starters.size(); ++j) {
+            Starter& st = starters[(j + static_cast<size_t>(i)) % starters.size()];
+            std::vector<std::string> args = {st.program};
+            std::string title = start::kMainTitle;
+            if (st.program.empty()) {
+                args = {fs::absolute(self).string(), "peer", peerTitle, std::to_string(st.changing)};
+                for (int v : {shown.x, shown.y, shown.w, shown.h}) args.push_back(std::to_string(v));
+                title = peerTitle;
+            }
+            makeStartData(dir);
+            const DisplayRun r = runOnDisplay(watch, args, dir, title, moves);
+            if (!st.program.empty() && r.window) shown = *r.window;
+            if (st.program.empty() && r.window && (r.window->w != shown.w || r.window->h != shown.h)) {
+                ++otherSize;
+                std::printf("run %d: the peer's window was %dx%d at %d,%d\n", i + 1, r.window->w, r.window->h,
+                            r.window->x, r.window->y);
+            }
+            if (r.start < 0) ++failed;
+            else st.start.add(r.start);
+            for (double m : r.moves)
                 if (m < 0) ++failed;
-                else keys->add(m);
+                else st.move.add(m);
         }
     }
     load.note();
-    std::printf("measured on the display %s by the X server (DAMAGE), input through XTEST; %d runs, program and "
-                "peer in turn, %s\nprogram: %s\n",
-                std::getenv("DISPLAY"), runs, load.text().c_str(), program.c_str());
-    std::printf("start to the shown case window, drawn (default data, start-up maintenance included), ms: %s\n",
-                prog.text("%.0f").c_str());
-    std::printf("peer, a bare Qt window with 70 line edits started the same way, ms:                  %s\n",
-                peer.text("%.0f").c_str());
+    const Starter& peer = starters[programs.size()];
+    const Starter& floor = starters[programs.size() + 1];
+    std::printf("measured on the display %s by the X server (DAMAGE), input through XTEST; %d runs, each window in "
+                "turn, %s\n",
+                std::getenv("DISPLAY"), runs, load.text().c_str());
+    for (size_t i = 0; i < programs.size(); ++i)
+        std::printf("%s: %s\n", starters[i].name.c_str(), programs[i].c_str());
+    std::printf("start to the shown case window, drawn (default data, start-up maintenance included), ms:\n");
+    for (size_t i = 0; i < programs.size(); ++i)
+        std::printf("  %-24s %s; / peer: %s (aim <= 1.2)\n", starters[i].name.c_str(),
+                    starters[i].start.text("%.0f").c_str(), ratios(starters[i].start, peer.start).c_str());
+    std::printf("  %-24s %s (a bare Qt window with 70 line edits started the same way)\n", "peer",
+                peer.start.text("%.0f").c_str());
     std::printf("  both windows %dx%d at %d,%d (the peer is given the program's case window geometry)%s\n", shown.w,
                 shown.h, shown.x, shown.y, otherSize ? "; NOT in every run: the window manager changed it" : "");
-    std::printf("  ratio program / peer: %s (aim <= 1.2)\n", ratios(prog, peer).c_str());
-    std::printf("next case, from the key to the last drawing (Page Up / Page Down in turn, %d per run), ms: %s\n",
-                moves, progMove.text("%.2f").c_str());
-    std::printf("peer setting the text of its 70 line edits, ms:                                     %s\n",
-                peerMove.text("%.2f").c_str());
-    std::printf("  ratio program / peer: %s\n", ratios(progMove, peerMove).c_str());
+    if (counted)
+        std::printf("next case, from the key to the last drawing (Page Up / Page Down in turn, %d per run; the next "
+                    "case changes %d of the case window's %d texts, counted offscreen), ms:\n",
+                    moves, counted->changed, counted->fields);
+    else
+        std::printf("next case, from the key to the last drawing (Page Up / Page Down in turn, %d per run), ms:\n",
+                    moves);
+    for (size_t i = 0; i < programs.size(); ++i)
+        std::printf("  %-24s %s; / peer: %s; / floor: %s\n", starters[i].name.c_str(),
+                    starters[i].move.text("%.2f").c_str(), ratios(starters[i].move, peer.move).c_str(),
+                    ratios(starters[i].move, floor.move).c_str());
+    for (const Starter* p : {&peer, &floor})
+        std::printf("  %-24s %s\n", p->name.c_str(), p->move.text("%.2f").c_str());
     if (failed) std::printf("%d starts or keys showed no drawing\n", failed);
     std::printf("load average at the end: %s\n", loadAverage().c_str());
-    return prog.empty() || peer.empty() ? 1 : 0;
+    for (const Starter& st : starters)
+        if (st.start.empty()) return 1;
+    return 0;
 }
 #endif
 
 // Spawns `runs` fresh processes of this program on fresh copies of the default data.
-int startBench(const char* self, const std::string& dir, int runs, const std::string& program) {
-    namespace fs = std::filesystem;
+int startBench(const char* self, const std::string& dir, int runs, std::vector<std::string> programs) {
 #ifdef ZEV_BENCH_DISPLAY
-    if (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) return startOnDisplay(self, dir, runs, program);
+    if (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) {
+        if (programs.empty()) programs.push_back(std::filesystem::path(self).parent_path().parent_path() / "zev_rodod");
+        return startOnDisplay(self, dir, runs, programs);
+    }
 #endif
     std::printf("load average at start: %s\n", loadAverage().c_str());
     std::printf("measured: no display given, so this benchmark's own copy of the program on the offscreen "
                 "platform, not zev_rodod on a screen\n");
     Series start, next;
     LoadSeen load;
+    int changed = 0, fields = 0;
     for (int i = 0; i < runs; ++i) {
         load.note();
-        std::error_code ec;
-        makeDataDir(dir);
-        const std::string out = fs::absolute(dir + ".times").string();
-        fs::remove(out, ec);
-        std::string child = "child", outArg = out, dirArg = dir;
-        char* argv[] = {const_cast<char*>(self), child.data(), dirArg.data(), outArg.data(), nullptr};
-        pid_t pid;
-        const int64_t t0 = monotonicNs();
-        if (::posix_spawn(&pid, self, nullptr, nullptr, argv, environ) != 0) return 1;
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        int64_t shown = 0, moved = 0;
-        std::ifstream(out) >> shown >> moved;
-        if (!shown) {
+        const std::optional<ChildRun> r = runChild(self, dir);
+        if (!r) {
             std::printf("run %d: the case window was not shown\n", i + 1);
             return 1;
         }
-        start.add((shown - t0) / 1e6);
-        next.add((moved - shown) / 1e6);
+        start.add((r->shown - r->t0) / 1e6);
+        next.add((r->next - r->shown) / 1e6);
+        changed = r->changed;
+        fields = r->fields;
     }
     load.note();
     std::printf("process start to the case window waiting for input (default data), %d runs, %s, ms: %s\n", runs,
                 load.text().c_str(), start.text("%.0f").c_str());
-    std::printf("next case, ms: %s\nload average at the end: %s\n", next.text("%.1f").c_str(), loadAverage().c_str());
+    std::printf("next case (%d of the case window's %d texts changed), ms: %s\nload average at the end: %s\n", changed,
+                fields, next.text("%.1f").c_str(), loadAverage().c_str());
     return 0;
 }
 
@@ -296,11 +423,11 @@ int startBench(const char* self, const std::string& dir, int runs, const std::st
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "start")
         return startBench(argv[0], argc > 2 ? argv[2] : "bench_cases_start", argc > 3 ? std::atoi(argv[3]) : 7,
-                          argc > 4 ? argv[4] : "");
-    if (argc > 2 && std::string(argv[1]) == "peer") {
+                          std::vector<std::string>(argv + std::min(argc, 4), argv + argc));
+    if (argc > 3 && std::string(argv[1]) == "peer") {
         std::vector<int> geometry;
-        for (int i = 3; i < argc && i < 7; ++i) geometry.push_back(std::atoi(argv[i]));
-        return peerChild(argc, argv, argv[2], geometry);
+        for (int i = 4; i < argc && i < 8; ++i) geometry.push_back(std::atoi(argv[i]));
+        return peerChild(argc, argv, argv[2], static_cast<size_t>(std::atoi(argv[3])), geometry);
     }
     if (argc > 3 && std::string(argv[1]) == "child") {
         if (::chdir(argv[2]) != 0) return 1;

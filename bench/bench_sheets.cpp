@@ -17,7 +17,10 @@
 // and on the recording printer (layout and drawing without output). Each figure is printed
 // as best, median and worst with the load seen.
 //
-//   bench_sheets [directory] [lines] [runs] [processes]   defaults: bench_sheets_data 400 7 5
+//   bench_sheets [directory] [lines] [runs] [processes] [other]   defaults: bench_sheets_data 400 7 5
+//   other: this benchmark built from another version of the program; its fresh processes are
+//   run in turn with this one's and their first openings printed beside
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -167,10 +170,12 @@ bool prepare(const std::string& dir, int lines) {
 }
 
 // The scripted user opens the case's invoice and then the preview `runs` times; each opening
-// goes into `openings` (a failed one is counted in `failed`).
+// goes into `openings` (a failed one is counted in `failed`). `beforeClicks` is run once the
+// invoice is open.
 void openPreviews(xbp::ScriptedUser& s, PrintClick& print, int runs, Series& openings, int& failed, LoadSeen& load,
-                  int& pageCount) {
+                  int& pageCount, const std::function<void()>& beforeClicks = {}) {
     s.key(xbp::altKey('X'));  // the invoice of the case shown
+    if (beforeClicks) s.check(beforeClicks);
     for (int i = 0; i < runs; ++i) {
         s.check([&] { load.note(); });
         print.click(s);
@@ -191,20 +196,21 @@ void leaveProgram(xbp::ScriptedUser& s) {
 
 // One fresh process: the openings of the preview with the system's printers, printed as
 // "openings: <first> <next> ..." (milliseconds), or "openings: failed". With `ahead` false
-// the printing libraries are not loaded ahead when the case window shows (the printers are
-// replaced until then), so the first preview loads them, as the program did before.
+// the printing libraries are not loaded ahead once the case window is drawn (the printers
+// are replaced until the invoice is open), so the first preview loads them.
 int freshProcess(const std::string& dir, int lines, int runs, bool ahead) {
     if (!prepare(dir, lines)) return 1;
     xbp::ScriptedUser s;
+    std::function<void()> beforeClicks;
     if (!ahead) {
         gra::PrinterSystem::setSystemPrintersForTest(std::vector<std::string>{});
-        s.check([] { gra::PrinterSystem::setSystemPrintersForTest(std::nullopt); });
+        beforeClicks = [] { gra::PrinterSystem::setSystemPrintersForTest(std::nullopt); };
     }
     PrintClick print;
     Series openings;
     LoadSeen load;
     int failed = 0, pageCount = 0;
-    openPreviews(s, print, runs, openings, failed, load, pageCount);
+    openPreviews(s, print, runs, openings, failed, load, pageCount, beforeClicks);
     leaveProgram(s);
     runProgram(s);
     std::printf("openings:");
@@ -214,8 +220,9 @@ int freshProcess(const std::string& dir, int lines, int runs, bool ahead) {
     return 0;
 }
 
-// Runs this program as a fresh process with `args` and answers what it printed.
-std::string runFresh(const std::vector<std::string>& args) {
+// Runs `program` (this program when empty) as a fresh process with `args` and answers what it
+// printed.
+std::string runFresh(const std::string& program, const std::vector<std::string>& args) {
     int out[2];
     if (::pipe(out) != 0) return {};
     posix_spawn_file_actions_t actions;
@@ -226,7 +233,8 @@ std::string runFresh(const std::vector<std::string>& args) {
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+    const char* path = program.empty() ? "/proc/self/exe" : program.c_str();
+    const int rc = posix_spawn(&pid, path, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     std::string text;
@@ -237,40 +245,64 @@ std::string runFresh(const std::vector<std::string>& args) {
     return text;
 }
 
-// The first openings of `processes` fresh processes and their re-openings (the floor), with
-// the printing libraries loaded ahead and, interleaved, loaded by the first preview.
-void judgeFirstOpening(const std::string& dir, int lines, int processes) {
-    Series first, floor, firstUnloaded;
-    LoadSeen load;
+// The openings of the preview in fresh processes of one kind: the first ones and the
+// re-openings in the same processes (the floor).
+struct FreshOpenings {
+    FreshOpenings(std::string p, bool a) : program(std::move(p)), ahead(a) {}
+    std::string program;  // empty: this program
+    bool ahead = true;
+    Series first, floor;
     int failed = 0;
-    for (int i = 0; i < 2 * processes; ++i) {
-        const bool ahead = i % 2 == 0;
-        load.note();
-        const std::string text = runFresh(
-            {"bench_sheets", "--fresh", dir + "_fresh", std::to_string(lines), "3", ahead ? "ahead" : "at-preview"});
-        const size_t at = text.find("openings:");
-        std::vector<double> t;
-        if (at != std::string::npos) {
-            std::istringstream in(text.substr(at + 9));
-            for (double x; in >> x;) t.push_back(x);
+};
+
+// The first openings of `processes` fresh processes and their re-openings (the floor), with
+// the printing libraries loaded ahead and, interleaved, loaded by the first preview; with
+// `other` (the same benchmark built from another version of the program) also its first
+// openings, interleaved as well. The order of the kinds turns from one round to the next.
+void judgeFirstOpening(const std::string& dir, int lines, int processes, const std::string& other) {
+    std::vector<FreshOpenings> kinds;
+    kinds.emplace_back("", true);
+    kinds.emplace_back("", false);
+    if (!other.empty()) kinds.emplace_back(other, true);
+    LoadSeen load;
+    for (int i = 0; i < processes; ++i)
+        for (size_t j = 0; j < kinds.size(); ++j) {
+            FreshOpenings& k = kinds[(i + j) % kinds.size()];
+            load.note();
+            const std::string text = runFresh(k.program, {"bench_sheets", "--fresh", dir + "_fresh", std::to_string(lines),
+                                                          "3", k.ahead ? "ahead" : "at-preview"});
+            const size_t at = text.find("openings:");
+            std::vector<double> t;
+            if (at != std::string::npos) {
+                std::istringstream in(text.substr(at + 9));
+                for (double x; in >> x;) t.push_back(x);
+            }
+            if (t.size() < 2) {
+                ++k.failed;
+                continue;
+            }
+            k.first.add(t[0]);
+            for (size_t n = 1; n < t.size(); ++n) k.floor.add(t[n]);
         }
-        if (t.size() < 2) {
-            ++failed;
-            continue;
-        }
-        (ahead ? first : firstUnloaded).add(t[0]);
-        if (ahead)
-            for (size_t k = 1; k < t.size(); ++k) floor.add(t[k]);
-    }
     load.note();
+    auto ratio = [](const FreshOpenings& k) { return k.floor.median() > 0 ? k.first.median() / k.floor.median() : 0.0; };
+    const FreshOpenings& ahead = kinds[0];
     std::printf("opening the preview, first in a fresh process (%d processes, the system's printers), ms: %s (aim <= "
                 "150 at the median)\n",
-                processes, first.text("%.1f").c_str());
+                processes, ahead.first.text("%.1f").c_str());
     std::printf("  floor, re-openings in the same processes, ms: %s; first/floor at the median %.2f\n",
-                floor.text("%.1f").c_str(), floor.median() > 0 ? first.median() / floor.median() : 0.0);
+                ahead.floor.text("%.1f").c_str(), ratio(ahead));
+    if (kinds.size() > 2) {
+        const FreshOpenings& o = kinds[2];
+        std::printf("  the same, the program of %s: first, ms: %s\n", other.c_str(), o.first.text("%.1f").c_str());
+        std::printf("    its floor, ms: %s; first/floor at the median %.2f\n", o.floor.text("%.1f").c_str(), ratio(o));
+    }
     std::printf("  comparison, the printing libraries loaded by the first preview, ms: %s; %s\n",
-                firstUnloaded.text("%.1f").c_str(), load.text().c_str());
-    if (failed) std::printf("  %d fresh processes measured nothing\n", failed);
+                kinds[1].first.text("%.1f").c_str(), load.text().c_str());
+    for (const FreshOpenings& k : kinds)
+        if (k.failed)
+            std::printf("  %d fresh processes of %s measured nothing\n", k.failed,
+                        k.program.empty() ? "this program" : k.program.c_str());
 }
 
 }  // namespace
@@ -289,9 +321,10 @@ int main(int argc, char** argv) {
     const int lines = argc > 2 ? std::atoi(argv[2]) : 400;
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
     const int processes = argc > 4 ? std::max(1, std::atoi(argv[4])) : 5;
+    const std::string other = argc > 5 ? argv[5] : "";
 
     std::printf("load average at start: %s\n", loadAverage().c_str());
-    judgeFirstOpening(dir, lines, processes);
+    judgeFirstOpening(dir, lines, processes, other);
 
     zev::registerEverything();
     setErrorHandler(nullptr);

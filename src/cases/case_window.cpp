@@ -16,6 +16,7 @@
 #include "platform/rt/vars.h"
 #include "platform/xbp/dialogs.h"
 #include "platform/xbp/events.h"
+#include "platform/xbp/first_paint.h"
 #include "platform/xbp/keys.h"
 #include "platform/xbp/xbpclipboard.h"
 #include "platform/xbp/xbpsle.h"
@@ -142,7 +143,8 @@ void CaseWindowRun::open() {
     dlg_->setModalState(XBP_DISP_APPMODAL);
     dlg_->show();
     // The first preview, which the clerk waits for, then finds the printing libraries loaded.
-    gra::PrinterSystem::loadAhead();
+    // They are loaded once the window is drawn, so that the window does not wait for them.
+    afterFirstPaint(dlg_, [] { gra::PrinterSystem::loadAhead(); });
     SetAppFocus(dlg_);
     dlg_->aData1 = SatzGetBest();
 

@@ -4,9 +4,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QLibraryInfo>
+#include <QThread>
 #include <QWidget>
 
+#include <functional>
 #include <set>
 
 #include "cases/totals.h"
@@ -17,6 +21,22 @@ namespace zev::e2e {
 namespace {
 
 class CaseWindowTest : public E2eTest {};
+
+// The longest a case waits for a state it needs: long enough for a machine at load 20.
+constexpr int kStateWaitMs = 60000;
+
+// Runs the event loop until `reached` answers true or kStateWaitMs have passed; answers
+// whether the state was reached.
+bool waitUntil(const std::function<bool()>& reached) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!reached()) {
+        if (clock.elapsed() > kStateWaitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
 
 TEST_F(CaseWindowTest, OpensOnTheStoredCaseWithTheExactTitle) {
     xbp::ScriptedUser s;
@@ -39,15 +59,38 @@ TEST_F(CaseWindowTest, OpensOnTheStoredCaseWithTheExactTitle) {
     EXPECT_EQ(runProgram(s), "quit");
 }
 
-// Once the case window shows, the printing libraries are loaded on a thread of their own, so
-// the first preview does not wait for them.
-TEST_F(CaseWindowTest, ThePrintingLibrariesAreLoadedAheadOfTheFirstPreview) {
+// The printing libraries are loaded on a thread of their own once the case window is drawn:
+// not before its first paint, which would then share the processor and the loader with them,
+// and still ahead of the first preview, without a key pressed.
+TEST_F(CaseWindowTest, ThePrintingLibrariesAreLoadedOnceTheWindowIsDrawn) {
     const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/printsupport";
     if (QDir(plugins).entryList({"*.so"}, QDir::Files).isEmpty()) GTEST_SKIP() << "no print support plugin";
+    gra::PrinterSystem::forgetLoadAheadForTest();  // an earlier case of this process loaded them
+    // The libraries loaded when the case window paints for the first time (-1: not yet painted).
+    struct FirstPaint : QObject {
+        int loaded = -1;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            auto w = caseWindow();
+            if (loaded < 0 && e->type() == QEvent::Paint && w && w->widget() && o->isWidgetType() &&
+                static_cast<QWidget*>(o)->window() == w->widget()->window())
+                loaded = gra::PrinterSystem::waitForLoadAhead();
+            return false;
+        }
+    } paint;
+    qApp->installEventFilter(&paint);
     xbp::ScriptedUser s;
-    s.check([] { EXPECT_GT(gra::PrinterSystem::waitForLoadAhead(), 0); });
+    s.check([&paint] {
+        const bool painted = waitUntil([&] { return paint.loaded >= 0; });
+        ASSERT_TRUE(painted) << "the case window was not painted within " << kStateWaitMs << " ms";
+        EXPECT_EQ(paint.loaded, 0) << "the printing libraries were loaded before the window's first paint";
+        int loaded = 0;
+        waitUntil([&] { return (loaded = gra::PrinterSystem::waitForLoadAhead()) > 0; });
+        EXPECT_GT(loaded, 0) << "the printing libraries were not loaded within " << kStateWaitMs
+                             << " ms of the case window's first paint";
+    });
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
+    qApp->removeEventFilter(&paint);
 }
 
 // Tab and Shift+Tab never stop on the disabled order number, which shows the disabled look; a

@@ -123,6 +123,14 @@ int PrinterSystem::waitForLoadAhead() {
     return l.loaded;
 }
 
+void PrinterSystem::forgetLoadAheadForTest() {
+    LoadAhead& l = loadAheadState();
+    const std::lock_guard guard(l.lock);
+    if (l.thread.joinable()) l.thread.join();
+    l.started = false;
+    l.loaded = 0;
+}
+
 std::string PrinterSystem::pdfDirectory() { return state().pdfDir; }
 void PrinterSystem::setPdfDirectory(std::string dir) { state().pdfDir = std::move(dir); }
 

@@ -40,8 +40,11 @@ public:
     // GUI thread alone (it is no thread-safe class, and its CUPS password prompt is a dialog
     // of the thread that makes it). Nothing happens while a test replaces the printers.
     static void loadAhead();
-    // Waits for that loading; answers the number of libraries it loaded (0 when none).
+    // Waits for that loading; answers the number of libraries it loaded (0 when none, or
+    // when it has not begun).
     static int waitForLoadAhead();
+    // Test API: waits for that loading and forgets it, so that the next loadAhead loads again.
+    static void forgetLoadAheadForTest();
 
     // Test API: replace the system printers (nullopt = ask the system again).
     static void setSystemPrintersForTest(std::optional<std::vector<std::string>> names,
