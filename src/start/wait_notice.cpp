@@ -1,6 +1,7 @@
 #include "start/wait_notice.h"
 
 #include <memory>
+#include <optional>
 
 #include "platform/base/cp850.h"
 #include "platform/xbp/dialogs.h"
@@ -25,6 +26,9 @@ public:
         if (waited < kNoticeAfter || !windowThreadReachable()) return true;
         bool goOn = true;
         onWindowThread([&] {
+            // The keys typed before the notice came up are for what comes after the wait, not
+            // for the notice, nor for the question after the wait's bound.
+            if (!later_) later_.emplace();
             if (!notice_) notice_ = std::make_unique<xbp::WaitNotice>(waitNoticeText(w, runningSave()), kWaitTitle, "~Abbrechen");
             goOn = notice_->poll();
         });
@@ -42,10 +46,14 @@ public:
     }
     void waitOver() override {
         if (!windowThreadReachable()) return;
-        onWindowThread([&] { notice_.reset(); });
+        onWindowThread([&] {
+            notice_.reset();
+            later_.reset();
+        });
     }
 
 private:
+    std::optional<xbp::KeysForLater> later_;
     std::unique_ptr<xbp::WaitNotice> notice_;
 };
 

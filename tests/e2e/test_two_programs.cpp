@@ -481,6 +481,34 @@ TEST_F(TwoProgramsTest, ASaveThatWaitsSaysSoAndCanBeGivenUp) {
     EXPECT_EQ(artField("1020", "BESTAND"), stock - 1);
 }
 
+// Keys typed before the notice came up are not the notice's: F10 and Esc typed at once, the
+// save waits for a record held elsewhere and its notice comes up; given free, the save is
+// stored, and the Esc reaches the case window after it (its question ends the program).
+TEST_F(TwoProgramsTest, KeysTypedBeforeTheWaitNoticeCameUpAreForWhatComesAfterTheSave) {
+    const size_t lines = orderLines(1041).size();
+    const double stock = artField("1020", "BESTAND");
+    std::unique_ptr<Station> other;
+    xbp::ScriptedUser s;
+    openInvoice(s, 1041);
+    s.type("1020").key(13).key(27);
+    s.check([&] {
+        other = std::make_unique<Station>();
+        ASSERT_EQ(other->read(), "ready");
+        ASSERT_EQ(other->ask("lockrec art 2"), "ok");
+    });
+    s.typeAhead({xbp::xbeK_F10, xbp::xbeK_ESC}, 0);
+    s.checkInPause([&] {
+        EXPECT_EQ(topTitle(), start::kWaitTitle);
+        EXPECT_EQ(other->ask("unlockrec"), "ok");
+    });
+    s.check([] { EXPECT_EQ(topTitle(), "Programm sofort beenden.") << topText(); });
+    s.answer(6);
+    EXPECT_EQ(runProgram(s), "quit");
+    other.reset();
+    EXPECT_EQ(orderLines(1041).size(), lines + 1);
+    EXPECT_EQ(artField("1020", "BESTAND"), stock - 1);
+}
+
 // A save that meets a record another workstation holds waits for it: given free while it
 // waits, the save goes on and is stored without a word; held longer than its wait, the save is
 // undone and the clerk told what it waited for, the editor keeps the typed line, and the next

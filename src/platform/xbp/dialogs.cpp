@@ -323,13 +323,17 @@ int Alert(const std::string& text, const std::vector<std::string>& buttons, cons
     return box.run();
 }
 
+// The notice comes up on its own while the program works: the keys typed before it wait for
+// what comes after the work.
 struct WaitNotice::Box {
+    KeysForLater later;
     ModalBox box;
     XbpPtr before;
 };
 
 WaitNotice::WaitNotice(const std::string& text, const std::string& title, const std::string& button)
-    : box_(new Box{ModalBox(appWindow(), title, splitLines(text, true), {{button, XBPMB_RET_CANCEL}}, 0,
+    : box_(new Box{{},
+                   ModalBox(appWindow(), title, splitLines(text, true), {{button, XBPMB_RET_CANCEL}}, 0,
                             XBPMB_RET_CANCEL, "i"),
                    nullptr}) {
     box_->before = box_->box.open();

@@ -40,7 +40,8 @@ int Alert(const std::string& text, const std::vector<std::string>& buttons = {},
 // A modal notice that stays while the program waits for something: lines of text (";"
 // breaks lines) over one button. poll() runs what happened meanwhile, as a pause does (a
 // scripted user acts only with a key made for a pause), and answers false once the clerk
-// pressed the button or Esc or closed the notice. Gone when destroyed.
+// pressed the button or Esc or closed the notice. Gone when destroyed. It acts only on the keys
+// typed while it is shown: those typed before it came up are read after it is gone.
 class WaitNotice {
 public:
     WaitNotice(const std::string& text, const std::string& title, const std::string& button);

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <optional>
@@ -42,6 +43,8 @@ struct QueuedEvent {
     bool input = false;
     // A key the user typed: it goes to the control that has the focus when it is read.
     bool typed = false;
+    // The typed keys' count, this one included (see KeysForLater).
+    unsigned long long typedNo = 0;
 };
 
 class XbpDesktop : public XbpPart {
@@ -93,6 +96,9 @@ struct EventState {
     // > 0 while the window system's own moves are noted (see NoteScope).
     int noteDepth = 0;
     detail::IdleHook idle = nullptr;
+    // The keys typed so far, and the marks of the living KeysForLater.
+    unsigned long long typedCount = 0;
+    std::vector<unsigned long long> laterMarks;
     // Windows whose repaint waits until the queue is read empty (see waitEvent).
     bool holdingPaints = false;
     std::vector<QPointer<QWidget>> heldPaints;
@@ -152,7 +158,8 @@ bool waitingAction(const QueuedEvent& e) { return e.input && isInputOrProgram(e.
 // note is read in the order the focus moved.
 void post(int n, XbpPtr target, Value mp1 = {}, Value mp2 = {}, std::shared_ptr<NativeMouse> native = {},
           bool typed = false) {
-    QueuedEvent ev{n, std::move(mp1), std::move(mp2), std::move(target), std::move(native), postingInput(), typed};
+    const unsigned long long typedNo = typed ? ++st().typedCount : 0;
+    QueuedEvent ev{n, std::move(mp1), std::move(mp2), std::move(target), std::move(native), postingInput(), typed, typedNo};
     auto& q = st().queue;
     if (ev.input) {
         q.push_back(std::move(ev));
@@ -449,16 +456,30 @@ XbpPtr typedKeyTarget(const QueuedEvent& ev) {
     return ev.target;
 }
 
+// A key typed before a living KeysForLater began: it waits until that ends.
+bool keptForLater(const QueuedEvent& ev) {
+    const auto& marks = st().laterMarks;
+    return ev.typed && !marks.empty() && ev.typedNo <= *std::max_element(marks.begin(), marks.end());
+}
+
 // Takes the first event numbered `only` (0: the first event) out of the queue. Events for
 // a part destroyed meanwhile are stale and dropped on the way: a close meant for a closed
 // sub-screen must not reach whoever reads next.
 std::optional<QueuedEvent> takeQueued(int only) {
     auto& q = st().queue;
+    // A typed key that no control can take yet (its window is gone, nothing has the focus)
+    // waits for the program to focus one; the keys typed after it wait behind it.
+    bool keysWait = false;
     for (auto it = q.begin(); it != q.end();) {
+        if (keptForLater(*it)) {
+            ++it;
+            continue;
+        }
         if (it->typed) {
-            it->target = typedKeyTarget(*it);
-            if (!it->target) {
-                it = q.erase(it);
+            if (!keysWait) it->target = typedKeyTarget(*it);
+            if (keysWait || !it->target) {
+                keysWait = true;
+                ++it;
                 continue;
             }
         }
@@ -519,6 +540,18 @@ int LastAppEvent(Value* mp1, Value* mp2, XbpPtr* oXbp) {
     if (mp2) *mp2 = l.mp2;
     if (oXbp) *oXbp = l.target.lock();
     return l.nEvent;
+}
+
+KeysForLater::KeysForLater() {
+    ensureApp();
+    pump(0);
+    mark_ = st().typedCount;
+    st().laterMarks.push_back(mark_);
+}
+
+KeysForLater::~KeysForLater() {
+    auto& marks = st().laterMarks;
+    if (auto it = std::find(marks.begin(), marks.end(), mark_); it != marks.end()) marks.erase(it);
 }
 
 size_t pendingEvents() { return st().queue.size(); }
@@ -689,8 +722,19 @@ void forget(XbpPart* part) {
     if (s.active.lock().get() == part) s.active.reset();
     if (s.baseAppWindow.lock().get() == part) s.baseAppWindow.reset();
     // Events still queued for the part are stale (they would be dropped when read) and hold
-    // it: a window torn down by code before the queue is read again would stay in memory.
-    std::erase_if(s.queue, [part](const QueuedEvent& e) { return e.target.get() == part; });
+    // it: a window torn down by code before the queue is read again would stay in memory. A
+    // key typed into it stays, without the part: it goes where the program puts the focus
+    // next, as it would had it been typed a moment later.
+    for (auto it = s.queue.begin(); it != s.queue.end();) {
+        if (it->target.get() != part) {
+            ++it;
+        } else if (it->typed) {
+            it->target.reset();
+            ++it;
+        } else {
+            it = s.queue.erase(it);
+        }
+    }
 }
 
 bool replaying() { return st().replayDepth > 0; }
@@ -755,7 +799,8 @@ bool peekEvent(int nEvent, Value& mp1) {
     releasePaints();  // a program that only looks ahead, e.g. for Esc during long work
     pump(0);
     for (const QueuedEvent& ev : st().queue)
-        if (ev.nEvent == nEvent && (ev.typed || (!(ev.target && ev.target->isDestroyed()) && !heldBack(ev)))) {
+        if (ev.nEvent == nEvent && !keptForLater(ev) &&
+            (ev.typed || (!(ev.target && ev.target->isDestroyed()) && !heldBack(ev)))) {
             mp1 = ev.mp1;
             return true;
         }

@@ -97,6 +97,21 @@ void modalRemove(const XbpPart* window);
 XbpPtr modalTop();
 bool isModal(const XbpPart* window);
 
+// While it lives, the keys typed before it began wait in the queue and are read once it ends,
+// in their order: a notice the program shows on its own while it works (a save that waits)
+// acts only on keys typed while it is shown; the keys typed before it belong to what comes
+// after the work. What the window system has delivered when it begins counts as typed before.
+class KeysForLater {
+public:
+    KeysForLater();
+    ~KeysForLater();
+    KeysForLater(const KeysForLater&) = delete;
+    KeysForLater& operator=(const KeysForLater&) = delete;
+
+private:
+    unsigned long long mark_;
+};
+
 // Queue inspection and reset (tests).
 size_t pendingEvents();
 void clearEvents();

@@ -155,6 +155,36 @@ TEST_F(Dialogs, NestedLoopInsideAScreensButton) {
     EXPECT_TRUE(u.done());
 }
 
+// A notice the program shows on its own while it waits acts only on the keys typed while it is
+// shown. The keys typed before it came up (a letter, the marked letter of its button, Esc) are
+// not swallowed and give nothing up: they reach the field they were typed for once the notice
+// is gone, in their order. The marked letter typed while it is shown gives the wait up.
+TEST_F(Dialogs, AWaitNoticeActsOnlyOnTheKeysTypedWhileItIsShown) {
+    auto d = makeDialog();
+    d->setModalState(XBP_DISP_APPMODAL);
+    auto sle = makeChild<XbpSLE>(d->drawingArea(), {10, 10}, {200, 24});
+    std::vector<int> reached;
+    sle->setSlot(Slot::Keyboard, makeBlock([&](Args& a) {
+                     reached.push_back(static_cast<int>(a[0].n()));
+                     return Value();
+                 }));
+    SetAppFocus(sle);
+    drain();
+    for (int k : std::vector<int>{'x', 'a', xbeK_ESC}) sendNativeKeyTo(sle->widget(), k);
+    {
+        WaitNotice notice("Die Speicherung wartet auf einen Satz.", "Bitte warten", "~Abbrechen");
+        EXPECT_TRUE(notice.poll()) << "a key typed before the notice gave the wait up";
+        EXPECT_TRUE(notice.poll());
+        ScriptedUser u;
+        u.pauseKey('a').install();
+        EXPECT_FALSE(notice.poll()) << "the marked letter typed while the notice is shown";
+        ScriptedUser::uninstall();
+    }
+    drain();
+    EXPECT_EQ(reached, (std::vector<int>{'x', 'a', xbeK_ESC}));
+    EXPECT_EQ(focusPart(), sle);
+}
+
 TEST_F(Dialogs, AlertAnswersTheButtonNumber) {
     ScriptedUser u;
     u.answer(2).install();

@@ -192,6 +192,35 @@ TEST_F(Events, KeysTypedAheadFollowWhatTheKeysBeforeThemDid) {
     EXPECT_EQ(b->editBuffer(), "yz");
 }
 
+// Keys typed into a window after the key that closes it are not lost with the window: they go
+// to the field the program focuses next, in the window beneath, as if typed a moment later;
+// whether the closed window was modal or not.
+TEST_F(Events, KeysTypedAfterTheKeyThatClosesAWindowGoToTheFieldFocusedNext) {
+    for (bool modal : {false, true}) {
+        SCOPED_TRACE(modal ? "modal" : "modeless");
+        auto [below, field, other] = twoFields();
+        auto top = makeDialog({150, 150}, {300, 200});
+        if (modal) top->setModalState(XBP_DISP_APPMODAL);
+        auto entry = makeChild<XbpSLE>(top->drawingArea(), {10, 10}, {200, 24});
+        SetAppFocus(entry);
+        drain();
+        for (int k : {'q', 'x', 'y'}) sendNativeKeyTo(entry->widget(), k);
+        Value mp1, mp2;
+        XbpPtr o;
+        ASSERT_EQ(AppEvent(mp1, mp2, o), xbeP_Keyboard);
+        ASSERT_EQ(mp1.n(), 'q');
+        top->setModalState(XBP_DISP_MODELESS);
+        top->destroy();
+        SetAppFocus(other);
+        drain();
+        EXPECT_EQ(other->editBuffer(), "xy");
+        EXPECT_EQ(field->editBuffer(), "");
+        EXPECT_EQ(entry->editBuffer(), "");
+        below->destroy();
+        drain();
+    }
+}
+
 // A click moves Qt's focus at once; a key typed before it still goes to the field it was
 // typed into, the keys after it to the clicked field.
 TEST_F(Events, AKeyTypedBeforeAClickStaysWithItsField) {
