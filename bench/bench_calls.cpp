@@ -109,10 +109,15 @@ double CallFloor::capture(const std::function<void()>& change) {
 }
 
 double CallFloor::replay() {
-    std::vector<std::pair<int, long long>> after;
+    // The grown tail is kept aside and put back afterwards: a write the capture missed would
+    // otherwise come back as zeros and damage the benchmark's own tables.
+    struct Tail { int fd; long long from; std::vector<char> bytes; };
+    std::vector<Tail> after;
     for (const auto& [fd, size] : grown_) {
-        after.emplace_back(fd, rawSize(fd));
-        [[maybe_unused]] long r = ::syscall(SYS_ftruncate, fd, size);
+        Tail t{fd, size, std::vector<char>(static_cast<size_t>(rawSize(fd) - size))};
+        [[maybe_unused]] long r = ::syscall(SYS_pread64, fd, t.bytes.data(), t.bytes.size(), size);
+        after.push_back(std::move(t));
+        r = ::syscall(SYS_ftruncate, fd, size);
     }
     std::vector<char> buf;
     const auto t0 = Clock::now();
@@ -144,8 +149,10 @@ double CallFloor::replay() {
         }
     }
     const double took = ms(t0, Clock::now());
-    for (const auto& [fd, size] : after)
-        if (rawSize(fd) < size) [[maybe_unused]] long r = ::syscall(SYS_ftruncate, fd, size);
+    for (const Tail& t : after) {
+        [[maybe_unused]] long r = ::syscall(SYS_pwrite64, t.fd, t.bytes.data(), t.bytes.size(), t.from);
+        r = ::syscall(SYS_ftruncate, t.fd, t.from + static_cast<long long>(t.bytes.size()));
+    }
     return took;
 }
 
