@@ -287,6 +287,17 @@ protected:
         });
         return out;
     }
+    // The sum of the EUR amounts of an order's main invoice lines (invoice number blank or 0),
+    // to be checked against the case's stored total.
+    double mainInvoiceSum(double order) {
+        double sum = 0;
+        withTable("auftr", [&](rdd::WorkArea& a) {
+            for (a.goTop(); !a.eof(); a.skip(1))
+                if (a.fieldGet(a.fieldPos("AUFTRNR")).n() == order && val(a.fieldGet(a.fieldPos("RN")).str()) == 0)
+                    sum += a.fieldGet(a.fieldPos("BETRAGEU")).n();
+        });
+        return sum;
+    }
     // Appends a record to a table before the program runs (fields by name).
     void appendRecord(const std::string& table, const std::vector<std::pair<std::string, Value>>& fields) {
         withTable(table, [&](rdd::WorkArea& a) {

@@ -289,13 +289,7 @@ TEST_F(TwoProgramsTest, AnInvoiceEditedByTheFirstIsKeptFromTheSecondAndNothingIs
                             [](const std::string& l) { return l.ends_with(":Erdbestattungssarg Kiefer natur:890.00"); }),
               1);
     EXPECT_TRUE(after.back().ends_with(":Kranz:50.00")) << after.back();
-    double sum = 0;  // the lines of the main invoice (number blank or 0)
-    withTable("auftr", [&](rdd::WorkArea& a) {
-        for (a.goTop(); !a.eof(); a.skip(1))
-            if (a.fieldGet(a.fieldPos("AUFTRNR")).n() == 1001 && val(a.fieldGet(a.fieldPos("RN")).str()) == 0)
-                sum += a.fieldGet(a.fieldPos("BETRAGEU")).n();
-    });
-    EXPECT_NEAR(caseField(1001, "RECHBTR0EU").n(), sum, 0.005);
+    EXPECT_NEAR(caseField(1001, "RECHBTR0EU").n(), mainInvoiceSum(1001), 0.005);
 }
 
 
@@ -725,13 +719,7 @@ TEST_F(TwoProgramsTest, TwoClerksOneAfterTheOtherOnLine17OfAnInvoiceSeeEachOther
     EXPECT_EQ(linesEndingWith(after, ":Freier Trauerredner:350.00"), 0u);
     EXPECT_EQ(linesEndingWith(after, ":Sargausstattung Decke und Kissen:145.00"), 2u);
     EXPECT_EQ(linesEndingWith(after, ":Hygienische Versorgung und Einkleidung:190.00"), 2u);
-    double sum = 0;
-    withTable("auftr", [&](rdd::WorkArea& a) {
-        for (a.goTop(); !a.eof(); a.skip(1))
-            if (a.fieldGet(a.fieldPos("AUFTRNR")).n() == 1042 && val(a.fieldGet(a.fieldPos("RN")).str()) == 0)
-                sum += a.fieldGet(a.fieldPos("BETRAGEU")).n();
-    });
-    EXPECT_NEAR(caseField(1042, "RECHBTR0EU").n(), sum, 0.005);
+    EXPECT_NEAR(caseField(1042, "RECHBTR0EU").n(), mainInvoiceSum(1042), 0.005);
 }
 
 // Three clerks post batch lines into one order in turn, each on its own view of auftr from
