@@ -7,8 +7,9 @@ WORK    ?= $(BUILD)/work
 # build-asan, running the table engine (with the fuzz test and the hostile expressions),
 # expression and base tests there; with ASAN_TESTS=<regular expression> given, it builds
 # everything and runs the tests the expression names. `make asan-all` builds everything there
-# and runs the whole suite, leak detection on; after it, no program's output may hold a
-# sanitizer report. `make leaks` runs the end-to-end tests there with LeakSanitizer.
+# and runs the whole suite, leak detection on; every program, the ones the tests start included,
+# writes its sanitizer reports into build-asan/sanitizer-logs, and any report there (or in the
+# tests' output) fails the run. `make leaks` runs the end-to-end tests there with LeakSanitizer.
 # Leaks of the system libraries are dropped by tools/lsan.supp. The tests of several
 # workstations load the network-share model with LD_PRELOAD, ahead of the ASan runtime; the
 # model only passes each call on to the next definition, so the runtime's check that it comes
@@ -63,12 +64,19 @@ asan: asan-build
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 \
 	  ctest --output-on-failure -j $(JOBS) -R '$(ASAN_TESTS)'
 
+SANITIZER_LOGS = $(CURDIR)/$(ASAN_BUILD)/sanitizer-logs
+
 asan-all: ASAN_TARGETS :=
 asan-all: asan-build
-	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 \
+	@rm -rf $(SANITIZER_LOGS) && mkdir -p $(SANITIZER_LOGS)
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) \
+	  UBSAN_OPTIONS=print_stacktrace=1:log_path=$(SANITIZER_LOGS)/ubsan \
+	  ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0:log_path=$(SANITIZER_LOGS)/asan \
 	  ctest --output-on-failure -j $(JOBS)
 	@if grep -E '$(SANITIZER_REPORT)' $(ASAN_BUILD)/Testing/Temporary/LastTest.log; then \
 	  echo "A sanitizer report in the tests' output (above)." >&2; exit 1; fi
+	@if [ -n "$$(ls -A $(SANITIZER_LOGS))" ]; then head -n 60 $(SANITIZER_LOGS)/*; \
+	  echo "Sanitizer reports in $(SANITIZER_LOGS) (above)." >&2; exit 1; fi
 
 leaks: ASAN_TARGETS ?= test_e2e
 leaks: asan-build
