@@ -143,7 +143,8 @@ void CaseWindowRun::open() {
     dlg_->setModalState(XBP_DISP_APPMODAL);
     dlg_->show();
     // The first preview, which the clerk waits for, then finds the printing libraries loaded.
-    // They are loaded once the window is drawn, so that the window does not wait for them.
+    // They are loaded once the window is drawn and on the screen, so that neither the window
+    // nor the display's drawing of it shares the processor with them.
     afterFirstPaint(dlg_, [] { gra::PrinterSystem::loadAhead(); });
     SetAppFocus(dlg_);
     dlg_->aData1 = SatzGetBest();

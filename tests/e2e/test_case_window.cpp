@@ -16,6 +16,7 @@
 #include "cases/totals.h"
 #include "platform/gra/printer.h"
 #include "platform/macro/stdlib.h"
+#include "platform/xbp/first_paint.h"
 
 namespace zev::e2e {
 namespace {
@@ -59,9 +60,10 @@ TEST_F(CaseWindowTest, OpensOnTheStoredCaseWithTheExactTitle) {
     EXPECT_EQ(runProgram(s), "quit");
 }
 
-// The printing libraries are loaded on a thread of their own once the case window is drawn:
-// not before its first paint, which would then share the processor and the loader with them,
-// and still ahead of the first preview, without a key pressed.
+// The printing libraries are loaded on a thread of their own once the case window is drawn
+// and has settled: not before its first paint, nor while the window goes on drawing (which
+// would then share the processor and the loader with them), and still ahead of the first
+// preview, without a key pressed.
 TEST_F(CaseWindowTest, ThePrintingLibrariesAreLoadedOnceTheWindowIsDrawn) {
     const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/printsupport";
     if (QDir(plugins).entryList({"*.so"}, QDir::Files).isEmpty()) GTEST_SKIP() << "no print support plugin";
@@ -83,10 +85,28 @@ TEST_F(CaseWindowTest, ThePrintingLibrariesAreLoadedOnceTheWindowIsDrawn) {
         const bool painted = waitUntil([&] { return paint.loaded >= 0; });
         ASSERT_TRUE(painted) << "the case window was not painted within " << kStateWaitMs << " ms";
         EXPECT_EQ(paint.loaded, 0) << "the printing libraries were loaded before the window's first paint";
+        // The window goes on drawing, a paint every few milliseconds, with the event loop running
+        // in between. Loading may begin only after a pause in the drawing as long as the quiet
+        // time; when this thread was held up that long between two paints (a busy machine),
+        // the loading may rightly begin and nothing more is shown.
+        QWidget* window = caseWindow()->widget()->window();
+        QElapsedTimer drawing, sincePaint;
+        drawing.start();
+        while (drawing.elapsed() < 20 * xbp::kSettleQuietMs) {
+            window->repaint();
+            sincePaint.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            const bool heldUp = sincePaint.elapsed() >= xbp::kSettleQuietMs;
+            const int loaded = gra::PrinterSystem::waitForLoadAhead();
+            if (heldUp) break;
+            ASSERT_EQ(loaded, 0) << "the printing libraries were loaded while the case window was still drawing, "
+                                 << drawing.elapsed() << " ms after its first paint";
+            QThread::msleep(5);
+        }
         int loaded = 0;
         waitUntil([&] { return (loaded = gra::PrinterSystem::waitForLoadAhead()) > 0; });
         EXPECT_GT(loaded, 0) << "the printing libraries were not loaded within " << kStateWaitMs
-                             << " ms of the case window's first paint";
+                             << " ms of the case window's last drawing";
     });
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");

@@ -1,6 +1,7 @@
 #include "platform/xbp/first_paint.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -10,35 +11,60 @@ namespace zev::xbp {
 
 namespace {
 
-// Held by the window, so that it goes with it: watches the window for its first expose or
-// paint and then runs the work once the event loop has handled what waits.
-class FirstPaintWatch : public QObject {
+bool isDrawing(const QEvent* e) {
+    switch (e->type()) {
+    case QEvent::Expose:
+    case QEvent::Paint:
+    case QEvent::UpdateRequest:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Held by the window, so that it goes with it: watches the window's drawing (its expose,
+// paint and update requests); from its first exposed drawing on, every drawing starts the
+// quiet time again. When the quiet time has passed, the window system is asked to finish
+// what it was sent (a round trip, so the drawing is on the screen, not only sent); the work
+// runs once that is done and nothing was drawn meanwhile.
+class SettledWatch : public QObject {
 public:
-    FirstPaintWatch(QWidget* window, std::function<void()> then)
+    SettledWatch(QWidget* window, int quietMs, std::function<void()> then)
         : QObject(window), window_(window), then_(std::move(then)) {
-        if (QWindow* h = window->windowHandle(); h && h->isExposed()) {
-            arm();
-            return;
-        }
+        quiet_.setSingleShot(true);
+        quiet_.setInterval(quietMs);
+        connect(&quiet_, &QTimer::timeout, this, &SettledWatch::quietPassed);
         window->installEventFilter(this);
-        if (QWindow* h = window->windowHandle()) h->installEventFilter(this);
+        if (QWindow* h = window->windowHandle()) {
+            h->installEventFilter(this);
+            if (h->isExposed()) drawn();
+        }
     }
 
     bool eventFilter(QObject*, QEvent* e) override {
-        const bool exposed = e->type() == QEvent::Expose && window_->windowHandle() &&
-                             window_->windowHandle()->isExposed();
-        if (exposed || e->type() == QEvent::Paint) arm();
+        if (!isDrawing(e)) return false;
+        // Before the first exposure nothing is on the screen yet.
+        if (e->type() == QEvent::Expose && !exposed_) {
+            QWindow* h = window_->windowHandle();
+            if (!h || !h->isExposed()) return false;
+        }
+        drawn();
         return false;
     }
 
 private:
-    // The filter sees the expose or paint before it is handled; the timer fires after.
-    void arm() {
-        if (armed_) return;
-        armed_ = true;
-        window_->removeEventFilter(this);
-        if (QWindow* h = window_->windowHandle()) h->removeEventFilter(this);
+    void drawn() {
+        exposed_ = true;
+        synced_ = false;
+        quiet_.start();
+    }
+
+    void quietPassed() {
+        QGuiApplication::sync();
+        synced_ = true;
+        // The drawing the round trip brought in is handled first; it starts the quiet time again.
         QTimer::singleShot(0, this, [this] {
+            if (!synced_) return;
             std::function<void()> then = std::move(then_);
             deleteLater();
             then();
@@ -47,15 +73,17 @@ private:
 
     QPointer<QWidget> window_;
     std::function<void()> then_;
-    bool armed_ = false;
+    QTimer quiet_;
+    bool exposed_ = false;
+    bool synced_ = false;
 };
 
 }  // namespace
 
-void afterFirstPaint(const XbpPtr& window, std::function<void()> then) {
+void afterFirstPaint(const XbpPtr& window, std::function<void()> then, int quietMs) {
     QWidget* w = window ? window->widget() : nullptr;
     if (!w || !then) return;
-    new FirstPaintWatch(w->window(), std::move(then));
+    new SettledWatch(w->window(), quietMs, std::move(then));
 }
 
 }  // namespace zev::xbp

@@ -7,11 +7,17 @@
 
 namespace zev::xbp {
 
-// Runs `then` once, after the top-level `window` has been exposed and painted for the first
-// time and the events waiting then are handled: on a timer without delay, started at the
-// window's first expose or paint (at once when it is exposed already). Nothing runs when the
-// window goes before that. For work such as loading libraries ahead, which would otherwise
-// take processor and loader from the window's first drawing.
-void afterFirstPaint(const XbpPtr& window, std::function<void()> then);
+// How long a window that has drawn must draw nothing more before it counts as settled:
+// longer than the drawing that follows a window's first paint (the window manager's focus,
+// the fields' second pass), shorter than a text cursor's blink.
+constexpr int kSettleQuietMs = 50;
+
+// Runs `then` once, after the top-level `window` has been exposed and drawn for the first
+// time and has then drawn nothing for `quietMs`, and the window system has shown what it was
+// sent (a round trip to it). Every expose, paint or update of the window before that starts
+// the quiet time again. Nothing runs when the window goes before that. For work such as
+// loading libraries ahead, which would otherwise take processor and loader from the window's
+// first drawing, or from the window system while it puts that drawing on the screen.
+void afterFirstPaint(const XbpPtr& window, std::function<void()> then, int quietMs = kSettleQuietMs);
 
 }  // namespace zev::xbp
