@@ -16,6 +16,11 @@ public:
         return d;
     }
     const ClassDesc& classDesc() const override { return desc(); }
+    // As the program's dialogs do: the list names the dialog itself and would keep it alive.
+    void destroy() override {
+        XbpDialog::destroy();
+        ReleaseShortCuts();
+    }
 };
 
 class Shortcuts : public EditTest {

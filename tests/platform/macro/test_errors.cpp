@@ -1,5 +1,6 @@
 // Run-time errors: classic subcodes, the operation, and the expression that failed.
 #include "macro_test.h"
+#include "../../support/self_containing_arrays.h"
 #include "platform/base/cp850.h"
 #include "platform/macro/limits.h"
 #include "platform/rt/functions.h"
@@ -175,6 +176,7 @@ TEST_F(Errors, BuildersKeepToTheLimitsOfStringsAndArrays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expr);
+        test::SelfContainingArraysAllowed cycles;
         const ErrorInfo e = errorOf(c.expr);
         EXPECT_EQ(e.genCode, c.genCode);
         EXPECT_EQ(e.description, cp850(c.description));

@@ -19,6 +19,7 @@
 #include <random>
 #include <string>
 
+#include "../../support/self_containing_arrays.h"
 #include "engine_fixture.h"
 #include "platform/dev/devices.h"
 #include "platform/rt/error.h"
@@ -195,16 +196,23 @@ protected:
         try {
             ws().use(false, "t", "", false);
             area().orderListAdd("tn");
-            ev("a := {1, {2}}, AAdd(a, a), AAdd(a[2], a), s := Replicate('ab', 1000), n := 3, x := NIL");
-            ev("b := {|k| Eval(b, k + 1)}, cLoop := '&cLoop'");
         } catch (const RtError&) {
             return kTableDamaged;
         }
         int code = kEndedWithValue;
-        try {
-            ev(expr);
-        } catch (const RtError&) {
-            code = kEndedWithError;
+        {
+            zev::test::SelfContainingArraysAllowed cycles;
+            try {
+                ev("a := {1, {2}}, AAdd(a, a), AAdd(a[2], a), s := Replicate('ab', 1000), n := 3, x := NIL");
+                ev("b := {|k| Eval(b, k + 1)}, cLoop := '&cLoop'");
+            } catch (const RtError&) {
+                return kTableDamaged;
+            }
+            try {
+                ev(expr);
+            } catch (const RtError&) {
+                code = kEndedWithError;
+            }
         }
         if (!key) return code;
         // A key may read the table, never change it.
