@@ -161,7 +161,9 @@ void CaseWindowRun::loop() {
     int nEvent = 0;
     do {
         nEvent = AppEvent(mp1, mp2, target);
-        try {
+        // A wait for another workstation given up: the action is not done, the fields keep
+        // what was typed.
+        const bool done = start::doneUnlessWaitGivenUp([&] {
             bool keptBack = false;
             if (nEvent == xbeP_Close && mp1.isNil()) {
                 const int answer = AppQuit(obj(dlg_));
@@ -173,13 +175,8 @@ void CaseWindowRun::loop() {
                 keptBack = hotKey(masks::intArg(mp1), target);
             }
             if (!keptBack && target) target->handleEvent(nEvent, mp1, mp2);
-        } catch (const RtError& e) {
-            // The clerk gave up a wait for another workstation: the action is not done, the
-            // fields keep what was typed. A window the action left open could not go on, so
-            // then the error goes on as any other.
-            if (!start::waitGivenUp(e) || modalTop() != dlg_) throw;
-            nEvent = 0;
-        }
+        }, dlg_);
+        if (!done) nEvent = 0;
     } while (nEvent != xbeP_Close);
 }
 

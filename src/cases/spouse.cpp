@@ -11,6 +11,7 @@
 #include "platform/xbp/events.h"
 #include "platform/xbp/keys.h"
 #include "start/table_routines.h"
+#include "start/wait_notice.h"
 
 namespace zev {
 
@@ -76,12 +77,16 @@ void runSpouseLoop(const std::shared_ptr<masks::OVDialog>& dlg, const BestFFPtr&
     int nEvent = 0;
     do {
         nEvent = AppEvent(mp1, mp2, target);
-        if (nEvent == xbeP_Keyboard) {
-            const int key = masks::intArg(mp1);
-            const bool onButton = key == xbeK_ENTER && target && target->isDerivedFrom("XbpPushButton");
-            if (onButton || key == xbeK_ESC || key == xbeK_F10 || key == xbeK_PGDN) storeAndClose(dlg, form);
-        }
-        if (target) target->handleEvent(nEvent, mp1, mp2);
+        // A wait for another workstation given up: the action is not done, the window stays.
+        const bool done = start::doneUnlessWaitGivenUp([&] {
+            if (nEvent == xbeP_Keyboard) {
+                const int key = masks::intArg(mp1);
+                const bool onButton = key == xbeK_ENTER && target && target->isDerivedFrom("XbpPushButton");
+                if (onButton || key == xbeK_ESC || key == xbeK_F10 || key == xbeK_PGDN) storeAndClose(dlg, form);
+            }
+            if (target) target->handleEvent(nEvent, mp1, mp2);
+        }, dlg);
+        if (!done) nEvent = xbeP_None;
     } while (nEvent != xbeP_Close);
 }
 

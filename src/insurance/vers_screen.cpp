@@ -22,6 +22,7 @@
 #include "start/focus_hilite.h"
 #include "start/modal_dialog.h"
 #include "start/modal_fen.h"
+#include "start/wait_notice.h"
 
 namespace zev::insurance {
 
@@ -271,21 +272,25 @@ void VersScreen::loop() {
     int nEvent = 0;
     do {
         nEvent = AppEvent(mp1, mp2, target);
-        bool keptBack = false;
-        if (nEvent == xbeP_Close && !lFlucht_ && sumAboveLimit()) {
-            nEvent = xbeP_None;
-            keptBack = true;
-        } else if (nEvent == xbeP_Keyboard) {
-            keptBack = onKey(masks::intArg(mp1), target);
-        }
-        // A field left with the mouse (a click elsewhere, the wheel over the rows) stores what
-        // was typed without a leave key: the rows and the sum are shown anew as after one.
-        const bool leftChanged = nEvent == xbeP_KillInputFocus && masks::fieldChangedByUser(target);
-        if (!keptBack && target && !target->isDestroyed()) {
-            target->handleEvent(nEvent, mp1, mp2);
-            if (form_ && leftChanged) form_->refreshView();
-            if (form_ && isFormBrowse(form_->BrowseFeld, target)) rdd::workspace().area(kWorkCopyArea).skip(0);
-        }
+        // A wait for another workstation given up: the action is not done, the screen stays.
+        const bool done = start::doneUnlessWaitGivenUp([&] {
+            bool keptBack = false;
+            if (nEvent == xbeP_Close && !lFlucht_ && sumAboveLimit()) {
+                nEvent = xbeP_None;
+                keptBack = true;
+            } else if (nEvent == xbeP_Keyboard) {
+                keptBack = onKey(masks::intArg(mp1), target);
+            }
+            // A field left with the mouse (a click elsewhere, the wheel over the rows) stores
+            // what was typed without a leave key: the rows and the sum are shown anew as after one.
+            const bool leftChanged = nEvent == xbeP_KillInputFocus && masks::fieldChangedByUser(target);
+            if (!keptBack && target && !target->isDestroyed()) {
+                target->handleEvent(nEvent, mp1, mp2);
+                if (form_ && leftChanged) form_->refreshView();
+                if (form_ && isFormBrowse(form_->BrowseFeld, target)) rdd::workspace().area(kWorkCopyArea).skip(0);
+            }
+        }, dlg_);
+        if (!done) nEvent = xbeP_None;
     } while (nEvent != xbeP_Close);
 }
 

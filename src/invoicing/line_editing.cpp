@@ -14,6 +14,7 @@
 #include "platform/xbp/keys.h"
 #include "start/focus_hilite.h"
 #include "start/modal_dialog.h"
+#include "start/wait_notice.h"
 
 namespace zev::invoicing {
 
@@ -98,10 +99,14 @@ void LineEditing::run(const std::function<bool(int, const XbpPtr&)>& onKey, cons
             nEvent = 0;
             continue;
         }
-        // A line that cannot be written (disk full) is reported; the grid stays open.
+        // A line that cannot be written (disk full) is reported, a wait for another workstation
+        // given up leaves the action not done; the grid stays open.
         try {
-            if (nEvent == xbeP_Keyboard && onKey(mp1.isNum() ? static_cast<int>(mp1.n()) : 0, target)) continue;
-            if (target) target->handleEvent(nEvent, mp1, mp2);
+            const bool done = start::doneUnlessWaitGivenUp([&] {
+                if (nEvent == xbeP_Keyboard && onKey(mp1.isNum() ? static_cast<int>(mp1.n()) : 0, target)) return;
+                if (target) target->handleEvent(nEvent, mp1, mp2);
+            }, dlg_);
+            if (!done) nEvent = 0;
         } catch (const RtError& e) {
             if (!toldWriteFailure(e, drawingArea())) throw;
         }

@@ -18,6 +18,7 @@
 #include "start/focus_hilite.h"
 #include "start/modal_dialog.h"
 #include "start/table_routines.h"
+#include "start/wait_notice.h"
 
 namespace zev::registers {
 
@@ -256,17 +257,21 @@ void RegisterRun::loop() {
     int nEvent = 0;
     do {
         nEvent = AppEvent(mp1, mp2, target);
-        bool keptBack = false;
-        if (nEvent == xbeP_Keyboard) {
-            const int key = masks::intArg(mp1);
-            keptBack = m_.onKey && m_.onKey(*this, key, target);
-            if (!keptBack) standardKey(key, target);
-        }
-        // A field left after a change has stored it without a record move: the form's lists
-        // read their rows anew, so that they show what the record now holds.
-        const bool leftChanged = nEvent == xbeP_KillInputFocus && masks::fieldChangedByUser(target);
-        if (!keptBack && target) target->handleEvent(nEvent, mp1, mp2);
-        if (leftChanged && form_ && !closed_) refreshBrowses(*form_, m_.area > 0 ? m_.area : oldArea_);
+        // A wait for another workstation given up: the action is not done, the screen stays.
+        const bool done = start::doneUnlessWaitGivenUp([&] {
+            bool keptBack = false;
+            if (nEvent == xbeP_Keyboard) {
+                const int key = masks::intArg(mp1);
+                keptBack = m_.onKey && m_.onKey(*this, key, target);
+                if (!keptBack) standardKey(key, target);
+            }
+            // A field left after a change has stored it without a record move: the form's
+            // lists read their rows anew, so that they show what the record now holds.
+            const bool leftChanged = nEvent == xbeP_KillInputFocus && masks::fieldChangedByUser(target);
+            if (!keptBack && target) target->handleEvent(nEvent, mp1, mp2);
+            if (leftChanged && form_ && !closed_) refreshBrowses(*form_, m_.area > 0 ? m_.area : oldArea_);
+        }, dlg_);
+        if (!done) nEvent = xbeP_None;
     } while (nEvent != xbeP_Close);
 }
 

@@ -68,11 +68,23 @@ bool waitGivenUp(const RtError& e) {
     return e.info().genCode == EG_LOCK && e.info().subCode == rdd::kWaitCancelled;
 }
 
+bool doneUnlessWaitGivenUp(const std::function<void()>& action, const xbp::XbpPtr& screen) {
+    try {
+        action();
+        return true;
+    } catch (const RtError& e) {
+        if (!waitGivenUp(e) || xbp::modalTop() != screen) throw;
+        return false;
+    }
+}
+
 std::string waitNoticeText(const rdd::StationWait& w, const std::string& save) {
     const std::string cancel = " ; ; Mit Abbrechen geben Sie das Warten auf, es wird nichts geändert."_cp;
     if (w.kind == rdd::StationWait::Kind::rollback)
         return "Warte auf " + rdd::stationText(w) + ": ; eine unterbrochene Speicherung ; "
                "wird dort gerade zurückgenommen."_cp + cancel;
+    if (w.kind == rdd::StationWait::Kind::file)
+        return "Warte auf " + rdd::stationText(w) + ": ; die " + w.what + " ; ist dort gerade gesperrt." + cancel;
     const std::string what = w.what.empty() ? std::string("einen Satz") : w.what;
     const std::string who = save.empty() ? std::string("Die Speicherung") : "Die Speicherung \"" + save + "\"";
     return who + " wartet auf " + what + ", ; den ein anderer Platz gerade bearbeitet." + cancel;
@@ -80,8 +92,10 @@ std::string waitNoticeText(const rdd::StationWait& w, const std::string& save) {
 
 std::string waitQuestionText(const rdd::StationWait& w) {
     const long seconds = static_cast<long>(rdd::stationWaitBound().count() / 1000);
-    return "Warte auf " + rdd::stationText(w) + ":\n" +
-           "Eine unterbrochene Speicherung wird dort zurückgenommen,\n"_cp +
+    const std::string there = w.kind == rdd::StationWait::Kind::file
+                                  ? "Die " + w.what + " ist dort gesperrt,\n"
+                                  : "Eine unterbrochene Speicherung wird dort zurückgenommen,\n"_cp;
+    return "Warte auf " + rdd::stationText(w) + ":\n" + there +
            "doch seit " + std::to_string(seconds) + " Sekunden geht es nicht weiter.\n\n" +
            "Wiederholen: weiter warten.\nAbbrechen: nicht mehr warten; es wird nichts geändert."_cp;
 }

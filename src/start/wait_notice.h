@@ -5,10 +5,12 @@
 // thread waits; a helper thread of the engine waits without a word.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/rdd/station_waits.h"
 #include "platform/rt/error.h"
+#include "platform/xbp/xbppart.h"
 
 namespace zev::start {
 
@@ -25,6 +27,12 @@ extern const char* const kWaitTitle;
 // (rdd::kWaitCancelled): the action that waited is not done and nothing of it was changed;
 // the screen it came from goes on, as after a lock refused.
 bool waitGivenUp(const RtError& e);
+
+// Runs what one event does in the loop of the screen `screen`. A wait for another workstation
+// given up inside it leaves that action not done, nothing of it stored, and the clerk where
+// they were: false, and the loop goes on. A given-up wait that left a window open above the
+// screen (which could not go on), and any other error, go on as errors.
+bool doneUnlessWaitGivenUp(const std::function<void()>& action, const xbp::XbpPtr& screen);
 
 // The name of the save running under saveAllOrNothing ("" when none).
 const std::string& runningSave();

@@ -16,6 +16,9 @@
 //                             writes a text field of a record and keeps its lock
 //   unlockrec                 releases those locks
 //   count <table>             opens a table shared, answers "ok <visible records>", closes it
+//   holdlock <file>           takes the lock a change of an index or memo file holds and
+//                             keeps it (a workstation stopped in the middle of a change)
+//   letgo                     lets it go
 //   appendlock <table>        tries the table's append lock once: "ok" (and lets it go) or
 //                             "error lock" while another workstation holds it
 //   dieinsave <order> <field> <text>
@@ -52,6 +55,7 @@ namespace {
 rdd::WorkArea& best() { return rdd::workspace().area(1); }
 
 std::unique_ptr<cases::NewNumberLock> newNumberLock;
+std::unique_ptr<rdd::FileHandle> heldLock;
 
 bool seekCase(double n) { return best().seek(Value(strN(n, 6, 0)), false); }
 
@@ -95,6 +99,14 @@ bool tableCommand(const std::string& line) {
         const bool got = f.tryLock(rdd::lockoff::kBase, 1, true);
         if (got) f.unlock(rdd::lockoff::kBase, 1);
         say(got ? "ok" : "error lock");
+    } else if (cmd == "holdlock") {
+        heldLock = std::make_unique<rdd::FileHandle>(rdd::FileHandle::open(table, true));
+        say(heldLock->tryLock(rdd::lockoff::kBase, 1, true) ? "ok" : "error lock");
+        return true;
+    } else if (cmd == "letgo") {
+        heldLock.reset();
+        say("ok");
+        return true;
     } else if (cmd == "lockfile") {
         if (!open()) return say("error open"), true;
         say(ws.current().lockFile() ? "ok" : "error lock");

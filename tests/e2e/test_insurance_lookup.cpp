@@ -3,6 +3,9 @@
 // what the rows of the work copy hold afterwards. Order 1005 starts with empty rows.
 #include "insurance_fixture.h"
 #include "masks/dialogff.h"
+#include "platform/rdd/station_waits.h"
+#include "start/wait_notice.h"
+#include "station.h"
 
 namespace zev::e2e {
 namespace {
@@ -313,6 +316,50 @@ TEST_F(InsuranceTest, AppendingGivesTheRowStoodOnItsCodeBack) {
     for (const Entry& e : entries(1042)) stored.push_back(e.bb + " " + e.code + " " + e.name1);
     EXPECT_EQ(stored, (std::vector<std::string>{"1 HANSE Hanseatische Vorsorge", "2 HANSE Hanseatische Vorsorge",
                                                 "3 NORDH Nordheide Lebensversicherung"}));
+}
+
+// Another workstation stopped in the middle of a change of the insurers' index keeps the
+// index's lock. A code typed into a new row is looked up: the lookup waits behind the notice;
+// Esc gives the wait up and leaves the clerk in the insurance window, the code typed, no
+// insurer taken, the program running; the window is left without storing and nothing of
+// 1042's entries has changed.
+TEST_F(InsuranceTest, AGivenUpWaitForAnotherWorkstationLeavesTheClerkInTheInsuranceWindow) {
+    setSetting("LOC_OR_NET", Value("N"));
+    startOn(1042);
+    const std::vector<Entry> before = entries(1042);
+    std::unique_ptr<Station> other;
+    xbp::ScriptedUser s;
+    openInsurance(s);
+    pressIn(s, "Neu");
+    s.check([&] {
+        other = std::make_unique<Station>();
+        ASSERT_EQ(other->read(), "ready");
+        ASSERT_EQ(other->ask("holdlock " + rdd::workspace().area(5).orderFile(1)), "ok");
+    });
+    s.type("HANSE").key(9);
+    s.checkInPause([] {
+        EXPECT_EQ(topTitle(), start::kWaitTitle);
+        EXPECT_NE(topText().find("Indexdatei"), std::string::npos) << topText();
+    });
+    s.pauseKey(27);
+    s.check([&] {
+        EXPECT_EQ(topTitle(), kTitle1042) << topText();
+        EXPECT_EQ(copy().recNo(), 2u);
+        EXPECT_EQ(shownIn("VERSKZ"), "HANSE");
+        EXPECT_EQ(shownIn("NAME1"), "");
+        EXPECT_EQ(other->ask("letgo"), "ok");
+    });
+    s.key(27).answer(7);  // No: the window is left without storing
+    s.check([] { EXPECT_EQ(topTitle().find("Versicherungsanschreiben"), std::string::npos) << topTitle(); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    other.reset();
+    const std::vector<Entry> after = entries(1042);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].code, before[i].code);
+        EXPECT_EQ(after[i].name1, before[i].name1);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "register_family.h"
 #include "station.h"
+#include "platform/rdd/station_waits.h"
+#include "start/wait_notice.h"
 
 namespace zev::e2e {
 
@@ -107,6 +109,50 @@ TEST_P(RegisterNetworkTest, ARefusedAppendIsReportedAndNothingMoves) {
     EXPECT_EQ(runProgram(s), "quit");
     station_.reset();
     withTable(m().table, [&](rdd::WorkArea& a) { EXPECT_EQ(a.lastRec(), records); });
+}
+
+// Another workstation stopped in the middle of a change of the table's index keeps the
+// index's lock: New waits for it behind the notice. Giving the wait up, by Esc at the notice
+// and by "Abbrechen" at the question after the wait's bound, leaves the clerk in the register
+// on the record shown, nothing appended, the program running; once the other workstation lets
+// go, New appends.
+TEST_P(RegisterNetworkTest, AGivenUpWaitForAnIndexLeavesTheClerkInTheRegister) {
+    rdd::setStationWaitBound(std::chrono::milliseconds(1500));
+    xbp::ScriptedUser s;
+    uint32_t rec = 0, records = 0;
+    openBesideAStation(s, rec);
+    s.check([&] {
+        records = area().lastRec();
+        ASSERT_EQ(station_->ask("holdlock " + area().orderFile(1)), "ok");
+    });
+    auto whereTheyWere = [&] {
+        EXPECT_EQ(xbp::modalTop(), registerWindow()) << topTitle() << " " << topText();
+        EXPECT_EQ(area().recNo(), rec);
+        EXPECT_EQ(area().lastRec(), records);
+        EXPECT_EQ(fieldShown(m().keyField), current(m().keyField));
+    };
+    pressInRegister(s, m().newButton);
+    s.checkInPause([&] {
+        EXPECT_EQ(topTitle(), start::kWaitTitle);
+        EXPECT_NE(topText().find("Indexdatei"), std::string::npos) << topText();
+    });
+    s.pauseKey(27);
+    s.check(whereTheyWere);
+    pressInRegister(s, m().newButton);
+    s.check([&] { EXPECT_NE(topText().find("nicht mehr warten; es wird nichts geändert"_cp), std::string::npos) << topText(); });
+    s.answer(xbp::XBPMB_RET_CANCEL);
+    s.check(whereTheyWere);
+    s.check([&] { EXPECT_EQ(station_->ask("letgo"), "ok"); });
+    pressInRegister(s, m().newButton);
+    s.check([&] {
+        EXPECT_EQ(xbp::modalTop(), registerWindow()) << topTitle() << " " << topText();
+        EXPECT_EQ(area().lastRec(), records + 1);
+    });
+    leave(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    rdd::setStationWaitBound(std::chrono::seconds(5));
+    station_.reset();
+    withTable(m().table, [&](rdd::WorkArea& a) { EXPECT_EQ(a.lastRec(), records + 1); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Articles, RegisterNetworkTest, ::testing::Values(articleMember()),

@@ -302,6 +302,13 @@ void DbfFile::unsyncedFiles(std::vector<FileHandle*>& out) {
     if (memo_ && memo_->handle().unsynced()) out.push_back(&memo_->handle());
 }
 
+void DbfFile::filesToClose(std::vector<FileHandle*>& out) {
+    flush();
+    dropMapping();
+    out.push_back(&file_);
+    if (memo_) out.push_back(&memo_->handle());
+}
+
 bool DbfFile::lockRecord(uint32_t recno) {
     if (!mode_.shared || fileLocked_) return true;
     return file_.tryLock(lockoff::record(recno), 1, true);

@@ -84,6 +84,8 @@ public:
     void commit();
     // Adds the table's and memo's handles that wrote since their last sync.
     void unsyncedFiles(std::vector<FileHandle*>& out);
+    // Writes what it holds and adds the table's and memo's handles, to be closed by the caller.
+    void filesToClose(std::vector<FileHandle*>& out);
     // Drops every record held in memory, written or not, and takes the record count from
     // the file: after a rollback put the file back.
     void forgetCache();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <exception>
 #include <cerrno>
 #include <cctype>
 #include <filesystem>
@@ -219,7 +220,9 @@ FileHandle& FileHandle::operator=(FileHandle&& o) noexcept {
     return *this;
 }
 
-void FileHandle::close() {
+void FileHandle::close() { closeDescriptors(); }
+
+int FileHandle::closeDescriptors() {
     if (fd_ >= 0) {
         journal::handleClosing(*this);
         noteClosed(this, fd_);
@@ -229,8 +232,31 @@ void FileHandle::close() {
     temporary_ = false;
     if (lockFd_ >= 0) ::close(lockFd_);
     lockFd_ = -1;
-    if (fd_ >= 0) ::close(fd_);
+    int err = 0;
+    if (fd_ >= 0 && ::close(fd_) != 0) err = errno;  // the descriptor is gone all the same
     fd_ = -1;
+    return err;
+}
+
+void FileHandle::closeReporting() {
+    if (fd_ < 0) return;
+    const bool wrote = writable_;
+    int err = wrote ? journal::hookVerdict(path_, FileOp::close) : 0;
+    const int closed = closeDescriptors();
+    if (!err && wrote) err = closed;
+    if (err) writeError(err, "Schreibfehler");
+}
+
+void FileHandle::closeAllReporting(const std::vector<FileHandle*>& files) {
+    std::exception_ptr failed;
+    for (FileHandle* f : files) {
+        try {
+            f->closeReporting();
+        } catch (...) {
+            if (!failed) failed = std::current_exception();
+        }
+    }
+    if (failed) std::rethrow_exception(failed);
 }
 
 void FileHandle::closeInBackground(FileHandle&& h) {

@@ -50,7 +50,14 @@ public:
     // journal's own handles are not watched.
     bool watched() const { return watched_; }
     void setWatched(bool on) { watched_ = on; }
+    // Closes without a word (as the destructor does, which must not throw).
     void close();
+    // Closes and reports a failed close of a writable handle as a write error ("Schreibfehler"):
+    // on a network share the close is where the client's write-back of what was written meets
+    // its errors.
+    void closeReporting();
+    // Closes every one of `files`, then reports the first failed close.
+    static void closeAllReporting(const std::vector<FileHandle*>& files);
     // Closes the handle on a thread of its own. The last close of a replaced large file
     // frees its cached pages, which takes a while; nothing else waits for it.
     static void closeInBackground(FileHandle&& h);
@@ -130,6 +137,8 @@ private:
     [[noreturn]] void writeError(int err, const char* what);
     void identify();
     int openLockFd(bool exclusive);
+    // Closes; the error of the data descriptor's close (0 when none).
+    int closeDescriptors();
     void checkSize(uint64_t end, bool writing);
     int fd_ = -1;
     int lockFd_ = -1;  // a writable description holding a read-only handle's exclusive open

@@ -143,7 +143,7 @@ void setOpenTables(OpenTables* tables);
 // path. Returns 0
 // to let it happen, or an errno value (EIO, ENOSPC) to make it fail as the system call would.
 // A crash test ends the process inside it (_exit) at the k-th write. Empty: no hook.
-enum class FileOp { write, truncate, sync, syncDirectory };
+enum class FileOp { write, truncate, sync, syncDirectory, close };
 using FileOpHook = std::function<int(const std::string& path, FileOp op)>;
 void setFileOpHook(FileOpHook hook);
 

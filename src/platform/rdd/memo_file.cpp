@@ -8,6 +8,7 @@
 #include "platform/rdd/journal.h"
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/rdd_error.h"
+#include "platform/rdd/station_waits.h"
 #include "platform/rt/read_only.h"
 #include "platform/rt/error.h"
 
@@ -16,7 +17,6 @@ namespace zev::rdd {
 using namespace zev::literals;
 
 namespace {
-constexpr int kLockWaitMs = 10000;
 // How far the next-free pointer may lie beyond the file's end (a writer that padded or
 // reserved blocks); anything further is damage.
 constexpr uint64_t kSlackBlocks = 64;
@@ -109,8 +109,7 @@ uint32_t MemoFile::write(const std::string& text, uint32_t oldBlock) {
 }
 
 uint32_t MemoFile::append(const std::string& text) {
-    if (shared_ && !file_.lock(lockoff::kBase, 1, true, kLockWaitMs))
-        fail(EG_LOCK, 1038, "Memodatei ist gesperrt", file_.path());
+    if (shared_) lockWaitingForStation(file_, lockoff::kBase, 1, "Memodatei");
     struct Unlock {
         MemoFile* m;
         ~Unlock() {

@@ -7,6 +7,7 @@
 #include "platform/rdd/journal.h"
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/rdd_error.h"
+#include "platform/rdd/station_waits.h"
 #include "platform/rt/read_only.h"
 #include "platform/rt/error.h"
 
@@ -15,7 +16,6 @@ namespace zev::rdd {
 using namespace zev::literals;
 
 namespace {
-constexpr int kIndexLockMs = 10000;
 constexpr size_t kMaxDepth = 40;
 constexpr size_t kCachePages = 32768;
 constexpr int64_t kHeldChange = -2;  // mtimeNs_: this process's own change, not yet on disk
@@ -60,9 +60,11 @@ void NtxFile::lock() {
         parentOf_.clear();
     }
     if (!shared_) return;
-    if (!file_.lock(lockoff::kBase, 1, true, kIndexLockMs)) {
+    try {
+        lockWaitingForStation(file_, lockoff::kBase, 1, "Indexdatei");
+    } catch (...) {
         --lockDepth_;
-        fail(EG_LOCK, 1038, "Indexdatei ist gesperrt", file_.path());
+        throw;
     }
     try {
         readHeaderFixed(true);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/rdd/file_handle.h"
+#include "platform/rdd/journal_format.h"
 #include "platform/rdd/journal_internal.h"
 #include "platform/rdd/station_waits.h"
 
@@ -67,6 +68,36 @@ bool rollbackHolder(const std::string& journalPath, std::string& host, long& pid
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines.size() == 2 && lines[0] == kNoteHead && parseWorkstation(lines[1], host, pid);
+}
+
+bool rollbackHolderOf(const std::string& filePath, std::string& host, long& pid) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path file = fs::absolute(filePath, ec).lexically_normal();
+    const std::string dir = file.parent_path().string();
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        const std::string n = e.path().filename().string();
+        if (!n.starts_with(kNotePrefix) || !n.ends_with(".txt")) continue;
+        const std::string body = n.substr(std::string(kNotePrefix).size(), n.size() - std::string(kNotePrefix).size() - 4);
+        const std::string journalPath = dir + "/" + jrnl::kJournalPrefix + body + ".jnl";
+        std::string h;
+        long p = 0;
+        if (!rollbackHolder(journalPath, h, p)) continue;
+        try {
+            FileHandle j = FileHandle::openExact(journalPath, false, false);
+            if (!j.isOpen()) continue;
+            const jformat::Parsed parsed = jformat::parse(j, dir);
+            for (const jformat::Parsed::Entry& entry : parsed.entries)
+                if (fs::path(jrnl::pathInDir(dir, entry.name)).lexically_normal() == file) {
+                    host = h;
+                    pid = p;
+                    return true;
+                }
+        } catch (const std::exception&) {
+            // gone meanwhile, or unreadable: it names nothing
+        }
+    }
+    return false;
 }
 
 void removeLeftHolderNotes(const std::string& dir) {

@@ -35,6 +35,10 @@ private:
 // false when no held, sound note names one.
 bool rollbackHolder(const std::string& journalPath, std::string& host, long& pid);
 
+// The workstation that rolls back now a journal that names the file at `filePath` (journals
+// and notes lie in the file's directory); false when none does or none can be told.
+bool rollbackHolderOf(const std::string& filePath, std::string& host, long& pid);
+
 // The notes in `dir` nobody holds and whose journal is gone (left by a workstation that died
 // just after its rollback) removed, and temporary files of notes whose writer died.
 void removeLeftHolderNotes(const std::string& dir);

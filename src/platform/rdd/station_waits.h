@@ -15,6 +15,7 @@ struct StationWait {
     enum class Kind {
         rollback,  // another workstation rolls back a save that was interrupted (its journal)
         record,    // a record or file another workstation holds locked
+        file,      // a file's own lock (an index or memo file) another workstation holds
     };
     Kind kind = Kind::rollback;
     // The workstation waited for: for a rollback the one that runs it (rollback_holder.h);
@@ -23,6 +24,8 @@ struct StationWait {
     long pid = 0;
     std::string what;  // the caller's words for what is locked ("Auftrag 1041"), may be empty
 };
+
+class FileHandle;
 
 class WaitHooks {
 public:
@@ -70,13 +73,29 @@ constexpr int kWaitCancelled = 1091;
 
 // Runs one wait: `done` is asked every 20 ms until it answers true; the hooks hear of every
 // round, after the bound the clerk is asked whether to wait again. A cancel throws
-// (failWaitCancelled) after waitOver().
+// (failWaitCancelled) after waitOver(). `moved` (asked every round) tells that what is waited
+// for went on meanwhile (others took and left it): the bound then starts again, so the clerk
+// is asked only when nothing has gone on for that long.
 template <class Done>
 void waitForStation(const StationWait& w, Done done);
+template <class Done, class Moved>
+void waitForStation(const StationWait& w, Done done, Moved moved);
 void pauseInWait();
+
+// Takes the exclusive lock [off, off + len) of a shared file (an index or memo file's own
+// lock, held for one change) as long as another workstation holds it: a busy lock is waited
+// for without end, a lock on which nothing goes on (its holder stopped) as a wait for another
+// workstation (waitForStation; named when a rollback holds it). `kindOfFile` is the clerk's
+// word for the file ("Indexdatei"). A cancel throws (kWaitCancelled), the lock not taken.
+void lockWaitingForStation(FileHandle& f, int64_t off, int64_t len, const std::string& kindOfFile);
 
 template <class Done>
 void waitForStation(const StationWait& w, Done done) {
+    waitForStation(w, done, [] { return false; });
+}
+
+template <class Done, class Moved>
+void waitForStation(const StationWait& w, Done done, Moved moved) {
     struct Over {
         ~Over() { waitHooks().waitOver(); }
     };
@@ -84,6 +103,7 @@ void waitForStation(const StationWait& w, Done done) {
     auto start = Clock::now();
     Over over;
     while (!done()) {
+        if (moved()) start = Clock::now();
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
         if (!waitHooks().waiting(w, waited)) failWaitCancelled(w);
         if (waited >= stationWaitBound()) {

@@ -94,6 +94,12 @@ void WorkArea::close() {
         ~Reset() { a.forgetTable(); }
     } reset{*this};
     syncWritten();
+    // A failed close is reported as a failed sync is (on a network share it may be the
+    // write-back of what was written that failed).
+    std::vector<FileHandle*> files;
+    table_->filesToClose(files);
+    for (auto& o : orders_) files.push_back(&o->file().handle());
+    FileHandle::closeAllReporting(files);
 }
 
 void WorkArea::forgetTable() {

@@ -45,7 +45,7 @@ public:
 
     // Opens a table; false when another open conflicts (the area stays empty). A missing
     // file is an error. Whatever the area held is closed first. Closing writes and syncs
-    // what the area changed (syncWritten): a failed write or sync is an error there.
+    // what the area changed (syncWritten): a failed write, sync or close is an error there.
     bool use(const std::string& file, const std::string& alias, bool shared, bool readOnly);
     // Creates the table `file` with this structure and opens it exclusively, in one step (a
     // work copy whose existence tells other workstations it is in use): no other workstation

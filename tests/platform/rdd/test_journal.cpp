@@ -663,6 +663,41 @@ TEST_F(Journal, ClosingATableSyncsWhatWasWrittenAndTellsAFailedSync) {
     }
 }
 
+// A close that fails (on a network share the close reports the client's failed write-back)
+// is told at the close of the table, as a failed sync is, naming the file, for the table, its
+// memo and each index; the other files are closed all the same and what was written stays.
+TEST_F(Journal, ClosingATableTellsAFailedClose) {
+    for (bool shared : {false, true}) {
+        for (const char* failing : {"auftr.dbf", "auftr.dbt", "auftrn.ntx", "auftrt.ntx"}) {
+            SCOPED_TRACE(std::string(failing) + (shared ? ", network" : ", local"));
+            restore();
+            ASSERT_TRUE(ws().use(true, "auftr", "", shared));
+            area().orderListAdd("auftrn");
+            area().orderListAdd("auftrt");
+            put("auftr", 3, {Value(), Value(), Value("Geaendert"), Value(), Value("Neue Notiz")});
+            const std::string written = recordsOf("auftr.dbf");
+            HookReset reset;
+            setFileOpHook([failing](const std::string& path, FileOp op) {
+                return op == FileOp::close && fs::path(path).filename() == failing ? EIO : 0;
+            });
+            try {
+                area().close();
+                ADD_FAILURE() << "a failed close was not told";
+            } catch (const RtError& e) {
+                EXPECT_EQ(e.info().genCode, EG_WRITE);
+                EXPECT_NE(e.info().description.find("Schreibfehler"), std::string::npos) << e.info().description;
+                EXPECT_EQ(fs::path(e.info().fileName).filename(), failing);
+            }
+            EXPECT_FALSE(area().used());
+            setFileOpHook({});
+            for (const char* f : {"auftr.dbf", "auftr.dbt", "auftrn.ntx", "auftrt.ntx"})
+                EXPECT_FALSE(isFileHeld(f)) << f << " left open";
+            EXPECT_EQ(recordsOf("auftr.dbf"), written);
+            expectIndexesMatchScan();
+        }
+    }
+}
+
 // Files a save makes or replaces by a rename (a copied structure, a temporary table) are
 // undone with it: made ones go, replaced ones come back, whether the save fails in the
 // running program or is killed at any of its writes; a committed save leaves no second name.
@@ -1297,6 +1332,22 @@ struct TestClerk : WaitHooks {
     }
     void waitOver() override { ++overs; }
 };
+// Kills a stopped workstation after two minutes (far beyond any bound of these tests, even on
+// a machine at load 20), so that a wait without end ends; and at the end of the test.
+struct Watchdog {
+    pid_t pid;
+    std::atomic<bool> stop{false};
+    std::thread t;
+    explicit Watchdog(pid_t p) : pid(p), t([this] {
+        for (int i = 0; i < 12000 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!stop) ::kill(pid, SIGKILL);
+    }) {}
+    ~Watchdog() {
+        stop = true;
+        t.join();
+        ::kill(pid, SIGKILL);
+    }
+};
 struct ClerkInstalled {
     explicit ClerkInstalled(WaitHooks& h) {
         setWaitHooks(&h);
@@ -1340,22 +1391,8 @@ TEST_F(Journal, AStalledRollbackIsWaitedForOnlyUpToTheBoundAndNamesTheWorkstatio
         return 0;
     });
     stalled.wait();
-    // The old endless wait ends when the stalled workstation is killed, after two minutes (far
-    // beyond the bound below, even on a machine at load 20).
-    struct Watchdog {
-        pid_t pid;
-        std::atomic<bool> stop{false};
-        std::thread t;
-        explicit Watchdog(pid_t p) : pid(p), t([this] {
-            for (int i = 0; i < 12000 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (!stop) ::kill(pid, SIGKILL);
-        }) {}
-        ~Watchdog() {
-            stop = true;
-            t.join();
-            ::kill(pid, SIGKILL);
-        }
-    } watchdog(stalled.pid());
+    // The old endless wait ends when the stalled workstation is killed.
+    Watchdog watchdog(stalled.pid());
     TestClerk clerk;
     clerk.answers = {false};
     bool othersGoOn = false;
@@ -1391,6 +1428,70 @@ TEST_F(Journal, AStalledRollbackIsWaitedForOnlyUpToTheBoundAndNamesTheWorkstatio
     expectIndexesMatchScan();
     for (const auto& e : fs::directory_iterator("."))
         EXPECT_EQ(e.path().filename().string().find("rollback"), std::string::npos) << e.path();
+}
+
+// A workstation stopped while it holds the lock of an index (or memo) file, as during one
+// change of it: another workstation's change of the table waits for it as for any
+// workstation, the clerk is asked after the bound, and giving up leaves table and indexes as
+// they were; waiting on, the change is made once the lock is let go.
+TEST_F(Journal, AWorkstationStoppedWhileItHoldsAnIndexOrMemoLockIsWaitedFor) {
+    struct Case {
+        const char* file;
+        const char* named;
+        bool inSave;
+        std::vector<Value> line;
+    };
+    const std::vector<Case> cases = {
+        {"auftrt.ntx", "Indexdatei auftrt.ntx", false, {Value(1077.0), Value(1.0), Value("Neu"), Value(1.0), Value()}},
+        {"auftrt.ntx", "Indexdatei auftrt.ntx", true, {Value(1077.0), Value(1.0), Value("Neu"), Value(1.0), Value()}},
+        {"auftr.dbt", "Memodatei auftr.dbt", true, {Value(1077.0), Value(1.0), Value("Neu"), Value(1.0), Value("Memo")}},
+    };
+    auto change = [](const Case& c) {
+        if (!c.inSave) return add("auftr", c.line);
+        Transaction t(kSaveText);
+        add("auftr", c.line);
+        t.commit();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        restore();
+        ChildProcess holder([&](ChildProcess& me) {
+            FileHandle f = FileHandle::open(c.file, true);
+            if (!f.tryLock(lockoff::kBase, 1, true)) return 1;
+            me.signal();
+            ::raise(SIGSTOP);  // stopped while it holds the lock
+            ::_exit(0);        // and once it goes on, it ends at once: the lock goes with it
+        });
+        holder.wait();
+        Watchdog watchdog(holder.pid());
+        TestClerk clerk;
+        clerk.answers = {false};
+        ClerkInstalled installed(clerk);
+        openAll(true);
+        try {
+            change(c);
+            ADD_FAILURE() << "the change did not wait";
+        } catch (const RtError& e) {
+            EXPECT_EQ(e.info().subCode, kWaitCancelled) << e.info().description;
+            EXPECT_NE(e.info().description.find(c.named), std::string::npos) << e.info().description;
+        }
+        ASSERT_EQ(clerk.asked.size(), 1u);
+        EXPECT_EQ(clerk.asked[0].kind, StationWait::Kind::file);
+        EXPECT_GE(clerk.overs, 1);
+        ws().closeAll();
+        EXPECT_EQ(snapshot(), before_) << "giving up changed nothing";
+        for (const char* f : {"auftrn.ntx", "auftrt.ntx", "auftr.dbt"})
+            EXPECT_EQ(test::readFile(f), test::readFile("../" + stash() + "/" + f)) << f << " changed";
+
+        clerk.onQuestion = [&] { ::kill(holder.pid(), SIGCONT); };
+        openAll(true);
+        change(c);
+        ws().closeAll();
+        EXPECT_EQ(clerk.asked.size(), 2u);
+        EXPECT_EQ(holder.join(), 0);
+        EXPECT_NE(snapshot(), before_);
+        expectIndexesMatchScan();
+    }
 }
 
 // A save undone by another workstation is told to the interrupted one: the workstation whose
