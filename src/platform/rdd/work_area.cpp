@@ -298,9 +298,27 @@ bool WorkArea::appendRaw(const std::string& record) {
         goCold();
         added = true;
     };
-    // The new record with its index entries is one change.
-    if (bulk_) append();
-    else wholeOrNot(append, true);
+    // The new record with its index entries is one change. When it is not made (a failed
+    // write, a wait for another workstation given up), the area stays on the record it was on.
+    const uint32_t wasRec = recno_;
+    const std::string wasRecord = record_;
+    const bool wasEof = eof_, wasBof = bof_, wasFound = found_;
+    try {
+        if (bulk_) append();
+        else wholeOrNot(append, true);
+    } catch (...) {
+        if (recno_ != wasRec) {
+            if (locks_.erase(recno_) && table_->shared()) table_->unlockRecord(recno_);
+            recno_ = wasRec;
+            record_ = wasRecord;
+            eof_ = wasEof;
+            bof_ = wasBof;
+            found_ = wasFound;
+            hot_ = appended_ = false;
+            oldKeys_.clear();
+        }
+        throw;
+    }
     return added;
 }
 
