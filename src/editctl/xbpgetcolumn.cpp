@@ -141,7 +141,14 @@ XbpGetColumn& XbpGetColumn::read(int nRowPos, int nFirstKey) {
     xbpGet_->changed = false;
     xbpGet_->show();
     open_ = true;
+    // An editor that keeps the focus from the row before gets no note of it, which would put
+    // its caret home (and the keys typed next would go where the last row's text ended).
+    const bool keptFocus = focusPart() == xbpGet_;
     SetAppFocus(xbpGet_);
+    if (keptFocus) {
+        xbpGet_->home();
+        setHome = false;
+    }
     if (xbpGet_->isDerivedFrom("XbpSLE")) xbpGet_->setMarked(1, 1);
     if (nFirstKey) {
         xbpGet_->Clear();

@@ -1,8 +1,10 @@
 // Keys typed ahead, as a clerk types them on a real X server: the program under Xvfb with a
 // window manager (openbox, when installed), the keys sent through XTEST as the keyboard sends
 // them, 0, 12 and 50 ms apart. A key that opens a question and the answer typed right after
-// it: the question takes the answer every time, and no field of any case changes. Skipped
-// where Xvfb is not installed.
+// it: the question takes the answer every time, and no field of any case changes. Keys typed
+// right after the key that closes a window reach what the program focuses next: a new case's
+// names, invoice lines typed after the question that opens the invoice. Skipped where Xvfb is
+// not installed.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -14,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/cp850.h"
 #include "platform/rdd/text_tables.h"
 #include "platform/rdd/workspace.h"
 #include "x_display.h"
@@ -24,10 +27,34 @@ namespace {
 namespace fs = std::filesystem;
 using namespace zev::e2e::x;
 using namespace std::chrono_literals;
+using namespace zev::literals;
 
 // A key as the keyboard sends it: key symbols pressed together (modifiers first).
 using Chord = std::vector<uint32_t>;
-constexpr uint32_t kAltL = 0xffe9, kEscape = 0xff1b, kF10 = 0xffc7, kReturn = 0xff0d;
+constexpr uint32_t kAltL = 0xffe9, kEscape = 0xff1b, kF10 = 0xffc7, kReturn = 0xff0d, kTab = 0xff09;
+constexpr uint32_t kShiftL = 0xffe1, kUdiaeresis = 0xfc, kAdiaeresis = 0xe4;
+
+// The keys of a Latin-1 text, one chord each (upper-case letters with Shift); a Latin-1
+// character is its own key symbol.
+std::vector<Chord> keysOf(const std::string& latin1) {
+    std::vector<Chord> out;
+    for (unsigned char c : latin1) {
+        if (c >= 'A' && c <= 'Z') out.push_back({kShiftL, uint32_t(c - 'A' + 'a')});
+        else out.push_back({c});
+    }
+    return out;
+}
+
+std::string trimmed(const Value& v) {
+    const std::string s = v.isChar() ? v.str() : std::string();
+    const size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+std::vector<Chord> operator+(std::vector<Chord> a, const std::vector<Chord>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
 struct Sequence {
     const char* name;
@@ -58,7 +85,7 @@ std::string caseName(const ::testing::TestParamInfo<Case>& p) {
 template <class T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-class XTypeAheadTest : public ::testing::TestWithParam<Case> {
+class XProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string xvfb = findInPath("Xvfb");
@@ -84,6 +111,7 @@ protected:
     void TearDown() override {
         if (xcb_) xcb_disconnect(xcb_);
         stop(program_);
+        if (wm_ > 0) ::kill(wm_, SIGCONT);
         stop(wm_);
         stop(server_);
         std::error_code ec;
@@ -114,24 +142,107 @@ protected:
         return out;
     }
 
-    // True when the window or one of its ancestors is named like the case window.
-    bool inCaseWindow(xcb_window_t w) {
+    // The records of a table that are not deleted, each as its fields by name.
+    std::vector<std::map<std::string, Value>> records(const char* table) {
+        std::vector<std::map<std::string, Value>> out;
+        const fs::path before = fs::current_path();
+        fs::current_path(dir_);
+        rdd::Workspace& ws = rdd::workspace();
+        ws.select(30);
+        ws.use(false, table, table, false);
+        rdd::WorkArea& a = ws.current();
+        for (a.goTop(); !a.eof(); a.skip(1)) {
+            if (a.deleted()) continue;
+            std::map<std::string, Value> fields;
+            for (int f = 1; f <= a.fieldCount(); ++f) fields[a.fieldName(f)] = a.fieldGet(f);
+            out.push_back(fields);
+        }
+        a.close();
+        fs::current_path(before);
+        return out;
+    }
+
+    // The name of the window or of its nearest named ancestor (the window manager's frame has none).
+    std::string windowName(xcb_window_t w) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(xcb_)).data->root;
         for (int depth = 0; w && w != root && depth < 8; ++depth) {
             Reply<xcb_get_property_reply_t> name(
                 xcb_get_property_reply(xcb_, xcb_get_property(xcb_, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
                                        nullptr),
                 &std::free);
-            if (name) {
-                std::string text(static_cast<const char*>(xcb_get_property_value(name.get())),
-                                 xcb_get_property_value_length(name.get()));
-                if (text.find("Vuvaderungs-Verwaltungs") != std::string::npos) return true;
-            }
+            if (name && xcb_get_property_value_length(name.get()) > 0)
+                return std::string(static_cast<const char*>(xcb_get_property_value(name.get())),
+                                   xcb_get_property_value_length(name.get()));
             Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(xcb_, xcb_query_tree(xcb_, w), nullptr), &std::free);
-            if (!tree) return false;
+            if (!tree) return {};
             w = tree->parent;
         }
-        return false;
+        return {};
+    }
+
+    // The name of the window that has the keyboard.
+    std::string focusedName() {
+        Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(xcb_, xcb_get_input_focus(xcb_), nullptr),
+                                                 &std::free);
+        return focus ? windowName(focus->focus) : std::string();
+    }
+
+    // True when the window or one of its ancestors is named like the case window.
+    bool inCaseWindow(xcb_window_t w) { return windowName(w).find("Vuvaderungs-Verwaltungs") != std::string::npos; }
+
+    // Waits until a window whose name begins with `title` has the keyboard.
+    void waitForKeyboardIn(const std::string& title) {
+        const auto until = Clock::now() + 120s;
+        while (focusedName().rfind(title, 0) != 0) {
+            ASSERT_LT(Clock::now(), until) << "the window \"" << title << "\" did not get the keyboard within 120 s";
+            ASSERT_FALSE(waitFor(program_, 20ms)) << "the program ended";
+        }
+    }
+
+    // Gives the key symbol a key of its own when the keyboard map has none (Xvfb's map has
+    // no umlauts), before the program starts and reads the map.
+    void mapKeysym(uint32_t keysym) {
+        if (keycode(keysym)) return;
+        const xcb_setup_t* setup = xcb_get_setup(xcb_);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        Reply<xcb_get_keyboard_mapping_reply_t> map(
+            xcb_get_keyboard_mapping_reply(xcb_, xcb_get_keyboard_mapping(xcb_, setup->min_keycode, count), nullptr),
+            &std::free);
+        ASSERT_TRUE(map);
+        const int per = map->keysyms_per_keycode;
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+        for (int k = count - 1; k >= 0; --k) {
+            if (std::any_of(syms + k * per, syms + (k + 1) * per, [](xcb_keysym_t s) { return s != 0; })) continue;
+            std::vector<xcb_keysym_t> row(per, 0);
+            row[0] = keysym;
+            if (per > 1) row[1] = keysym - 0x20;  // the upper-case letter of Latin-1
+            xcb_change_keyboard_mapping(xcb_, 1, static_cast<xcb_keycode_t>(setup->min_keycode + k), per, row.data());
+            ASSERT_NE(keycode(keysym), 0) << "the keysym " << keysym << " could not be given a key";
+            return;
+        }
+        FAIL() << "no free key for keysym " << keysym;
+    }
+
+    // Moves the pointer to the screen's corner, where no window of the program lies: a key
+    // typed while no window has the keyboard then reaches none.
+    void pointerToCorner() {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(xcb_)).data;
+        xcb_test_fake_input(xcb_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen->root,
+                            static_cast<int16_t>(screen->width_in_pixels - 1),
+                            static_cast<int16_t>(screen->height_in_pixels - 1), 0);
+        xcb_flush(xcb_);
+    }
+
+    // Waits until the server has handled every request sent so far (the keys included).
+    void sync() { std::free(xcb_get_input_focus_reply(xcb_, xcb_get_input_focus(xcb_), nullptr)); }
+
+    // Ends the program as the clerk does (Esc, "j") and waits for it.
+    void endProgram() {
+        type({{kEscape}, {'j'}}, 50);
+        const std::optional<int> status = waitFor(program_, 120s);
+        ASSERT_TRUE(status) << "the program did not end on Esc j within 120 s (keys typed before went astray)";
+        program_ = -1;
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
     }
 
     // Starts the program and waits until its case window has the keyboard.
@@ -190,6 +301,8 @@ protected:
     xcb_connection_t* xcb_ = nullptr;
 };
 
+class XTypeAheadTest : public XProgramTest, public ::testing::WithParamInterface<Case> {};
+
 TEST_P(XTypeAheadTest, TheQuestionTakesTheKeyTypedAheadAndNoFieldChanges) {
     const Case& c = GetParam();
     auto before = allCases();
@@ -211,6 +324,62 @@ TEST_P(XTypeAheadTest, TheQuestionTakesTheKeyTypedAheadAndNoFieldChanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, XTypeAheadTest, ::testing::ValuesIn(cases()), caseName);
+
+// A new case and its names typed at once: the names typed after the Enter that closes the
+// number prompt go into the fields the case window focuses next.
+TEST_F(XProgramTest, TheNamesTypedAfterTheNewCaseNumberGoIntoTheNewCase) {
+    mapKeysym(kUdiaeresis);
+    mapKeysym(kAdiaeresis);
+    if (HasFatalFailure()) return;
+    startProgram();
+    if (HasFatalFailure()) return;
+    const std::vector<Chord> enter{{kReturn}}, tab{{kTab}};
+    type(std::vector<Chord>{{kAltL, 'n'}} + keysOf("1046") + enter + keysOf("J\xfcrgens") + tab + keysOf("K\xe4the") + tab,
+         0);
+    endProgram();
+    if (HasFatalFailure()) return;
+    int found = 0;
+    for (auto& r : records("best"))
+        if (r["AUFTRNR"].n() == 1046) {
+            ++found;
+            EXPECT_EQ(trimmed(r["NAME"]), "Jürgens"_cp);
+            EXPECT_EQ(trimmed(r["VORNAME"]), "Käthe"_cp);
+        }
+    EXPECT_EQ(found, 1) << "case 1046 is not stored once";
+}
+
+// Invoice lines typed at once after Alt+X on a case without an invoice: "n" declines the
+// sample invoice, and the lines typed after it are stored exactly. The window manager is
+// held while they are typed, as one busy elsewhere: the window beneath the question gets the
+// keyboard from the program, not from it.
+class XInvoiceLinesTest : public XProgramTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(XInvoiceLinesTest, TheLinesTypedAfterTheSampleQuestionAreStoredExactly) {
+    if (wm_ <= 0) GTEST_SKIP() << "openbox is not installed";
+    pointerToCorner();
+    startProgram();
+    if (HasFatalFailure()) return;
+    type(std::vector<Chord>{{kAltL, 's'}} + keysOf("1043") + std::vector<Chord>{{kReturn}, {kAltL, 'x'}}, 50);
+    waitForKeyboardIn("Noch keine Rechnung");
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(::kill(wm_, SIGSTOP), 0);
+    type(keysOf("n1420") + std::vector<Chord>{{kReturn}} + keysOf("1510") + std::vector<Chord>{{kReturn}}, GetParam());
+    sync();
+    ASSERT_EQ(::kill(wm_, SIGCONT), 0);
+    // The window manager, going on, gives the keyboard to the invoice window in its own time.
+    waitForKeyboardIn("Rechnung zu Auftrag");
+    if (HasFatalFailure()) return;
+    type({{kF10}}, 0);
+    endProgram();
+    if (HasFatalFailure()) return;
+    std::vector<std::string> lines;
+    for (auto& r : records("auftr"))
+        if (r["AUFTRNR"].n() == 1043) lines.push_back(trimmed(r["ZUGR_Z_ST"]));
+    EXPECT_EQ(lines, (std::vector<std::string>{"1420", "1510"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, XInvoiceLinesTest, ::testing::Values(12),
+                         [](const ::testing::TestParamInfo<int>& p) { return std::to_string(p.param) + "ms"; });
 
 }  // namespace
 }  // namespace zev::e2e

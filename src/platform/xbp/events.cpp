@@ -105,6 +105,9 @@ struct EventState {
     QElapsedTimer heldSince;
 };
 
+// Set on a window's widget once the window system has made it the active window.
+const char* const kWasActive = "zevWasActive";
+
 // The longest a window's repaint waits while the program reads event after event.
 constexpr qint64 kPaintHoldMs = 50;
 
@@ -273,11 +276,14 @@ private:
     // a disabled window takes no key.
     static bool key(QWidget* w, QKeyEvent* e) {
         if (detail::replaying() || inPopup(w)) return false;
-        if (blocked(w) && !modalTop()) return true;
+        // A key the window system delivers to a window the program has closed was typed
+        // before the window went: it goes where the program puts the focus next.
+        const bool closed = XbpPart::isClosedWindow(w->window());
+        if (blocked(w) && !modalTop() && !closed) return true;
         XbpPart* part = XbpPart::fromWidget(w);
-        if (!part || part->isDestroyed()) return blocked(w);
+        if ((!part || part->isDestroyed()) && !closed) return blocked(w);
         int n = translateKeyEvent(*e);
-        if (n == 0) return false;
+        if (n == 0) return closed;
         if (e->type() == QEvent::KeyPress) post(xbeP_Keyboard, lockPart(part), Value(n), Value(), {}, true);
         return true;
     }
@@ -703,6 +709,7 @@ void noteActive(XbpPart* window) {
     XbpPtr now = lockPart(window);
     XbpPtr old = alive(st().active);
     if (now == old) return;
+    if (now && now->widget()) now->widget()->setProperty(kWasActive, true);
     if (old) post(xbeP_KillDisplayFocus, old);
     // The control that had the focus in another window loses it with its window.
     if (XbpPtr f = focusPart(); f && now && f->topLevel() != now) {
@@ -715,6 +722,21 @@ void noteActive(XbpPart* window) {
 }
 
 void noteTopLevel(XbpPart*) { applyModality(); }
+
+void noteClosing(XbpPart* window) {
+    QWidget* w = window->widget();
+    XbpPtr active = alive(st().active);
+    XbpPtr focus = alive(st().programFocus);
+    if (!w || !w->isVisible() || w->property(kWasActive).toBool() || !active || active.get() == window) return;
+    if (!focus || focus->topLevel().get() != window) return;
+    // The window had the program's keyboard but was closed before the window system made it
+    // the active one (a question answered by the key typed right after the one that opened
+    // it): the active window beneath is told that it lost and got back its activation, as the
+    // window system tells it when the window is closed a moment later.
+    ProgramScope program;
+    post(xbeP_KillDisplayFocus, active);
+    post(xbeP_SetDisplayFocus, active);
+}
 
 void forget(XbpPart* part) {
     auto& s = st();

@@ -127,6 +127,8 @@ void noteFocus(XbpPart* part);
 void noteActive(XbpPart* window);
 // A top-level window was created (the modal stack decides whether it takes input).
 void noteTopLevel(XbpPart* window);
+// A top-level window is about to be closed by the program (before it is hidden).
+void noteClosing(XbpPart* window);
 // The part is being destroyed: forget it everywhere, its queued events too (the caller keeps
 // the part alive while it runs).
 void forget(XbpPart* part);

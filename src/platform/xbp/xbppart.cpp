@@ -11,6 +11,7 @@
 #include "platform/rt/block.h"
 #include "platform/rt/error.h"
 #include "platform/xbp/events.h"
+#include "platform/xbp/keyboard_handover.h"
 #include "platform/xbp/keys.h"
 #include "platform/xbp/look.h"
 #include "platform/xbp/texture_fill.h"
@@ -22,6 +23,7 @@ namespace zev::xbp {
 namespace {
 
 const char* const kPartProperty = "zevPart";
+const char* const kClosedProperty = "zevClosed";
 
 struct SlotInfo {
     Slot slot;
@@ -70,6 +72,17 @@ XbpPart* partAt(const QObject* o) {
 int intOf(const Value& v, int dflt) { return v.isNum() ? static_cast<int>(v.n()) : dflt; }
 
 void askFrameOnce(QWidget* w);
+
+// The window of the program that is shown and takes the keyboard once the window `leaving`
+// is gone: the modal window on top, else the window that owns it, else the application's.
+QWidget* windowAfter(XbpPart* leaving) {
+    XbpPtr owner = leaving->owner();
+    for (const XbpPtr& p : {modalTop(), owner ? owner->topLevel() : nullptr, appWindow()}) {
+        QWidget* w = p && p.get() != leaving && !p->isDestroyed() ? p->widget() : nullptr;
+        if (w && w->isWindow() && w->isVisible()) return w;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -195,6 +208,7 @@ void XbpPart::destroy() {
     destroyed_ = true;
     // Dropping its queued events below may let go of the last holder of this part.
     const std::shared_ptr<Object> keep = weak_from_this().lock();
+    if (QWidget* w = widget(); w && w->isWindow()) detail::noteClosing(this);
     beforeDestroy();
     std::vector<XbpPtr> kids = children_;
     for (auto& k : kids) k->destroy();
@@ -205,6 +219,10 @@ void XbpPart::destroy() {
     if (QWidget* w = widget()) {
         w->setProperty(kPartProperty, QVariant());
         if (QWidget* c = clientWidget(); c && c != w) c->setProperty(kPartProperty, QVariant());
+        if (w->isWindow()) {
+            w->setProperty(kClosedProperty, true);
+            detail::handKeyboardOn(w, windowAfter(this));
+        }
         w->hide();
         w->deleteLater();
     }
@@ -249,6 +267,10 @@ void XbpPart::setWidget(QWidget* w) {
 
 QWidget* XbpPart::widget() const { return q_->widget.data(); }
 QWidget* XbpPart::clientWidget() const { return widget(); }
+
+bool XbpPart::isClosedWindow(const QWidget* window) {
+    return window && window->property(kClosedProperty).toBool();
+}
 
 XbpPart* XbpPart::fromWidget(const QObject* o) {
     for (; o; o = o->parent()) {
@@ -324,7 +346,10 @@ bool XbpPart::show() {
 
 bool XbpPart::hide() {
     visible_ = false;
-    if (QWidget* w = widget()) w->hide();
+    if (QWidget* w = widget()) {
+        if (w->isWindow() && w->isVisible()) detail::handKeyboardOn(w, windowAfter(this));
+        w->hide();
+    }
     return widget() != nullptr;
 }
 

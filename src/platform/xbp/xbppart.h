@@ -217,6 +217,9 @@ public:
     virtual QWidget* clientWidget() const;
     // The part a widget belongs to (the widget itself or its nearest ancestor); nullptr none.
     static XbpPart* fromWidget(const QObject* w);
+    // True for the window of a top-level part that was destroyed, while Qt still delivers
+    // what the window system sent it before it went.
+    static bool isClosedWindow(const QWidget* window);
     // Point conversion between part coordinates (lower left) and widget coordinates.
     XbpPoint toPartPoint(int qx, int qy) const;
     void toWidgetPoint(XbpPoint p, int& qx, int& qy) const;

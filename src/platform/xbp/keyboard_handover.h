@@ -1,0 +1,14 @@
+// The keyboard of the window system when a window of the program goes away.
+#pragma once
+
+class QWidget;
+
+namespace zev::xbp::detail {
+
+// Called before the window `leaving` is hidden: when it has the window system's keyboard,
+// the window `next` (shown, of this program) gets it at once. Left to the window manager, the
+// keyboard belongs to no window of the program until the manager focuses one, and what is
+// typed meanwhile never reaches the program. Does nothing without an X11 display.
+void handKeyboardOn(const QWidget* leaving, const QWidget* next);
+
+}  // namespace zev::xbp::detail
