@@ -370,6 +370,10 @@ TEST_P(XInvoiceLinesTest, TheLinesTypedAfterTheSampleQuestionAreStoredExactly) {
     waitForKeyboardIn("Rechnung zu Auftrag");
     if (HasFatalFailure()) return;
     type({{kF10}}, 0);
+    // What is checked here are the lines; the keys that end the program wait for the case
+    // window, as the window manager was held a moment ago and may still be catching up.
+    waitForKeyboardIn("Vuvaderungs-Verwaltungs");
+    if (HasFatalFailure()) return;
     endProgram();
     if (HasFatalFailure()) return;
     std::vector<std::string> lines;
