@@ -382,7 +382,7 @@ TEST_P(XInvoiceLinesTest, TheLinesTypedAfterTheSampleQuestionAreStoredExactly) {
     EXPECT_EQ(lines, (std::vector<std::string>{"1420", "1510"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Gaps, XInvoiceLinesTest, ::testing::Values(12),
+INSTANTIATE_TEST_SUITE_P(Gaps, XInvoiceLinesTest, ::testing::Values(0, 12),
                          [](const ::testing::TestParamInfo<int>& p) { return std::to_string(p.param) + "ms"; });
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/xbp/keyboard_handover.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QWidget>
 #include <qguiapplication_platform.h>
@@ -7,13 +9,73 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <deque>
 #include <memory>
+#include <utility>
 
 namespace zev::xbp::detail {
 
-void handKeyboardOn(const QWidget* leaving, const QWidget* next) {
+namespace {
+
+xcb_connection_t* connection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The keys the window system delivered to a window of the program that is closed since go
+// to the window that went on after it. Qt drops a key whose window it has destroyed, and the
+// server keeps delivering to the closed window what was typed before the keyboard moved.
+// A child of the application, so it ends with it.
+class ClosedWindowKeys : public QObject, public QAbstractNativeEventFilter {
+public:
+    using QObject::QObject;
+
+    void note(xcb_window_t closed, xcb_window_t next) {
+        // A few recent windows suffice: a key is at most a few windows behind.
+        if (closed_.size() >= 32) closed_.pop_front();
+        closed_.emplace_back(closed, next);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        auto* ev = static_cast<xcb_generic_event_t*>(message);
+        const uint8_t kind = ev->response_type & 0x7f;
+        if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
+        // Press and release have the same layout.
+        auto* key = reinterpret_cast<xcb_key_press_event_t*>(ev);
+        key->event = windowNow(key->event);
+        return false;
+    }
+
+private:
+    // The window that stands for `w` now: `w` itself, or the one that went on after it (and
+    // after that one, when it is closed as well).
+    xcb_window_t windowNow(xcb_window_t w) const {
+        for (size_t hops = 0; hops <= closed_.size(); ++hops) {
+            auto it = closed_.rbegin();
+            while (it != closed_.rend() && it->first != w) ++it;
+            if (it == closed_.rend()) return w;
+            w = it->second;
+        }
+        return w;
+    }
+
+    std::deque<std::pair<xcb_window_t, xcb_window_t>> closed_;
+};
+
+ClosedWindowKeys* closedWindowKeys() {
+    static ClosedWindowKeys* filter = nullptr;
+    if (!filter && qApp) {
+        filter = new ClosedWindowKeys(qApp);
+        qApp->installNativeEventFilter(filter);
+    }
+    return filter;
+}
+
+}  // namespace
+
+void handKeyboardOn(const QWidget* leaving, const QWidget* next) {
+    xcb_connection_t* c = connection();
     if (!c || !leaving || !next || next == leaving || !next->isVisible()) return;
     const xcb_window_t from = static_cast<xcb_window_t>(leaving->internalWinId());
     const xcb_window_t to = static_cast<xcb_window_t>(next->internalWinId());
@@ -25,6 +87,14 @@ void handKeyboardOn(const QWidget* leaving, const QWidget* next) {
     // key falls between the two, whatever the window manager's clock says.
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, to, XCB_CURRENT_TIME);
     xcb_flush(c);
+}
+
+void redirectKeysOfClosedWindow(const QWidget* closed, const QWidget* next) {
+    if (!connection() || !closed || !next || next == closed) return;
+    const xcb_window_t from = static_cast<xcb_window_t>(closed->internalWinId());
+    const xcb_window_t to = static_cast<xcb_window_t>(next->internalWinId());
+    if (!from || !to) return;
+    if (ClosedWindowKeys* keys = closedWindowKeys()) keys->note(from, to);
 }
 
 }  // namespace zev::xbp::detail

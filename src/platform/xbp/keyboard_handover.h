@@ -11,4 +11,8 @@ namespace zev::xbp::detail {
 // typed meanwhile never reaches the program. Does nothing without an X11 display.
 void handKeyboardOn(const QWidget* leaving, const QWidget* next);
 
+// Called when the window `closed` is closed for good: the keys the window system still
+// delivers to it (typed before the keyboard moved) go to the window `next`, as if typed there.
+void redirectKeysOfClosedWindow(const QWidget* closed, const QWidget* next);
+
 }  // namespace zev::xbp::detail

@@ -221,7 +221,9 @@ void XbpPart::destroy() {
         if (QWidget* c = clientWidget(); c && c != w) c->setProperty(kPartProperty, QVariant());
         if (w->isWindow()) {
             w->setProperty(kClosedProperty, true);
-            detail::handKeyboardOn(w, windowAfter(this));
+            QWidget* next = windowAfter(this);
+            detail::handKeyboardOn(w, next);
+            detail::redirectKeysOfClosedWindow(w, next);
         }
         w->hide();
         w->deleteLater();
