@@ -1335,17 +1335,22 @@ struct TestClerk : WaitHooks {
 // Kills a stopped workstation after two minutes (far beyond any bound of these tests, even on
 // a machine at load 20), so that a wait without end ends; and at the end of the test.
 struct Watchdog {
-    pid_t pid;
+    std::atomic<pid_t> pid;
     std::atomic<bool> stop{false};
     std::thread t;
     explicit Watchdog(pid_t p) : pid(p), t([this] {
         for (int i = 0; i < 12000 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!stop) ::kill(pid, SIGKILL);
+        if (!stop) killStation();
     }) {}
     ~Watchdog() {
         stop = true;
         t.join();
-        ::kill(pid, SIGKILL);
+        killStation();
+    }
+    // The workstation has ended and was waited for: its process number is free for others.
+    void ended() { pid = 0; }
+    void killStation() {
+        if (const pid_t p = pid; p > 0) ::kill(p, SIGKILL);
     }
 };
 struct ClerkInstalled {
@@ -1420,7 +1425,12 @@ TEST_F(Journal, AStalledRollbackIsWaitedForOnlyUpToTheBoundAndNamesTheWorkstatio
     EXPECT_EQ(journalsIn(".").size(), 1u);
 
     // Waiting again: the stalled workstation is switched off meanwhile, the save is undone here.
-    clerk.onQuestion = [&] { ::kill(stalled.pid(), SIGKILL); };
+    // The clerk answers once it is gone (its locks with it), however long its end takes.
+    clerk.onQuestion = [&] {
+        ::kill(stalled.pid(), SIGKILL);
+        stalled.join();
+        watchdog.ended();
+    };
     EXPECT_EQ(rollBackLeftJournals(".").size(), 1u);
     EXPECT_EQ(clerk.asked.size(), 2u);
     EXPECT_TRUE(journalsIn(".").empty());
@@ -1483,12 +1493,18 @@ TEST_F(Journal, AWorkstationStoppedWhileItHoldsAnIndexOrMemoLockIsWaitedFor) {
         for (const char* f : {"auftrn.ntx", "auftrt.ntx", "auftr.dbt"})
             EXPECT_EQ(test::readFile(f), test::readFile("../" + stash() + "/" + f)) << f << " changed";
 
-        clerk.onQuestion = [&] { ::kill(holder.pid(), SIGCONT); };
+        // The clerk answers once the workstation has gone on and ended, its lock with it.
+        int holderEnd = -1;
+        clerk.onQuestion = [&] {
+            ::kill(holder.pid(), SIGCONT);
+            holderEnd = holder.join();
+            watchdog.ended();
+        };
         openAll(true);
         change(c);
         ws().closeAll();
         EXPECT_EQ(clerk.asked.size(), 2u);
-        EXPECT_EQ(holder.join(), 0);
+        EXPECT_EQ(holderEnd, 0);
         EXPECT_NE(snapshot(), before_);
         expectIndexesMatchScan();
     }
