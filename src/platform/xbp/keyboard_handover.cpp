@@ -3,6 +3,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWidget>
 #include <qguiapplication_platform.h>
 
@@ -21,6 +22,8 @@ xcb_connection_t* connection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
 }
+
+xcb_window_t nativeId(const QWidget* w) { return static_cast<xcb_window_t>(w->internalWinId()); }
 
 // The keys the window system delivered to a window of the program that is closed since go
 // to the window that went on after it. Qt drops a key whose window it has destroyed, and the
@@ -64,7 +67,7 @@ private:
 };
 
 ClosedWindowKeys* closedWindowKeys() {
-    static ClosedWindowKeys* filter = nullptr;
+    static QPointer<ClosedWindowKeys> filter;
     if (!filter && qApp) {
         filter = new ClosedWindowKeys(qApp);
         qApp->installNativeEventFilter(filter);
@@ -77,8 +80,7 @@ ClosedWindowKeys* closedWindowKeys() {
 void handKeyboardOn(const QWidget* leaving, const QWidget* next) {
     xcb_connection_t* c = connection();
     if (!c || !leaving || !next || next == leaving || !next->isVisible()) return;
-    const xcb_window_t from = static_cast<xcb_window_t>(leaving->internalWinId());
-    const xcb_window_t to = static_cast<xcb_window_t>(next->internalWinId());
+    const xcb_window_t from = nativeId(leaving), to = nativeId(next);
     if (!from || !to) return;
     std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
         xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
@@ -91,8 +93,7 @@ void handKeyboardOn(const QWidget* leaving, const QWidget* next) {
 
 void redirectKeysOfClosedWindow(const QWidget* closed, const QWidget* next) {
     if (!connection() || !closed || !next || next == closed) return;
-    const xcb_window_t from = static_cast<xcb_window_t>(closed->internalWinId());
-    const xcb_window_t to = static_cast<xcb_window_t>(next->internalWinId());
+    const xcb_window_t from = nativeId(closed), to = nativeId(next);
     if (!from || !to) return;
     if (ClosedWindowKeys* keys = closedWindowKeys()) keys->note(from, to);
 }
