@@ -47,6 +47,14 @@ struct RunGuard {
     }
 };
 
+void fillUp(const Value& oDlg1) {
+    try {
+        fillUpWorkCopy();
+    } catch (const RtError& e) {
+        if (!toldWriteFailure(e, oDlg1)) throw;
+    }
+}
+
 }  // namespace
 
 void VersEingabe(const std::string& cAuf, const Value& oDlg1) {
@@ -66,8 +74,16 @@ void VersEingabe(const std::string& cAuf, const Value& oDlg1) {
     if (!takeWorkCopyLock(file, oDlg1)) return;
     guard.file = file;
 
-    const std::vector<uint32_t> aV = loadWorkCopy(cAuf, file);
-    fillUpWorkCopy();
+    // A copy that cannot be written (disk full, a disk or network error): the clerk is told
+    // and the screen stays closed; its empty rows: the screen opens with fewer.
+    std::vector<uint32_t> aV;
+    try {
+        aV = loadWorkCopy(cAuf, file);
+    } catch (const RtError& e) {
+        if (!toldWriteFailure(e, oDlg1)) throw;
+        return;
+    }
+    fillUp(oDlg1);
     vars::assign("nVSum", Value(paidSum(kWorkCopyArea)));
     ws.area(kWorkCopyArea).goTop();
 
@@ -75,7 +91,7 @@ void VersEingabe(const std::string& cAuf, const Value& oDlg1) {
     ws.select(kWorkCopyArea);
     // A save that failed changed nothing: the screen opens again on the kept entries.
     while (!lFlucht && !saveWorkCopy(cAuf, aV, oDlg1)) {
-        fillUpWorkCopy();
+        fillUp(oDlg1);
         vars::assign("nVSum", Value(paidSum(kWorkCopyArea)));
         ws.area(kWorkCopyArea).goTop();
         lFlucht = runVersScreen(cAuf, oDlg1, nV);

@@ -82,6 +82,16 @@ bool isFormBrowse(const Value& browses, const XbpPtr& part) {
 
 double nVSum() { return masks::numArg(vars::get("nVSum")); }
 
+// Runs an action of the screen: false when it could not write the work copy (told).
+bool doneUnlessWriteFailed(const std::function<bool()>& action) {
+    try {
+        return action();
+    } catch (const RtError& e) {
+        if (!toldWriteFailure(e, vars::get("oVEDA"))) throw;
+        return false;
+    }
+}
+
 class VersScreen {
 public:
     VersScreen(std::string cAuf, Value oDlg1, double nV) : cAuf_(std::move(cAuf)), oDlg1_(std::move(oDlg1)), nV_(nV) {}
@@ -272,8 +282,9 @@ void VersScreen::loop() {
     int nEvent = 0;
     do {
         nEvent = AppEvent(mp1, mp2, target);
-        // A wait for another workstation given up: the action is not done, the screen stays.
-        const bool done = start::doneUnlessWaitGivenUp([&] {
+        // A wait for another workstation given up, or a row that cannot be written (the clerk
+        // is told): the action is not done, the screen stays.
+        const bool done = doneUnlessWriteFailed([&] { return start::doneUnlessWaitGivenUp([&] {
             bool keptBack = false;
             if (nEvent == xbeP_Close && !lFlucht_ && sumAboveLimit()) {
                 nEvent = xbeP_None;
@@ -289,7 +300,7 @@ void VersScreen::loop() {
                 if (form_ && leftChanged) form_->refreshView();
                 if (form_ && isFormBrowse(form_->BrowseFeld, target)) rdd::workspace().area(kWorkCopyArea).skip(0);
             }
-        }, dlg_);
+        }, dlg_); });
         if (!done) nEvent = xbeP_None;
     } while (nEvent != xbeP_Close);
 }

@@ -14,6 +14,7 @@
 #include "start/all_or_nothing.h"
 #include "start/modal_fen.h"
 #include "start/table_routines.h"
+#include "start/write_failure.h"
 
 namespace zev::insurance {
 
@@ -98,6 +99,15 @@ std::string workCopyAlias() {
     std::string nr = strN(currentOrder(), 6, 0);
     nr.erase(0, nr.find_first_not_of(' '));
     return "v_" + nr;
+}
+
+namespace {
+// "Versicherungseinträge zu Auftrag 1042": the entries of an order as their save names them.
+std::string entriesOfOrder(double order) { return start::saveOfOrder("Versicherungseinträge zu Auftrag"_cp, order); }
+}  // namespace
+
+bool toldWriteFailure(const RtError& e, const Value& owner) {
+    return start::toldWriteFailure(e, entriesOfOrder(currentOrder()), workCopyAlias(), owner);
 }
 
 bool takeWorkCopyLock(const std::string& file, const Value& oDlg1) {
@@ -237,12 +247,18 @@ void storeCaseTotals(double nVS) {
 bool saveWorkCopy(const std::string& cAuf, const std::vector<uint32_t>& aV, const Value& owner) {
     const double order = leadingValue(cAuf);
     rdd::workspace().select(kWorkCopyArea);
-    dropNonEntries(order);
-    // The case's sum is the sum of the entries written back, so it always equals them.
-    const double nVS = paidSum(kWorkCopyArea);
-    numberRows();
+    double nVS = 0;
+    try {
+        dropNonEntries(order);
+        // The case's sum is the sum of the entries written back, so it always equals them.
+        nVS = paidSum(kWorkCopyArea);
+        numberRows();
+    } catch (const RtError& e) {
+        if (!toldWriteFailure(e, owner)) throw;
+        return false;
+    }
     const bool saved = start::saveAllOrNothing(
-        start::saveOfOrder("Versicherungseinträge zu Auftrag"_cp, order),
+        entriesOfOrder(order),
         [&] {
             const size_t written = writeBack(order, aV);
             deleteSurplus(order, aV, written);

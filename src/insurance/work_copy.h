@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rt/error.h"
 #include "platform/rt/value.h"
 
 namespace zev::insurance {
@@ -32,6 +33,11 @@ double currentOrder();
 // "v_" + that order number without leading blanks.
 std::string workCopyAlias();
 
+// A write that failed while the entries of the current order stand in the work copy: told as
+// one of the order's insurance entries (true; the screen goes on with what it holds), or
+// another error (false), which the caller passes on.
+bool toldWriteFailure(const RtError& e, const Value& owner);
+
 // Waits at the lock message while the work copy file exists; an erase that succeeds lets
 // the routine go on (true); Esc gives up (false). A copy held open on another workstation
 // is never erased.
@@ -44,7 +50,8 @@ std::vector<uint32_t> loadWorkCopy(const std::string& cAuf, const std::string& a
 void fillUpWorkCopy();
 // Writes the copy back into vv and the sum and balance into the case, all or nothing, and
 // closes the copy. False when the save failed and the clerk was told: nothing was changed
-// and the copy, still open, holds the entries (without its empty rows).
+// and the copy, still open, holds the entries (without its empty rows, or some of them when
+// a write of the copy failed).
 bool saveWorkCopy(const std::string& cAuf, const std::vector<uint32_t>& aV, const Value& owner = {});
 
 }  // namespace zev::insurance

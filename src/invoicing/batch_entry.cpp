@@ -37,6 +37,9 @@ std::string createBatchCopyName(long secondsSinceMidnight) {
 
 namespace {
 
+// The window's title, which names the batch in messages too.
+constexpr const char* kBatchTitle = "Stapel-Eingabe von Rechnungspositionen";
+
 // The numbers of a typed line's kind, 1 (own service) and 2 (outside service).
 bool isKindCode(const std::string& typed) {
     const double v = textValue(alltrim(typed));
@@ -94,6 +97,7 @@ void BatchEntry::openCopy() {
     std::tm local{};
     localtime_r(&now, &local);
     copyName_ = createBatchCopyName(local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec);
+    grid_.nameWrites(kBatchTitle, copyName_);
     vars::assign("cStaptemp", Value(copyName_));
     selectArea(kLines);
     area(kLines).copyStructure(copyName_ + ".dbf");
@@ -144,7 +148,7 @@ void BatchEntry::run() {
 }
 
 void BatchEntry::buildWindow() {
-    grid_.build("Stapel-Eingabe von Rechnungspositionen", oDlg1_, nV_, 6, [](const XbpBrowsePtr& browse) {
+    grid_.build(kBatchTitle, oDlg1_, nV_, 6, [](const XbpBrowsePtr& browse) {
         auto orderColumn = editctl::XbpGetColumn::make();
         orderColumn->init(obj(browse), Value(), Value(), Value(), columnPresentation("AuftrNr", "AuftrNr"));
         orderColumn->dataLink = makeBlock([](Args& a) {

@@ -115,14 +115,4 @@ Value ownerOf(const Value& oDlg1) {
     return caller && xbp::partOf(caller->cargo) ? caller->cargo : Value();
 }
 
-bool toldWriteFailure(const RtError& e, const Value& owner) {
-    if (e.info().genCode != EG_WRITE && e.info().genCode != EG_CREATE) return false;
-    xbp::ConfirmBox(xbp::partOf(owner),
-                    "Schreibfehler:\n"_cp + e.info().text() +
-                        "\n\nDas Eingegebene ist nicht gespeichert. Bitte schaffen Sie Platz auf dem "
-                        "Datenträger und versuchen Sie es noch einmal."_cp,
-                    "Schreibfehler", xbp::XBPMB_OK, xbp::XBPMB_WARNING);
-    return true;
-}
-
 }  // namespace zev::invoicing

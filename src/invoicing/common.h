@@ -15,11 +15,6 @@ namespace zev::invoicing {
 
 using namespace zev::literals;
 
-// A write that failed (disk full, I/O error) while a work copy is made or edited: true for
-// such an error, after the clerk was told (owner `owner`) that it was not stored; the screen
-// goes on with what it holds. False for any other error, which the caller passes on.
-bool toldWriteFailure(const RtError& e, const Value& owner);
-
 // Fixed work areas.
 constexpr int kCases = 1;       // best
 constexpr int kInsurance = 2;   // vv

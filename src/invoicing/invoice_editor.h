@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "invoicing/line_editing.h"
+#include "platform/rt/error.h"
 #include "platform/rt/value.h"
 #include "platform/rt/vars.h"
 #include "platform/xbp/xbpbrowse.h"
@@ -44,6 +45,8 @@ bool saveInvoice(const std::string& cAuf, const std::string& copyName, const Loa
 
 // The work copy name of an order number ("r_1234"), the edit lock of its invoices.
 std::string invoiceCopyName(double order);
+// "Rechnung zu Auftrag 1234": the invoice of an order as its save and its messages name it.
+std::string invoiceOfOrder(double order);
 // What the clerk is told while another workstation holds it.
 inline constexpr const char* kInvoiceBusyText = "Rechnung wird schon bearbeitet! ; Nochmal versuchen? ; (Abbrechen mit ESC) ";
 // Creates the file only when it does not exist (atomically); false when it exists.
@@ -76,6 +79,9 @@ private:
     // Opening.
     void declareVariables(PrivateFrame& frame);
     bool takeLock();
+    // A write of the work copy that failed: told as one of the order's invoice (true), or
+    // another error (false).
+    bool toldWriteFailure(const RtError& e) const;
     std::string chooseSample();
     void copyLines();
     void copyLine(rdd::WorkArea& lines, rdd::WorkArea& copy);

@@ -19,13 +19,17 @@
 #include "start/modal_dialog.h"
 #include "start/modal_fen.h"
 #include "start/table_routines.h"
+#include "start/all_or_nothing.h"
 #include "start/wait_notice.h"
+#include "start/write_failure.h"
 
 namespace zev::invoicing {
 
 using namespace zev::xbp;
 
 std::string invoiceCopyName(double order) { return "r_" + ltrim(strNum(order, 6, 0)); }
+
+std::string invoiceOfOrder(double order) { return start::saveOfOrder("Rechnung zu Auftrag", order); }
 
 bool createExclusively(const std::string& path) {
     const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
@@ -74,7 +78,13 @@ HeldFile& HeldFile::operator=(HeldFile&& o) noexcept {
 
 InvoiceEditor::InvoiceEditor(std::string cAuf, Value oDlg1, Value nFontR, std::string cDruck)
     : cAuf_(std::move(cAuf)), cDruck_(std::move(cDruck)), oDlg1_(std::move(oDlg1)), nFontR_(std::move(nFontR)),
-      grid_(kInvoiceCopy, nFontR_) {}
+      grid_(kInvoiceCopy, nFontR_) {
+    grid_.nameWrites(invoiceOfOrder(textValue(cAuf_)), invoiceCopyName(textValue(cAuf_)));
+}
+
+bool InvoiceEditor::toldWriteFailure(const RtError& e) const {
+    return start::toldWriteFailure(e, invoiceOfOrder(textValue(cAuf_)), invoiceCopyName(textValue(cAuf_)), oDlg1_);
+}
 
 void Rech3Eingabe(const std::string& cAuf, const Value& oDlg1, const Value& nFontR, const std::string& cDruck) {
     rdd::WorkArea& best = area(kCases);
@@ -121,7 +131,7 @@ void InvoiceEditor::run() {
     try {
         taken = takeLock();
     } catch (const RtError& e) {
-        if (!toldWriteFailure(e, oDlg1_)) {
+        if (!toldWriteFailure(e)) {
             area(kCases).notifier().reset();
             throw;
         }
@@ -138,7 +148,7 @@ void InvoiceEditor::run() {
         copyLines();
     } catch (const RtError& e) {
         const bool givenUp = start::waitGivenUp(e);
-        if (!givenUp && !toldWriteFailure(e, oDlg1_)) throw;
+        if (!givenUp && !toldWriteFailure(e)) throw;
         area(kInvoiceCopy).close();
         Functions::call("FErase", {Value(path + ".dbf")});
         selectArea(nOldArea_);
@@ -239,7 +249,7 @@ void InvoiceEditor::fillUp() {
             setField(copy, "zeile", Value(lineNumberText(copy.recNo())));
         }
     } catch (const RtError& e) {
-        if (!toldWriteFailure(e, oDlg1_)) throw;
+        if (!toldWriteFailure(e)) throw;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/xbp/events.h"
 #include "start/all_or_nothing.h"
 #include "start/table_routines.h"
+#include "start/write_failure.h"
 
 namespace zev::invoicing {
 
@@ -161,11 +162,11 @@ bool saveInvoice(const std::string& cAuf, const std::string& copyName, const Loa
     try {
         prepareCopy(order, copyName);
     } catch (const RtError& e) {
-        if (!toldWriteFailure(e, owner)) throw;
+        if (!start::toldWriteFailure(e, invoiceOfOrder(order), copyName, owner)) throw;
         return false;
     }
     return start::saveAllOrNothing(
-        start::saveOfOrder("Rechnung zu Auftrag", order),
+        invoiceOfOrder(order),
         [&] { storeLines(order, loaded, owner, editor); },
         owner);
 }

@@ -15,6 +15,7 @@
 #include "start/focus_hilite.h"
 #include "start/modal_dialog.h"
 #include "start/wait_notice.h"
+#include "start/write_failure.h"
 
 namespace zev::invoicing {
 
@@ -108,9 +109,14 @@ void LineEditing::run(const std::function<bool(int, const XbpPtr&)>& onKey, cons
             }, dlg_);
             if (!done) nEvent = 0;
         } catch (const RtError& e) {
-            if (!toldWriteFailure(e, drawingArea())) throw;
+            if (!start::toldWriteFailure(e, what_, copyName_, drawingArea())) throw;
         }
     } while (nEvent != xbeP_Close);
+}
+
+void LineEditing::nameWrites(std::string what, std::string copyName) {
+    what_ = std::move(what);
+    copyName_ = std::move(copyName);
 }
 
 void LineEditing::close() {

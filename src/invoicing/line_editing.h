@@ -46,6 +46,9 @@ public:
     // onClose runs on every close event and answers false to keep the window open.
     void run(const std::function<bool(int, const xbp::XbpPtr&)>& onKey, const std::function<bool()>& onClose = {});
     void close();
+    // What a failed write of the work copy (file copyName) is told as: a write of `what`
+    // ("Rechnung zu Auftrag 1042").
+    void nameWrites(std::string what, std::string copyName);
 
     // An entry field on the row above the grid (y 440, 25 high), `length` characters.
     std::shared_ptr<editctl::XbpGet> entryField(int x, int w, int length, const Value& link, int group = xbp::XBP_NO_GROUP) const;
@@ -98,6 +101,7 @@ private:
     Value nFontR_;
     double nV_ = 1;
     std::string cArt_;  // the article number of the last lookup
+    std::string what_, copyName_;
     std::shared_ptr<masks::OVDialog> dlg_;
     xbp::XbpBrowsePtr browse_;
     std::shared_ptr<Value> browseRef_ = std::make_shared<Value>();

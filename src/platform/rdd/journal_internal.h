@@ -184,7 +184,7 @@ void commitActive(bool flushAreas, bool refreshOnFailure);
 void apply(const std::string& dir, const Parsed& p, const std::string& journalPath, Owner owner);
 void forgetAllCaches();
 Journal*& undecided();
-[[noreturn]] void failUndecided(const std::string& path, const std::string& reason);
+[[noreturn]] void failUndecided(const std::string& path, const std::string& reason, int osCode = 0);
 void rollBackActive(bool refreshAreas);
 bool retryUndecided();
 // journal_locks.cpp

@@ -212,11 +212,11 @@ Journal*& undecided() {
     return j;
 }
 
-[[noreturn]] void failUndecided(const std::string& path, const std::string& reason) {
+[[noreturn]] void failUndecided(const std::string& path, const std::string& reason, int osCode) {
     fail(EG_WRITE, 1011,
          "Speicherung unentschieden: die Änderungen konnten nicht zurückgenommen werden ("_cp + reason +
              "). Bis das gelingt, wird nichts gespeichert"_cp,
-         path);
+         path, osCode);
 }
 
 // What the rollback of the journal puts back, read at its first try.
@@ -270,7 +270,7 @@ void finishRollback(Journal* j, bool refreshAreas) {
         j->state = State::undecided;
         undecided() = j;
         if (refreshAreas) refresh();
-        failUndecided(e.info().fileName, e.info().description);
+        failUndecided(e.info().fileName, e.info().description, e.info().osCode);
     }
     if (undecided() == j) undecided() = nullptr;
     releaseKeptLocks();

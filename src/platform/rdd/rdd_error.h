@@ -15,4 +15,10 @@ namespace zev::rdd {
 [[noreturn]] void failErrno(int genCode, int subCode, const std::string& description,
                             const std::string& fileName, int err);
 
+// What a refused system call (errno `err`, an error's osCode) says of the disk: it is full
+// (or the quota is used up), the disk or the network it is reached through failed, or
+// neither (rights, names and the like). Only a full disk is mended by making room.
+enum class DiskFault { none, full, deviceOrNetwork };
+DiskFault diskFaultOf(int err);
+
 }  // namespace zev::rdd

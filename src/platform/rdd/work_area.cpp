@@ -278,7 +278,7 @@ void WorkArea::wholeOrNot(const std::function<void()>& change, bool appending) {
                                            : "Schreibfehler: Satz "_cp + std::to_string(recno) +
                                                  " nicht gespeichert, Satz und Indexe sind unverändert ("_cp;
         fail(EG_WRITE, 1011, what + e.info().description + ")",
-             e.info().fileName.empty() ? table_->path() : e.info().fileName);
+             e.info().fileName.empty() ? table_->path() : e.info().fileName, e.info().osCode);
     }
 }
 

@@ -1,0 +1,56 @@
+#include "start/write_failure.h"
+
+#include <filesystem>
+
+#include "platform/base/cp850.h"
+#include "platform/rdd/rdd_error.h"
+#include "platform/xbp/dialogs.h"
+#include "platform/xbp/xbppart.h"
+#include "start/error_handler.h"
+
+namespace zev::start {
+
+using namespace zev::literals;
+
+const char* const kWriteFailureTitle = "Schreibfehler";
+
+namespace {
+
+// "auftr" of "/data/AUFTR.DBF", lower-cased.
+std::string stemOf(const std::string& file) {
+    std::string s = std::filesystem::path(file).stem().string();
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string whatHappened(int osCode) {
+    switch (rdd::diskFaultOf(osCode)) {
+    case rdd::DiskFault::full:
+        return "Der Datenträger ist voll.\n\nDas Eingegebene ist nicht gespeichert. Bitte schaffen Sie Platz auf "
+               "dem Datenträger und versuchen Sie es noch einmal."_cp;
+    case rdd::DiskFault::deviceOrNetwork:
+        return "Der Datenträger oder das Netzwerk meldet einen Fehler.\n\nDas Eingegebene ist nicht gespeichert. "
+               "Bitte prüfen Sie den Datenträger und die Netzwerkverbindung und versuchen Sie es noch einmal."_cp;
+    case rdd::DiskFault::none: break;
+    }
+    return "Das System lässt das Schreiben nicht zu.\n\nDas Eingegebene ist nicht gespeichert. Bitte versuchen "
+           "Sie es noch einmal; bleibt der Fehler, fragen Sie Ihren Systembetreuer."_cp;
+}
+
+}  // namespace
+
+std::string writeFailureText(const ErrorInfo& e, const std::string& what, const std::string& workCopy) {
+    const std::string file = stemOf(e.fileName);
+    const std::string table = file.empty() || file == stemOf(workCopy) ? std::string() : " in der Tabelle " + file;
+    return "Schreibfehler bei \"" + what + "\"" + table + ":\n" + whatHappened(e.osCode);
+}
+
+bool toldWriteFailure(const RtError& e, const std::string& what, const std::string& workCopy, const Value& owner) {
+    if (e.info().genCode != EG_WRITE && e.info().genCode != EG_CREATE) return false;
+    writeErrorLog(e.info());
+    xbp::ConfirmBox(xbp::partOf(owner), writeFailureText(e.info(), what, workCopy), kWriteFailureTitle, xbp::XBPMB_OK,
+                    xbp::XBPMB_WARNING);
+    return true;
+}
+
+}  // namespace zev::start
