@@ -129,6 +129,12 @@ private:
     XbpPtr browse_;
 };
 
+// The row stood on (the current row of the work copy) gets back what the search's text
+// replaced in its searched field.
+void giveBack(const SearchedRow& searched) {
+    if (area(kWorkCopyArea).recNo() == searched.rec) put(kWorkCopyArea, searched.field.c_str(), searched.before);
+}
+
 // Which row receives the insurer: the current one, or (No) the first empty row or a new one,
 // the row stood on getting back what the search's text replaced. False when the user cancels.
 bool chooseRow(const Value& oDlg1, const SearchedRow& searched) {
@@ -138,7 +144,7 @@ bool chooseRow(const Value& oDlg1, const SearchedRow& searched) {
     if (answer == XBPMB_RET_YES) return true;
     if (answer != XBPMB_RET_NO) return false;
     rdd::WorkArea& c = area(kWorkCopyArea);
-    if (c.recNo() == searched.rec) put(kWorkCopyArea, searched.field.c_str(), searched.before);
+    giveBack(searched);
     c.goTop();
     while (!c.eof() && !isEmptyRow(kWorkCopyArea)) c.skip(1);
     if (c.eof()) c.append();
@@ -222,10 +228,14 @@ bool VersSuch(const Value& oDlg1, const std::string& cSuchFeldIn) {
         lFlucht = !list.run();
     }
     ws.select(kInsurers);
-    // Leaving the list on no insurer (nothing found, or behind the last code) takes nothing.
+    // Leaving the list on no insurer (nothing found, or behind the last code) takes nothing:
+    // the search's text was no entry, so the row gets back what it replaced and the window
+    // shows the row as it stands. Esc keeps what was typed.
+    const bool noInsurer = !lFlucht && vers.eof();
     if (vers.eof()) lFlucht = true;
     cVerskz = text(fieldOf(kInsurers, "VERSKZ"));
     ws.select(kWorkCopyArea);
+    if (noInsurer) giveBack(searched);
     if (!lFlucht) {
         if (!chooseRow(oDlg1, searched)) return finish(false);
         fillRow();

@@ -4,6 +4,7 @@
 #include "insurance_fixture.h"
 #include "masks/dialogff.h"
 #include "platform/rdd/station_waits.h"
+#include "platform/xbp/dialogs.h"
 #include "start/wait_notice.h"
 #include "station.h"
 
@@ -115,23 +116,24 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {{1, "HANSE", "1", "Hanseatische Vorsorge", "1 Vers.-Karte", "", "B"},
                     {2, "", "", "", "", "", ""}}},
-        // A code left in the row by an earlier search that took nothing is no insurer either.
+        // A code left in the row by an earlier search the clerk left with Esc is no insurer either.
         LookupCase{"ACodeLeftByAnEarlierSearchIsNoInsurer",
                    [](S& s) {
                        Lookup::typeInto(s, "VERSKZ", "sktol", 13);
                        Lookup::listShows(s, kTitle + "sktol", "<end>");
-                       s.key(13);
+                       s.key(27);
                        Lookup::exact(s, "WESER");
                    },
                    {{1, "WESER", "1", "Weserland Sterbegeldkasse", "1 Vers.-Karte", "", "B"},
                     {2, "", "", "", "", "", ""}}},
+        // Enter behind the last code takes nothing: the row is empty again.
         LookupCase{"LowerCaseCodeEndsBehindTheLastCodeAndTakesNothing",
                    [](S& s) {
                        Lookup::typeInto(s, "VERSKZ", "sktol", 13);
                        Lookup::listShows(s, kTitle + "sktol", "<end>");
                        s.key(13);
                    },
-                   {{1, "sktol", "", "", "", "", ""}}},
+                   {{1, "", "", "", "", "", ""}}},
         LookupCase{"NamePartListsMatchingNamesOnly",
                    [](S& s) {
                        Lookup::typeInto(s, "NAME1", "Tolde", 13);
@@ -152,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                        Lookup::listShows(s, kTitle, "<end>");
                        s.key(13);
                    },
-                   {{1, "", "", "tolde", "", "", ""}}},
+                   {{1, "", "", "", "", "", ""}}},
         LookupCase{"EscInTheListKeepsWhatWasTyped",
                    [](S& s) {
                        Lookup::typeInto(s, "NAME1", "Tolde", 13);
@@ -190,6 +192,76 @@ INSTANTIATE_TEST_SUITE_P(
                        Lookup::replace(s, "SKTOL", 6);
                    },
                    {{1, "SKTOL", "1", "Sterbekasse Tolde", "1 Vers.-Karte", "1 Krankenschein-Heft", "B"}}}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// What the window shows after a lookup is what the row holds. Row 1 of case 1042 holds HANSE,
+// and a text is typed over its code or its name: a lookup that takes no insurer (Enter on an
+// empty list, or behind the last code) gives the row back what the text replaced; Esc keeps
+// the text; a chosen insurer fills the row. F10 stores the row as the window showed it.
+struct ShownCase {
+    const char* name;
+    const char* field;  // the field typed over
+    const char* typed;
+    std::function<void(S&)> inList;  // the list shown and the keys there
+    const char* code;                // the row's code and name afterwards
+    const char* name1;
+};
+
+class Shown : public InsuranceTest, public ::testing::WithParamInterface<ShownCase> {};
+
+TEST_P(Shown, TheWindowShowsWhatTheRowHolds) {
+    const ShownCase& c = GetParam();
+    startOn(1042);
+    S s;
+    openInsurance(s);
+    s.check([&c] { xbp::SetAppFocus(entry(c.field)); });
+    s.key(xbp::xbeK_HOME).key(25).type(c.typed).key(13);
+    c.inList(s);
+    s.check([&c] {
+        EXPECT_EQ(topTitle(), kTitle1042);
+        EXPECT_EQ(copy().recNo(), 1u);
+        EXPECT_EQ(rowText("VERSKZ"), c.code);
+        EXPECT_EQ(rowText("NAME1"), c.name1);
+        EXPECT_EQ(shownIn("VERSKZ"), c.code);
+        EXPECT_EQ(shownIn("NAME1"), c.name1);
+    });
+    s.key(xbp::xbeK_F10);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    const std::vector<Entry> stored = entries(1042);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].code, c.code);
+    EXPECT_EQ(stored[0].name1, c.name1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Insurance, Shown,
+    ::testing::Values(
+        ShownCase{"NoNameMatchEnter", "NAME1", "Kasse",
+                  [](S& s) {
+                      Lookup::listShows(s, kTitle, "<end>");
+                      s.key(13);
+                  },
+                  "HANSE", "Hanseatische Vorsorge"},
+        ShownCase{"NoNameMatchEsc", "NAME1", "Kasse",
+                  [](S& s) {
+                      Lookup::listShows(s, kTitle, "<end>");
+                      s.key(27);
+                  },
+                  "HANSE", "Kasse"},
+        ShownCase{"CodeBehindTheLastEnter", "VERSKZ", "sktol",
+                  [](S& s) {
+                      Lookup::listShows(s, kTitle + "sktol", "<end>");
+                      s.key(13);
+                  },
+                  "HANSE", "Hanseatische Vorsorge"},
+        ShownCase{"NameMatchChosen", "NAME1", "Weserland",
+                  [](S& s) {
+                      Lookup::listShows(s, kTitle, "WESER");
+                      s.key(13);
+                      Lookup::question(s, xbp::XBPMB_RET_YES);
+                  },
+                  "WESER", "Weserland Sterbegeldkasse"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
