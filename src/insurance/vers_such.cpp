@@ -211,7 +211,9 @@ bool VersSuch(const Value& oDlg1, const std::string& cSuchFeldIn) {
                            return Value(text(v.fieldGet(namePos)).find(search) != std::string::npos);
                        }),
                        "\"" + search + "\" $ name1");
-        if (!vers.bof()) vers.goTop();
+        // Always from the top: a search that found nothing left the register at its
+        // beginning and end at once, and the list would show nothing again.
+        vers.goTop();
     } else {
         cVerskz = masks::rtrim(text(readFormField(oDlg1, "VERSKZ", searched)));
         ws.select(kInsurers);

@@ -155,6 +155,17 @@ INSTANTIATE_TEST_SUITE_P(
                        s.key(13);
                    },
                    {{1, "", "", "", "", "", ""}}},
+        // A search that found nothing leaves the register as the next search needs it.
+        LookupCase{"ASearchAfterOneThatFoundNothingFindsItsInsurers",
+                   [](S& s) {
+                       Lookup::typeInto(s, "NAME1", "tolde", 13);
+                       Lookup::listShows(s, kTitle, "<end>");
+                       s.key(13);
+                       Lookup::typeInto(s, "NAME1", "Tolde", 13);
+                       Lookup::listShows(s, kTitle, "BKKSW");
+                       s.key(13);
+                   },
+                   {{1, "BKKSW", "1", "BKK Sägewerke Tolde"_cp, "1 Rechnung", "1 Krankenschein-Heft", "B"}}},
         LookupCase{"EscInTheListKeepsWhatWasTyped",
                    [](S& s) {
                        Lookup::typeInto(s, "NAME1", "Tolde", 13);
