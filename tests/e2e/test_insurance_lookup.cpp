@@ -211,10 +211,12 @@ INSTANTIATE_TEST_SUITE_P(
 // the text; a chosen insurer fills the row. F10 stores the row as the window showed it.
 struct ShownCase {
     const char* name;
-    const char* field;  // the field typed over
+    const char* field;    // the field typed over
     const char* typed;
-    std::function<void(S&)> inList;  // the list shown and the keys there
-    const char* code;                // the row's code and name afterwards
+    const char* current;  // the insurer under the list's cursor ("<end>": none)
+    int key;              // the key in the list
+    int answer;           // to the replace question, 0 when none comes
+    const char* code;     // the row's code and name afterwards
     const char* name1;
 };
 
@@ -227,7 +229,9 @@ TEST_P(Shown, TheWindowShowsWhatTheRowHolds) {
     openInsurance(s);
     s.check([&c] { xbp::SetAppFocus(entry(c.field)); });
     s.key(xbp::xbeK_HOME).key(25).type(c.typed).key(13);
-    c.inList(s);
+    Lookup::listShows(s, kTitle + (std::string(c.field) == "VERSKZ" ? c.typed : ""), c.current);
+    s.key(c.key);
+    if (c.answer) Lookup::question(s, c.answer);
     s.check([&c] {
         EXPECT_EQ(topTitle(), kTitle1042);
         EXPECT_EQ(copy().recNo(), 1u);
@@ -248,31 +252,11 @@ TEST_P(Shown, TheWindowShowsWhatTheRowHolds) {
 INSTANTIATE_TEST_SUITE_P(
     Insurance, Shown,
     ::testing::Values(
-        ShownCase{"NoNameMatchEnter", "NAME1", "Kasse",
-                  [](S& s) {
-                      Lookup::listShows(s, kTitle, "<end>");
-                      s.key(13);
-                  },
-                  "HANSE", "Hanseatische Vorsorge"},
-        ShownCase{"NoNameMatchEsc", "NAME1", "Kasse",
-                  [](S& s) {
-                      Lookup::listShows(s, kTitle, "<end>");
-                      s.key(27);
-                  },
-                  "HANSE", "Kasse"},
-        ShownCase{"CodeBehindTheLastEnter", "VERSKZ", "sktol",
-                  [](S& s) {
-                      Lookup::listShows(s, kTitle + "sktol", "<end>");
-                      s.key(13);
-                  },
-                  "HANSE", "Hanseatische Vorsorge"},
-        ShownCase{"NameMatchChosen", "NAME1", "Weserland",
-                  [](S& s) {
-                      Lookup::listShows(s, kTitle, "WESER");
-                      s.key(13);
-                      Lookup::question(s, xbp::XBPMB_RET_YES);
-                  },
-                  "WESER", "Weserland Sterbegeldkasse"}),
+        ShownCase{"NoNameMatchEnter", "NAME1", "Kasse", "<end>", 13, 0, "HANSE", "Hanseatische Vorsorge"},
+        ShownCase{"NoNameMatchEsc", "NAME1", "Kasse", "<end>", 27, 0, "HANSE", "Kasse"},
+        ShownCase{"CodeBehindTheLastEnter", "VERSKZ", "sktol", "<end>", 13, 0, "HANSE", "Hanseatische Vorsorge"},
+        ShownCase{"NameMatchChosen", "NAME1", "Weserland", "WESER", 13, xbp::XBPMB_RET_YES, "WESER",
+                  "Weserland Sterbegeldkasse"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
