@@ -5,6 +5,7 @@
 #include "masks/ovdialog.h"
 #include "masks/pick_list.h"
 #include "masks/value_util.h"
+#include "registers/register_screen.h"
 #include "platform/base/cp850.h"
 #include "platform/base/dates.h"
 #include "platform/rdd/workspace.h"
@@ -202,18 +203,8 @@ bool VersSuch(const Value& oDlg1, const std::string& cSuchFeldIn) {
     vers.notifier().suspend();
 
     if (kind == Search::Name) {
-        std::string search = masks::rtrim(text(readFormField(oDlg1, "NAME1", searched)));
-        if (search.empty()) search = " ";
-        cSuchFeld = search;
-        const int namePos = vers.fieldPos("NAME1");
-        vers.setFilter(makeBlock([search, namePos](Args&) {
-                           rdd::WorkArea& v = rdd::workspace().area(kInsurers);
-                           return Value(text(v.fieldGet(namePos)).find(search) != std::string::npos);
-                       }),
-                       "\"" + search + "\" $ name1");
-        // Always from the top: a search that found nothing left the register at its
-        // beginning and end at once, and the list would show nothing again.
-        vers.goTop();
+        cSuchFeld = masks::rtrim(text(readFormField(oDlg1, "NAME1", searched)));
+        registers::setTextFilter(kInsurers, "NAME1", cSuchFeld);
     } else {
         cVerskz = masks::rtrim(text(readFormField(oDlg1, "VERSKZ", searched)));
         ws.select(kInsurers);

@@ -387,7 +387,9 @@ void setTextFilter(int area, const std::string& field, const std::string& text) 
                     return Value(v.isChar() && v.str().find(t) != std::string::npos);
                 }),
                 "'" + t + "' $ " + field);
-    if (!a.bof()) a.goTop();
+    // Always from the top: a search that found nothing left the area at its beginning and
+    // end at once, and the next list would show nothing.
+    a.goTop();
 }
 
 void softSeek(int area, const std::string& text) { rdd::workspace().area(area).seek(Value(text), true); }

@@ -167,7 +167,7 @@ struct SearchWindow {
 bool runSearchWindow(const SearchWindow& w);
 
 // The text filter of a search: records whose `field` contains `text` (trailing blanks
-// removed; an empty text is one blank), case-sensitive; then the top unless at bof.
+// removed; an empty text is one blank), case-sensitive; then the first of them.
 void setTextFilter(int area, const std::string& field, const std::string& text);
 // A soft seek of the text in the active order of the area.
 void softSeek(int area, const std::string& text);

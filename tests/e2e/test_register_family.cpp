@@ -126,6 +126,16 @@ TEST_P(RegisterFamilyTest, TextSearchListsTheRecordsContainingTheWordWithItsCase
         EXPECT_TRUE(area().eof());
         EXPECT_EQ(fieldShown(m().keyField), "");
     });
+    // The next search lists its records from the first again.
+    s.click([] { return quick(0); });
+    retype(s, m().word);
+    s.key(13);
+    s.check([this] {
+        ASSERT_EQ(topTitle(), m().searchTitle);
+        EXPECT_EQ(passing(area()), m().wordMatches);
+        EXPECT_EQ(area().recNo(), firstInOrder(area()));
+    });
+    s.key(27);
     leave(s);
     EXPECT_EQ(runProgram(s), "quit");
 }
