@@ -47,6 +47,7 @@ struct RunGuard {
     }
 };
 
+// The copy filled up with empty rows as far as they can be written.
 void fillUp(const Value& oDlg1) {
     try {
         fillUpWorkCopy();
@@ -74,8 +75,8 @@ void VersEingabe(const std::string& cAuf, const Value& oDlg1) {
     if (!takeWorkCopyLock(file, oDlg1)) return;
     guard.file = file;
 
-    // A copy that cannot be written (disk full, a disk or network error): the clerk is told
-    // and the screen stays closed; its empty rows: the screen opens with fewer.
+    // A copy that cannot be made (disk full, a disk or network error) is told and the screen
+    // stays closed; empty rows that cannot be added are told, and the screen opens with fewer.
     std::vector<uint32_t> aV;
     try {
         aV = loadWorkCopy(cAuf, file);
