@@ -559,6 +559,45 @@ TEST_F(TwoProgramsTest, ASaveWaitsForALockHeldElsewhereAndGoesOnOrIsUndoneAfterI
     EXPECT_EQ(artField("1020", "BESTAND"), stock - 2);
 }
 
+// A save that waited for a record goes on once it has it, with what it locked and read before
+// the wait: line 1 of 1041 (the pine coffin, 1030) becomes the oak coffin (1020), whose record
+// another workstation holds; given free while the notice shows, the save is stored, the line
+// replaced, and both articles are booked.
+TEST_F(TwoProgramsTest, ASaveThatWaitedForARecordGoesOnOnceItHasIt) {
+    const size_t lines = orderLines(1041).size();
+    const double oak = artField("1020", "BESTAND"), pine = artField("1030", "BESTAND");
+    std::unique_ptr<Station> other;
+    xbp::ScriptedUser s;
+    s.key(xbp::altKey('S')).type("1041").key(13);
+    s.key(xbp::altKey('X'));
+    s.check([] {
+        ASSERT_NE(topTitle().find("Rechnung zu Auftrag   1041"), std::string::npos) << topTitle();
+        EXPECT_EQ(trimmed(lineField(13, 1, "ZUGR_Z_ST")), "1030");
+    });
+    s.type("1020").key(13).key(27);
+    s.check([&] {
+        other = std::make_unique<Station>();
+        ASSERT_EQ(other->read(), "ready");
+        ASSERT_EQ(other->ask("lockrec art 2"), "ok");
+    });
+    s.key(xbp::xbeK_F10);
+    s.checkInPause([&] {
+        EXPECT_EQ(topTitle(), start::kWaitTitle);
+        EXPECT_EQ(other->ask("unlockrec"), "ok");
+    });
+    s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText(); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    other.reset();
+    const std::vector<std::string> after = orderLines(1041);
+    EXPECT_EQ(after.size(), lines);
+    EXPECT_EQ(std::count_if(after.begin(), after.end(),
+                            [](const std::string& l) { return l.ends_with(":Erdbestattungssarg Eiche:1650.00"); }),
+              1);
+    EXPECT_EQ(artField("1020", "BESTAND"), oak - 1);
+    EXPECT_EQ(artField("1030", "BESTAND"), pine + 1);
+}
+
 // A workstation dies in a save of case 1042 and another one, rolling that save back, stalls
 // (a laptop put to sleep). This one meets the journal at Alt+X: the notice and the question
 // after the wait's bound name the stalled workstation, never the dead one. Giving the wait
