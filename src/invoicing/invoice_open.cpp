@@ -159,7 +159,6 @@ void InvoiceEditor::run() {
     loop();
     while (!finish()) {
         reopen();
-        buildWindow();
         loop();
     }
 }
