@@ -513,6 +513,40 @@ TEST_F(TwoProgramsTest, KeysTypedBeforeTheWaitNoticeCameUpAreForWhatComesAfterTh
     EXPECT_EQ(artField("1020", "BESTAND"), stock - 1);
 }
 
+// F10 and Esc typed at once, and the save fails (it waited for a record held elsewhere longer
+// than its wait): the Esc was meant for after a save that did not happen, so the message that
+// tells of the failure stays until the clerk answers it, and the editor keeps the typed line.
+TEST_F(TwoProgramsTest, KeysTypedBeforeAFailedSavesMessageDoNotAnswerIt) {
+    const size_t lines = orderLines(1041).size();
+    std::unique_ptr<Station> other;
+    xbp::ScriptedUser s;
+    openInvoice(s, 1041);
+    s.type("1020").key(13).key(27);
+    s.check([&] {
+        other = std::make_unique<Station>();
+        ASSERT_EQ(other->read(), "ready");
+        ASSERT_EQ(other->ask("lockrec art 2"), "ok");
+        start::setSaveLockWait(kShortSaveLockWait);
+    });
+    s.typeAhead({xbp::xbeK_F10, xbp::xbeK_ESC}, 0);
+    s.check([&] {
+        start::setSaveLockWait(kSaveLockWait);
+        EXPECT_EQ(topTitle(), start::kSaveFailedTitle) << topText();
+        EXPECT_EQ(other->ask("unlockrec"), "ok");
+    });
+    s.answer(xbp::XBPMB_RET_OK);
+    s.check([] {
+        EXPECT_NE(topTitle().find("Rechnung zu Auftrag   1041"), std::string::npos) << topTitle();
+        EXPECT_EQ(trimmed(lineField(13, 1, "BEZEICH")), "Erdbestattungssarg Eiche");
+    });
+    s.key(xbp::xbeK_F10);
+    s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText(); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    other.reset();
+    EXPECT_EQ(orderLines(1041).size(), lines + 1);
+}
+
 // A save that meets a record another workstation holds waits for it: given free while it
 // waits, the save goes on and is stored without a word; held longer than its wait, the save is
 // undone and the clerk told what it waited for, the editor keeps the typed line, and the next
