@@ -169,7 +169,6 @@ void InvoiceEditor::run() {
     loop();
     while (!finish()) {
         reopen();
-        buildWindow();
         loop();
     }
 }

@@ -172,13 +172,15 @@ bool saveInvoice(const std::string& cAuf, const std::string& copyName, const Loa
 }
 
 // The work copy is erased only when its lines are stored (or dropped); a failed save keeps
-// it for the editor, which opens again on it.
+// it for the editor. The editor stays on screen until the save is committed: the window the
+// clerk goes back to shows the save done only once it is, and a failed save leaves the clerk
+// in the editor with what was typed.
 bool InvoiceEditor::finish() {
-    grid_.close();
-    if (oFocus_ && !oFocus_->isDestroyed()) SetAppFocus(oFocus_);
     selectArea(kInvoiceCopy);
     const std::string base = varText("cDatver") + cAuf3temp_;
     if (!lFlucht_ && !saveInvoice(cAuf_, base, loaded_, oDlg1_, obj(grid_.dialog()))) return false;
+    grid_.close();
+    if (oFocus_ && !oFocus_->isDestroyed()) SetAppFocus(oFocus_);
     area(kInvoiceCopy).close();
     area(kSeries).close();
     Functions::call("FErase", {Value(base + ".ntx")});
@@ -188,7 +190,8 @@ bool InvoiceEditor::finish() {
     return true;
 }
 
-// After a failed save: the kept lines in their grid order, filled up with empty lines.
+// After a failed save: the kept lines in their grid order, filled up with empty lines, shown
+// in the editor again.
 void InvoiceEditor::reopen() {
     rdd::WorkArea& copy = area(kInvoiceCopy);
     selectArea(kInvoiceCopy);
@@ -196,6 +199,10 @@ void InvoiceEditor::reopen() {
     fillUp();
     recomputeSums(kInvoiceCopy);
     copy.goTop();
+    showAllSums();
+    grid_.browse()->goTop();
+    grid_.refresh();
+    SetAppFocus(grid_.browse());
 }
 
 }  // namespace zev::invoicing

@@ -105,6 +105,9 @@ void LineEditing::run(const std::function<bool(int, const XbpPtr&)>& onKey, cons
         try {
             const bool done = start::doneUnlessWaitGivenUp([&] {
                 if (nEvent == xbeP_Keyboard && onKey(mp1.isNum() ? static_cast<int>(mp1.n()) : 0, target)) return;
+                // The window goes only with close(): what its owner does after the loop (a
+                // save) runs with the window still on screen.
+                if (nEvent == xbeP_Close && target == dlg_) return;
                 if (target) target->handleEvent(nEvent, mp1, mp2);
             }, dlg_);
             if (!done) nEvent = 0;

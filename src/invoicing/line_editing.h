@@ -43,7 +43,8 @@ public:
                const std::function<void(const xbp::XbpBrowsePtr&)>& leadingColumns = {});
     void show();
     // Runs the window's events until it closes. onKey answers true to swallow a key;
-    // onClose runs on every close event and answers false to keep the window open.
+    // onClose runs on every close event and answers false to keep the window open. The
+    // window stays on screen (and modal) until close().
     void run(const std::function<bool(int, const xbp::XbpPtr&)>& onKey, const std::function<bool()>& onClose = {});
     void close();
     // What a failed write of the work copy (file copyName) is told as: a write of `what`

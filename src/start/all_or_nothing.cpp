@@ -12,6 +12,7 @@
 #include "platform/rt/error.h"
 #include "platform/rdd/undone_saves.h"
 #include "platform/xbp/dialogs.h"
+#include "platform/xbp/events.h"
 #include "platform/xbp/xbppart.h"
 #include "start/error_handler.h"
 #include "start/table_routines.h"
@@ -56,6 +57,8 @@ bool saveAllOrNothing(const std::string& what, const std::function<void()>& save
         else if (cancelled) text = saveCancelledText(what);
         else text = saveFailedText(what, e.info().text());
     }
+    // Keys typed before the message were meant for after the save, which did not happen.
+    xbp::dropTypedAhead();
     xbp::ConfirmBox(xbp::partOf(owner), text, kSaveFailedTitle, xbp::XBPMB_OK, xbp::XBPMB_WARNING);
     return false;
 }

@@ -49,6 +49,24 @@ void untilGrantedOrQuit(Cycle cycle) {
         if (!start::askToGoOn()) throw QuitProgram();
 }
 
+// After a wait that ran other windows' code (a notice's paints and focus notes): the caller's
+// work area is selected again and stands on the record it stood on, whatever that code
+// selected or moved meanwhile, so that what the caller locks and writes next is its own.
+class StandBack {
+public:
+    explicit StandBack(rdd::WorkArea& a) : ws_(rdd::workspace()), number_(ws_.currentArea()), a_(a), recno_(a.recNo()) {}
+    void operator()() const {
+        ws_.select(number_);
+        if (a_.recNo() != recno_) a_.goTo(recno_);
+    }
+
+private:
+    rdd::Workspace& ws_;
+    int number_;
+    rdd::WorkArea& a_;
+    uint32_t recno_;
+};
+
 void changeDeletionMark(bool del) {
     resetUpfehl();
     Satzsp();
@@ -110,12 +128,14 @@ void lockInSave(const std::function<bool()>& attempt, rdd::WorkArea& a) {
             if (waited) rdd::waitHooks().waitOver();
         }
     } over;
+    const StandBack standBack(a);
     while (!attempt()) {
         if (!over.waited) w.what = waitedFor(a);
         over.waited = true;
         if (Clock::now() >= end) throwError(EG_LOCK, kSaveLockWait, w.what, "Satzsp", {}, a.alias());
         if (!rdd::waitHooks().waiting(w, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start)))
             rdd::failWaitCancelled(w);
+        standBack();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
@@ -217,20 +237,16 @@ int Satzrecall() {
 }
 
 bool Satzsp(const Value& oDlg1) {
-    rdd::Workspace& ws = rdd::workspace();
-    const int number = ws.currentArea();
     rdd::WorkArea& a = current();
     const uint32_t recno = a.recNo();
     if (rdd::journal::active()) {
         start::lockInSave([&] { return a.lockRecord(recno); }, a);
         return true;
     }
+    const StandBack standBack(a);
     while (!a.lockRecord(recno)) {
         ModalFen(Value(), Value(), oDlg1);
-        // The notice's loop runs other windows' code (paints, focus notes): the record the
-        // caller stands on is the one locked, whatever it selected or moved meanwhile.
-        ws.select(number);
-        if (a.recNo() != recno) a.goTo(recno);
+        standBack();
     }
     return true;
 }

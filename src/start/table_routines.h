@@ -71,7 +71,8 @@ void retryPause(double seconds);
 // Inside a save (a running transaction) the lock waits of the routines above end: `attempt`
 // is repeated, without notices or questions, for at most the save's lock wait; then the
 // error kSaveLockWait (its description names what was waited for: "Auftrag 1041") leaves the
-// save, which is rolled back.
+// save, which is rolled back. After each round of the wait the caller's work area is selected
+// again and on its record, as before the wait (the notice runs other windows' code).
 void lockInSave(const std::function<bool()>& attempt, rdd::WorkArea& a);
 constexpr int kSaveLockWait = 1090;
 // The longest lock wait inside a save, in seconds (10; tests shorten it).

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/base/cp850.h"
+#include "platform/rdd/workspace.h"
 #include "platform/xbp/dialogs.h"
 #include "platform/xbp/events.h"
 #include "platform/xbp/xbppart.h"
@@ -20,12 +21,22 @@ namespace {
 // A wait shorter than this passes without a notice.
 constexpr std::chrono::milliseconds kNoticeAfter{400};
 
+// Runs what the notice shows on the window thread. What runs there meanwhile (other windows'
+// paints and focus notes) may select another work area: the waiting code gets its own back,
+// as a save that goes on after the wait writes through the area it had selected.
+void shown(const std::function<void()>& fn) {
+    rdd::Workspace& ws = rdd::workspace();
+    const int selected = ws.currentArea();
+    onWindowThread(fn);
+    ws.select(selected);
+}
+
 class WaitNoticeHooks : public rdd::WaitHooks {
 public:
     bool waiting(const rdd::StationWait& w, std::chrono::milliseconds waited) override {
         if (waited < kNoticeAfter || !windowThreadReachable()) return true;
         bool goOn = true;
-        onWindowThread([&] {
+        shown([&] {
             // The keys typed before the notice came up are for what comes after the wait, not
             // for the notice, nor for the question after the wait's bound.
             if (!later_) later_.emplace();
@@ -37,7 +48,7 @@ public:
     bool waitAgain(const rdd::StationWait& w) override {
         if (!windowThreadReachable()) return true;
         bool again = true;
-        onWindowThread([&] {
+        shown([&] {
             notice_.reset();
             again = xbp::ConfirmBox(xbp::appWindow(), waitQuestionText(w), kWaitTitle, xbp::XBPMB_RETRYCANCEL,
                                     xbp::XBPMB_QUESTION) == xbp::XBPMB_RET_RETRY;

@@ -18,7 +18,11 @@
 //   count <table>             opens a table shared, answers "ok <visible records>", closes it
 //   holdlock <file>           takes the lock a change of an index or memo file holds and
 //                             keeps it (a workstation stopped in the middle of a change)
-//   letgo                     lets it go
+//   holdinsave <table> <index> <recno> <field> <text>
+//                             changes a key field of a record in a save and keeps the save
+//                             open, holding the index's lock (a workstation stopped in the
+//                             middle of its save)
+//   letgo                     lets it go (the save held is undone)
 //   appendlock <table>        tries the table's append lock once: "ok" (and lets it go) or
 //                             "error lock" while another workstation holds it
 //   dieinsave <order> <field> <text>
@@ -56,6 +60,7 @@ rdd::WorkArea& best() { return rdd::workspace().area(1); }
 
 std::unique_ptr<cases::NewNumberLock> newNumberLock;
 std::unique_ptr<rdd::FileHandle> heldLock;
+std::unique_ptr<rdd::Transaction> heldSave;
 
 bool seekCase(double n) { return best().seek(Value(strN(n, 6, 0)), false); }
 
@@ -103,8 +108,25 @@ bool tableCommand(const std::string& line) {
         heldLock = std::make_unique<rdd::FileHandle>(rdd::FileHandle::open(table, true));
         say(heldLock->tryLock(rdd::lockoff::kBase, 1, true) ? "ok" : "error lock");
         return true;
+    } else if (cmd == "holdinsave") {
+        std::string index, field, text;
+        uint32_t recno = 0;
+        in >> index >> recno >> field >> text;
+        if (!open()) return say("error open"), true;
+        heldSave = std::make_unique<rdd::Transaction>("Gehalten");
+        ws.current().orderListAdd(index);
+        ws.current().goTo(recno);
+        if (!ws.current().lockRecord(recno)) return say("error lock"), true;
+        ws.current().fieldPut(ws.current().fieldPos(field), Value(text));
+        ws.current().flushChanges();
+        say("ok");
+        return true;
     } else if (cmd == "letgo") {
         heldLock.reset();
+        if (heldSave) {
+            rdd::workspace().area(21).close();
+            heldSave.reset();
+        }
         say("ok");
         return true;
     } else if (cmd == "lockfile") {
@@ -211,6 +233,7 @@ int main() {
         }
     }
     newNumberLock.reset();
+    heldSave.reset();
     rdd::workspace().closeAll();
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "platform/rdd/journal.h"
 #include "platform/rt/tone.h"
@@ -852,6 +853,44 @@ TEST_F(InvoiceEditorTest, ADiskFullAtAnyWriteOfTheSaveKeepsTheEditorAndTheNextSa
         EXPECT_EQ(artField("1010", "BESTAND"), stock - 1);
         EXPECT_FALSE(std::ifstream(dir() + "/r_1043.dbf").good());
     }
+}
+
+}  // namespace
+}  // namespace zev::e2e
+
+namespace zev::e2e {
+namespace {
+
+// The editor stays on screen until its save is committed: at every step of the save's journal
+// (its writes, syncs and its removal after the commit mark) the editor is still the window on
+// top, never the case window the clerk goes back to; afterwards the case window is.
+TEST_F(InvoiceEditorTest, TheCaseWindowComesBackOnlyAfterTheSaveIsCommitted) {
+    std::vector<std::string> tops;
+    const std::thread::id windowThread = std::this_thread::get_id();
+    struct HookOff {
+        ~HookOff() { rdd::setFileOpHook({}); }
+    } hookOff;
+    xbp::ScriptedUser s;
+    openEmptyOrder(s);
+    s.type("1010").key(13).key(27);
+    s.check([&] {
+        rdd::setFileOpHook([&](const std::string& path, rdd::FileOp) {
+            if (!rdd::isJournalName(path)) return 0;
+            if (std::this_thread::get_id() != windowThread) tops.push_back("<another thread>");
+            else tops.push_back(xbp::modalTop() == caseWindow() ? "<case window>" : topTitle());
+            return 0;
+        });
+    });
+    s.key(xbp::xbeK_F10);
+    s.check([&] {
+        rdd::setFileOpHook({});
+        EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle();
+    });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    ASSERT_FALSE(tops.empty());
+    for (const std::string& top : tops) EXPECT_NE(top.find("Rechnung zu Auftrag   1043"), std::string::npos) << top;
+    EXPECT_EQ(orderLines(1043), (std::vector<std::string>{"743: 1 1:Erdbestattungssarg Kiefer natur:890.00"}));
 }
 
 }  // namespace

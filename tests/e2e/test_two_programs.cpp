@@ -24,6 +24,16 @@
 namespace zev::e2e {
 namespace {
 
+// "Arbeitsplatz <host> (Prozess <pid>)", as a wait names a workstation of this machine.
+std::string workstationText(long pid) {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    std::string h(host);
+    for (char& c : h)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return "Arbeitsplatz " + h + " (Prozess " + std::to_string(pid) + ")";
+}
+
 std::string keys(std::initializer_list<int> ks) {
     std::string line = "key";
     for (int k : ks) line += " " + std::to_string(k);
@@ -503,6 +513,40 @@ TEST_F(TwoProgramsTest, KeysTypedBeforeTheWaitNoticeCameUpAreForWhatComesAfterTh
     EXPECT_EQ(artField("1020", "BESTAND"), stock - 1);
 }
 
+// F10 and Esc typed at once, and the save fails (it waited for a record held elsewhere longer
+// than its wait): the Esc was meant for after a save that did not happen, so the message that
+// tells of the failure stays until the clerk answers it, and the editor keeps the typed line.
+TEST_F(TwoProgramsTest, KeysTypedBeforeAFailedSavesMessageDoNotAnswerIt) {
+    const size_t lines = orderLines(1041).size();
+    std::unique_ptr<Station> other;
+    xbp::ScriptedUser s;
+    openInvoice(s, 1041);
+    s.type("1020").key(13).key(27);
+    s.check([&] {
+        other = std::make_unique<Station>();
+        ASSERT_EQ(other->read(), "ready");
+        ASSERT_EQ(other->ask("lockrec art 2"), "ok");
+        start::setSaveLockWait(kShortSaveLockWait);
+    });
+    s.typeAhead({xbp::xbeK_F10, xbp::xbeK_ESC}, 0);
+    s.check([&] {
+        start::setSaveLockWait(kSaveLockWait);
+        EXPECT_EQ(topTitle(), start::kSaveFailedTitle) << topText();
+        EXPECT_EQ(other->ask("unlockrec"), "ok");
+    });
+    s.answer(xbp::XBPMB_RET_OK);
+    s.check([] {
+        EXPECT_NE(topTitle().find("Rechnung zu Auftrag   1041"), std::string::npos) << topTitle();
+        EXPECT_EQ(trimmed(lineField(13, 1, "BEZEICH")), "Erdbestattungssarg Eiche");
+    });
+    s.key(xbp::xbeK_F10);
+    s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText(); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    other.reset();
+    EXPECT_EQ(orderLines(1041).size(), lines + 1);
+}
+
 // A save that meets a record another workstation holds waits for it: given free while it
 // waits, the save goes on and is stored without a word; held longer than its wait, the save is
 // undone and the clerk told what it waited for, the editor keeps the typed line, and the next
@@ -559,6 +603,89 @@ TEST_F(TwoProgramsTest, ASaveWaitsForALockHeldElsewhereAndGoesOnOrIsUndoneAfterI
     EXPECT_EQ(artField("1020", "BESTAND"), stock - 2);
 }
 
+// A save that waited for a record goes on once it has it, with what it locked and read before
+// the wait: line 1 of 1041 (the pine coffin, 1030) becomes the oak coffin (1020), whose record
+// another workstation holds; given free while the notice shows, the save is stored, the line
+// replaced, and both articles are booked.
+TEST_F(TwoProgramsTest, ASaveThatWaitedForARecordGoesOnOnceItHasIt) {
+    const size_t lines = orderLines(1041).size();
+    const double oak = artField("1020", "BESTAND"), pine = artField("1030", "BESTAND");
+    std::unique_ptr<Station> other;
+    xbp::ScriptedUser s;
+    s.key(xbp::altKey('S')).type("1041").key(13);
+    s.key(xbp::altKey('X'));
+    s.check([] {
+        ASSERT_NE(topTitle().find("Rechnung zu Auftrag   1041"), std::string::npos) << topTitle();
+        EXPECT_EQ(trimmed(lineField(13, 1, "ZUGR_Z_ST")), "1030");
+    });
+    s.type("1020").key(13).key(27);
+    s.check([&] {
+        other = std::make_unique<Station>();
+        ASSERT_EQ(other->read(), "ready");
+        ASSERT_EQ(other->ask("lockrec art 2"), "ok");
+    });
+    s.key(xbp::xbeK_F10);
+    s.checkInPause([&] {
+        EXPECT_EQ(topTitle(), start::kWaitTitle);
+        EXPECT_EQ(other->ask("unlockrec"), "ok");
+    });
+    s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText(); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    other.reset();
+    const std::vector<std::string> after = orderLines(1041);
+    EXPECT_EQ(after.size(), lines);
+    EXPECT_EQ(std::count_if(after.begin(), after.end(),
+                            [](const std::string& l) { return l.ends_with(":Erdbestattungssarg Eiche:1650.00"); }),
+              1);
+    EXPECT_EQ(artField("1020", "BESTAND"), oak - 1);
+    EXPECT_EQ(artField("1030", "BESTAND"), pine + 1);
+}
+
+// Another workstation, stopped inside its save, holds the index of the invoice lines. A save of
+// 1041 waits for it; the question after the wait's bound names that workstation, and
+// "Abbrechen" leaves the clerk in the editor with the typed line, nothing stored. Once the
+// other lets go, F10 stores the line once.
+TEST_F(TwoProgramsTest, AGivenUpIndexWaitNamesTheHolderAndLeavesTheClerkInTheEditorWithTheTypedLine) {
+    const size_t lines = orderLines(1041).size();
+    const double stock = artField("1020", "BESTAND");
+    std::unique_ptr<Station> other;
+    rdd::setStationWaitBound(std::chrono::milliseconds(1500));
+    xbp::ScriptedUser s;
+    openInvoice(s, 1041);
+    s.type("1020").key(13).key(27);
+    s.check([&] {
+        other = std::make_unique<Station>();
+        ASSERT_EQ(other->read(), "ready");
+        ASSERT_EQ(other->ask("holdinsave auftr xaufauf 1 ZEILE 99"), "ok");
+    });
+    s.key(xbp::xbeK_F10);
+    s.check([&] {
+        EXPECT_EQ(topTitle(), start::kWaitTitle);
+        EXPECT_NE(topText().find("Indexdatei xaufauf.ntx"), std::string::npos) << topText();
+        EXPECT_NE(topText().find("Warte auf " + workstationText(other->pid())), std::string::npos) << topText();
+    });
+    s.answer(xbp::XBPMB_RET_CANCEL);
+    s.check([] {
+        EXPECT_EQ(topTitle(), start::kSaveFailedTitle);
+        EXPECT_NE(topText().find("wurde abgebrochen"), std::string::npos) << topText();
+    });
+    s.answer(xbp::XBPMB_RET_OK);
+    s.check([&] {
+        EXPECT_NE(topTitle().find("Rechnung zu Auftrag   1041"), std::string::npos) << topTitle();
+        EXPECT_EQ(trimmed(lineField(13, 1, "BEZEICH")), "Erdbestattungssarg Eiche");
+        EXPECT_EQ(other->ask("letgo"), "ok");
+    });
+    s.key(xbp::xbeK_F10);
+    s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText(); });
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    rdd::setStationWaitBound(std::chrono::seconds(5));
+    other.reset();
+    EXPECT_EQ(orderLines(1041).size(), lines + 1);
+    EXPECT_EQ(artField("1020", "BESTAND"), stock - 1);
+}
+
 // A workstation dies in a save of case 1042 and another one, rolling that save back, stalls
 // (a laptop put to sleep). This one meets the journal at Alt+X: the notice and the question
 // after the wait's bound name the stalled workstation, never the dead one. Giving the wait
@@ -581,12 +708,7 @@ TEST_F(TwoProgramsTest, AWaitForAStalledRollbackNamesItAndGivingItUpLeavesTheCle
         dead->send("dieinsave 1042 VORNAME Tot");
         EXPECT_TRUE(dead->awaitEnd()) << dead->note();
         EXPECT_EQ(stalled->ask("rollbackstalls"), "stalled");
-        char host[256] = {};
-        ::gethostname(host, sizeof host - 1);
-        std::string h(host);
-        for (char& c : h)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        waitedFor = "Arbeitsplatz " + h + " (Prozess " + std::to_string(stalled->pid()) + ")";
+        waitedFor = workstationText(stalled->pid());
     });
     auto whereTheyWere = [&] {
         EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText();

@@ -1,5 +1,6 @@
 // Locks a save keeps until it ends (journal.h, keepLock).
 #include "platform/rdd/journal_internal.h"
+#include "platform/rdd/lock_holder.h"
 
 #include <atomic>
 #include <mutex>
@@ -33,6 +34,7 @@ void releaseKeptLocks() {
     }
     for (const KeptLock& k : kept)
         if (k.handle->isOpen()) k.handle->unlock(k.off, k.len);
+    forgetFileLocksHeld();
 }
 
 }  // namespace jrnl

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "platform/rdd/lock_offsets.h"
+#include "platform/rdd/lock_holder.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rdd/rollback_holder.h"
 #include "platform/rdd/station_waits.h"
@@ -237,7 +238,10 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart, std::vector<Dama
         if (!atStart || !journalStation(l.path, host, pid) || host != hostName()) recordUndoneSave(l.path, l.description);
     }
     if (!full) return undone;
-    if (atStart) removeLeftHolderNotes(w.dir);
+    if (atStart) {
+        removeLeftHolderNotes(w.dir);
+        removeLeftLockNotes(w.dir);
+    }
     // Backups of a save whose journal is gone (committed, or blank and removed above).
     for (const auto& e : fs::directory_iterator(w.dir, ec)) {
         const std::string n = e.path().filename().string();

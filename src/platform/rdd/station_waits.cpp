@@ -13,6 +13,7 @@
 
 #include "platform/base/cp850.h"
 #include "platform/rdd/file_handle.h"
+#include "platform/rdd/lock_holder.h"
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rdd/rollback_holder.h"
@@ -147,12 +148,13 @@ constexpr int kQuickLockMs = 200;
 // the client, no fairer. That another desk takes the lock again and again first only makes
 // the wait longer: while the file changes the wait goes on without asking.
 void lockWaitingForStation(FileHandle& f, int64_t off, int64_t len, const std::string& kindOfFile) {
-    if (f.lock(off, len, true, kQuickLockMs)) return;
+    if (f.lock(off, len, true, kQuickLockMs)) return noteFileLockHeld(f);
     StationWait w;
     w.kind = StationWait::Kind::file;
     w.what = kindOfFile + " " + std::filesystem::path(f.path()).filename().string();
     auto name = [&] {
         if (rollbackHolderOf(f.path(), w.host, w.pid)) w.kind = StationWait::Kind::rollback;
+        else fileLockHolder(f.path(), w.host, w.pid);
     };
     name();
     FileState seen = stateOf(f);
@@ -160,13 +162,15 @@ void lockWaitingForStation(FileHandle& f, int64_t off, int64_t len, const std::s
     waitForStation(
         w, [&] { return f.tryLock(off, len, true); },
         [&] {
-            // Who holds it is looked for again now and then: a rollback may begin meanwhile.
-            if (w.host.empty() && ++rounds % 25 == 0) name();
+            // Who holds it is looked for again now and then: a rollback may begin meanwhile,
+            // another save take it.
+            if (w.kind == StationWait::Kind::file && ++rounds % 25 == 0) name();
             FileState now = stateOf(f);
             if (now == seen) return false;
             seen = std::move(now);
             return true;
         });
+    noteFileLockHeld(f);
 }
 
 }  // namespace zev::rdd

@@ -18,8 +18,9 @@ struct StationWait {
         file,      // a file's own lock (an index or memo file) another workstation holds
     };
     Kind kind = Kind::rollback;
-    // The workstation waited for: for a rollback the one that runs it (rollback_holder.h);
-    // "", 0 when not known, as for a record lock, whose holder no lock names.
+    // The workstation waited for: for a rollback the one that runs it (rollback_holder.h),
+    // for a file's lock held in a save the one whose save holds it (lock_holder.h); "", 0
+    // when not known, as for a record lock, whose holder no lock names.
     std::string host;
     long pid = 0;
     std::string what;  // the caller's words for what is locked ("Auftrag 1041"), may be empty

@@ -560,6 +560,12 @@ KeysForLater::~KeysForLater() {
     if (auto it = std::find(marks.begin(), marks.end(), mark_); it != marks.end()) marks.erase(it);
 }
 
+void dropTypedAhead() {
+    ensureApp();
+    pump(0);
+    std::erase_if(st().queue, [](const QueuedEvent& ev) { return ev.typed; });
+}
+
 size_t pendingEvents() { return st().queue.size(); }
 void clearEvents() { st().queue.clear(); }
 

@@ -112,6 +112,11 @@ private:
     unsigned long long mark_;
 };
 
+// Drops the keys typed so far and not yet read (what the window system has delivered counts as
+// typed): a message that tells of a failure takes only the keys typed while it is shown, as
+// those typed before it were meant for what failed.
+void dropTypedAhead();
+
 // Queue inspection and reset (tests).
 size_t pendingEvents();
 void clearEvents();

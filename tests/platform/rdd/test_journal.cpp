@@ -29,6 +29,7 @@
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/file_naming.h"
 #include "platform/rdd/journal.h"
+#include "platform/rdd/lock_holder.h"
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/ntx_file.h"
 #include "platform/rdd/replacement_batch.h"
@@ -1508,6 +1509,57 @@ TEST_F(Journal, AWorkstationStoppedWhileItHoldsAnIndexOrMemoLockIsWaitedFor) {
         EXPECT_NE(snapshot(), before_);
         expectIndexesMatchScan();
     }
+}
+
+// A workstation stopped inside a save holds the lock of an index it changed: the wait for it
+// names that workstation (its note of the locks its save holds). Once it is gone its note
+// names nobody, and the next start removes it.
+TEST_F(Journal, AWaitForAnIndexLockHeldInASaveNamesTheWorkstation) {
+    ChildProcess holder([](ChildProcess& me) {
+        openAll(true);
+        Transaction t(kSaveText);
+        put("auftr", 11, {Value(), Value(), Value("Gehalten")});
+        area().flushChanges();
+        me.signal();
+        ::raise(SIGSTOP);  // stopped inside its save
+        return 0;
+    });
+    holder.wait();
+    Watchdog watchdog(holder.pid());
+    TestClerk clerk;
+    clerk.answers = {false};
+    ClerkInstalled installed(clerk);
+    char hostBuf[256] = {};
+    ::gethostname(hostBuf, sizeof hostBuf - 1);
+    std::string thisHost(hostBuf);
+    for (char& c : thisHost)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    const std::string named = "Arbeitsplatz " + thisHost + " (Prozess " + std::to_string(holder.pid()) + ")";
+    openAll(true);
+    try {
+        Transaction t(kSaveText);
+        put("auftr", 12, {Value(), Value(), Value("Anders")});
+        t.commit();
+        ADD_FAILURE() << "the save did not wait";
+    } catch (const RtError& e) {
+        EXPECT_EQ(e.info().subCode, kWaitCancelled) << e.info().description;
+        EXPECT_NE(e.info().description.find("Indexdatei auftrt.ntx an " + named), std::string::npos)
+            << e.info().description;
+    }
+    ASSERT_EQ(clerk.asked.size(), 1u);
+    EXPECT_EQ(clerk.asked[0].kind, StationWait::Kind::file);
+    EXPECT_EQ(clerk.asked[0].pid, holder.pid());
+    ws().closeAll();
+    ::kill(holder.pid(), SIGKILL);
+    holder.join();
+    watchdog.ended();
+    std::string host;
+    long pid = 0;
+    EXPECT_FALSE(fileLockHolder("auftrt.ntx", host, pid)) << "named by a note nobody holds: " << pid;
+    rollBackLeftJournals(".");
+    for (const auto& e : fs::directory_iterator("."))
+        EXPECT_EQ(e.path().filename().string().find(".zevholds"), std::string::npos) << e.path();
+    EXPECT_EQ(snapshot(), before_);
 }
 
 // A save undone by another workstation is told to the interrupted one: the workstation whose

@@ -1,0 +1,118 @@
+#include "platform/rdd/lock_holder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "platform/rdd/file_handle.h"
+#include "platform/rdd/journal_internal.h"
+#include "platform/rdd/station_waits.h"
+
+namespace zev::rdd {
+
+namespace {
+
+constexpr const char* kNotePrefix = ".zevholds-";
+constexpr const char* kNoteHead = "ZEVHOLDS 1";
+constexpr size_t kMaxNoteBytes = 4096;
+
+// This process's note while a save holds file locks.
+struct HeldNote {
+    std::string dir, path;
+    int fd = -1;
+    std::set<std::string> files;
+};
+HeldNote& held() {
+    static HeldNote n;
+    return n;
+}
+
+// Made under a temporary name, held before it has its name, so no reader finds it unheld.
+bool makeNote(HeldNote& n, const std::string& dir) {
+    std::string temp = dir + "/." + std::string(kNotePrefix).substr(1) + jrnl::hostName() + "-" +
+                       std::to_string(::getpid()) + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    ::fchmod(fd, 0644);  // read by the other workstations, whoever runs them
+    const std::string path = dir + "/" + kNotePrefix + jrnl::hostName() + "-" + std::to_string(::getpid()) + ".txt";
+    if (!holdAsOpen(fd) || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        ::close(fd);
+        return false;
+    }
+    n = HeldNote{dir, path, fd, {}};
+    return true;
+}
+
+}  // namespace
+
+void noteFileLockHeld(const FileHandle& f) {
+    jrnl::Journal* j = jrnl::current();
+    if (!j || j->implicit || !j->durable) return;  // held only for a moment
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path file = fs::absolute(f.path(), ec).lexically_normal();
+    const std::string dir = file.parent_path().string(), name = file.filename().string();
+    HeldNote& n = held();
+    if (n.fd >= 0 && n.dir != dir) return;  // one directory per save
+    if (n.fd < 0 && !makeNote(n, dir)) return;
+    if (!n.files.insert(name).second) return;
+    std::string text = std::string(kNoteHead) + "\n" + jrnl::workstation() + "\n";
+    for (const std::string& listed : n.files) text += listed + "\n";
+    if (text.size() > kMaxNoteBytes) return;
+    if (::pwrite(n.fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) return;
+    ::ftruncate(n.fd, static_cast<off_t>(text.size()));
+}
+
+void forgetFileLocksHeld() {
+    HeldNote& n = held();
+    if (n.fd < 0) return;
+    ::unlink(n.path.c_str());
+    ::close(n.fd);
+    n = HeldNote{};
+}
+
+bool fileLockHolder(const std::string& filePath, std::string& host, long& pid) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path file = fs::absolute(filePath, ec).lexically_normal();
+    const std::string name = file.filename().string();
+    for (const auto& e : fs::directory_iterator(file.parent_path(), ec)) {
+        const std::string n = e.path().filename().string();
+        if (!n.starts_with(kNotePrefix) || !n.ends_with(".txt")) continue;
+        std::string text;
+        bool isHeld = false;
+        if (!readNote(e.path().string(), kMaxNoteBytes, text, &isHeld) || !isHeld) continue;
+        std::istringstream in(text);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        std::string h;
+        long p = 0;
+        if (lines.size() < 3 || lines[0] != kNoteHead || !parseWorkstation(lines[1], h, p)) continue;
+        for (size_t i = 2; i < lines.size(); ++i)
+            if (lines[i] == name) {
+                host = h;
+                pid = p;
+                return true;
+            }
+    }
+    return false;
+}
+
+void removeLeftLockNotes(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string temp = "." + std::string(kNotePrefix).substr(1);
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        const std::string n = e.path().filename().string();
+        if (!n.starts_with(kNotePrefix) && !n.starts_with(temp)) continue;
+        if (!isFileHeld(e.path().string())) fs::remove(e.path(), ec);
+    }
+}
+
+}  // namespace zev::rdd
