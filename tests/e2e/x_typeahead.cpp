@@ -261,19 +261,7 @@ protected:
         std::this_thread::sleep_for(200ms);
     }
 
-    xcb_keycode_t keycode(uint32_t keysym) {
-        const xcb_setup_t* setup = xcb_get_setup(xcb_);
-        const int count = setup->max_keycode - setup->min_keycode + 1;
-        Reply<xcb_get_keyboard_mapping_reply_t> map(
-            xcb_get_keyboard_mapping_reply(xcb_, xcb_get_keyboard_mapping(xcb_, setup->min_keycode, count), nullptr),
-            &std::free);
-        if (!map) return 0;
-        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
-        for (int k = 0; k < count; ++k)
-            for (int i = 0; i < map->keysyms_per_keycode; ++i)
-                if (syms[k * map->keysyms_per_keycode + i] == keysym) return static_cast<xcb_keycode_t>(setup->min_keycode + k);
-        return 0;
-    }
+    xcb_keycode_t keycode(uint32_t keysym) { return keycodeOf(xcb_, keysym); }
 
     // Presses the chord's keys in order and releases them in reverse, as the keyboard does.
     void press(const Chord& chord) {

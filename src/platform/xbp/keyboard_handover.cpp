@@ -28,7 +28,11 @@ xcb_window_t nativeId(const QWidget* w) { return static_cast<xcb_window_t>(w->in
 // The keys the window system delivered to a window of the program that is closed since go
 // to the window that went on after it. Qt drops a key whose window it has destroyed, and the
 // server keeps delivering to the closed window what was typed before the keyboard moved.
-// A child of the application, so it ends with it.
+// This covers every key Qt reads from X after the close, before and after Qt has deleted the
+// window (it does at the next read of the program's queue, before it reads X again); a key Qt
+// had read before the close reaches the closed window itself, whose keys the application's
+// input filter takes (InputFilter::key in events.cpp). A child of the application, so it
+// ends with it.
 class ClosedWindowKeys : public QObject, public QAbstractNativeEventFilter {
 public:
     using QObject::QObject;

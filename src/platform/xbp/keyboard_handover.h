@@ -12,7 +12,9 @@ namespace zev::xbp::detail {
 void handKeyboardOn(const QWidget* leaving, const QWidget* next);
 
 // Called when the window `closed` is closed for good: the keys the window system still
-// delivers to it (typed before the keyboard moved) go to the window `next`, as if typed there.
+// delivers to it (typed before the keyboard moved) and that Qt reads from now on go to the
+// window `next`, as if typed there. Those Qt read before reach `closed` while it is not yet
+// deleted; the application's input filter (events.cpp) takes them.
 void redirectKeysOfClosedWindow(const QWidget* closed, const QWidget* next);
 
 }  // namespace zev::xbp::detail
