@@ -373,5 +373,50 @@ TEST_P(XInvoiceLinesTest, TheLinesTypedAfterTheSampleQuestionAreStoredExactly) {
 INSTANTIATE_TEST_SUITE_P(Gaps, XInvoiceLinesTest, ::testing::Values(0, 12),
                          [](const ::testing::TestParamInfo<int>& p) { return std::to_string(p.param) + "ms"; });
 
+// The invoice opened, its lines typed and the invoice stored in one burst of keys, as a clerk
+// types them on a busy machine (Alt+X, "n" for no sample invoice, two lines, F10): the lines
+// stored are exactly the typed ones, whatever the speed.
+class XInvoiceBurstTest : public XProgramTest, public ::testing::WithParamInterface<int> {
+protected:
+    // Waits until the invoice editor of case `order` has come and gone: its work copy was made
+    // and is removed again once the invoice is stored or left.
+    void waitForInvoiceClosed(int order) {
+        const fs::path copy = fs::path(dir_) / ("r_" + std::to_string(order) + ".dbf");
+        const auto until = Clock::now() + 120s;
+        bool seen = false;
+        while (!seen || fs::exists(copy)) {
+            seen = seen || fs::exists(copy);
+            ASSERT_LT(Clock::now(), until) << (seen ? "the invoice is still open after the F10 typed with its lines"
+                                                    : "the invoice did not open");
+            ASSERT_FALSE(waitFor(program_, 5ms)) << "the program ended";
+        }
+    }
+};
+
+TEST_P(XInvoiceBurstTest, TheLinesTypedWithTheSaveKeyAreStoredExactly) {
+    pointerToCorner();
+    startProgram();
+    if (HasFatalFailure()) return;
+    type(std::vector<Chord>{{kAltL, 's'}} + keysOf("1043") + std::vector<Chord>{{kReturn}}, 50);
+    waitForKeyboardIn("Vuvaderungs-Verwaltungs");
+    if (HasFatalFailure()) return;
+    type(std::vector<Chord>{{kAltL, 'x'}} + keysOf("n1420") + std::vector<Chord>{{kReturn}} + keysOf("1510") +
+             std::vector<Chord>{{kReturn}, {kF10}},
+         GetParam());
+    waitForInvoiceClosed(1043);
+    if (HasFatalFailure()) return;
+    waitForKeyboardIn("Vuvaderungs-Verwaltungs");
+    if (HasFatalFailure()) return;
+    endProgram();
+    if (HasFatalFailure()) return;
+    std::vector<std::string> lines;
+    for (auto& r : records("auftr"))
+        if (r["AUFTRNR"].n() == 1043) lines.push_back(trimmed(r["ZUGR_Z_ST"]));
+    EXPECT_EQ(lines, (std::vector<std::string>{"1420", "1510"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, XInvoiceBurstTest, ::testing::Values(0, 12),
+                         [](const ::testing::TestParamInfo<int>& p) { return std::to_string(p.param) + "ms"; });
+
 }  // namespace
 }  // namespace zev::e2e
