@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -81,7 +82,7 @@ ClosedWindowKeys* closedWindowKeys() {
 
 }  // namespace
 
-void handKeyboardOn(const QWidget* leaving, const QWidget* next) {
+void handKeyboardOn(const QWidget* leaving, const QWidget* next, const std::function<void()>& takeOffScreen) {
     xcb_connection_t* c = connection();
     if (!c || !leaving || !next || next == leaving || !next->isVisible()) return;
     const xcb_window_t from = nativeId(leaving), to = nativeId(next);
@@ -90,8 +91,14 @@ void handKeyboardOn(const QWidget* leaving, const QWidget* next) {
         xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
     if (!focus || focus->focus != from) return;
     // The server's current time: the request is ordered before the window's unmapping, so no
-    // key falls between the two, whatever the window manager's clock says.
+    // key falls between the two, whatever the window manager's clock says. Both go to the
+    // server in one write, which it handles before any other program's requests: a window
+    // manager acting late (it focuses the window it was asked to activate when it opened)
+    // would otherwise give the keyboard back to the window between the two, and its unmapping
+    // would then leave the keyboard to the window beneath the pointer, not to the program.
+    // Coming after the unmapping, that late focus fails.
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, to, XCB_CURRENT_TIME);
+    takeOffScreen();
     xcb_flush(c);
 }
 

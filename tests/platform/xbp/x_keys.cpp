@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "../../e2e/x_display.h"
+#include "platform/xbp/keyboard_handover.h"
 #include "platform/xbp/xbpsle.h"
 #include "xbp_test_support.h"
 
@@ -106,6 +107,40 @@ protected:
         }
     }
 
+    // Moves the pointer to the screen's corner, where no window of the program lies.
+    void pointerToCorner() {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(xcb_)).data;
+        xcb_test_fake_input(xcb_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen->root,
+                            static_cast<int16_t>(screen->width_in_pixels - 1),
+                            static_cast<int16_t>(screen->height_in_pixels - 1), 0);
+        sync();
+    }
+
+    // A window below, one above it (owned by it) with the keyboard and the focus in its
+    // entry field, and the key that closes it ("q") read.
+    struct TwoWindows {
+        std::shared_ptr<XbpDialog> below, top;
+        std::shared_ptr<XbpSLE> field, entry;
+    };
+    TwoWindows twoWindowsAndTheClosingKeyRead() {
+        TwoWindows t;
+        t.below = makeDialog({50, 50}, {400, 300});
+        t.field = makeChild<XbpSLE>(t.below->drawingArea(), {10, 50}, {200, 24});
+        t.top = XbpPart::make<XbpDialog>();
+        t.top->init(obj(AppDesktop()), obj(t.below), pointValue({200, 200}), sizeValue({300, 200}), {}, Value(true));
+        t.top->create();
+        t.entry = makeChild<XbpSLE>(t.top->drawingArea(), {10, 10}, {200, 24});
+        showWithKeyboard(t.below);
+        if (HasFatalFailure()) return t;
+        showWithKeyboard(t.top);
+        if (HasFatalFailure()) return t;
+        SetAppFocus(t.entry);
+        drain();
+        type("q");
+        readUpTo('q');
+        return t;
+    }
+
     xcb_connection_t* xcb_ = nullptr;
 };
 
@@ -114,26 +149,54 @@ protected:
 // has closed the window and Qt has destroyed the window's native one: they go to the field
 // the program focuses next, in the window that went on.
 TEST_F(XKeys, KeysDeliveredToAWindowBeforeItClosedReachTheFieldFocusedNext) {
-    auto below = makeDialog({50, 50}, {400, 300});
-    auto field = makeChild<XbpSLE>(below->drawingArea(), {10, 50}, {200, 24});
-    auto top = XbpPart::make<XbpDialog>();
-    top->init(obj(AppDesktop()), obj(below), pointValue({200, 200}), sizeValue({300, 200}), {}, Value(true));
-    top->create();
-    auto entry = makeChild<XbpSLE>(top->drawingArea(), {10, 10}, {200, 24});
-    showWithKeyboard(below);
-    if (HasFatalFailure()) return;
-    showWithKeyboard(top);
-    if (HasFatalFailure()) return;
-    SetAppFocus(entry);
-    drain();
-    type("q");
-    readUpTo('q');
+    TwoWindows t = twoWindowsAndTheClosingKeyRead();
     if (HasFatalFailure()) return;
     type("xy");  // in the program's connection, for the window about to close
-    top->destroy();
-    SetAppFocus(field);
+    t.top->destroy();
+    SetAppFocus(t.field);
     drain();
-    EXPECT_EQ(field->editBuffer(), "xy");
+    EXPECT_EQ(t.field->editBuffer(), "xy");
+}
+
+// A window manager that acts late (a busy machine) gives the keyboard to the closing window
+// again, as it was asked to when the window opened, once it sees the keyboard go to the window
+// beneath. The keyboard stays with the program: the window is off the screen before the
+// manager's request is handled. Were it still shown, the server would give the keyboard back
+// to no window of the program (to the one beneath the pointer) once the program takes the
+// window off the screen, and the keys typed then would be lost.
+TEST_F(XKeys, AWindowManagerFocusingTheClosingWindowLateTakesNoKeyAway) {
+    pointerToCorner();
+    TwoWindows t = twoWindowsAndTheClosingKeyRead();
+    if (HasFatalFailure()) return;
+    QWidget* closing = t.top->widget();
+    const auto top = static_cast<xcb_window_t>(closing->winId());
+    const auto below = static_cast<xcb_window_t>(t.below->widget()->winId());
+    const uint32_t focusChanges = XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(xcb_, below, XCB_CW_EVENT_MASK, &focusChanges);
+    sync();
+    detail::handKeyboardOn(closing, t.below->widget(), [&] {
+        // The window manager sees the keyboard go beneath (at the latest after a while) and
+        // acts before the program goes on.
+        const auto until = std::chrono::steady_clock::now() + 500ms;
+        for (bool seen = false; !seen && std::chrono::steady_clock::now() < until;) {
+            if (xcb_generic_event_t* e = xcb_poll_for_event(xcb_)) {
+                seen = (e->response_type & 0x7f) == XCB_FOCUS_IN &&
+                       reinterpret_cast<xcb_focus_in_event_t*>(e)->event == below;
+                std::free(e);
+            } else {
+                std::this_thread::sleep_for(1ms);
+            }
+        }
+        std::free(xcb_request_check(
+            xcb_, xcb_set_input_focus_checked(xcb_, XCB_INPUT_FOCUS_POINTER_ROOT, top, XCB_CURRENT_TIME)));
+        closing->hide();
+    });
+    t.top->destroy();
+    drain();
+    type("xy");
+    SetAppFocus(t.field);
+    drain();
+    EXPECT_EQ(t.field->editBuffer(), "xy");
 }
 
 }  // namespace
