@@ -261,6 +261,20 @@ protected:
         std::this_thread::sleep_for(200ms);
     }
 
+    // Ends the program and checks the article numbers of the invoice lines stored for the case.
+    // What is checked are the lines; the keys that end the program wait for the case window,
+    // as the window manager may have been held a moment ago and may still be catching up.
+    void expectArticlesStored(int order, const std::vector<std::string>& articles) {
+        waitForKeyboardIn("Vuvaderungs-Verwaltungs");
+        if (HasFatalFailure()) return;
+        endProgram();
+        if (HasFatalFailure()) return;
+        std::vector<std::string> lines;
+        for (auto& r : records("auftr"))
+            if (r["AUFTRNR"].n() == order) lines.push_back(trimmed(r["ZUGR_Z_ST"]));
+        EXPECT_EQ(lines, articles);
+    }
+
     xcb_keycode_t keycode(uint32_t keysym) { return keycodeOf(xcb_, keysym); }
 
     // Presses the chord's keys in order and releases them in reverse, as the keyboard does.
@@ -358,16 +372,7 @@ TEST_P(XInvoiceLinesTest, TheLinesTypedAfterTheSampleQuestionAreStoredExactly) {
     waitForKeyboardIn("Rechnung zu Auftrag");
     if (HasFatalFailure()) return;
     type({{kF10}}, 0);
-    // What is checked here are the lines; the keys that end the program wait for the case
-    // window, as the window manager was held a moment ago and may still be catching up.
-    waitForKeyboardIn("Vuvaderungs-Verwaltungs");
-    if (HasFatalFailure()) return;
-    endProgram();
-    if (HasFatalFailure()) return;
-    std::vector<std::string> lines;
-    for (auto& r : records("auftr"))
-        if (r["AUFTRNR"].n() == 1043) lines.push_back(trimmed(r["ZUGR_Z_ST"]));
-    EXPECT_EQ(lines, (std::vector<std::string>{"1420", "1510"}));
+    expectArticlesStored(1043, {"1420", "1510"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Gaps, XInvoiceLinesTest, ::testing::Values(0, 12),
@@ -405,14 +410,7 @@ TEST_P(XInvoiceBurstTest, TheLinesTypedWithTheSaveKeyAreStoredExactly) {
          GetParam());
     waitForInvoiceClosed(1043);
     if (HasFatalFailure()) return;
-    waitForKeyboardIn("Vuvaderungs-Verwaltungs");
-    if (HasFatalFailure()) return;
-    endProgram();
-    if (HasFatalFailure()) return;
-    std::vector<std::string> lines;
-    for (auto& r : records("auftr"))
-        if (r["AUFTRNR"].n() == 1043) lines.push_back(trimmed(r["ZUGR_Z_ST"]));
-    EXPECT_EQ(lines, (std::vector<std::string>{"1420", "1510"}));
+    expectArticlesStored(1043, {"1420", "1510"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Gaps, XInvoiceBurstTest, ::testing::Values(0, 12),
