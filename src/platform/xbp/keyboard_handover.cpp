@@ -84,22 +84,24 @@ ClosedWindowKeys* closedWindowKeys() {
 
 void handKeyboardOn(const QWidget* leaving, const QWidget* next, const std::function<void()>& takeOffScreen) {
     xcb_connection_t* c = connection();
-    if (!c || !leaving || !next || next == leaving || !next->isVisible()) return;
-    const xcb_window_t from = nativeId(leaving), to = nativeId(next);
-    if (!from || !to) return;
+    if (!c || !leaving) return;
+    const xcb_window_t from = nativeId(leaving);
+    const xcb_window_t to = next && next != leaving && next->isVisible() ? nativeId(next) : 0;
+    if (!from) return;
+    // The server handles nothing else meanwhile: a window manager acting late (it focuses the
+    // window it was asked to activate when it opened) would otherwise give the keyboard back
+    // to the window between the program's look and its unmapping, and the unmapping would
+    // then leave the keyboard to the window beneath the pointer, not to the program. Coming
+    // after the unmapping, that late focus fails. The server's current time orders the focus
+    // move before the unmapping, whatever the window manager's clock says.
+    xcb_grab_server(c);
     std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
         xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
-    if (!focus || focus->focus != from) return;
-    // The server's current time: the request is ordered before the window's unmapping, so no
-    // key falls between the two, whatever the window manager's clock says. Both go to the
-    // server in one write, which it handles before any other program's requests: a window
-    // manager acting late (it focuses the window it was asked to activate when it opened)
-    // would otherwise give the keyboard back to the window between the two, and its unmapping
-    // would then leave the keyboard to the window beneath the pointer, not to the program.
-    // Coming after the unmapping, that late focus fails.
-    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, to, XCB_CURRENT_TIME);
-    takeOffScreen();
+    if (to && focus && focus->focus == from) xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, to, XCB_CURRENT_TIME);
+    xcb_unmap_window(c, from);
+    xcb_ungrab_server(c);
     xcb_flush(c);
+    takeOffScreen();
 }
 
 void redirectKeysOfClosedWindow(const QWidget* closed, const QWidget* next) {

@@ -7,12 +7,11 @@ class QWidget;
 
 namespace zev::xbp::detail {
 
-// Called to hide the window `leaving`: when it has the window system's keyboard, the window
-// `next` (shown, of this program) gets it at once, and `leaving` is taken off the screen
-// (`takeOffScreen` hides it) in the same breath. Left to the window manager, the keyboard
+// Called to hide the window `leaving`: it is taken off the screen at once, and when it has
+// the window system's keyboard, the window `next` (shown, of this program) gets it in the same
+// breath; then `takeOffScreen` hides it as Qt does. Left to the window manager, the keyboard
 // belongs to no window of the program until the manager focuses one, and what is typed
-// meanwhile never reaches the program. Does nothing (nor hides) without an X11 display or
-// when `leaving` does not have the keyboard.
+// meanwhile never reaches the program. Does nothing (nor hides) without an X11 display.
 void handKeyboardOn(const QWidget* leaving, const QWidget* next, const std::function<void()>& takeOffScreen);
 
 // Called when the window `closed` is closed for good: the keys the window system still
