@@ -210,6 +210,20 @@ private:
     std::string lock_, name_;
 };
 
+// The key that sends `keysym` in the server's keyboard map; 0 when none does.
+inline xcb_keycode_t keycodeOf(xcb_connection_t* c, uint32_t keysym) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> map(
+        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, setup->min_keycode, count), nullptr), &std::free);
+    if (!map) return 0;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+    for (int k = 0; k < count; ++k)
+        for (int i = 0; i < map->keysyms_per_keycode; ++i)
+            if (syms[k * map->keysyms_per_keycode + i] == keysym) return static_cast<xcb_keycode_t>(setup->min_keycode + k);
+    return 0;
+}
+
 // The process environment for a program on `display` (not the offscreen platform of the tests).
 inline std::vector<std::string> displayEnv(const std::string& display) {
     std::vector<std::string> env;

@@ -261,19 +261,21 @@ protected:
         std::this_thread::sleep_for(200ms);
     }
 
-    xcb_keycode_t keycode(uint32_t keysym) {
-        const xcb_setup_t* setup = xcb_get_setup(xcb_);
-        const int count = setup->max_keycode - setup->min_keycode + 1;
-        Reply<xcb_get_keyboard_mapping_reply_t> map(
-            xcb_get_keyboard_mapping_reply(xcb_, xcb_get_keyboard_mapping(xcb_, setup->min_keycode, count), nullptr),
-            &std::free);
-        if (!map) return 0;
-        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
-        for (int k = 0; k < count; ++k)
-            for (int i = 0; i < map->keysyms_per_keycode; ++i)
-                if (syms[k * map->keysyms_per_keycode + i] == keysym) return static_cast<xcb_keycode_t>(setup->min_keycode + k);
-        return 0;
+    // Ends the program and checks the article numbers of the invoice lines stored for the case.
+    // What is checked are the lines; the keys that end the program wait for the case window,
+    // as the window manager may have been held a moment ago and may still be catching up.
+    void expectArticlesStored(int order, const std::vector<std::string>& articles) {
+        waitForKeyboardIn("Vuvaderungs-Verwaltungs");
+        if (HasFatalFailure()) return;
+        endProgram();
+        if (HasFatalFailure()) return;
+        std::vector<std::string> lines;
+        for (auto& r : records("auftr"))
+            if (r["AUFTRNR"].n() == order) lines.push_back(trimmed(r["ZUGR_Z_ST"]));
+        EXPECT_EQ(lines, articles);
     }
+
+    xcb_keycode_t keycode(uint32_t keysym) { return keycodeOf(xcb_, keysym); }
 
     // Presses the chord's keys in order and releases them in reverse, as the keyboard does.
     void press(const Chord& chord) {
@@ -370,19 +372,48 @@ TEST_P(XInvoiceLinesTest, TheLinesTypedAfterTheSampleQuestionAreStoredExactly) {
     waitForKeyboardIn("Rechnung zu Auftrag");
     if (HasFatalFailure()) return;
     type({{kF10}}, 0);
-    // What is checked here are the lines; the keys that end the program wait for the case
-    // window, as the window manager was held a moment ago and may still be catching up.
-    waitForKeyboardIn("Vuvaderungs-Verwaltungs");
-    if (HasFatalFailure()) return;
-    endProgram();
-    if (HasFatalFailure()) return;
-    std::vector<std::string> lines;
-    for (auto& r : records("auftr"))
-        if (r["AUFTRNR"].n() == 1043) lines.push_back(trimmed(r["ZUGR_Z_ST"]));
-    EXPECT_EQ(lines, (std::vector<std::string>{"1420", "1510"}));
+    expectArticlesStored(1043, {"1420", "1510"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Gaps, XInvoiceLinesTest, ::testing::Values(0, 12),
+                         [](const ::testing::TestParamInfo<int>& p) { return std::to_string(p.param) + "ms"; });
+
+// The invoice opened, its lines typed and the invoice stored in one burst of keys, as a clerk
+// types them on a busy machine (Alt+X, "n" for no sample invoice, two lines, F10): the lines
+// stored are exactly the typed ones, whatever the speed.
+class XInvoiceBurstTest : public XProgramTest, public ::testing::WithParamInterface<int> {
+protected:
+    // Waits until the invoice editor of case `order` has come and gone: its work copy was made
+    // and is removed again once the invoice is stored or left.
+    void waitForInvoiceClosed(int order) {
+        const fs::path copy = fs::path(dir_) / ("r_" + std::to_string(order) + ".dbf");
+        const auto until = Clock::now() + 120s;
+        bool seen = false;
+        while (!seen || fs::exists(copy)) {
+            seen = seen || fs::exists(copy);
+            ASSERT_LT(Clock::now(), until) << (seen ? "the invoice is still open after the F10 typed with its lines"
+                                                    : "the invoice did not open");
+            ASSERT_FALSE(waitFor(program_, 5ms)) << "the program ended";
+        }
+    }
+};
+
+TEST_P(XInvoiceBurstTest, TheLinesTypedWithTheSaveKeyAreStoredExactly) {
+    pointerToCorner();
+    startProgram();
+    if (HasFatalFailure()) return;
+    type(std::vector<Chord>{{kAltL, 's'}} + keysOf("1043") + std::vector<Chord>{{kReturn}}, 50);
+    waitForKeyboardIn("Vuvaderungs-Verwaltungs");
+    if (HasFatalFailure()) return;
+    type(std::vector<Chord>{{kAltL, 'x'}} + keysOf("n1420") + std::vector<Chord>{{kReturn}} + keysOf("1510") +
+             std::vector<Chord>{{kReturn}, {kF10}},
+         GetParam());
+    waitForInvoiceClosed(1043);
+    if (HasFatalFailure()) return;
+    expectArticlesStored(1043, {"1420", "1510"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, XInvoiceBurstTest, ::testing::Values(0, 12),
                          [](const ::testing::TestParamInfo<int>& p) { return std::to_string(p.param) + "ms"; });
 
 }  // namespace

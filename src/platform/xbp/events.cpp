@@ -276,8 +276,12 @@ private:
     // a disabled window takes no key.
     static bool key(QWidget* w, QKeyEvent* e) {
         if (detail::replaying() || inPopup(w)) return false;
-        // A key the window system delivers to a window the program has closed was typed
-        // before the window went: it goes where the program puts the focus next.
+        // A key delivered to a window the program has closed (hidden, its deletion pending)
+        // was typed before the window went: it goes where the program puts the focus next.
+        // These are the keys Qt took from the window system before the close and hands on
+        // after it, and off X every such key. On X, what Qt reads after the close (also once
+        // the window is deleted, when Qt would drop it) never comes here: the native filter
+        // of keyboard_handover.cpp points it at the window that went on.
         const bool closed = XbpPart::isClosedWindow(w->window());
         if (blocked(w) && !modalTop() && !closed) return true;
         XbpPart* part = XbpPart::fromWidget(w);

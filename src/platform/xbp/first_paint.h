@@ -20,4 +20,10 @@ constexpr int kSettleQuietMs = 50;
 // first drawing, or from the window system while it puts that drawing on the screen.
 void afterFirstPaint(const XbpPtr& window, std::function<void()> then, int quietMs = kSettleQuietMs);
 
+namespace detail {
+// The same with the round trip to the window system given: QGuiApplication::sync(), which
+// handles events while it waits.
+void afterFirstPaint(const XbpPtr& window, std::function<void()> then, int quietMs, std::function<void()> roundTrip);
+}  // namespace detail
+
 }  // namespace zev::xbp

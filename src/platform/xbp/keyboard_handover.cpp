@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -28,7 +29,11 @@ xcb_window_t nativeId(const QWidget* w) { return static_cast<xcb_window_t>(w->in
 // The keys the window system delivered to a window of the program that is closed since go
 // to the window that went on after it. Qt drops a key whose window it has destroyed, and the
 // server keeps delivering to the closed window what was typed before the keyboard moved.
-// A child of the application, so it ends with it.
+// This covers every key Qt reads from X after the close, before and after Qt has deleted the
+// window (it does at the next read of the program's queue, before it reads X again); a key Qt
+// had read before the close reaches the closed window itself, whose keys the application's
+// input filter takes (InputFilter::key in events.cpp). A child of the application, so it
+// ends with it.
 class ClosedWindowKeys : public QObject, public QAbstractNativeEventFilter {
 public:
     using QObject::QObject;
@@ -77,18 +82,26 @@ ClosedWindowKeys* closedWindowKeys() {
 
 }  // namespace
 
-void handKeyboardOn(const QWidget* leaving, const QWidget* next) {
+void handKeyboardOn(const QWidget* leaving, const QWidget* next, const std::function<void()>& takeOffScreen) {
     xcb_connection_t* c = connection();
-    if (!c || !leaving || !next || next == leaving || !next->isVisible()) return;
-    const xcb_window_t from = nativeId(leaving), to = nativeId(next);
-    if (!from || !to) return;
+    if (!c || !leaving) return;
+    const xcb_window_t from = nativeId(leaving);
+    const xcb_window_t to = next && next != leaving && next->isVisible() ? nativeId(next) : 0;
+    if (!from) return;
+    // The server handles nothing else meanwhile: a window manager acting late (it focuses the
+    // window it was asked to activate when it opened) would otherwise give the keyboard back
+    // to the window between the program's look and its unmapping, and the unmapping would
+    // then leave the keyboard to the window beneath the pointer, not to the program. Coming
+    // after the unmapping, that late focus fails. The server's current time orders the focus
+    // move before the unmapping, whatever the window manager's clock says.
+    xcb_grab_server(c);
     std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
         xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
-    if (!focus || focus->focus != from) return;
-    // The server's current time: the request is ordered before the window's unmapping, so no
-    // key falls between the two, whatever the window manager's clock says.
-    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, to, XCB_CURRENT_TIME);
+    if (to && focus && focus->focus == from) xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, to, XCB_CURRENT_TIME);
+    xcb_unmap_window(c, from);
+    xcb_ungrab_server(c);
     xcb_flush(c);
+    takeOffScreen();
 }
 
 void redirectKeysOfClosedWindow(const QWidget* closed, const QWidget* next) {

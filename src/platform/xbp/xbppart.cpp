@@ -222,8 +222,8 @@ void XbpPart::destroy() {
         if (w->isWindow()) {
             w->setProperty(kClosedProperty, true);
             QWidget* next = windowAfter(this);
-            detail::handKeyboardOn(w, next);
             detail::redirectKeysOfClosedWindow(w, next);
+            detail::handKeyboardOn(w, next, [w] { w->hide(); });
         }
         w->hide();
         w->deleteLater();
@@ -349,7 +349,7 @@ bool XbpPart::show() {
 bool XbpPart::hide() {
     visible_ = false;
     if (QWidget* w = widget()) {
-        if (w->isWindow() && w->isVisible()) detail::handKeyboardOn(w, windowAfter(this));
+        if (w->isWindow() && w->isVisible()) detail::handKeyboardOn(w, windowAfter(this), [w] { w->hide(); });
         w->hide();
     }
     return widget() != nullptr;
