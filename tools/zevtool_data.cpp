@@ -1,21 +1,41 @@
 // zevtool mkdata <text-folder> <working-directory>: builds the tables of a folder of text
 // files (install/default/FORMAT.md) into a working directory.
 // zevtool dump <table>: prints a table in the same text form.
+#include <sys/stat.h>
+
 #include <iostream>
+#include <string>
 
 #include "platform/base/cp850.h"
 #include "platform/macro/macro.h"
+#include "platform/rdd/journal.h"
 #include "platform/rdd/text_tables.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
 
+using namespace zev::literals;
+
+// The tool reads and writes the tables of a directory as a workstation does: a save that a
+// workstation left unfinished when it died is undone first (or waited for while another
+// workstation undoes it), and every journal is watched from then on. The saves undone are
+// named on stderr; the interrupted workstation's next start tells its clerk as well.
+void zevtoolRollBackLeftSaves(const std::string& dir) {
+    for (const std::string& d : zev::rdd::rollBackLeftJournalsAsTool(dir))
+        if (!d.empty())
+            std::cerr << zev::toUtf8("Die Speicherung \"" + d + "\" wurde unterbrochen und rückgängig gemacht\n"_cp);
+}
+
 namespace {
 
+// `dir`: the directory whose tables the command reads or writes (the saves left unfinished
+// there are undone first; a directory not yet made has none).
 template <class F>
-int guarded(F&& f) {
+int guarded(const std::string& dir, F&& f) {
     try {
         zev::rdd::installTableEngine();
         zev::macro::registerStandardFunctions();
+        struct stat st {};
+        if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) zevtoolRollBackLeftSaves(dir);
         f();
         return 0;
     } catch (const zev::rdd::TextTableError& e) {
@@ -35,7 +55,7 @@ int zevtoolMkdata(int argc, char** argv) {
         std::cerr << "Aufruf: zevtool mkdata <Textordner> <Arbeitsverzeichnis>\n";
         return 2;
     }
-    return guarded([&] { zev::rdd::makeTablesFromText(argv[2], argv[3]); });
+    return guarded(argv[3], [&] { zev::rdd::makeTablesFromText(argv[2], argv[3]); });
 }
 
 int zevtoolDump(int argc, char** argv) {
@@ -43,5 +63,5 @@ int zevtoolDump(int argc, char** argv) {
         std::cerr << "Aufruf: zevtool dump <Tabelle>\n";
         return 2;
     }
-    return guarded([&] { zev::rdd::dumpTable(argv[2], std::cout); });
+    return guarded(".", [&] { zev::rdd::dumpTable(argv[2], std::cout); });
 }
