@@ -1294,7 +1294,9 @@ TEST_F(Journal, TheToolUndoesADeadSaveBeforeItReadsOrWrites) {
         };
 
         dieInASave();
-        EXPECT_EQ(lines(test::run(tool + "dump auftr 2>/dev/null")), before);
+        const std::string said = test::run(tool + "dump auftr 2>&1 >dump.txt");
+        EXPECT_EQ(lines(test::readFile("dump.txt")), before);
+        EXPECT_EQ(said, "Die Speicherung \"Rechnung zu Auftrag 1042\" wurde unterbrochen und rückgängig gemacht\n");
         EXPECT_TRUE(journalsIn(".").empty());
         std::vector<std::string> told;
         for (const UndoneSave& u : takeUndoneSaves(".")) told.push_back(u.description);
