@@ -3,23 +3,46 @@
 // zevtool dump <table>: prints a table in the same text form.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <iostream>
 #include <string>
 
 #include "platform/base/cp850.h"
 #include "platform/macro/macro.h"
 #include "platform/rdd/journal.h"
+#include "platform/rdd/station_waits.h"
 #include "platform/rdd/text_tables.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
 
 using namespace zev::literals;
 
+namespace {
+// The tool asks nobody: a wait for another workstation (its rollback of a save, a lock it
+// holds while nothing goes on) goes on until it ends (or Ctrl+C), and is named on stderr once.
+class ToldWaits : public zev::rdd::WaitHooks {
+public:
+    bool waiting(const zev::rdd::StationWait& w, std::chrono::milliseconds) override {
+        if (told_) return true;
+        told_ = true;
+        std::cerr << zev::toUtf8("zevtool wartet auf " + zev::rdd::stationText(w) +
+                                 (w.what.empty() ? std::string() : " (" + w.what + ")") + " ...\n");
+        return true;
+    }
+    void waitOver() override { told_ = false; }
+
+private:
+    bool told_ = false;
+};
+}  // namespace
+
 // The tool reads and writes the tables of a directory as a workstation does: a save that a
 // workstation left unfinished when it died is undone first (or waited for while another
 // workstation undoes it), and every journal is watched from then on. The saves undone are
 // named on stderr; the interrupted workstation's next start tells its clerk as well.
 void zevtoolRollBackLeftSaves(const std::string& dir) {
+    static ToldWaits waits;
+    zev::rdd::setWaitHooks(&waits);
     for (const std::string& d : zev::rdd::rollBackLeftJournalsAsTool(dir))
         if (!d.empty())
             std::cerr << zev::toUtf8("Die Speicherung \"" + d + "\" wurde unterbrochen und rückgängig gemacht\n"_cp);

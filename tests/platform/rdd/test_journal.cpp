@@ -1587,6 +1587,49 @@ TEST_F(Journal, AStalledRollbackIsWaitedForOnlyUpToTheBoundAndNamesTheWorkstatio
         EXPECT_EQ(e.path().filename().string().find("rollback"), std::string::npos) << e.path();
 }
 
+// The support tool that meets a save another workstation is rolling back (stopped inside
+// that rollback) waits for it and names that workstation on stderr; it reads the table only
+// once the save is undone (here by the tool itself, once that workstation is gone).
+TEST_F(Journal, TheToolWaitsForAnotherWorkstationsRollbackAndNamesIt) {
+    const std::string tool = std::string("'") + ZEV_BINARY_DIR + "/zevtool' ";
+    const std::string before = test::run(tool + "dump auftr");
+    auto dying = saveStoppedInItsCommit([] {
+        for (int i = 0; i < 5; ++i) add("auftr", {Value(3000.0 + i), Value(1.0), Value("Tot"), Value(1.0), Value()});
+    });
+    dying->signal();
+    ASSERT_EQ(dying->join(), 99);
+    ASSERT_EQ(journalsIn(".").size(), 1u);
+    std::string host;  // this one's, as the dead workstation's
+    long dead = 0;
+    ASSERT_TRUE(journalStation(journalsIn(".").front(), host, dead));
+    ChildProcess stalled([](ChildProcess& me) {
+        setFileOpHook([&](const std::string&, FileOp op) {
+            if (op != FileOp::write) return 0;
+            me.signal();
+            ::raise(SIGSTOP);  // frozen in its first write of the rollback
+            return 0;
+        });
+        rollBackLeftJournals(".");
+        return 0;
+    });
+    stalled.wait();
+    Watchdog watchdog(stalled.pid());
+    auto dump = std::async(std::launch::async, [&] { return test::run(tool + "dump auftr 2>said.txt"); });
+    std::string said;
+    for (int i = 0; i < 3000 && said.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        said = test::readFile("said.txt");
+    }
+    EXPECT_EQ(said, "zevtool wartet auf Arbeitsplatz " + host + " (Prozess " + std::to_string(stalled.pid()) +
+                        ") ...\n");
+    EXPECT_EQ(dump.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout) << "it waits";
+    ::kill(stalled.pid(), SIGKILL);
+    stalled.join();
+    watchdog.ended();
+    EXPECT_EQ(dump.get(), before);
+    EXPECT_TRUE(journalsIn(".").empty());
+}
+
 // A workstation stopped while it holds the lock of an index (or memo) file, as during one
 // change of it: another workstation's change of the table waits for it as for any
 // workstation, the clerk is asked after the bound, and giving up leaves table and indexes as
