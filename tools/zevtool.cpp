@@ -17,6 +17,9 @@
 // Both take the whole command line; argv[1] is the command name.
 int zevtoolMkdata(int argc, char** argv);
 int zevtoolDump(int argc, char** argv);
+// Before the tables of `dir` are read or written: the saves that workstations left unfinished
+// undone (zevtool_data.cpp).
+void zevtoolRollBackLeftSaves(const std::string& dir);
 #endif
 
 namespace {
@@ -38,6 +41,9 @@ int evalCommand(int argc, char** argv) {
 #endif
     zev::PrivateFrame frame;  // variables the expression assigns end with the command
     try {
+#ifdef ZEVTOOL_HAS_DATA
+        zevtoolRollBackLeftSaves(".");
+#endif
         zev::Value v = zev::macro::eval(zev::fromUtf8(argv[2]));
 #ifdef ZEVTOOL_HAS_DATA
         // The tables are closed here, not by the end of the process, so that a failed write

@@ -148,6 +148,9 @@ void DbfFile::dropMapping() {
 
 uint32_t DbfFile::refreshRecordCount() {
     if (!mode_.shared) return s_.recordCount();  // only this handle can change it
+    // The size is read like a record: a save of a workstation that is gone would count the
+    // records it appended, so it is rolled back first.
+    journal::readAgain(file_);
     // Learnt under a lock of this file: a network client may hold an older size from its
     // open, or from a lock it took on another file.
     file_.refreshView();
@@ -157,22 +160,27 @@ uint32_t DbfFile::refreshRecordCount() {
     return s_.recordCount();
 }
 
-void DbfFile::readRecord(uint32_t recno, char* dst) {
+bool DbfFile::readRecord(uint32_t recno, char* dst) {
     const uint32_t len = s_.recordLen();
     if (mode_.shared) {
         const uint64_t off = s_.headerLen() + uint64_t(recno - 1) * len;
-        file_.readExact(off, dst, len);
+        const bool whole = file_.readSome(off, dst, len) == len;
         // What was read may be a save of a workstation that is gone: rolled back, read
-        // again. A record that save appended is gone with it and reads blank.
-        if (journal::readAgain(file_) && file_.readSome(off, dst, len) != len) {
+        // again. A rollback (here or at another workstation) since the count was learnt may
+        // have cut the record off with the other records that save appended: the count is
+        // learnt afresh, and a record past it is gone and reads blank.
+        if (!journal::readAgain(file_) && whole) return true;
+        if (recno > refreshRecordCount()) {
             const std::string blank = s_.blankRecord();
             std::memcpy(dst, blank.data(), len);
+            return false;
         }
-        return;
+        file_.readExact(off, dst, len);
+        return true;
     }
     if (recno < winFirst_ || recno >= winFirst_ + winCount_) {
         if (const char* r = mappedRecord(recno)) {
-            if (copyFromMapping(dst, r, len)) return;
+            if (copyFromMapping(dst, r, len)) return true;
             // Another program shortened the file under the mapping.
             dropMapping();
             fail(EG_CORRUPTION, 1012, "Datei ist kürzer als ihr Kopf angibt"_cp, path());
@@ -180,6 +188,7 @@ void DbfFile::readRecord(uint32_t recno, char* dst) {
         loadWindow(recno);
     }
     std::memcpy(dst, win_.data() + size_t(recno - winFirst_) * len, len);
+    return true;
 }
 
 void DbfFile::loadWindow(uint32_t recno) {
@@ -351,16 +360,17 @@ void DbfFile::scan(uint32_t first, uint32_t last,
     for (uint32_t r = first; r <= last;) {
         uint32_t n = std::min(per, last - r + 1);
         const uint64_t off = s_.headerLen() + uint64_t(r - 1) * len;
-        file_.readExact(off, buf.data(), size_t(n) * len);
+        const bool whole = file_.readSome(off, buf.data(), size_t(n) * len) == size_t(n) * len;
         // As readRecord: what was read may be a save of a workstation that is gone, rolled
-        // back now. The records that save appended are gone with it: the scan ends before them.
-        if (mode_.shared && journal::readAgain(file_)) {
-            const auto kept = static_cast<uint32_t>(file_.readSome(off, buf.data(), size_t(n) * len) / len);
-            if (kept < n) {
-                last = r + kept - 1;
-                n = kept;
-                refreshRecordCount();
-            }
+        // back now (or since the count was learnt). The records that save appended are gone
+        // with it: the scan ends before them.
+        if (mode_.shared && (journal::readAgain(file_) || !whole)) {
+            last = std::min(last, refreshRecordCount());
+            if (r > last) break;
+            n = std::min(n, last - r + 1);
+            file_.readExact(off, buf.data(), size_t(n) * len);
+        } else if (!whole) {
+            file_.readExact(off, buf.data(), size_t(n) * len);  // shorter than its header: damaged
         }
         for (uint32_t i = 0; i < n; ++i) fn(r + i, buf.data() + size_t(i) * len);
         r += n;

@@ -72,8 +72,10 @@ public:
     // Shared mode: the count from the file size (appends of other processes); exclusive: as known.
     uint32_t refreshRecordCount();
 
-    // Copies record `recno` (1-based, <= recordCount()) into dst (recordLen bytes).
-    void readRecord(uint32_t recno, char* dst);
+    // Copies record `recno` (1-based, <= recordCount()) into dst (recordLen bytes). Shared
+    // mode: false (dst blank, recordCount() learnt afresh) when the record is gone, cut off
+    // since the count was learnt by the rollback of a save of a workstation that is gone.
+    bool readRecord(uint32_t recno, char* dst);
     void writeRecord(uint32_t recno, const char* src);
     // Appends a record. Shared mode: under the header lock, and the new record is locked
     // when lockNew; returns 0 when the append lock was not granted.

@@ -112,6 +112,13 @@ struct DamagedJournal {
     std::string problem;      // what failed, for the error log
 };
 std::vector<std::string> rollBackLeftJournals(const std::string& dir, std::vector<DamagedJournal>* damaged = nullptr);
+// The same for a program that reads and writes the tables of `dir` beside the workstations
+// without being a start of one (the support tool), before it reads or writes anything: the
+// journals are met as a running workstation meets them. Every save undone is recorded for its
+// workstation (undone_saves.h), whose next start tells its clerk; a damaged journal and one
+// left half made stay where they are, for that start to keep aside and report. Returns the
+// descriptions of the saves undone.
+std::vector<std::string> rollBackLeftJournalsAsTool(const std::string& dir);
 
 // True when a journal file name ("x/.zevjournal-...jnl").
 bool isJournalName(const std::string& fileName);

@@ -334,7 +334,9 @@ std::vector<std::string> lookAndWait(const std::function<std::vector<std::string
 
 }  // namespace
 
-std::vector<std::string> rollBackLeftJournals(const std::string& dir, std::vector<DamagedJournal>* damaged) {
+namespace {
+// rollBackLeftJournals, at a start of a workstation or not.
+std::vector<std::string> rollBackLeft(const std::string& dir, std::vector<DamagedJournal>* damaged, bool atStart) {
     namespace fs = std::filesystem;
     std::error_code ec;
     {
@@ -352,12 +354,21 @@ std::vector<std::string> rollBackLeftJournals(const std::string& dir, std::vecto
         } g;
         // Journals kept aside and rolled back are made durable together.
         DirectorySyncBatch batch;
-        undone = lookAndWait([&](Watch& w) { return lookAtJournals(w, true, damaged); });
+        undone = lookAndWait([&](Watch& w) { return lookAtJournals(w, atStart, damaged); });
         batch.finish();
     }
     watching = true;
     if (!undone.empty()) forgetAllCaches();
     return undone;
+}
+}  // namespace
+
+std::vector<std::string> rollBackLeftJournals(const std::string& dir, std::vector<DamagedJournal>* damaged) {
+    return rollBackLeft(dir, damaged, true);
+}
+
+std::vector<std::string> rollBackLeftJournalsAsTool(const std::string& dir) {
+    return rollBackLeft(dir, nullptr, false);
 }
 
 namespace journal {

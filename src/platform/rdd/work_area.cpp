@@ -200,10 +200,11 @@ Value WorkArea::structure() const {
 
 // ---- the record buffer --------------------------------------------------------------------
 
-void WorkArea::loadRecord(uint32_t recno) {
+bool WorkArea::loadRecord(uint32_t recno) {
     record_.resize(table_->structure().recordLen());
-    table_->readRecord(recno, record_.data());
+    const bool there = table_->readRecord(recno, record_.data());
     recno_ = recno;
+    return there;
 }
 
 void WorkArea::goPhantom(bool bof) {

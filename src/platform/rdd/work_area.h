@@ -163,7 +163,9 @@ private:
     OrderIndex::Evaluator evaluator();
 
     // record buffer
-    void loadRecord(uint32_t recno);
+    // false (a blank record loaded) when the record is gone: a rollback of a save of a
+    // workstation that is gone cut it off since the count was learnt.
+    bool loadRecord(uint32_t recno);
     void goPhantom(bool bof);
     void beginChange(const char* operation);
     void goCold();

@@ -44,14 +44,18 @@ bool WorkArea::firstVisible(bool forward) {
         for (bool ok = forward ? f.first(o->cursor) : f.last(o->cursor); ok;
              ok = forward ? f.next(o->cursor) : f.prev(o->cursor)) {
             uint32_t r = f.recno(o->cursor);
-            if (r < 1 || r > count) continue;
-            loadRecord(r);
+            if (r < 1 || r > count || !loadRecord(r)) continue;
             if (visible()) return true;
         }
         return false;
     }
     for (uint32_t r = forward ? 1 : count; r >= 1 && r <= count; forward ? ++r : --r) {
-        loadRecord(r);
+        if (!loadRecord(r)) {
+            // Cut off since the count was learnt, with the records after it.
+            count = table_->recordCount();
+            if (!forward) r = count + 1;
+            continue;
+        }
         if (visible()) return true;
     }
     return false;
@@ -73,8 +77,7 @@ bool WorkArea::stepVisible(bool forward) {
             ok = o->cursor.positioned() ? f.prev(o->cursor) : f.last(o->cursor);
         for (; ok; ok = forward ? f.next(o->cursor) : f.prev(o->cursor)) {
             uint32_t r = f.recno(o->cursor);
-            if (r < 1 || r > count) continue;
-            loadRecord(r);
+            if (r < 1 || r > count || !loadRecord(r)) continue;
             if (visible()) return true;
         }
         return false;
@@ -82,7 +85,11 @@ bool WorkArea::stepVisible(bool forward) {
     uint32_t count = table_->recordCount();
     for (uint32_t r = forward ? recno_ + 1 : recno_ - 1; r >= 1; forward ? ++r : --r) {
         if (r > count && (!forward || r > (count = lastRec()))) break;
-        loadRecord(r);
+        if (!loadRecord(r)) {
+            count = table_->recordCount();  // as in firstVisible
+            if (!forward) r = count + 1;
+            continue;
+        }
         if (visible()) return true;
     }
     return false;
@@ -113,8 +120,7 @@ void WorkArea::goBottom() {
 void WorkArea::goTo(uint32_t recno) {
     requireTable("DbGoto");
     moveStart();
-    if (recno >= 1 && recno <= lastRec()) {
-        loadRecord(recno);
+    if (recno >= 1 && recno <= lastRec() && loadRecord(recno)) {
         eof_ = bof_ = false;
     } else {
         goPhantom(true);
@@ -183,8 +189,7 @@ bool WorkArea::seek(const Value& key, bool soft, bool last) {
             if (r < 1 || r > count) continue;
             bool equal = f.key(o->cursor).substr(0, k.size()) == k;
             if (!equal && last) break;
-            loadRecord(r);
-            if (!visible()) continue;
+            if (!loadRecord(r) || !visible()) continue;
             positioned = true;
             match = equal;
             break;
@@ -222,14 +227,10 @@ void WorkArea::goPosition(double percent) {
         IndexLock lock(o->file());
         if (o->file().setPosition(o->cursor, p)) {
             uint32_t r = o->file().recno(o->cursor);
-            if (r >= 1 && r <= lastRec()) {
-                loadRecord(r);
-                loaded = true;
-            }
+            if (r >= 1 && r <= lastRec()) loaded = loadRecord(r);
         }
     } else if (uint32_t count = lastRec()) {
-        loadRecord(1 + static_cast<uint32_t>(p * (count - 1) + 0.5));
-        loaded = true;
+        loaded = loadRecord(1 + static_cast<uint32_t>(p * (count - 1) + 0.5));
     }
     if (loaded && visible()) {
         eof_ = bof_ = false;
@@ -264,8 +265,7 @@ bool passes(WorkArea& a, const Value& block) {
 
 void WorkArea::walkScope(const Scope& scope, const std::function<bool()>& fn) {
     if (scope.record) {
-        if (scope.record <= lastRec()) {
-            loadRecord(scope.record);
+        if (scope.record <= lastRec() && loadRecord(scope.record)) {
             eof_ = bof_ = false;
             if (passes(*this, scope.forBlock)) fn();
         }

@@ -1,10 +1,12 @@
 // Helpers for the table engine tests: a temporary directory per test, raw file access.
 #pragma once
 
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -39,6 +41,16 @@ private:
 inline std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A file's length as the file itself tells it, past any cache of its attributes (a network
+// client's): opened and measured to its end.
+inline uint64_t sizeOnDisk(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    ::close(fd);
+    return end < 0 ? 0 : static_cast<uint64_t>(end);
 }
 
 inline void writeFile(const std::string& path, const std::string& bytes) {

@@ -316,6 +316,27 @@ protected:
         return marks;
     }
 
+    // Another workstation's save of `changes` (made inside its transaction) stopped inside its
+    // commit at its first sync of a table, index or memo file, its changes written: it dies
+    // (exit code 99) once it has the turn back (signal()).
+    static std::unique_ptr<ChildProcess> saveStoppedInItsCommit(const std::function<void()>& changes) {
+        auto child = std::make_unique<ChildProcess>([&changes](ChildProcess& me) {
+            ws().closeAll();  // the other workstation's, inherited
+            openAll(true);
+            Transaction t(kSaveText);
+            changes();
+            setFileOpHook([&me](const std::string& path, FileOp op) {
+                if (op != FileOp::sync || isJournalName(path)) return 0;
+                me.handOver();
+                ::_exit(99);
+            });
+            t.commit();
+            return 0;
+        });
+        child->wait();
+        return child;
+    }
+
     // The other workstation of a two-desk office: it starts, makes a new case and keeps it
     // locked, hands the turn over (the first workstation dies in its save meanwhile), then
     // saves an invoice of its own (lines appended, a total) and adds an article outside a
@@ -1140,24 +1161,20 @@ TEST_F(Journal, ReadsNeverSeeTheSaveOfAWorkstationThatIsGone) {
 }
 
 // A whole-table read of a shared table that meets a dead workstation's save which appended
-// records: the save is rolled back under it, and the read ends with the records that are
-// still there instead of taking the shorter file for a damaged one.
+// records, counted while that save ran: the save is rolled back under it, and the read ends
+// with the records that are still there instead of taking the shorter file for a damaged one.
 TEST_F(Journal, AWholeTableReadEndsWhereARollbackCutOffADeadSavesAppends) {
     rollBackLeftJournals(".");
     auto table = DbfFile::open("best.dbf", {true, false});
     ASSERT_TRUE(table);
-    ASSERT_EQ(killedAtWrite(0, [] {
-                  ws().closeAll();  // the other workstation's, inherited
-                  openAll(true);
-                  Transaction t(kSaveText);
-                  for (int i = 0; i < 3; ++i) add("best", {Value(double(2000 + i)), Value(1.0)});
-                  dieAtTheFirstTableSync();
-                  t.commit();
-              }),
-              99);
-    ASSERT_EQ(journalsIn(".").size(), 1u);
+    auto dying = saveStoppedInItsCommit([] {
+        for (int i = 0; i < 3; ++i) add("best", {Value(double(2000 + i)), Value(1.0)});
+    });
     const uint32_t counted = table->refreshRecordCount();
-    ASSERT_EQ(counted, 15u) << "the dead save's appends are on the disk";
+    ASSERT_EQ(counted, 15u) << "the running save's appends are counted";
+    dying->signal();
+    ASSERT_EQ(dying->join(), 99);
+    ASSERT_EQ(journalsIn(".").size(), 1u);
     std::vector<double> orders;
     EXPECT_NO_THROW(table->scan(1, counted, [&](uint32_t, const char* rec) {
         orders.push_back(std::stod(std::string(rec + 1, 6)));
@@ -1168,6 +1185,136 @@ TEST_F(Journal, AWholeTableReadEndsWhereARollbackCutOffADeadSavesAppends) {
     EXPECT_EQ(orders.back(), 1011);
     EXPECT_EQ(table->recordCount(), 12u);
     EXPECT_EQ(snapshot()["best"], before_["best"]);
+}
+
+// A shared table walked after another workstation died in a save that appended records to
+// it (a few, many, more than one read of them): the dead save is rolled back before its
+// appends are counted or read, whichever way the walk begins: LastRec() at once, DbGoTop()
+// and DbSkip() to the end, DbEval, DbSkip() on from a record read before the death; also
+// when the count was learnt while that save still ran (it died after), or every record was
+// read then but its appends. Every walk ends at the records the rollback left, without an
+// error, and LastRec() says so.
+TEST_F(Journal, WalksAfterADeadSavesAppendsEndAtTheRecordsItsRollbackLeft) {
+    struct Walk {
+        const char* how;
+        std::function<void()> before;        // before the save begins
+        std::function<void()> whileSaving;   // while it runs, stopped at its first table sync
+        std::function<uint32_t()> walk;      // after its death: the records walked over
+        uint32_t want;
+    };
+    const auto nothing = [] {};
+    auto skipToEnd = [] {
+        uint32_t n = 0;
+        for (; !area().eof(); area().skip(1)) ++n;
+        return n;
+    };
+    auto fromTop = [skipToEnd] { return area().goTop(), skipToEnd(); };
+    const std::vector<Walk> walks = {
+        {"LastRec() at once", nothing, nothing, [] { return area().lastRec(); }, 60},
+        {"DbGoTop() and DbSkip() to the end", nothing, nothing, fromTop, 60},
+        {"DbEval", nothing, nothing,
+         [] {
+             vars::assign("nSeen", Value(0.0));
+             ev("DbEval({|| nSeen := nSeen + 1})");
+             return static_cast<uint32_t>(vars::get("nSeen").n());
+         },
+         60},
+        {"DbSkip() on from a record read before", [] { area().goTo(10); }, nothing, skipToEnd, 51},
+        {"the count learnt while the save ran", nothing, [] { area().lastRec(); }, fromTop, 60},
+        {"DbGoBottom() after the count was learnt while the save ran", nothing, [] { area().lastRec(); },
+         [] { return area().goBottom(), area().recNo(); }, 60},
+        {"every old record read while the save ran, then DbSkip() on", nothing,
+         [] {
+             area().lastRec();
+             area().goTo(60);
+         },
+         skipToEnd, 1},
+        {"walked to the end while the save ran, then again", nothing, [fromTop] { fromTop(); }, fromTop, 60},
+    };
+    for (int appended : {3, 60, 700}) {
+        for (const Walk& w : walks) {
+            SCOPED_TRACE(std::string(w.how) + ", " + std::to_string(appended) + " records appended");
+            restore();
+            rollBackLeftJournals(".");
+            openAll(true);
+            ws().selectAlias("auftr");
+            area().setOrder(0);
+            w.before();
+            const uint64_t sizeBefore = test::sizeOnDisk("auftr.dbf");
+            auto dying = saveStoppedInItsCommit([appended] {
+                for (int i = 0; i < appended; ++i)
+                    add("auftr", {Value(3000.0 + i), Value(1.0), Value("Tot " + std::to_string(i)), Value(1.0),
+                                  Value(i % 7 ? std::string() : "Notiz")});
+            });
+            ASSERT_EQ(journalsIn(".").size(), 1u);
+            ASSERT_GT(test::sizeOnDisk("auftr.dbf"), sizeBefore) << "the save's appends are on the disk";
+            w.whileSaving();
+            dying->signal();
+            ASSERT_EQ(dying->join(), 99);
+            uint32_t walked = 0;
+            EXPECT_NO_THROW(walked = w.walk());
+            EXPECT_EQ(walked, w.want);
+            EXPECT_EQ(area().lastRec(), 60u);
+            EXPECT_TRUE(journalsIn(".").empty());
+            ws().closeAll();
+            EXPECT_TRUE(snapshot()["auftr"] == before_["auftr"]) << "the table as before the save";
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// The support tool (the real program) after a workstation died in a save that appended
+// records: it undoes that save before it reads or writes. Its dump shows the table as before
+// the save; an append from another table adds to the records the rollback left, and they
+// stay at the next start; the dead workstation's next start is told of its undone save.
+TEST_F(Journal, TheToolUndoesADeadSaveBeforeItReadsOrWrites) {
+    const std::string tool = std::string("'") + ZEV_BINARY_DIR + "/zevtool' ";
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    };
+    restore();
+    const std::vector<std::string> before = lines(test::run(tool + "dump auftr"));
+    ASSERT_EQ(before.size(), 61u) << "its fields and 60 records";
+    for (int appended : {3, 60, 700}) {
+        SCOPED_TRACE(std::to_string(appended) + " records appended");
+        auto dieInASave = [&] {
+            restore();
+            fs::copy_file("auftr.dbf", "kopie.dbf");
+            fs::copy_file("auftr.dbt", "kopie.dbt");
+            auto dying = saveStoppedInItsCommit([appended] {
+                for (int i = 0; i < appended; ++i)
+                    add("auftr", {Value(3000.0 + i), Value(1.0), Value("Tot " + std::to_string(i)), Value(1.0),
+                                  Value(i % 7 ? std::string() : "Notiz")});
+            });
+            dying->signal();
+            ASSERT_EQ(dying->join(), 99);
+            ASSERT_EQ(journalsIn(".").size(), 1u);
+        };
+
+        dieInASave();
+        const std::string said = test::run(tool + "dump auftr 2>&1 >dump.txt");
+        EXPECT_EQ(lines(test::readFile("dump.txt")), before);
+        EXPECT_EQ(said, "Die Speicherung \"Rechnung zu Auftrag 1042\" wurde unterbrochen und rückgängig gemacht\n");
+        EXPECT_TRUE(journalsIn(".").empty());
+        std::vector<std::string> told;
+        for (const UndoneSave& u : takeUndoneSaves(".")) told.push_back(u.description);
+        EXPECT_EQ(told, std::vector<std::string>{kSaveText}) << "recorded for the dead workstation's next start";
+
+        dieInASave();
+        const std::string appendFrom = "eval 'DbUseArea(.T.,,\"auftr\",,.T.), OrdListAdd(\"auftrn\"), "
+                                       "OrdListAdd(\"auftrt\"), __DbApp(\"kopie\"), LastRec()'";
+        EXPECT_EQ(std::atoi(test::run(tool + appendFrom + " 2>/dev/null").c_str()), 120);
+        rollBackLeftJournals(".");  // the next start
+        std::vector<std::string> twice = before;
+        twice.insert(twice.end(), before.begin() + 1, before.end());
+        EXPECT_EQ(lines(test::run(tool + "dump auftr")), twice) << "what the tool appended stays";
+        ws().closeAll();
+        expectIndexesMatchScan();
+        if (HasFailure()) return;
+    }
 }
 
 // Network share: another client's fresh journal is seen though stat() of the cue answers
@@ -1439,6 +1586,49 @@ TEST_F(Journal, AStalledRollbackIsWaitedForOnlyUpToTheBoundAndNamesTheWorkstatio
     expectIndexesMatchScan();
     for (const auto& e : fs::directory_iterator("."))
         EXPECT_EQ(e.path().filename().string().find("rollback"), std::string::npos) << e.path();
+}
+
+// The support tool that meets a save another workstation is rolling back (stopped inside
+// that rollback) waits for it and names that workstation on stderr; it reads the table only
+// once the save is undone (here by the tool itself, once that workstation is gone).
+TEST_F(Journal, TheToolWaitsForAnotherWorkstationsRollbackAndNamesIt) {
+    const std::string tool = std::string("'") + ZEV_BINARY_DIR + "/zevtool' ";
+    const std::string before = test::run(tool + "dump auftr");
+    auto dying = saveStoppedInItsCommit([] {
+        for (int i = 0; i < 5; ++i) add("auftr", {Value(3000.0 + i), Value(1.0), Value("Tot"), Value(1.0), Value()});
+    });
+    dying->signal();
+    ASSERT_EQ(dying->join(), 99);
+    ASSERT_EQ(journalsIn(".").size(), 1u);
+    std::string host;  // this one's, as the dead workstation's
+    long dead = 0;
+    ASSERT_TRUE(journalStation(journalsIn(".").front(), host, dead));
+    ChildProcess stalled([](ChildProcess& me) {
+        setFileOpHook([&](const std::string&, FileOp op) {
+            if (op != FileOp::write) return 0;
+            me.signal();
+            ::raise(SIGSTOP);  // frozen in its first write of the rollback
+            return 0;
+        });
+        rollBackLeftJournals(".");
+        return 0;
+    });
+    stalled.wait();
+    Watchdog watchdog(stalled.pid());
+    auto dump = std::async(std::launch::async, [&] { return test::run(tool + "dump auftr 2>said.txt"); });
+    std::string said;
+    for (int i = 0; i < 3000 && said.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        said = test::readFile("said.txt");
+    }
+    EXPECT_EQ(said, "zevtool wartet auf Arbeitsplatz " + host + " (Prozess " + std::to_string(stalled.pid()) +
+                        ") ...\n");
+    EXPECT_EQ(dump.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout) << "it waits";
+    ::kill(stalled.pid(), SIGKILL);
+    stalled.join();
+    watchdog.ended();
+    EXPECT_EQ(dump.get(), before);
+    EXPECT_TRUE(journalsIn(".").empty());
 }
 
 // A workstation stopped while it holds the lock of an index (or memo) file, as during one
