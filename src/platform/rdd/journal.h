@@ -75,6 +75,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/rdd/journal_names.h"  // isJournalName
+
 namespace zev::rdd {
 
 class FileHandle;
@@ -112,9 +114,6 @@ struct DamagedJournal {
     std::string problem;      // what failed, for the error log
 };
 std::vector<std::string> rollBackLeftJournals(const std::string& dir, std::vector<DamagedJournal>* damaged = nullptr);
-
-// True when a journal file name ("x/.zevjournal-...jnl").
-bool isJournalName(const std::string& fileName);
 
 // True while a save of this process could neither be committed nor rolled back (its
 // rollback failed): it is undecided, its journal stays locked, and the program writes

@@ -131,8 +131,7 @@ bool parseLine(std::string_view line, CueLine& out) {
         return !n.empty() && n.find('/') == std::string::npos && n.find('\0') == std::string::npos &&
                n.starts_with(kJournalPrefix);
     };
-    return bare(out.temp) && bare(out.name) && isJournalName(out.name) &&
-           out.temp.find(std::string(kTempMark) + ".") != std::string::npos;
+    return bare(out.temp) && bare(out.name) && isJournalName(out.name) && isJournalTempName(out.temp);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/rdd/dbf_structure.h"
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/file_naming.h"
+#include "platform/rdd/journal_names.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rt/error.h"
 
@@ -550,7 +551,7 @@ std::string keepAside(const std::string& journalPath) {
     namespace fs = std::filesystem;
     const fs::path jp(journalPath);
     std::string name = jp.filename().string();
-    if (name.starts_with(".zevjournal-")) name.erase(0, 12);
+    if (name.starts_with(jname::kJournalPrefix)) name.erase(0, std::string(jname::kJournalPrefix).size());
     const std::string dir = jp.parent_path().string();
     std::string aside;
     for (int n = 1;; ++n) {
