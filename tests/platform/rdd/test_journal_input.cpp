@@ -19,6 +19,8 @@
 #include "journal_sandbox.h"
 #include "platform/rdd/dbf_file.h"
 #include "platform/rdd/journal_internal.h"
+#include "platform/rdd/ntx_builder.h"
+#include "platform/rdd/ntx_header.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
 
@@ -261,6 +263,86 @@ TEST_F(JournalInput, AJournalNeverBreaksATablesHeader) {
         EXPECT_EQ(undone, std::vector<std::string>{"Rechnung"});
         EXPECT_TRUE(damaged_.empty());
         EXPECT_NO_THROW(DbfFile::open("r.dbf", {false, false})) << "the table opens";
+    }
+}
+
+// A journal that would cut a sound memo or index file is damage, as one that would cut a table
+// below its header: below the file's header, an index off its pages or below its root page, a
+// memo file below the memos its header says it holds. What a save records (the size before it
+// appended a memo, at the end of the last memo's text, or before it added an index page, with
+// the header as it was) is applied.
+TEST_F(JournalInput, AJournalNeverCutsAMemoOrAnIndex) {
+    auto le32 = [](uint32_t n) {
+        std::string c(4, '\0');
+        for (int i = 0; i < 4; ++i) c[i] = static_cast<char>(n >> (8 * i));
+        return c;
+    };
+    // A memo file of `notes` notes, one block each: the last one written only as far as its
+    // text and end mark, as a memo is appended.
+    auto memos = [&](uint32_t notes) {
+        std::string m = le32(notes + 1) + std::string(508, '\0');
+        for (uint32_t i = 1; i <= notes; ++i) {
+            const std::string text = "Notiz " + std::to_string(i) + "\x1A\x1A";
+            m += i < notes ? text + std::string(512 - text.size(), '\0') : text;
+        }
+        return m;
+    };
+    const std::string memo24 = memos(24), memo25 = memos(25);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 300; ++i) keys.push_back(std::to_string(100000 + i * 7));
+    {
+        NtxBuilder b(10);
+        for (size_t i = 0; i < keys.size(); ++i) b.add(keys[i], static_cast<uint32_t>(i + 1));
+        b.write("x.ntx", NtxHeader::make(10, 0, "CODE", false));
+    }
+    const std::string index = test::readFile("x.ntx");
+    ASSERT_EQ(index.size() % kNtxPage, 0u);
+    const uint64_t root = static_cast<uint8_t>(index[4]) | static_cast<uint8_t>(index[5]) << 8 |
+                          static_cast<uint8_t>(index[6]) << 16;
+    ASSERT_GT(index.size(), 3 * kNtxPage);
+    const std::string pageAdded = index + std::string(kNtxPage, 'p');
+    struct Case {
+        const char* what;
+        std::string file, now;  // the file and what it holds when the journal is met
+        std::vector<JEntry> entries;
+        std::string after;      // what it holds once the journal is applied ("": not applied)
+    } cases[] = {
+        {"a memo file cut to nothing", "b.dbt", memo25, {{kSizeEntry, "b.dbt", 0, ""}}, ""},
+        {"a memo file cut inside its header", "b.dbt", memo25, {{kSizeEntry, "b.dbt", 100, ""}}, ""},
+        {"a memo file cut to its header", "b.dbt", memo25, {{kSizeEntry, "b.dbt", 512, ""}}, ""},
+        {"a memo file cut inside its memos", "b.dbt", memo25, {{kSizeEntry, "b.dbt", 10 * 512, ""}}, ""},
+        {"a memo file cut below the next free block put back", "b.dbt", memo25,
+         {{kSizeEntry, "b.dbt", 512, ""}, {kImageEntry, "b.dbt", 0, le32(20)}}, ""},
+        {"a memo the save appended taken away", "b.dbt", memo25,
+         {{kSizeEntry, "b.dbt", memo24.size(), ""}, {kImageEntry, "b.dbt", 0, le32(25)}}, memo24},
+        {"an index cut to nothing", "x.ntx", index, {{kSizeEntry, "x.ntx", 0, ""}}, ""},
+        {"an index cut inside its header", "x.ntx", index, {{kSizeEntry, "x.ntx", 500, ""}}, ""},
+        {"an index cut to its header", "x.ntx", index, {{kSizeEntry, "x.ntx", kNtxPage, ""}}, ""},
+        {"an index cut inside a page", "x.ntx", index, {{kSizeEntry, "x.ntx", index.size() - 100, ""}}, ""},
+        {"an index cut below its root page", "x.ntx", index, {{kSizeEntry, "x.ntx", root, ""}}, ""},
+        {"a page the save added taken away", "x.ntx", pageAdded, {{kSizeEntry, "x.ntx", index.size(), ""}}, index},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        box_.reset();
+        test::writeFile(c.file, c.now);
+        test::writeFile(kLeftJournal, makeJournal(c.entries));
+        const std::vector<std::string> undone = start();
+        if (c.after.empty()) {
+            EXPECT_TRUE(undone.empty());
+            const std::string now = test::readFile(c.file);
+            EXPECT_TRUE(now == c.now) << "nothing applied: " << now.size() << " bytes of " << c.now.size();
+            EXPECT_TRUE(fs::exists(kKeptAside));
+            EXPECT_EQ(damaged_.size(), 1u);
+            if (!damaged_.empty()) {
+                EXPECT_NE(damaged_[0].problem.find(c.file), std::string::npos) << damaged_[0].problem;
+            }
+            continue;
+        }
+        EXPECT_EQ(undone, std::vector<std::string>{"Rechnung"});
+        EXPECT_TRUE(damaged_.empty());
+        const std::string after = test::readFile(c.file);
+        EXPECT_TRUE(after == c.after) << after.size() << " bytes, " << c.after.size() << " expected";
     }
 }
 
