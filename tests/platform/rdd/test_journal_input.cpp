@@ -574,5 +574,87 @@ TEST_F(JournalInput, ACueThatIsNoFileOfTheDirectoryIsTakenAsDamaged) {
     }
 }
 
+// Whatever is under the cue's name, a save goes on: a link to /dev/zero, a pipe, a sparse file
+// of 2 GB, an empty directory (taken away) or a directory holding a file (left: its journal
+// goes without an announcement). A workstation that dies in such a save leaves a journal that
+// a running workstation rolls back at its next lock (it takes the cue for a damaged one and
+// looks at the whole directory), and so does a start.
+TEST_F(JournalInput, ASaveGoesOnWhateverIsUnderTheCuesName) {
+    const struct Cue {
+        const char* what;
+        std::function<bool()> plant;
+    } cues[] = {
+        {"a link to /dev/zero", [] { return ::symlink("/dev/zero", ".zevjournals") == 0; }},
+        {"a pipe", [] { return ::mkfifo(".zevjournals", 0666) == 0; }},
+        {"a sparse file of 2 GB",
+         [] {
+             test::writeFile(".zevjournals", "");
+             return ::truncate(".zevjournals", off_t(2) << 30) == 0;
+         }},
+        {"an empty directory", [] { return ::mkdir(".zevjournals", 0777) == 0; }},
+        {"a directory holding a file",
+         [] {
+             if (::mkdir(".zevjournals", 0777) != 0) return false;
+             test::writeFile(".zevjournals/x", "x");
+             return true;
+         }},
+    };
+    const std::string changed = " Anderer     9";
+    auto makeTable = [] {
+        DbfFile::create("r.dbf", DbfStructure::make({{"NAME", 'C', 8, 0}, {"N", 'N', 5, 0}}, "r.dbf"));
+        auto t = DbfFile::open("r.dbf", {false, false});
+        t->appendRecord(" Erster      1", false);
+        t->commit();
+    };
+    auto firstRecord = [] { return test::readFile("r.dbf").substr(32 + 2 * 32 + 2, 14); };
+    enum class End { saved, diedMetAtALock, diedMetAtAStart };
+    for (const Cue& cue : cues) {
+        for (const End end : {End::saved, End::diedMetAtALock, End::diedMetAtAStart}) {
+            SCOPED_TRACE(std::string(cue.what) + (end == End::saved ? ", saved" : end == End::diedMetAtALock ? ", died, met at a lock" : ", died, met at a start"));
+            box_.reset();
+            makeTable();
+            const std::string original = firstRecord();
+            ASSERT_TRUE(start().empty());
+            ASSERT_TRUE(cue.plant());
+            test::ChildProcess saver([&](test::ChildProcess&) {
+                if (!rollBackLeftJournals(".").empty()) return 11;
+                if (end != End::saved) {
+                    setFileOpHook([](const std::string& path, FileOp op) {
+                        if (op == FileOp::sync && !isJournalName(path)) ::_exit(99);
+                        return 0;
+                    });
+                }
+                auto t = DbfFile::open("r.dbf", {true, false});
+                Transaction save("Rechnung");
+                if (!t->lockRecord(1)) return 10;
+                t->writeRecord(1, changed.data());
+                t->flush();
+                save.commit();
+                return 0;
+            });
+            const int rc = saver.join();
+            if (end == End::saved) {
+                EXPECT_EQ(rc, 0) << "the save went on";
+                EXPECT_EQ(firstRecord(), changed);
+                continue;
+            }
+            ASSERT_EQ(rc, 99) << "died in its commit";
+            ASSERT_EQ(firstRecord(), changed) << "its change reached the table";
+            if (end == End::diedMetAtALock) {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                bool seen = false;
+                while (!(seen = journal::leftJournalToCheck()) && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                EXPECT_TRUE(seen) << "a lock looks at it";
+                EXPECT_TRUE(journal::checkLeftJournals());
+            } else {
+                EXPECT_EQ(start(), std::vector<std::string>{"Rechnung"});
+            }
+            EXPECT_EQ(firstRecord(), original) << "rolled back";
+            for (const auto& e : fs::directory_iterator(".")) EXPECT_FALSE(isJournalName(e.path().string())) << e.path();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zev::rdd
