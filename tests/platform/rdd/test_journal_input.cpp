@@ -476,6 +476,41 @@ TEST_F(JournalInput, OnlyAFileTheSaveMadeIsRemovedWithIt) {
     }
 }
 
+// True once a running workstation's lock finds a journal to look at, asked until `within` has
+// passed (announcements that may have been missed make the whole directory looked at, at most
+// twice a second; a machine at load 20 takes much longer).
+bool aLockLooksWithin(std::chrono::seconds within) {
+    const auto until = std::chrono::steady_clock::now() + within;
+    bool seen = false;
+    while (!(seen = journal::leftJournalToCheck()) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return seen;
+}
+
+// What may be under the cue's name instead of a cue.
+struct HostileCue {
+    const char* what;
+    std::function<bool()> plant;
+};
+std::vector<HostileCue> hostileCues() {
+    return {
+        {"a link to /dev/zero", [] { return ::symlink("/dev/zero", ".zevjournals") == 0; }},
+        {"a pipe", [] { return ::mkfifo(".zevjournals", 0666) == 0; }},
+        {"a sparse file of 2 GB",
+         [] {
+             test::writeFile(".zevjournals", "");
+             return ::truncate(".zevjournals", off_t(2) << 30) == 0;
+         }},
+        {"an empty directory", [] { return ::mkdir(".zevjournals", 0777) == 0; }},
+        {"a directory holding a file",
+         [] {
+             if (::mkdir(".zevjournals", 0777) != 0) return false;
+             test::writeFile(".zevjournals/x", "x");
+             return true;
+         }},
+    };
+}
+
 // A field of /proc/self/status in kB ("VmHWM", "VmSize").
 long statusKb(const std::string& field) {
     std::ifstream in("/proc/self/status");
@@ -522,20 +557,7 @@ int inBoundedChild(const std::function<int()>& body) {
 // wait for it nor read more than a cue can hold; they take it as a damaged cue and look at the
 // whole directory, so the journal a workstation that died left beside it is rolled back.
 TEST_F(JournalInput, ACueThatIsNoFileOfTheDirectoryIsTakenAsDamaged) {
-    const struct Cue {
-        const char* what;
-        std::function<bool()> plant;
-    } cues[] = {
-        {"a link to /dev/zero", [] { return ::symlink("/dev/zero", ".zevjournals") == 0; }},
-        {"a pipe", [] { return ::mkfifo(".zevjournals", 0666) == 0; }},
-        {"a sparse file of 2 GB",
-         [] {
-             test::writeFile(".zevjournals", "");
-             return ::truncate(".zevjournals", off_t(2) << 30) == 0;
-         }},
-        {"a directory", [] { return ::mkdir(".zevjournals", 0777) == 0; }},
-    };
-    for (const Cue& cue : cues) {
+    for (const HostileCue& cue : hostileCues()) {
         for (const bool atLock : {false, true}) {
             SCOPED_TRACE(std::string(cue.what) + (atLock ? ", met at a lock" : ", met at the start"));
             box_.reset();
@@ -549,13 +571,7 @@ TEST_F(JournalInput, ACueThatIsNoFileOfTheDirectoryIsTakenAsDamaged) {
                 if (!atLock) {
                     undone = rollBackLeftJournals(".", &damaged);
                 } else {
-                    // Announcements that may have been missed make the whole directory looked
-                    // at, at most twice a second.
-                    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-                    bool seen = false;
-                    while (!(seen = journal::leftJournalToCheck()) && std::chrono::steady_clock::now() < until)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                    if (!seen) return 12;
+                    if (!aLockLooksWithin(std::chrono::seconds(20))) return 12;
                     if (!journal::checkLeftJournals()) return 13;
                     undone = {"Rechnung"};
                 }
@@ -580,25 +596,6 @@ TEST_F(JournalInput, ACueThatIsNoFileOfTheDirectoryIsTakenAsDamaged) {
 // a running workstation rolls back at its next lock (it takes the cue for a damaged one and
 // looks at the whole directory), and so does a start.
 TEST_F(JournalInput, ASaveGoesOnWhateverIsUnderTheCuesName) {
-    const struct Cue {
-        const char* what;
-        std::function<bool()> plant;
-    } cues[] = {
-        {"a link to /dev/zero", [] { return ::symlink("/dev/zero", ".zevjournals") == 0; }},
-        {"a pipe", [] { return ::mkfifo(".zevjournals", 0666) == 0; }},
-        {"a sparse file of 2 GB",
-         [] {
-             test::writeFile(".zevjournals", "");
-             return ::truncate(".zevjournals", off_t(2) << 30) == 0;
-         }},
-        {"an empty directory", [] { return ::mkdir(".zevjournals", 0777) == 0; }},
-        {"a directory holding a file",
-         [] {
-             if (::mkdir(".zevjournals", 0777) != 0) return false;
-             test::writeFile(".zevjournals/x", "x");
-             return true;
-         }},
-    };
     const std::string changed = " Anderer     9";
     auto makeTable = [] {
         DbfFile::create("r.dbf", DbfStructure::make({{"NAME", 'C', 8, 0}, {"N", 'N', 5, 0}}, "r.dbf"));
@@ -608,7 +605,7 @@ TEST_F(JournalInput, ASaveGoesOnWhateverIsUnderTheCuesName) {
     };
     auto firstRecord = [] { return test::readFile("r.dbf").substr(32 + 2 * 32 + 2, 14); };
     enum class End { saved, diedMetAtALock, diedMetAtAStart };
-    for (const Cue& cue : cues) {
+    for (const HostileCue& cue : hostileCues()) {
         for (const End end : {End::saved, End::diedMetAtALock, End::diedMetAtAStart}) {
             SCOPED_TRACE(std::string(cue.what) + (end == End::saved ? ", saved" : end == End::diedMetAtALock ? ", died, met at a lock" : ", died, met at a start"));
             box_.reset();
@@ -641,11 +638,7 @@ TEST_F(JournalInput, ASaveGoesOnWhateverIsUnderTheCuesName) {
             ASSERT_EQ(rc, 99) << "died in its commit";
             ASSERT_EQ(firstRecord(), changed) << "its change reached the table";
             if (end == End::diedMetAtALock) {
-                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-                bool seen = false;
-                while (!(seen = journal::leftJournalToCheck()) && std::chrono::steady_clock::now() < until)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                EXPECT_TRUE(seen) << "a lock looks at it";
+                EXPECT_TRUE(aLockLooksWithin(std::chrono::seconds(20))) << "a lock looks at it";
                 EXPECT_TRUE(journal::checkLeftJournals());
             } else {
                 EXPECT_EQ(start(), std::vector<std::string>{"Rechnung"});
