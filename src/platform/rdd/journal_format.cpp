@@ -433,9 +433,10 @@ std::string dataFilesProblem(const Parsed& p, const std::string& dir, WindowRead
         const uint64_t sizeNow = size;
         for (auto it = entries.rbegin(); it != entries.rend(); ++it)
             if (!putBack(**it, head, size, r, kHead)) return "Protokoll kürzer als seine Einträge"_cp;
-        // A size the journal puts back is held to the file's header and pages, whatever the
-        // file holds now; the header to its size only when the file is sound now.
-        std::string why = size != sizeNow ? sizeProblem(kind, size) : std::string();
+        // A size the journal puts back is held to the file's header and pages when the file's
+        // size is sound now, whatever it holds; the header to its size only when the whole
+        // file is sound now.
+        std::string why = size != sizeNow && sizeProblem(kind, sizeNow).empty() ? sizeProblem(kind, size) : std::string();
         if (why.empty() && soundNow) why = headerProblem(kind, head, size, name);
         if (why.empty() && soundNow && kind == DataKind::memo) why = memosCutProblem(dir, file, head, size, sizeNow);
         if (!why.empty()) {
