@@ -115,11 +115,6 @@ void Transaction::commit() {
     commitActive(!j->implicit, !j->implicit);
 }
 
-bool isJournalName(const std::string& fileName) {
-    std::string n = std::filesystem::path(fileName).filename().string();
-    return n.starts_with(".zevjournal-") && n.ends_with(".jnl");
-}
-
 void setFileOpHook(FileOpHook h) {
     std::lock_guard<std::mutex> guard(hookMutex);
     hook() = std::move(h);
@@ -265,8 +260,7 @@ void beforeRenames(const std::vector<Renaming>& renames) {
         }
         const std::string backup =
             (j->durable ? j->path
-                        : directory(*j) + "/" + kJournalPrefix + hostName() + "-" + std::to_string(::getpid()) +
-                              "-mem.jnl") +
+                        : directory(*j) + "/" + journalName(hostName(), ::getpid(), "mem")) +
             "-" + std::to_string(j->backups.size() + kept.size() + 1) + ".bak";
         queueEntry(*j, kReplacedEntry, name, 0, nameInDir(directory(*j), backup));
         kept.emplace_back(target, backup);

@@ -15,14 +15,15 @@
 // after their journal, in the same way. A process killed in between leaves the journal; the
 // workstation that meets it first rolls it back.
 //
-// Journal file ".zevjournal-<host>-<pid>-<n>.jnl" in the working directory (its format:
-// journal_format.h); a replaced file's old file is kept as "<journal>-<n>.bak" until the save
+// Journal file ".zevjournal-<host>-<pid>-<n>.jnl" in the working directory (its name and the
+// notes beside it: journal_names.h; its format: journal_format.h); a replaced file's old file is kept as "<journal>-<n>.bak" until the save
 // ends. While the journal exists its workstation holds an open-file-description lock on it
 // (a rollback in progress holds the byte after it as well). Every new journal is announced
 // in ".zevjournals" (the cue, journal_cue.cpp) before it gets its name: the other
 // workstations read what was announced since their last look and look at those journals.
 //
-// Rules (each proved by the test named, tests/platform/rdd/test_journal.cpp):
+// Rules, each proved by the tests named after it (in tests/platform/rdd: test_journal.cpp, test
+// suite Journal, unless another file is named):
 //  1. No byte of a table, memo or index file is overwritten or cut off before its
 //     before-image is durable in the journal; a killed or powered-off save is all old or all
 //     new after the next start.  KilledAtEveryWriteOfASaveRollsBackToBeforeOrAfter,
@@ -51,8 +52,12 @@
 //     AStalledRollbackIsWaitedForOnlyUpToTheBoundAndNamesTheWorkstation,
 //     ASaveUndoneByAnotherWorkstationIsRecordedForTheInterruptedOne.
 //  6. A journal is seen under its name only locked and with its header: it is made and
-//     written under a temporary name and linked into place; a rename's backup is made only
-//     after its journal exists.  KilledAtEveryWriteOfASaveRollsBackToBeforeOrAfter.
+//     written under a temporary name and given its name by a hard link, or where the file
+//     system makes none by a rename that replaces nothing (file_naming.h); a rename's backup
+//     is made only after its journal exists.  KilledAtEveryWriteOfASaveRollsBackToBeforeOrAfter,
+//     FilesMadeOrReplacedByARenameAreUndoneWithTheSave (both ways),
+//     ANewFileIsNamedWithoutReplacingAnother; tests/start/all_or_nothing_test.cpp:
+//     AllOrNothing.WithoutHardLinksTheStartRunsAndAnInterruptedSaveIsUndone.
 //  7. A rollback that fails leaves the save undecided: its journal open and locked, its locks
 //     kept, every further write refused until a retry (at the next save or write) succeeds;
 //     a restart finishes it.  AFailedRollbackLeavesTheSaveUndecided.
@@ -68,12 +73,36 @@
 //     holds; the whole directory is looked at at the start and where announcements may have
 //     been missed (the cue started again or holds what is no announcement: then at most
 //     every half second).  AJournalIsSeenThoughTheCuesAttributesComeFromACache.
+// 10. The cue is read only as a regular file of the directory itself: no link is followed, a
+//     pipe or device is neither waited for nor read, a file of another file system is not
+//     taken, no more is read than a cue can hold. Anything else under its name is a damaged
+//     cue (the whole directory is looked at), and no save stops at it: the next announcement
+//     puts a fresh cue in its place, and where it cannot (a directory holding files) the
+//     journal goes without one.  test_journal_input.cpp:
+//     JournalInput.ACueThatIsNoFileOfTheDirectoryIsTakenAsDamaged,
+//     JournalInput.ASaveGoesOnWhateverIsUnderTheCuesName.
+// 11. Whatever rests on a shared file's size (a table's record count, its last record, where
+//     a record is appended, a memo's next block, an index's new page) is learnt only after a
+//     lock of that same file, which makes a network client learn the file afresh (what it
+//     learnt at the open, or at a lock of another file, may be old).  test_engine_sharing.cpp:
+//     EngineTest.ATablesSizeIsLearntUnderALockOfThatTable (also under the share model).
+// 12. A journal found in the directory is untrusted input, applied only when every entry
+//     passes the checks of journal_format.h: it never reaches outside the directory nor
+//     through a link, never cuts a table, memo or index below its header (an index off its
+//     pages, a memo file below the memos its header holds), and removes a file its save made
+//     by a rename only when the file carries the mark the journal recorded of it; a journal
+//     that fails is kept aside and applies nothing.  test_journal_input.cpp:
+//     JournalInput.HostileEntriesAreNeverApplied, JournalInput.AJournalNeverBreaksATablesHeader,
+//     JournalInput.AJournalNeverCutsAMemoOrAnIndex, JournalInput.OnlyAFileTheSaveMadeIsRemovedWithIt;
+//     test_journal_fuzz.cpp: JournalFuzz.NoJournalReachesOutsideOrChangesFilesWhenRejected.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/rdd/journal_names.h"  // isJournalName
 
 namespace zev::rdd {
 
@@ -119,9 +148,6 @@ std::vector<std::string> rollBackLeftJournals(const std::string& dir, std::vecto
 // left half made stay where they are, for that start to keep aside and report. Returns the
 // descriptions of the saves undone.
 std::vector<std::string> rollBackLeftJournalsAsTool(const std::string& dir);
-
-// True when a journal file name ("x/.zevjournal-...jnl").
-bool isJournalName(const std::string& fileName);
 
 // True while a save of this process could neither be committed nor rolled back (its
 // rollback failed): it is undecided, its journal stays locked, and the program writes

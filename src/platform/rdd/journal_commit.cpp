@@ -34,8 +34,7 @@ void queueEntry(Journal& j, uint8_t kind, const std::string& name, uint64_t off,
 // Makes the journal under a temporary name, locked before anything is written into it
 // (linkIntoPlace gives it its name), and answers its header.
 std::string makeJournalFile(Journal& j) {
-    j.file = FileHandle::createTemp(directory(j) + "/" + std::string(kJournalPrefix).substr(1) + hostName() + "-" +
-                                    std::to_string(::getpid()) + kTempMark);
+    j.file = FileHandle::createTemp(journalTempStem(directory(j), hostName(), ::getpid()));
     j.file.setJournaled(false);
     j.file.setWatched(false);
     // Held while the journal exists: another workstation's start leaves it alone.
@@ -53,8 +52,7 @@ void linkIntoPlace(Journal& j) {
     static int counter = 0;
     const std::string temp = std::filesystem::path(j.file.path()).filename().string();
     for (;;) {
-        const std::string name = kJournalPrefix + hostName() + "-" + std::to_string(::getpid()) + "-" +
-                                 std::to_string(++counter) + ".jnl";
+        const std::string name = journalName(hostName(), ::getpid(), std::to_string(++counter));
         announceJournal(directory(j), temp, name);
         std::string path = directory(j) + "/" + name;
         if (j.file.linkTo(path)) {

@@ -131,8 +131,7 @@ bool parseLine(std::string_view line, CueLine& out) {
         return !n.empty() && n.find('/') == std::string::npos && n.find('\0') == std::string::npos &&
                n.starts_with(kJournalPrefix);
     };
-    return bare(out.temp) && bare(out.name) && isJournalName(out.name) &&
-           out.temp.find(std::string(kTempMark) + ".") != std::string::npos;
+    return bare(out.temp) && bare(out.name) && isJournalName(out.name) && isJournalTempName(out.temp);
 }
 
 }  // namespace
@@ -274,16 +273,26 @@ bool Cue::read(CueNews& news, bool all) {
 // `temp`: its line appended to the cue under the cue's append lock. Called after the
 // temporary file exists and is held, before it is linked to `name`.
 // The cue is opened at its own name only: a link put there (to a file elsewhere, which the
-// appending and emptying would change), a second name or a pipe is replaced by a fresh file,
-// whose new identity tells the workstations as a change of the cue does.
+// appending and emptying would change), a second name, a pipe or an empty directory is
+// replaced by a fresh file, whose new identity tells the workstations as a change of the cue
+// does. A directory that holds files is left as it is (EISDIR): no cue can be written then.
 static int openCue(const std::string& path) {
     for (int tries = 0; tries < 3; ++tries) {
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
         struct stat st {};
         if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) return fd;
         const int err = errno;
-        if (fd >= 0) ::close(fd);
-        else if (err != ELOOP && err != ENXIO) return -1;
+        if (fd >= 0) {
+            ::close(fd);
+        } else if (err == EISDIR) {
+            if (::rmdir(path.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) {
+                errno = EISDIR;
+                return -1;
+            }
+            continue;
+        } else if (err != ELOOP && err != ENXIO) {
+            return -1;
+        }
         ::unlink(path.c_str());
     }
     errno = ELOOP;
@@ -293,6 +302,10 @@ static int openCue(const std::string& path) {
 void announceJournal(const std::string& dir, const std::string& temp, const std::string& name) {
     const std::string path = dir + "/" + kCounterName;
     const int fd = openCue(path);
+    // A directory under the cue's name cannot be read either: every workstation takes the cue
+    // for a damaged one and looks at the whole directory (Cue::read), where it finds the
+    // journal without its announcement.
+    if (fd < 0 && errno == EISDIR) return;
     if (fd < 0) failErrno(EG_CREATE, 1004, "Datei kann nicht angelegt werden", path, errno);
     struct Close {
         int fd;

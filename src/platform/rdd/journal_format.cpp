@@ -16,6 +16,9 @@
 #include "platform/rdd/dbf_structure.h"
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/file_naming.h"
+#include "platform/rdd/journal_names.h"
+#include "platform/rdd/memo_file.h"
+#include "platform/rdd/ntx_header.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rt/error.h"
 
@@ -300,12 +303,18 @@ std::string madeFilesProblem(const Parsed& p, const std::string& dir, WindowRead
     return {};
 }
 
-bool isTableName(const std::string& name) {
-    return isTableFileName(name) && (name.back() == 'f' || name.back() == 'F');
+enum class DataKind { table, memo, index };
+
+DataKind kindOf(const std::string& name) {
+    switch (name.back()) {
+        case 'f': case 'F': return DataKind::table;
+        case 't': case 'T': return DataKind::memo;
+        default: return DataKind::index;
+    }
 }
 
 // What an open of a table with this header and size would find wrong, or nothing.
-std::string headerProblem(const std::string& head, uint64_t size, const std::string& name) {
+std::string tableHeaderProblem(const std::string& head, uint64_t size, const std::string& name) {
     uint8_t fixed[32] = {};
     std::memcpy(fixed, head.data(), std::min<size_t>(head.size(), sizeof fixed));
     try {
@@ -318,18 +327,86 @@ std::string headerProblem(const std::string& head, uint64_t size, const std::str
     return {};
 }
 
-// The tables as the journal leaves them: each table whose size or header an entry changes
-// gets its header read as it is now, the entries put back onto it (last to first, as the
-// rollback does) and the result checked as an open would check it. Only the entries before a
-// table's first rename are about the file the rollback leaves under its name (the old file
-// that rename put aside, or the file itself when there is none). A table that is damaged
-// already is no concern of the journal's.
-std::string tablesProblem(const Parsed& p, const std::string& dir, WindowReader& r) {
+// What is wrong with the size of a memo or index file, whatever it holds, or nothing: below
+// its header, or (an index) no whole number of pages. A memo file's size need not lie on a
+// block: a memo's last block is written only as far as its text.
+std::string sizeProblem(DataKind kind, uint64_t size) {
+    if (kind == DataKind::memo && size < MemoFile::kBlock) return "Dateikopf unvollständig"_cp;
+    if (kind == DataKind::index && size < kNtxPage) return "Dateikopf unvollständig"_cp;
+    if (kind == DataKind::index && size % kNtxPage != 0) return "Größe keine ganze Zahl von Seiten"_cp;
+    return {};
+}
+
+// What an append to a memo file with this header and size would find wrong, or nothing.
+std::string memoHeaderProblem(const std::string& head, uint64_t size) {
+    if (!sizeProblem(DataKind::memo, size).empty() || head.size() < 4) return "Dateikopf unvollständig"_cp;
+    const uint64_t next = static_cast<uint64_t>(getLe(head.data(), 4));
+    if (next > MemoFile::endBlock(size) + MemoFile::kSlackBlocks) return "nächster freier Block hinter dem Dateiende"_cp;
+    return {};
+}
+
+// What an open of an index with this header and size would find wrong, or nothing: its pages
+// are whole, its root page within it.
+std::string indexHeaderProblem(const std::string& head, uint64_t size, const std::string& name) {
+    if (std::string why = sizeProblem(DataKind::index, size); !why.empty()) return why;
+    if (head.size() < kNtxPage) return "Dateikopf unvollständig"_cp;
+    try {
+        NtxHeader::parse(reinterpret_cast<const uint8_t*>(head.data()), size, name);
+    } catch (const RtError& e) {
+        return e.info().description;
+    }
+    return {};
+}
+
+std::string headerProblem(DataKind kind, const std::string& head, uint64_t size, const std::string& name) {
+    switch (kind) {
+        case DataKind::table: return tableHeaderProblem(head, size, name);
+        case DataKind::memo: return memoHeaderProblem(head, size);
+        case DataKind::index: return indexHeaderProblem(head, size, name);
+    }
+    return {};
+}
+
+// True when the file `name` in `dir` holds a byte other than 0 in [from, to).
+bool holdsData(const std::string& dir, const std::string& name, uint64_t from, uint64_t to) {
+    const int fd = ::open((dir + "/" + name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    std::string buf(kChunk, '\0');
+    bool data = false;
+    for (uint64_t at = from; at < to && !data;) {
+        const ssize_t got = ::pread(fd, buf.data(), static_cast<size_t>(std::min<uint64_t>(kChunk, to - at)), static_cast<off_t>(at));
+        if (got <= 0) break;
+        data = std::any_of(buf.begin(), buf.begin() + got, [](char c) { return c != 0; });
+        at += static_cast<uint64_t>(got);
+    }
+    ::close(fd);
+    return data;
+}
+
+// What a memo file cut back to `size`, with the header `head`, loses of its memos: the blocks
+// below its next free block are its memos, and only the bytes a save appended lie past the
+// size it recorded (at most the rest of the last memo's block, which the save did not write,
+// lies between). `sizeNow`: the file's size before the rollback.
+std::string memosCutProblem(const std::string& dir, const std::string& file, const std::string& head, uint64_t size,
+                            uint64_t sizeNow) {
+    const uint64_t next = static_cast<uint64_t>(getLe(head.data(), 4));
+    const uint64_t inUse = std::min(sizeNow, next > 1 ? (next - 1) * MemoFile::kBlock : 0);
+    if (size < inUse && holdsData(dir, file, size, inUse)) return "Memos hinter der Dateigröße"_cp;
+    return {};
+}
+
+// The table, memo and index files as the journal leaves them: each one whose size or header
+// an entry changes gets its header read as it is now, the entries put back onto it (last to
+// first, as the rollback does) and the result checked as an open would check it; a memo file
+// also must keep the memos below its next free block. Only the entries before a file's first
+// rename are about the file the rollback leaves under its name (the old file that rename put
+// aside, or the file itself when there is none). A file that is damaged already is no concern
+// of the journal's.
+std::string dataFilesProblem(const Parsed& p, const std::string& dir, WindowReader& r) {
     constexpr uint64_t kHead = 65536;  // the longest header a table can have
-    std::map<std::string, std::vector<const Parsed::Entry*>> before;  // per table, in journal order
+    std::map<std::string, std::vector<const Parsed::Entry*>> before;  // per file, in journal order
     std::map<std::string, std::string> renamedFrom;                   // "": made by the save
     for (const auto& e : p.entries) {
-        if (!isTableName(e.name)) continue;
         if (renameKind(e.kind)) {
             renamedFrom.emplace(e.name, e.kind == kReplacedEntry ? e.bytes : std::string());
             continue;
@@ -347,14 +424,25 @@ std::string tablesProblem(const Parsed& p, const std::string& dir, WindowReader&
             struct stat st {};
             if (::fstatat(AT_FDCWD, (dir + "/" + it->second).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) file = it->second;
         }
+        const DataKind kind = kindOf(name);
         std::string head;
         uint64_t size = 0;
         if (!readHead(dir, file, kHead, head, size)) continue;  // gone: nothing is put back
-        if (!headerProblem(head, size, name).empty()) continue;
+        const bool soundNow = headerProblem(kind, head, size, name).empty();
+        if (!soundNow && kind == DataKind::table) continue;
+        const uint64_t sizeNow = size;
         for (auto it = entries.rbegin(); it != entries.rend(); ++it)
             if (!putBack(**it, head, size, r, kHead)) return "Protokoll kürzer als seine Einträge"_cp;
-        if (std::string why = headerProblem(head, size, name); !why.empty())
-            return "Tabelle danach unbrauchbar ("_cp + why + "): " + name;
+        // A size the journal puts back is held to the file's header and pages when the file's
+        // size is sound now, whatever it holds; the header to its size only when the whole
+        // file is sound now.
+        std::string why = size != sizeNow && sizeProblem(kind, sizeNow).empty() ? sizeProblem(kind, size) : std::string();
+        if (why.empty() && soundNow) why = headerProblem(kind, head, size, name);
+        if (why.empty() && soundNow && kind == DataKind::memo) why = memosCutProblem(dir, file, head, size, sizeNow);
+        if (!why.empty()) {
+            const char* what = kind == DataKind::table ? "Tabelle" : kind == DataKind::memo ? "Memodatei" : "Indexdatei";
+            return std::string(what) + " danach unbrauchbar (" + why + "): " + name;
+        }
     }
     return {};
 }
@@ -489,7 +577,7 @@ Parsed parse(const FileHandle& f, const std::string& dir) {
     }
     if (std::string why = filesProblem(p, dir); !why.empty()) return damaged(p, why);
     if (std::string why = madeFilesProblem(p, dir, r, nonce); !why.empty()) return damaged(p, why);
-    if (std::string why = tablesProblem(p, dir, r); !why.empty()) return damaged(p, why);
+    if (std::string why = dataFilesProblem(p, dir, r); !why.empty()) return damaged(p, why);
     p.source = std::make_shared<FileHandle>(f.reopen());
     return p;
 }
@@ -550,7 +638,7 @@ std::string keepAside(const std::string& journalPath) {
     namespace fs = std::filesystem;
     const fs::path jp(journalPath);
     std::string name = jp.filename().string();
-    if (name.starts_with(".zevjournal-")) name.erase(0, 12);
+    if (name.starts_with(jname::kJournalPrefix)) name.erase(0, std::string(jname::kJournalPrefix).size());
     const std::string dir = jp.parent_path().string();
     std::string aside;
     for (int n = 1;; ++n) {

@@ -26,7 +26,10 @@
 //     writes outside), but for a table and its backup that are still one file (the rename
 //     was never made);
 //   - a table it puts back keeps a sound header that agrees with the file's size: a journal
-//     never cuts a table below its header or leaves a header the table cannot be opened with.
+//     never cuts a table below its header or leaves a header the table cannot be opened with;
+//   - a memo or index file it cuts keeps its header: an index whole pages and its root page, a
+//     memo file the memos below its next free block (its size need not lie on a block, as a
+//     memo's last block is written only as far as its text).
 // An entry whose checksum fails, or that the file's end cuts short, with no sound entry
 // after it, is the torn tail of a journal being written when its process died: the ranges
 // it covers were not overwritten yet, and the entries before it are the journal. A sound

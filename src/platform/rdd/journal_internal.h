@@ -22,6 +22,7 @@
 #include "platform/rdd/journal.h"
 #include "platform/rdd/journal_format.h"
 #include "platform/rdd/journal_held.h"
+#include "platform/rdd/journal_names.h"
 
 namespace zev::rdd::jrnl {
 
@@ -57,10 +58,9 @@ struct TouchedFile {
 
 // Held changes beyond this size are written out before the commit (after their journal).
 constexpr size_t kHeldLimit = 64u << 20;
-// Names in the working directory: journals, their temporary files while they are made,
-// and the file whose change tells the other workstations to look at the journals.
-constexpr const char* kJournalPrefix = ".zevjournal-";
-constexpr const char* kTempMark = ".new";
+// Journals and their temporary files are named in journal_names.h; the file whose change
+// tells the other workstations to look at the journals:
+using jname::kJournalPrefix;
 constexpr const char* kCounterName = ".zevjournals";
 // A backup being copied (on a file system without hard links): "<backup>.part".
 constexpr const char* kBackupPart = ".part";

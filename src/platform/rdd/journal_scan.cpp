@@ -78,10 +78,6 @@ bool lockFree(const FileHandle& f, int64_t off, int64_t len) {
     return fl.l_type == F_UNLCK;
 }
 
-bool isJournalTemp(const std::string& name) {
-    return name.starts_with(kJournalPrefix) && name.find(std::string(kTempMark) + ".") != std::string::npos;
-}
-
 // A journal whose lock this process took after waiting: gone from the directory when
 // another workstation rolled it back meanwhile. Asked of the file itself after the lock,
 // which makes a network client fetch its attributes afresh (a stat() of its name may be
@@ -130,7 +126,7 @@ std::vector<std::string> journalsToLook(Watch& w, bool full, bool atStart) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(w.dir, ec)) {
         const std::string name = e.path().filename().string();
-        if (isJournalTemp(name)) {
+        if (isJournalTempName(name)) {
             // A journal being made. One left by a process that died while making it changed
             // nothing.
             if (!isFileHeld(e.path().string())) {

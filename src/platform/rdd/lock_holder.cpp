@@ -11,7 +11,7 @@
 
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/journal_internal.h"
-#include "platform/rdd/station_waits.h"
+#include "platform/rdd/journal_names.h"
 
 namespace zev::rdd {
 

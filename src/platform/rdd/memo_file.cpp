@@ -17,10 +17,6 @@ namespace zev::rdd {
 using namespace zev::literals;
 
 namespace {
-// How far the next-free pointer may lie beyond the file's end (a writer that padded or
-// reserved blocks); anything further is damage.
-constexpr uint64_t kSlackBlocks = 64;
-
 // The stored form: the text with 0x1A (the end mark, never part of a memo) turned into a blank,
 // followed by the two end bytes.
 std::string storedForm(const std::string& text) {
@@ -99,7 +95,7 @@ uint32_t MemoFile::write(const std::string& text, uint32_t oldBlock) {
     if (shared_) file_.refreshView();
     // Only a memo inside the file is overwritten in place; a block number beyond its end
     // (damaged record) would grow a huge sparse file.
-    const uint64_t endBlock = (file_.size() + kBlock - 1) / kBlock;
+    const uint64_t endBlock = MemoFile::endBlock(file_.size());
     if (oldBlock != 0 && oldBlock < endBlock && blocksFor(text.size()) <= blocksUsedAt(oldBlock)) {
         std::string s = storedForm(text);
         file_.writeAll(uint64_t(oldBlock) * kBlock, s.data(), s.size());
@@ -121,7 +117,7 @@ uint32_t MemoFile::append(const std::string& text) {
     uint64_t block = getU32(head);
     // A damaged next-free pointer must never make new text overwrite existing memos, nor
     // grow the file far beyond its end; block numbers must fit the 32-bit pointer.
-    const uint64_t endBlock = (file_.size() + kBlock - 1) / kBlock;
+    const uint64_t endBlock = MemoFile::endBlock(file_.size());
     if (block > endBlock + kSlackBlocks)
         fail(EG_CORRUPTION, 1012,
              "Memodatei beschädigt: nächster freier Block "_cp + std::to_string(block) +

@@ -12,6 +12,11 @@ namespace zev::rdd {
 class MemoFile {
 public:
     static constexpr uint32_t kBlock = 512;
+    // How far the next-free pointer may lie beyond the file's end (a writer that padded or
+    // reserved blocks); anything further is damage.
+    static constexpr uint64_t kSlackBlocks = 64;
+    // The blocks a file of `size` bytes reaches into (the header block included).
+    static uint64_t endBlock(uint64_t size) { return (size + kBlock - 1) / kBlock; }
 
     // Opens an existing memo file (shared: allocation under the memo lock).
     static MemoFile open(const std::string& path, bool shared, bool readOnly);

@@ -11,7 +11,7 @@
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/journal_format.h"
 #include "platform/rdd/journal_internal.h"
-#include "platform/rdd/station_waits.h"
+#include "platform/rdd/journal_names.h"
 
 namespace zev::rdd {
 
@@ -21,18 +21,10 @@ constexpr const char* kNotePrefix = ".zevrollback-";
 constexpr const char* kNoteHead = "ZEVROLLBACK 1";
 constexpr size_t kMaxNoteBytes = 128;
 
-// The note's path beside the journal; "" when the journal's name is not one.
-std::string notePath(const std::string& journalPath) {
-    const std::string name = journalNoteName(journalPath, kNotePrefix);
-    if (name.empty()) return {};
-    const size_t slash = journalPath.rfind('/');
-    return (slash == std::string::npos ? std::string() : journalPath.substr(0, slash + 1)) + name;
-}
-
 }  // namespace
 
 RollbackHolder::RollbackHolder(const std::string& journalPath) {
-    const std::string path = notePath(journalPath);
+    const std::string path = journalNotePath(journalPath, kNotePrefix);
     if (path.empty()) return;
     const size_t slash = path.rfind('/');
     std::string temp = slash == std::string::npos ? "." + path + ".XXXXXX"
@@ -60,7 +52,7 @@ RollbackHolder::~RollbackHolder() {
 }
 
 bool rollbackHolder(const std::string& journalPath, std::string& host, long& pid) {
-    const std::string path = notePath(journalPath);
+    const std::string path = journalNotePath(journalPath, kNotePrefix);
     std::string text;
     bool held = false;
     if (path.empty() || !readNote(path, kMaxNoteBytes, text, &held) || !held) return false;
@@ -77,9 +69,9 @@ bool rollbackHolderOf(const std::string& filePath, std::string& host, long& pid)
     const std::string dir = file.parent_path().string();
     for (const auto& e : fs::directory_iterator(dir, ec)) {
         const std::string n = e.path().filename().string();
-        if (!n.starts_with(kNotePrefix) || !n.ends_with(".txt")) continue;
-        const std::string body = n.substr(std::string(kNotePrefix).size(), n.size() - std::string(kNotePrefix).size() - 4);
-        const std::string journalPath = dir + "/" + jrnl::kJournalPrefix + body + ".jnl";
+        const std::string journal = noteJournalName(n, kNotePrefix);
+        if (journal.empty()) continue;
+        const std::string journalPath = dir + "/" + journal;
         std::string h;
         long p = 0;
         if (!rollbackHolder(journalPath, h, p)) continue;
@@ -110,9 +102,10 @@ void removeLeftHolderNotes(const std::string& dir) {
             if (!isFileHeld(e.path().string())) fs::remove(e.path(), ec);
             continue;
         }
-        if (!n.starts_with(kNotePrefix) || !n.ends_with(".txt")) continue;
-        const std::string body = n.substr(std::string(kNotePrefix).size(), n.size() - std::string(kNotePrefix).size() - 4);
-        if (fs::exists(dir + "/" + jrnl::kJournalPrefix + body + ".jnl", ec) || isFileHeld(e.path().string())) continue;
+        if (!n.starts_with(kNotePrefix) || !n.ends_with(jname::kNoteSuffix)) continue;
+        // A note that stands for no journal's name is as left over as one whose journal is gone.
+        const std::string journal = noteJournalName(n, kNotePrefix);
+        if ((!journal.empty() && fs::exists(dir + "/" + journal, ec)) || isFileHeld(e.path().string())) continue;
         fs::remove(e.path(), ec);
     }
 }

@@ -49,21 +49,6 @@ void setWaitHooks(WaitHooks* hooks);
 std::chrono::milliseconds stationWaitBound();
 void setStationWaitBound(std::chrono::milliseconds bound);
 
-// The workstation of a journal file name ".zevjournal-<host>-<pid>-<n>.jnl" (a path may
-// stand before it); false when the name is not one.
-bool journalStation(const std::string& journalName, std::string& host, long& pid);
-
-// Notes about the save of a workstation lie beside its journal in the shared directory
-// (undone_saves.h, rollback_holder.h): named "<prefix><host>-<pid>-<n>.txt" after the journal
-// ("" when `journalName` is not a journal's), and read as untrusted input.
-std::string journalNoteName(const std::string& journalName, const std::string& prefix);
-// A workstation as a note names it: "<host> <pid>" (host of letters, digits and '_').
-bool parseWorkstation(const std::string& line, std::string& host, long& pid);
-// Reads a note: a regular file (no link followed, no blocking open) of 1 to `maxBytes` bytes.
-// With `held`: whether some process holds the file open (its open lock; false when that
-// cannot be told).
-bool readNote(const std::string& path, size_t maxBytes, std::string& text, bool* held = nullptr);
-
 // "Arbeitsplatz <host> (Prozess <pid>)", or "einen anderen Arbeitsplatz" when not known (as
 // the wait's texts use it: "Warte auf ...").
 std::string stationText(const StationWait& w);

@@ -12,7 +12,7 @@
 
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/journal_internal.h"
-#include "platform/rdd/station_waits.h"
+#include "platform/rdd/journal_names.h"
 #include "platform/rt/error.h"
 
 namespace zev::rdd {
@@ -58,10 +58,8 @@ bool parseRecord(const std::string& text, UndoneSave& out) {
 std::string undoneRecordName(const std::string& journalName) { return journalNoteName(journalName, kRecordPrefix); }
 
 bool recordUndoneSave(const std::string& journalPath, const std::string& description) {
-    const std::string name = undoneRecordName(journalPath);
-    if (name.empty()) return false;
-    const size_t slash = journalPath.rfind('/');
-    const std::string path = (slash == std::string::npos ? std::string() : journalPath.substr(0, slash + 1)) + name;
+    const std::string path = journalNotePath(journalPath, kRecordPrefix);
+    if (path.empty()) return false;
     const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
     const std::string text = std::string(kRecordHead) + "\n" + oneLine(description) + "\n" + jrnl::workstation() +
                              "\n" + std::to_string(now.count()) + "\n";

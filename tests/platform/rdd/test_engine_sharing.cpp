@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -245,6 +246,57 @@ TEST_F(EngineTest, NotificationsArriveInsideEachMove) {
 // Child-side checks report the number of the first failed check as exit code.
 #define CHILD_CHECK(code, cond) \
     if (!(cond)) return code
+
+// What a workstation decides by a shared table's size (its last record, where the next record
+// goes) it decides after a lock of that table, which makes a network client learn the size
+// afresh: another workstation appended since this one opened the table, and its client may
+// still hold the size of the open (NFS: for up to a minute). Run under the share model too.
+TEST_F(EngineTest, ATablesSizeIsLearntUnderALockOfThatTable) {
+    makeTable("best", {{"NAME", 'C', 4, 0}, {"N", 'N', 5, 0}}, {{Value("A"), n(1)}, {Value("B"), n(2)}});
+    settings().exclusive = false;
+    const struct Case {
+        const char* what;
+        std::function<uint32_t()> decide;  // the record number decided on
+    } cases[] = {
+        {"the last record", [] { return area().lastRec(); }},
+        {"the bottom gone to", [] {
+             area().goBottom();
+             return area().recNo();
+         }},
+        {"a record appended", [] {
+             if (!area().append()) return 0u;
+             area().fieldPut(1, Value("P"));
+             area().unlock();
+             return area().recNo();
+         }},
+    };
+    uint32_t records = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ws().closeAll();
+        ws().use(false, "best");
+        ASSERT_EQ(area().lastRec(), records);
+        ChildProcess other([&](ChildProcess&) {
+            ws().closeAll();
+            ws().use(false, "best");
+            for (int i = 0; i < 3; ++i) {
+                CHILD_CHECK(10, area().append());
+                area().fieldPut(1, Value("C"));
+                area().unlock();
+            }
+            ws().closeAll();
+            return 0;
+        });
+        ASSERT_EQ(other.join(), 0);
+        records += 3;
+        const uint32_t decided = c.decide();
+        const bool appended = std::string(c.what) == "a record appended";
+        if (appended) ++records;
+        EXPECT_EQ(decided, records) << "the other workstation's records are counted";
+        area().goTo(records - (appended ? 1 : 0));
+        EXPECT_EQ(area().fieldGet(1).str(), "C   ") << "and kept";
+    }
+}
 
 TEST_F(EngineTest, TwoWorkstationsShareOneDirectory) {
     makeTable("best", {{"NAME", 'C', 4, 0}, {"N", 'N', 5, 0}});

@@ -19,6 +19,8 @@
 #include "journal_sandbox.h"
 #include "platform/rdd/dbf_file.h"
 #include "platform/rdd/journal_internal.h"
+#include "platform/rdd/ntx_builder.h"
+#include "platform/rdd/ntx_header.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
 
@@ -264,6 +266,86 @@ TEST_F(JournalInput, AJournalNeverBreaksATablesHeader) {
     }
 }
 
+// A journal that would cut a sound memo or index file is damage, as one that would cut a table
+// below its header: below the file's header, an index off its pages or below its root page, a
+// memo file below the memos its header says it holds. What a save records (the size before it
+// appended a memo, at the end of the last memo's text, or before it added an index page, with
+// the header as it was) is applied.
+TEST_F(JournalInput, AJournalNeverCutsAMemoOrAnIndex) {
+    auto le32 = [](uint32_t n) {
+        std::string c(4, '\0');
+        for (int i = 0; i < 4; ++i) c[i] = static_cast<char>(n >> (8 * i));
+        return c;
+    };
+    // A memo file of `notes` notes, one block each: the last one written only as far as its
+    // text and end mark, as a memo is appended.
+    auto memos = [&](uint32_t notes) {
+        std::string m = le32(notes + 1) + std::string(508, '\0');
+        for (uint32_t i = 1; i <= notes; ++i) {
+            const std::string text = "Notiz " + std::to_string(i) + "\x1A\x1A";
+            m += i < notes ? text + std::string(512 - text.size(), '\0') : text;
+        }
+        return m;
+    };
+    const std::string memo24 = memos(24), memo25 = memos(25);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 300; ++i) keys.push_back(std::to_string(100000 + i * 7));
+    {
+        NtxBuilder b(10);
+        for (size_t i = 0; i < keys.size(); ++i) b.add(keys[i], static_cast<uint32_t>(i + 1));
+        b.write("x.ntx", NtxHeader::make(10, 0, "CODE", false));
+    }
+    const std::string index = test::readFile("x.ntx");
+    ASSERT_EQ(index.size() % kNtxPage, 0u);
+    const uint64_t root = static_cast<uint8_t>(index[4]) | static_cast<uint8_t>(index[5]) << 8 |
+                          static_cast<uint8_t>(index[6]) << 16;
+    ASSERT_GT(index.size(), 3 * kNtxPage);
+    const std::string pageAdded = index + std::string(kNtxPage, 'p');
+    struct Case {
+        const char* what;
+        std::string file, now;  // the file and what it holds when the journal is met
+        std::vector<JEntry> entries;
+        std::string after;      // what it holds once the journal is applied ("": not applied)
+    } cases[] = {
+        {"a memo file cut to nothing", "b.dbt", memo25, {{kSizeEntry, "b.dbt", 0, ""}}, ""},
+        {"a memo file cut inside its header", "b.dbt", memo25, {{kSizeEntry, "b.dbt", 100, ""}}, ""},
+        {"a memo file cut to its header", "b.dbt", memo25, {{kSizeEntry, "b.dbt", 512, ""}}, ""},
+        {"a memo file cut inside its memos", "b.dbt", memo25, {{kSizeEntry, "b.dbt", 10 * 512, ""}}, ""},
+        {"a memo file cut below the next free block put back", "b.dbt", memo25,
+         {{kSizeEntry, "b.dbt", 512, ""}, {kImageEntry, "b.dbt", 0, le32(20)}}, ""},
+        {"a memo the save appended taken away", "b.dbt", memo25,
+         {{kSizeEntry, "b.dbt", memo24.size(), ""}, {kImageEntry, "b.dbt", 0, le32(25)}}, memo24},
+        {"an index cut to nothing", "x.ntx", index, {{kSizeEntry, "x.ntx", 0, ""}}, ""},
+        {"an index cut inside its header", "x.ntx", index, {{kSizeEntry, "x.ntx", 500, ""}}, ""},
+        {"an index cut to its header", "x.ntx", index, {{kSizeEntry, "x.ntx", kNtxPage, ""}}, ""},
+        {"an index cut inside a page", "x.ntx", index, {{kSizeEntry, "x.ntx", index.size() - 100, ""}}, ""},
+        {"an index cut below its root page", "x.ntx", index, {{kSizeEntry, "x.ntx", root, ""}}, ""},
+        {"a page the save added taken away", "x.ntx", pageAdded, {{kSizeEntry, "x.ntx", index.size(), ""}}, index},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        box_.reset();
+        test::writeFile(c.file, c.now);
+        test::writeFile(kLeftJournal, makeJournal(c.entries));
+        const std::vector<std::string> undone = start();
+        if (c.after.empty()) {
+            EXPECT_TRUE(undone.empty());
+            const std::string now = test::readFile(c.file);
+            EXPECT_TRUE(now == c.now) << "nothing applied: " << now.size() << " bytes of " << c.now.size();
+            EXPECT_TRUE(fs::exists(kKeptAside));
+            EXPECT_EQ(damaged_.size(), 1u);
+            if (!damaged_.empty()) {
+                EXPECT_NE(damaged_[0].problem.find(c.file), std::string::npos) << damaged_[0].problem;
+            }
+            continue;
+        }
+        EXPECT_EQ(undone, std::vector<std::string>{"Rechnung"});
+        EXPECT_TRUE(damaged_.empty());
+        const std::string after = test::readFile(c.file);
+        EXPECT_TRUE(after == c.after) << after.size() << " bytes, " << c.after.size() << " expected";
+    }
+}
+
 // A journal's backup that is a second name of a file outside the directory is never renamed
 // back or written into: another process plants it beside a journal that puts back an index
 // page and names the backup as the index's old file, and announces it as a workstation does
@@ -394,6 +476,41 @@ TEST_F(JournalInput, OnlyAFileTheSaveMadeIsRemovedWithIt) {
     }
 }
 
+// True once a running workstation's lock finds a journal to look at, asked until `within` has
+// passed (announcements that may have been missed make the whole directory looked at, at most
+// twice a second; a machine at load 20 takes much longer).
+bool aLockLooksWithin(std::chrono::seconds within) {
+    const auto until = std::chrono::steady_clock::now() + within;
+    bool seen = false;
+    while (!(seen = journal::leftJournalToCheck()) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return seen;
+}
+
+// What may be under the cue's name instead of a cue.
+struct HostileCue {
+    const char* what;
+    std::function<bool()> plant;
+};
+std::vector<HostileCue> hostileCues() {
+    return {
+        {"a link to /dev/zero", [] { return ::symlink("/dev/zero", ".zevjournals") == 0; }},
+        {"a pipe", [] { return ::mkfifo(".zevjournals", 0666) == 0; }},
+        {"a sparse file of 2 GB",
+         [] {
+             test::writeFile(".zevjournals", "");
+             return ::truncate(".zevjournals", off_t(2) << 30) == 0;
+         }},
+        {"an empty directory", [] { return ::mkdir(".zevjournals", 0777) == 0; }},
+        {"a directory holding a file",
+         [] {
+             if (::mkdir(".zevjournals", 0777) != 0) return false;
+             test::writeFile(".zevjournals/x", "x");
+             return true;
+         }},
+    };
+}
+
 // A field of /proc/self/status in kB ("VmHWM", "VmSize").
 long statusKb(const std::string& field) {
     std::ifstream in("/proc/self/status");
@@ -440,20 +557,7 @@ int inBoundedChild(const std::function<int()>& body) {
 // wait for it nor read more than a cue can hold; they take it as a damaged cue and look at the
 // whole directory, so the journal a workstation that died left beside it is rolled back.
 TEST_F(JournalInput, ACueThatIsNoFileOfTheDirectoryIsTakenAsDamaged) {
-    const struct Cue {
-        const char* what;
-        std::function<bool()> plant;
-    } cues[] = {
-        {"a link to /dev/zero", [] { return ::symlink("/dev/zero", ".zevjournals") == 0; }},
-        {"a pipe", [] { return ::mkfifo(".zevjournals", 0666) == 0; }},
-        {"a sparse file of 2 GB",
-         [] {
-             test::writeFile(".zevjournals", "");
-             return ::truncate(".zevjournals", off_t(2) << 30) == 0;
-         }},
-        {"a directory", [] { return ::mkdir(".zevjournals", 0777) == 0; }},
-    };
-    for (const Cue& cue : cues) {
+    for (const HostileCue& cue : hostileCues()) {
         for (const bool atLock : {false, true}) {
             SCOPED_TRACE(std::string(cue.what) + (atLock ? ", met at a lock" : ", met at the start"));
             box_.reset();
@@ -467,13 +571,7 @@ TEST_F(JournalInput, ACueThatIsNoFileOfTheDirectoryIsTakenAsDamaged) {
                 if (!atLock) {
                     undone = rollBackLeftJournals(".", &damaged);
                 } else {
-                    // Announcements that may have been missed make the whole directory looked
-                    // at, at most twice a second.
-                    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-                    bool seen = false;
-                    while (!(seen = journal::leftJournalToCheck()) && std::chrono::steady_clock::now() < until)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                    if (!seen) return 12;
+                    if (!aLockLooksWithin(std::chrono::seconds(20))) return 12;
                     if (!journal::checkLeftJournals()) return 13;
                     undone = {"Rechnung"};
                 }
@@ -488,6 +586,65 @@ TEST_F(JournalInput, ACueThatIsNoFileOfTheDirectoryIsTakenAsDamaged) {
             });
             EXPECT_EQ(rc, 0) << "-1: hung; 2: failed; 12: the lock saw no journal to look at; "
                                 "14/15: the journal was not rolled back; 16: read more than a cue holds";
+        }
+    }
+}
+
+// Whatever is under the cue's name, a save goes on: a link to /dev/zero, a pipe, a sparse file
+// of 2 GB, an empty directory (taken away) or a directory holding a file (left: its journal
+// goes without an announcement). A workstation that dies in such a save leaves a journal that
+// a running workstation rolls back at its next lock (it takes the cue for a damaged one and
+// looks at the whole directory), and so does a start.
+TEST_F(JournalInput, ASaveGoesOnWhateverIsUnderTheCuesName) {
+    const std::string changed = " Anderer     9";
+    auto makeTable = [] {
+        DbfFile::create("r.dbf", DbfStructure::make({{"NAME", 'C', 8, 0}, {"N", 'N', 5, 0}}, "r.dbf"));
+        auto t = DbfFile::open("r.dbf", {false, false});
+        t->appendRecord(" Erster      1", false);
+        t->commit();
+    };
+    auto firstRecord = [] { return test::readFile("r.dbf").substr(32 + 2 * 32 + 2, 14); };
+    enum class End { saved, diedMetAtALock, diedMetAtAStart };
+    for (const HostileCue& cue : hostileCues()) {
+        for (const End end : {End::saved, End::diedMetAtALock, End::diedMetAtAStart}) {
+            SCOPED_TRACE(std::string(cue.what) + (end == End::saved ? ", saved" : end == End::diedMetAtALock ? ", died, met at a lock" : ", died, met at a start"));
+            box_.reset();
+            makeTable();
+            const std::string original = firstRecord();
+            ASSERT_TRUE(start().empty());
+            ASSERT_TRUE(cue.plant());
+            test::ChildProcess saver([&](test::ChildProcess&) {
+                if (!rollBackLeftJournals(".").empty()) return 11;
+                if (end != End::saved) {
+                    setFileOpHook([](const std::string& path, FileOp op) {
+                        if (op == FileOp::sync && !isJournalName(path)) ::_exit(99);
+                        return 0;
+                    });
+                }
+                auto t = DbfFile::open("r.dbf", {true, false});
+                Transaction save("Rechnung");
+                if (!t->lockRecord(1)) return 10;
+                t->writeRecord(1, changed.data());
+                t->flush();
+                save.commit();
+                return 0;
+            });
+            const int rc = saver.join();
+            if (end == End::saved) {
+                EXPECT_EQ(rc, 0) << "the save went on";
+                EXPECT_EQ(firstRecord(), changed);
+                continue;
+            }
+            ASSERT_EQ(rc, 99) << "died in its commit";
+            ASSERT_EQ(firstRecord(), changed) << "its change reached the table";
+            if (end == End::diedMetAtALock) {
+                EXPECT_TRUE(aLockLooksWithin(std::chrono::seconds(20))) << "a lock looks at it";
+                EXPECT_TRUE(journal::checkLeftJournals());
+            } else {
+                EXPECT_EQ(start(), std::vector<std::string>{"Rechnung"});
+            }
+            EXPECT_EQ(firstRecord(), original) << "rolled back";
+            for (const auto& e : fs::directory_iterator(".")) EXPECT_FALSE(isJournalName(e.path().string())) << e.path();
         }
     }
 }

@@ -1,0 +1,132 @@
+#include "platform/rdd/journal_names.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "platform/rdd/lock_offsets.h"
+
+namespace zev::rdd {
+
+namespace {
+
+std::string bareName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool isDigits(const std::string& s, size_t most) {
+    return !s.empty() && s.size() <= most && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// "<host>-<pid>-<n>" of a bare journal name; false when it is not one.
+bool journalBody(const std::string& name, std::string& body) {
+    const std::string prefix = jname::kJournalPrefix, suffix = jname::kJournalSuffix;
+    if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
+        return false;
+    body = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    return true;
+}
+
+// The host and process of "<host>-<pid>-<n>" (the host has no '-').
+bool stationOfBody(const std::string& body, std::string& host, long& pid) {
+    const size_t a = body.find('-'), b = body.rfind('-');
+    if (a == std::string::npos || a == 0 || b == a) return false;
+    const std::string digits = body.substr(a + 1, b - a - 1);
+    if (!isDigits(digits, 9)) return false;
+    host = body.substr(0, a);
+    pid = std::strtol(digits.c_str(), nullptr, 10);
+    return true;
+}
+
+}  // namespace
+
+std::string journalName(const std::string& host, long pid, const std::string& n) {
+    return jname::kJournalPrefix + host + "-" + std::to_string(pid) + "-" + n + jname::kJournalSuffix;
+}
+
+std::string journalTempStem(const std::string& dir, const std::string& host, long pid) {
+    // createTemp puts the '.' before it and the unique end after it.
+    return dir + "/" + std::string(jname::kJournalPrefix).substr(1) + host + "-" + std::to_string(pid) + jname::kTempMark;
+}
+
+bool isJournalTempName(const std::string& name) {
+    return name.starts_with(jname::kJournalPrefix) && name.find(std::string(jname::kTempMark) + ".") != std::string::npos;
+}
+
+bool isJournalName(const std::string& fileName) {
+    std::string body;
+    return journalBody(bareName(fileName), body);
+}
+
+bool journalStation(const std::string& journalName, std::string& host, long& pid) {
+    std::string body;
+    return journalBody(bareName(journalName), body) && stationOfBody(body, host, pid);
+}
+
+std::string journalNoteName(const std::string& journalName, const std::string& prefix) {
+    std::string body, host;
+    long pid = 0;
+    if (!journalBody(bareName(journalName), body) || !stationOfBody(body, host, pid)) return {};
+    return prefix + body + jname::kNoteSuffix;
+}
+
+std::string journalNotePath(const std::string& journalPath, const std::string& prefix) {
+    const std::string name = journalNoteName(journalPath, prefix);
+    if (name.empty()) return {};
+    const size_t slash = journalPath.rfind('/');
+    return (slash == std::string::npos ? std::string() : journalPath.substr(0, slash + 1)) + name;
+}
+
+std::string noteJournalName(const std::string& noteName, const std::string& prefix) {
+    const std::string suffix = jname::kNoteSuffix;
+    if (noteName.size() <= prefix.size() + suffix.size() || !noteName.starts_with(prefix) ||
+        !noteName.ends_with(suffix))
+        return {};
+    const std::string body = noteName.substr(prefix.size(), noteName.size() - prefix.size() - suffix.size());
+    std::string host;
+    long pid = 0;
+    if (body.find('/') != std::string::npos || !stationOfBody(body, host, pid)) return {};
+    return jname::kJournalPrefix + body + jname::kJournalSuffix;
+}
+
+bool parseWorkstation(const std::string& line, std::string& host, long& pid) {
+    const size_t blank = line.find(' ');
+    if (blank == std::string::npos || blank == 0 || blank > 64) return false;
+    const std::string digits = line.substr(blank + 1);
+    if (!isDigits(digits, 9)) return false;
+    const std::string name = line.substr(0, blank);
+    if (!std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }))
+        return false;
+    host = name;
+    pid = std::stol(digits);
+    return true;
+}
+
+bool readNote(const std::string& path, size_t maxBytes, std::string& text, bool* held) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+              static_cast<size_t>(st.st_size) <= maxBytes;
+    if (ok) {
+        text.resize(static_cast<size_t>(st.st_size));
+        ok = ::pread(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+    }
+    if (ok && held) {
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = lockoff::kOpen;
+        fl.l_len = 1;
+        *held = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    }
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace zev::rdd
