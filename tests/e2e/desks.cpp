@@ -1,10 +1,11 @@
 // Five workstations on one working directory in network mode, one of them dying now and then.
 // Each desk is the whole program (e2e_program) and does at random, weights in brackets, what
-// a clerk does all day: an invoice line of its own article on a shared case [4], a batch
-// posting of its own article [3], a search and open of a case [3], a Geburtsname edit of a
-// case of its own [2], a new case with a name [1]. Every 40-70 s (scaled to a short run) one
-// desk is killed, 70 % inside a save (at write 1-12 counted from its journal's first write),
-// otherwise by SIGKILL 0-120 ms after a save key, and started again.
+// a clerk does all day: an invoice line of its own article on a shared case [4] (Alt+X,
+// Ctrl+Ins, the article, Return, Esc, F10), a batch posting of its own article [3], a search
+// and open of a case [3], a Geburtsname edit of a case of its own [2], a new case with a name
+// [1]. Every 40-70 s (a fifth of that in a short run) one desk is killed, 70 % inside a save
+// (at write 1-12 counted from its journal's first write), otherwise by SIGKILL 0-120 ms after
+// a save key, and started again.
 //
 // The harness keeps its own account of every save and checks at the end that every confirmed
 // save is stored once, every save of a killed desk all old or all new (and told at a start
@@ -15,8 +16,10 @@
 // Run by hand for long runs, in the share model (tests/netshare) as ctest runs it:
 //   ZEV_DESKS_SECONDS  how long the desks work (default 75)
 //   ZEV_DESKS_SEED     the seed of every random choice (default 1)
-//   ZEV_DESKS_LOG      the run's log (default /tmp/zev_desks_<seed>_<pid>.log; kept)
+//   ZEV_DESKS_LOG      the run's log, kept (default /tmp/zev_desks_<seed>_<pid>.log, kept when
+//                      the run fails)
 //   ZEV_DESKS_KILLS=0  no desk is killed
+//   ZEV_DESKS_KILL_SCALE  the gaps between kills times this (default 1, 0.2 in runs under 300 s)
 #include <signal.h>
 #include <unistd.h>
 
@@ -46,7 +49,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kDesks = 5;
 // The cases every desk adds invoice lines to and posts to.
-const std::vector<int> kSharedCases = {1011, 1013, 1017, 1021, 1024, 1028, 1031, 1034, 1037, 1041};
+// Twenty, so that ten minutes of work stay within an order's 99 lines.
+const std::vector<int> kSharedCases = {1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018, 1019, 1020,
+                                       1021, 1024, 1025, 1028, 1031, 1034, 1037, 1039, 1040, 1041};
 // Each desk's own articles, one for invoice lines and one for postings: their descriptions
 // tell in auftr whose line it is.
 const char* const kInvoiceArticles[kDesks] = {"1210", "1220", "1320", "1520", "2340"};
@@ -130,7 +135,10 @@ protected:
     }
     void TearDown() override {
         ::unsetenv("ZEV_SAVE_LOCK_WAIT");
-        std::fprintf(stderr, "log of the run: %s\n", logPath_.c_str());
+        log_.close();
+        const char* asked = std::getenv("ZEV_DESKS_LOG");
+        if (::testing::Test::HasFailure() || (asked && *asked)) std::fprintf(stderr, "log of the run: %s\n", logPath_.c_str());
+        else std::filesystem::remove(logPath_);
         E2eTest::TearDown();
     }
 
@@ -251,9 +259,9 @@ protected:
             ++account_.busy;
             return;
         }
-        std::string down = "key";
-        for (int i = 0; i < 100; ++i) down += " " + std::to_string(xbp::xbeK_DOWN);  // an order has at most 99 lines
-        ask(d, down);
+        // A new line (Ctrl+Ins): Down at the last line of a long invoice stays on that line,
+        // and typing there would replace it.
+        ask(d, keyLine({xbp::xbeK_CTRL_INS}));
         ask(d, "type " + article);
         ask(d, keyLine({13, 27}));
         const auto kill = takeKill(d);
@@ -396,7 +404,7 @@ protected:
                 return;
             }
             // a clerk's pace between two actions
-            std::this_thread::sleep_for(std::chrono::milliseconds(300 + d.rng() % 2200));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500 + d.rng() % 2500));
         }
         d.p->mayEnd();
         ask(d, "quit");
@@ -406,7 +414,7 @@ protected:
     // Every 40-70 s (a fifth of that in a short run) a desk is given a kill order.
     void killer(std::vector<std::unique_ptr<Desk>>& desks, Clock::time_point until, std::mt19937& rng) {
         if (envNumber("ZEV_DESKS_KILLS", 1) == 0) return;
-        const double scale = seconds_ >= 300 ? 1.0 : 0.2;
+        const double scale = envNumber("ZEV_DESKS_KILL_SCALE", seconds_ >= 300 ? 1.0 : 0.2);
         for (;;) {
             const double gap = scale * (40 + static_cast<double>(rng() % 30001) / 1000.0);
             const auto at = Clock::now() + std::chrono::milliseconds(static_cast<int>(gap * 1000));
@@ -508,17 +516,18 @@ protected:
         }
     }
 
-    // No line number twice in an order, and every invoice total that of its lines.
+    // No line number twice in an order, and every invoice total (the main one and the later
+    // ones) that of its lines.
     void checkInvoices() {
         std::map<int, std::map<std::string, int>> numbers;
-        std::map<int, double> sums;
+        std::map<int, std::map<int, double>> sums;  // order -> invoice (0 main, 1-3 later ones) -> sum
         settings().deleted = true;
         withTable("auftr", [&](rdd::WorkArea& a) {
             for (a.goTop(); !a.eof(); a.skip(1)) {
                 const int order = static_cast<int>(a.fieldGet(a.fieldPos("AUFTRNR")).n());
                 const std::string rn = a.fieldGet(a.fieldPos("RN")).str();
                 ++numbers[order][rn + a.fieldGet(a.fieldPos("ZEILE")).str()];
-                if (val(rn) == 0) sums[order] += a.fieldGet(a.fieldPos("BETRAGEU")).n();
+                sums[order][static_cast<int>(val(rn))] += a.fieldGet(a.fieldPos("BETRAGEU")).n();
             }
         });
         for (const auto& [order, ns] : numbers)
@@ -526,7 +535,10 @@ protected:
         withTable("best", [&](rdd::WorkArea& a) {
             for (a.goTop(); !a.eof(); a.skip(1)) {
                 const int order = static_cast<int>(a.fieldGet(a.fieldPos("AUFTRNR")).n());
-                EXPECT_NEAR(a.fieldGet(a.fieldPos("RECHBTR0EU")).n(), sums[order], 0.005) << "invoice total of " << order;
+                for (int rn = 0; rn <= 3; ++rn) {
+                    const std::string total = "RECHBTR" + std::to_string(rn) + "EU";
+                    EXPECT_NEAR(a.fieldGet(a.fieldPos(total)).n(), sums[order][rn], 0.005) << total << " of " << order;
+                }
             }
         });
     }
