@@ -609,6 +609,8 @@ TEST_F(DesksTest, FiveDesksOneDyingNowAndThenStoreEverySaveOnce) {
     std::thread k([&] { killer(desks, until, killRng); });
     for (auto& t : threads) t.join();
     k.join();
+    // The indexes as the desks left them: a start re-indexes the tables no desk has open.
+    checkIndexes();
     // A last start takes over what the dead left (journals, undone records, work copies).
     {
         Desk last;
@@ -625,7 +627,6 @@ TEST_F(DesksTest, FiveDesksOneDyingNowAndThenStoreEverySaveOnce) {
     checkLines(linesBefore);
     checkCases(birthsBefore);
     checkInvoices();
-    checkIndexes();
     checkNothingLeft();
     note(-1, ::testing::Test::HasFailure() ? "FAILED" : "exact");
 }
