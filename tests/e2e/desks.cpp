@@ -19,6 +19,8 @@
 //   ZEV_DESKS_LOG      the run's log, kept (default /tmp/zev_desks_<seed>_<pid>.log, kept when
 //                      the run fails)
 //   ZEV_DESKS_KILLS=0  no desk is killed
+//   ZEV_DESKS_SAVE_LOCK_WAIT  how long a save waits for a lock held elsewhere (default 60 s)
+//   ZEV_DESKS_PACE     the pauses between a desk's actions (0.5-3 s) times this (default 1)
 //   ZEV_DESKS_KILL_SCALE  the gaps between kills times this (default 1, 0.2 in runs under 300 s)
 #include <signal.h>
 #include <unistd.h>
@@ -124,9 +126,12 @@ protected:
     void SetUp() override {
         E2eTest::SetUp();
         setSetting("LOC_OR_NET", Value("N"));
-        ::setenv("ZEV_SAVE_LOCK_WAIT", "60", 1);
+        // The desks' save lock wait (seconds): long, so that a save is given up only where
+        // the run asks for it.
+        ::setenv("ZEV_SAVE_LOCK_WAIT", std::to_string(envNumber("ZEV_DESKS_SAVE_LOCK_WAIT", 60)).c_str(), 1);
         seconds_ = envNumber("ZEV_DESKS_SECONDS", 75);
         seed_ = static_cast<unsigned>(envNumber("ZEV_DESKS_SEED", 1));
+        pace_ = envNumber("ZEV_DESKS_PACE", 1);
         const char* log = std::getenv("ZEV_DESKS_LOG");
         logPath_ = log && *log ? log : "/tmp/zev_desks_" + std::to_string(seed_) + "_" + std::to_string(::getpid()) + ".log";
         log_.open(logPath_);
@@ -404,7 +409,8 @@ protected:
                 return;
             }
             // a clerk's pace between two actions
-            std::this_thread::sleep_for(std::chrono::milliseconds(500 + d.rng() % 2500));
+            const unsigned pause = 500 + d.rng() % 2500;
+            std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(pause * pace_)));
         }
         d.p->mayEnd();
         ask(d, "quit");
@@ -574,6 +580,7 @@ protected:
     }
 
     double seconds_ = 75;
+    double pace_ = 1;  // the clerks' pauses times this
     unsigned seed_ = 1;
     std::string logPath_;
     std::ofstream log_;
