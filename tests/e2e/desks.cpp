@@ -41,6 +41,7 @@
 
 #include "e2e_fixture.h"
 #include "platform/rdd/ntx_file.h"
+#include "platform/xbp/dialogs.h"
 #include "start/main_tables.h"
 #include "station.h"
 
@@ -193,6 +194,8 @@ protected:
                 std::lock_guard<std::mutex> g(account_.m);
                 for (const std::string& s : toldSaves(top)) account_.told.insert(s);
                 ask(d, "answer 1");
+            } else if (has(top, "Wiederholen: weiter warten")) {
+                ask(d, "answer " + std::to_string(xbp::XBPMB_RET_RETRY));  // a clerk waits on
             } else if (has(top, "Weitermachen?")) {
                 ask(d, "answer 6");  // a record another desk holds at the start
             } else if (has(top, "beenden.|") || has(top, "Speichern fehlgeschlagen") || has(top, "Bestätigen"_cp)) {
