@@ -13,6 +13,9 @@
 //   case                "ok <order number>" of the case in work area 1
 //   field <name>        "ok <text>" of a field of that case as stored, trimmed
 //   quit                ends the program at once (its tables are committed and closed)
+//   dieat <k>           the process ends at once (as by kill -9, nothing closed) before the
+//                       k-th write or truncation of a file counted from the first write of a
+//                       save's journal (1: that write itself); "dieat 0" disarms it
 // The first line is "ready" (the case window waits for input); when MAIN ends the last line
 // is "end <quit|returned|error ...>".
 #include <unistd.h>
@@ -24,6 +27,7 @@
 #include <string>
 
 #include "e2e_fixture.h"
+#include "platform/rdd/journal.h"
 #include "start/table_routines.h"
 
 namespace zev::e2e {
@@ -41,6 +45,23 @@ struct View : E2eTest {
 };
 
 struct EndOfInput {};
+
+// Ends the process at the k-th write of a file from a journal's first write on (k > 0).
+void dieAt(int k) {
+    if (k <= 0) {
+        rdd::setFileOpHook({});
+        return;
+    }
+    rdd::setFileOpHook([k, seen = 0](const std::string& path, rdd::FileOp op) mutable {
+        if (op != rdd::FileOp::write && op != rdd::FileOp::truncate) return 0;
+        if (seen == 0 && path.find("zevjournal-") == std::string::npos) return 0;
+        if (++seen == k) {
+            std::fprintf(stderr, "dieat: ends at write %d (%s)\n", k, path.c_str());
+            ::_exit(137);
+        }
+        return 0;
+    });
+}
 
 FILE* answers = nullptr;
 
@@ -92,6 +113,10 @@ bool command(xbp::ScriptedUser& s, const std::string& line) {
         return false;
     } else if (cmd == "quit") {
         throw EndOfInput{};
+    } else if (cmd == "dieat") {
+        dieAt(std::stoi(rest));
+        say("ok");
+        return false;
     } else {
         say("error " + cmd);
         return false;

@@ -145,6 +145,8 @@ public:
         kill();
         meantToEnd_ = true;
     }
+    // The program may end from now on (the test makes it die): its end fails nothing.
+    void mayEnd() { meantToEnd_ = true; }
 
     // Whether the program has ended, and how: its exit status, the last commands and answers,
     // the end of its log.
@@ -203,7 +205,7 @@ private:
     }
     // The test fails with the note, once.
     void fail() {
-        if (failed_) return;
+        if (failed_ || meantToEnd_) return;
         failed_ = true;
         ADD_FAILURE() << note();
     }
