@@ -21,6 +21,8 @@ std::atomic<size_t> textBytes{0};
 std::atomic<size_t> heldArrayBytes{0};
 // An array's object and the control block of its shared pointer.
 constexpr size_t kArrayOverhead = sizeof(Array) + 2 * sizeof(void*) + 16;
+// The same for a long text's buffer.
+constexpr size_t kTextOverhead = sizeof(SharedText) + 2 * sizeof(void*) + 16;
 }  // namespace
 
 SharedText::SharedText(std::string s) : s_(std::move(s)) { recount(); }
@@ -33,12 +35,14 @@ void SharedText::append(std::string_view more) {
 }
 
 void SharedText::recount() {
-    const size_t now = s_.capacity();
+    const size_t now = sharedTextBytesOf(s_.capacity());
     textBytes += now - counted_;  // wraps correctly when it shrinks
     counted_ = now;
 }
 
 size_t sharedTextBytes() { return textBytes.load(std::memory_order_relaxed); }
+
+size_t sharedTextBytesOf(size_t n) { return kTextOverhead + n; }
 
 Array& Array::operator=(const Array& o) {
     items = o.items;
