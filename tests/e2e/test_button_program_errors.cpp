@@ -49,7 +49,7 @@ TEST_F(ButtonProgramErrors, AFailingProgramEndsAloneAndTheCaseWindowGoesOn) {
         {"argument error", "SubStr(1, 2)", "Argumentfehler: SUBSTR"},
         {"array bound", "{|| a := {1}, a[5] := 2}", "Bereichsfehler"},
         {"no method", "(1):Zeige()", "Keine exportierte Methode: Zeige"},
-        {"syntax", "1 +", "Syntaxfehler"},
+        {"syntax", "1 +", "Syntaxfehler: Ausdruck unvollständig"_cp},
         {"work area not in use", "(99)->(DbGoto(1))", "Arbeitsbereich nicht belegt"},
     };
     // The program's own error handler, as the executable installs it.
