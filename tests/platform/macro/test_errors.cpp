@@ -306,13 +306,16 @@ struct ToolRun {
     std::string err;  // what it wrote to stderr
 };
 
-// `zevtool eval expr` in a child process whose address space is limited to `kb` KiB.
+// `zevtool eval expr` in a child process whose address space is limited to `kb` KiB, in an
+// empty directory of its own.
 ToolRun zevtoolUnderLimit(const char* expr, rlim_t kb) {
+    char dir[] = "/tmp/zev_limit_XXXXXX";
     int err[2];
-    if (::pipe(err) != 0) return {-1, "no pipe"};
+    if (!::mkdtemp(dir) || ::pipe(err) != 0) return {-1, "no directory or pipe"};
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (::chdir(dir) != 0) ::_exit(126);
         ::dup2(err[1], 2);
         ::close(err[0]);
         ::close(err[1]);
@@ -328,6 +331,7 @@ ToolRun zevtoolUnderLimit(const char* expr, rlim_t kb) {
     ::close(err[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
+    ::rmdir(dir);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
 }
