@@ -8,8 +8,10 @@ WORK    ?= $(BUILD)/work
 # expression and base tests there; with ASAN_TESTS=<regular expression> given, it builds
 # everything and runs the tests the expression names. `make asan-all` builds everything there
 # and runs the whole suite, leak detection on; every program, the ones the tests start included,
-# writes its sanitizer reports into build-asan/sanitizer-logs, and any report there (or in the
-# tests' output) fails the run. `make leaks` runs the end-to-end tests there with LeakSanitizer.
+# writes its sanitizer reports into build-asan/sanitizer-logs. Whether the tests pass or fail,
+# the run then lists the reports (`make sanitizer-reports`: those in the tests' output and the
+# files of sanitizer-logs, each named and its start shown); it fails when a test or a report
+# does. `make leaks` runs the end-to-end tests there with LeakSanitizer.
 # Leaks of the system libraries are dropped by tools/lsan.supp. The tests of several
 # workstations load the network-share model with LD_PRELOAD, ahead of the ASan runtime; the
 # model only passes each call on to the next definition, so the runtime's check that it comes
@@ -31,7 +33,7 @@ TSAN_TESTS ?= ^test_(rdd|xbp)$$
 TSAN_TARGETS ?= test_rdd test_xbp
 TSANITIZE  := -fsanitize=thread -fno-omit-frame-pointer
 
-.PHONY: deps configure build program test run clean asan asan-all asan-build leaks tsan
+.PHONY: deps configure build program test run clean asan asan-all asan-build sanitizer-reports leaks tsan
 
 deps:
 	@tools/install-deps.sh
@@ -69,14 +71,23 @@ SANITIZER_LOGS = $(CURDIR)/$(ASAN_BUILD)/sanitizer-logs
 asan-all: ASAN_TARGETS :=
 asan-all: asan-build
 	@rm -rf $(SANITIZER_LOGS) && mkdir -p $(SANITIZER_LOGS)
-	cd $(ASAN_BUILD) && $(SANITIZER_ENV) \
+	@tests=0; (cd $(ASAN_BUILD) && $(SANITIZER_ENV) \
 	  UBSAN_OPTIONS=print_stacktrace=1:log_path=$(SANITIZER_LOGS)/ubsan \
 	  ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0:log_path=$(SANITIZER_LOGS)/asan \
-	  ctest --output-on-failure -j $(JOBS)
-	@if grep -E '$(SANITIZER_REPORT)' $(ASAN_BUILD)/Testing/Temporary/LastTest.log; then \
-	  echo "A sanitizer report in the tests' output (above)." >&2; exit 1; fi
-	@if [ -n "$$(ls -A $(SANITIZER_LOGS))" ]; then head -n 60 $(SANITIZER_LOGS)/*; \
-	  echo "Sanitizer reports in $(SANITIZER_LOGS) (above)." >&2; exit 1; fi
+	  ctest --output-on-failure -j $(JOBS)) || tests=1; \
+	reports=0; $(MAKE) --no-print-directory sanitizer-reports || reports=1; \
+	if [ $$tests = 1 ]; then echo "Tests failed (the ctest summary above the reports)." >&2; fi; \
+	exit $$((tests | reports))
+
+# The sanitizer reports of the last `make asan-all`; fails when there is one.
+sanitizer-reports:
+	@found=0; \
+	if grep -nE '$(SANITIZER_REPORT)' $(ASAN_BUILD)/Testing/Temporary/LastTest.log; then found=1; \
+	  echo "A sanitizer report in the tests' output ($(ASAN_BUILD)/Testing/Temporary/LastTest.log, lines above)." >&2; fi; \
+	if [ -n "$$(ls -A $(SANITIZER_LOGS) 2>/dev/null)" ]; then found=1; head -n 60 $(SANITIZER_LOGS)/*; \
+	  echo "Sanitizer reports in $(SANITIZER_LOGS) (shown above):" >&2; ls -1 $(SANITIZER_LOGS) >&2; fi; \
+	if [ $$found = 0 ]; then echo "No sanitizer report."; fi; \
+	exit $$found
 
 leaks: ASAN_TARGETS ?= test_e2e
 leaks: asan-build

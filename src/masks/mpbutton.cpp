@@ -4,8 +4,6 @@
 #include "masks/pbuttprog.h"
 #include "masks/value_util.h"
 #include "platform/base/cp850.h"
-#include "platform/macro/limits.h"
-#include "platform/rt/error.h"
 #include "platform/rt/block.h"
 #include "platform/rt/hooks.h"
 #include "platform/rt/vars.h"
@@ -48,15 +46,11 @@ Value programAction(DialogRef dlg, std::weak_ptr<Object> parent, std::string pro
                 int area;
                 ~Reselect() { tableHooks().selectArea(area); }
             } reselect{area};
-            try {
-                PButtProg(p ? Value(p) : Value(), program, caption, aData1, vars::get("nFontR"));
-            } catch (const RtError& e) {
-                // A program that meets a bound of the evaluator ends alone: the screen the
-                // button stands on goes on, its record re-read as after any program.
-                if (!macro::isBoundError(e.info())) throw;
-                start::reportStoppedProgram(e.info(), "Das Programm der Schaltfläche \""_cp +
-                                                          xbp::stripTilde(textArg(caption)) + "\"");
-            }
+            // A program that fails ends alone: the screen the button stands on goes on, its
+            // record re-read as after any program.
+            start::runStoredProgram(
+                [&] { PButtProg(p ? Value(p) : Value(), program, caption, aData1, vars::get("nFontR")); },
+                "Das Programm der Schaltfläche \""_cp + xbp::stripTilde(textArg(caption)) + "\"");
         }
         dlg.send("readData");
         if (xbp::XbpPtr f = xbp::partOf(vars::get("oFocSle"))) xbp::SetAppFocus(f);

@@ -7,6 +7,7 @@
 #include "platform/xbp/dialogs.h"
 #include "platform/xbp/events.h"
 #include "start/table_thread.h"
+#include "start/wait_notice.h"
 
 namespace zev::start {
 
@@ -53,6 +54,18 @@ void reportFatalError(const ErrorInfo& e) {
 void reportStoppedProgram(const ErrorInfo& e, const std::string& what) {
     writeErrorLog(e);
     xbp::MsgBox(e.text() + ";;" + what + " wurde abgebrochen.", "Laufzeitfehler");
+}
+
+bool runStoredProgram(const std::function<void()>& program, const std::string& what) {
+    try {
+        program();
+        return true;
+    } catch (const RtError& e) {
+        // A wait the clerk gave up is no failure: the screen that waited goes on by itself.
+        if (waitGivenUp(e)) throw;
+        reportStoppedProgram(e.info(), what);
+        return false;
+    }
 }
 
 }  // namespace zev::start

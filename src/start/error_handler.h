@@ -3,6 +3,7 @@
 // directory; the program then ends after committing and closing all tables.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/rt/error.h"
@@ -27,5 +28,11 @@ void reportFatalError(const ErrorInfo& e);
 // For an error that ended one stored program while the program goes on: writes the log and
 // shows the error, saying that `what` was given up.
 void reportStoppedProgram(const ErrorInfo& e, const std::string& what);
+
+// Runs a stored program so that a run-time error it throws, of any kind, ends that program
+// only: the program is given up and the error reported as by reportStoppedProgram(`what`).
+// A wait the clerk gave up (waitGivenUp) passes on to the screen that waited. An error handed
+// to the global error handler is asked there as anywhere. False when the program was given up.
+bool runStoredProgram(const std::function<void()>& program, const std::string& what);
 
 }  // namespace zev::start

@@ -104,10 +104,10 @@ Value StringMacro::eval() const {
 }
 
 Value ArrayLit::eval() const {
-    checkArrayBudget(items_.size(), "{}");
     std::vector<Value> v;
     v.reserve(items_.size());
     for (const NodePtr& n : items_) v.push_back(plain(n->eval()));
+    checkArrayBudget(items_.size(), "{}");  // after the items, which may take of the budget too
     return Value::array(std::move(v));
 }
 

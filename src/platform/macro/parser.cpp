@@ -281,7 +281,7 @@ private:
         case Tok::LBrace: return peek().kind == Tok::Pipe ? block(b) : arrayLiteral(b);
         case Tok::Ident: return identifier(b);
         case Tok::Amp: return macroPrimary(b);
-        case Tok::End: fail("Ausdruck unvollständig");
+        case Tok::End: fail("Ausdruck unvollständig"_cp);
         default: fail("unerwartetes Zeichen");
         }
     }

@@ -1,8 +1,11 @@
 #include "platform/rt/value.h"
 
 #include <cmath>
+#include <mutex>
+#include <unordered_set>
 
 #include "platform/rt/block.h"
+#include "platform/rt/live_arrays.h"
 #include "platform/rt/object.h"
 
 namespace zev {
@@ -18,6 +21,8 @@ std::atomic<size_t> textBytes{0};
 std::atomic<size_t> heldArrayBytes{0};
 // An array's object and the control block of its shared pointer.
 constexpr size_t kArrayOverhead = sizeof(Array) + 2 * sizeof(void*) + 16;
+// The same for a long text's buffer.
+constexpr size_t kTextOverhead = sizeof(SharedText) + 2 * sizeof(void*) + 16;
 }  // namespace
 
 SharedText::SharedText(std::string s) : s_(std::move(s)) { recount(); }
@@ -30,12 +35,14 @@ void SharedText::append(std::string_view more) {
 }
 
 void SharedText::recount() {
-    const size_t now = s_.capacity();
+    const size_t now = sharedTextBytesOf(s_.capacity());
     textBytes += now - counted_;  // wraps correctly when it shrinks
     counted_ = now;
 }
 
 size_t sharedTextBytes() { return textBytes.load(std::memory_order_relaxed); }
+
+size_t sharedTextBytesOf(size_t n) { return kTextOverhead + n; }
 
 Array& Array::operator=(const Array& o) {
     items = o.items;
@@ -43,9 +50,44 @@ Array& Array::operator=(const Array& o) {
     return *this;
 }
 
-Array::~Array() { heldArrayBytes -= counted_; }
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+std::mutex liveMutex;
+// Never freed: arrays may end after the static objects.
+std::unordered_set<const Array*>& live() {
+    static auto* arrays = new std::unordered_set<const Array*>;
+    return *arrays;
+}
+void enlist(const Array* a) {
+    std::lock_guard lock(liveMutex);
+    live().insert(a);
+}
+void unlist(const Array* a) {
+    std::lock_guard lock(liveMutex);
+    live().erase(a);
+}
+}  // namespace
+
+std::vector<const Array*> liveArrays() {
+    std::lock_guard lock(liveMutex);
+    return {live().begin(), live().end()};
+}
+#else
+namespace {
+void enlist(const Array*) {}
+void unlist(const Array*) {}
+}  // namespace
+
+std::vector<const Array*> liveArrays() { return {}; }
+#endif
+
+Array::~Array() {
+    heldArrayBytes -= counted_;
+    unlist(this);
+}
 
 void Array::recount() {
+    if (counted_ == 0) enlist(this);  // every constructor counts first
     const size_t now = arrayBytesOf(items.capacity());
     heldArrayBytes += now - counted_;  // wraps correctly when it shrinks
     counted_ = now;

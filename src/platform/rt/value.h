@@ -52,6 +52,8 @@ using TextPtr = std::shared_ptr<SharedText>;
 constexpr size_t kSharedTextFrom = 256;
 // The bytes held in shared text buffers by the whole process now.
 size_t sharedTextBytes();
+// The bytes a shared text of n bytes holds (its buffer and its own bookkeeping).
+size_t sharedTextBytesOf(size_t n);
 
 class Value {
 public:

@@ -5,12 +5,25 @@
 #include "platform/macro/limits.h"
 #include "platform/rt/functions.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <new>
+#include <string>
 
 namespace zev::test {
 namespace {
 
 using Errors = MacroTest;
+
+// While it lives, the long strings and the arrays may hold `more` bytes beyond what they hold
+// when it begins.
+struct Budget {
+    explicit Budget(size_t more) : before(macro::setMemoryBudget(macro::heldBytes() + more)) {}
+    ~Budget() { macro::setMemoryBudget(before); }
+    size_t before;
+};
 
 TEST_F(Errors, OperatorSubcodes) {
     ev("d := Date()");
@@ -192,7 +205,7 @@ TEST_F(Errors, BuildersKeepToTheLimitsOfStringsAndArrays) {
 
 // A long string given to many places (an array filled with it) is one buffer they all
 // share, not a copy each: AFill(Array(65536), Replicate("x", 1000000)) costs a megabyte,
-// not 65 GB. All long strings together stay within a budget (set small here): a stored
+// not 65 GB. All long strings together stay within the budget (set small here): a stored
 // expression that builds one distinct long string after the other, by whatever function,
 // ends in a run-time error, and what it built is given back.
 TEST_F(Errors, LongStringsAreSharedAndAllTogetherStayWithinABudget) {
@@ -207,10 +220,7 @@ TEST_F(Errors, LongStringsAreSharedAndAllTogetherStayWithinABudget) {
     ev("a := NIL");
 
     const size_t base = sharedTextBytes();
-    struct Budget {
-        size_t before;
-        ~Budget() { macro::setTextBudget(before); }
-    } budget{macro::setTextBudget(base + (16u << 20))};
+    Budget budget(16u << 20);
     const char* builders[] = {
         "a := Array(64), AEval(a, {|x, i| a[i] := Replicate('x', 1000000)})",
         "a := Array(64), AEval(a, {|x, i| a[i] := Space(1000000)})",
@@ -230,15 +240,12 @@ TEST_F(Errors, LongStringsAreSharedAndAllTogetherStayWithinABudget) {
         << "below the budget strings are built as before";
 }
 
-// All arrays together stay within a budget (set small here) as the long strings do: arrays
+// All arrays together stay within the budget (set small here) as the long strings do: arrays
 // built one after the other, by whatever builder, end in a run-time error before the memory
 // is gone, and what was built is given back; below it arrays are built as before.
 TEST_F(Errors, AllArraysTogetherStayWithinABudget) {
     const size_t base = arrayBytes();
-    struct Budget {
-        size_t before;
-        ~Budget() { macro::setArrayBudget(before); }
-    } budget{macro::setArrayBudget(base + (64u << 20))};
+    Budget budget(64u << 20);
     const char* builders[] = {
         "a := Array(100000), AEval(a, {|x, i| a[i] := Array(1000)}), Len(a)",
         "a := {}, AEval(Array(400000), {|| AAdd(a, Array(200))})",
@@ -260,6 +267,93 @@ TEST_F(Errors, AllArraysTogetherStayWithinABudget) {
     EXPECT_EQ(ev("a := Array(100), AEval(a, {|x, i| a[i] := Array(1000)}), Len(a[100])").n(), 1000)
         << "below the budget arrays are built as before";
     ev("a := NIL");
+}
+
+// Long strings and arrays share one budget: what each builds fits in it alone, both together
+// do not. Whichever is built when the budget is spent ends in the error of what it builds
+// (built in turn, either); what is held never goes past the budget, and what was built is
+// given back.
+TEST_F(Errors, StringsAndArraysTogetherStayWithinOneBudget) {
+    const size_t base = macro::heldBytes();
+    Budget budget(64u << 20);
+    struct Case {
+        const char* expr;
+        int subCode;  // 0: 1235 or 1236, as the budget is spent
+    } cases[] = {
+        {"s := Replicate('x', 40000000), a := Array(500000)", 1236},
+        {"a := Array(500000), s := Replicate('x', 40000000)", 1235},
+        {"a := Array(100000), AEval(a, {|x, i| a[i] := {Replicate('ab', 500), Array(20)}})", 0},
+        {"a := Array(100000), AEval(a, {|x, i| a[i] := {Array(20), Replicate('ab', 500)}})", 0},
+        {"a := {}, AEval(Array(100000), {|x, i| AAdd(a, Replicate(Str(i), 300)), AAdd(a, Array(10))})", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expr);
+        const ErrorInfo e = errorOf(c.expr);
+        EXPECT_EQ(e.genCode, EG_MEM);
+        if (c.subCode) EXPECT_EQ(e.subCode, c.subCode) << e.description;
+        else EXPECT_TRUE(e.subCode == 1235 || e.subCode == 1236) << e.subCode << " " << e.description;
+        EXPECT_LE(macro::heldBytes(), base + (64u << 20));
+        ev("a := NIL, s := NIL");
+        EXPECT_LE(macro::heldBytes(), base + (1u << 20)) << "what was built is given back";
+    }
+    EXPECT_EQ(ev("s := Replicate('x', 20000000), a := Array(300000), Len(s) + Len(a)").n(), 20300000)
+        << "below the budget both are built as before";
+    ev("a := NIL, s := NIL");
+}
+
+struct ToolRun {
+    int exitCode;     // 128 + the signal when one ended it
+    std::string err;  // what it wrote to stderr
+};
+
+// `zevtool eval expr` in a child process whose address space is limited to `kb` KiB, in an
+// empty directory of its own.
+ToolRun zevtoolUnderLimit(const char* expr, rlim_t kb) {
+    char dir[] = "/tmp/zev_limit_XXXXXX";
+    int err[2];
+    if (!::mkdtemp(dir) || ::pipe(err) != 0) return {-1, "no directory or pipe"};
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(dir) != 0) ::_exit(126);
+        ::dup2(err[1], 2);
+        ::close(err[0]);
+        ::close(err[1]);
+        const struct rlimit r {kb * 1024, kb * 1024};
+        ::setrlimit(RLIMIT_AS, &r);
+        ::execl(ZEVTOOL, "zevtool", "eval", expr, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(err[1]);
+    ToolRun run{-1, {}};
+    char buf[256];
+    for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) run.err.append(buf, static_cast<size_t>(n));
+    ::close(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::rmdir(dir);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+// The budget is no more than the process can get: under an address-space limit below what
+// the budget allows, strings and arrays built together end in the bound's error, and the
+// tool tells it, where the memory ran out before (std::bad_alloc, the process aborted).
+TEST_F(Errors, TheBudgetKeepsWithinWhatTheProcessCanGet) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer maps its shadow memory beyond any address-space limit";
+#endif
+    const char* exprs[] = {
+        "a:=Array(1000000), AEval(a,{|x,i| a[i]:={Replicate(\"ab\",500),Array(20)}}), Len(a)",
+        "a:=Array(1000000), AEval(a,{|x,i| a[i]:={Array(20),Replicate(\"ab\",500)}}), Len(a)",
+        "a:={}, AEval(Array(3000), {|x,i| AAdd(a, Replicate(Chr(65+i%26), 1000000))}), Len(a)",
+    };
+    for (const char* expr : exprs) {
+        SCOPED_TRACE(expr);
+        const ToolRun run = zevtoolUnderLimit(expr, 1200000);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find("Speichergrenze f\xc3\xbcr"), std::string::npos) << run.err;
+    }
 }
 
 // A memory the system refuses inside an evaluation, wherever it is asked for, is a run-time

@@ -201,6 +201,8 @@ protected:
         }
         int code = kEndedWithValue;
         {
+            // The arrays that hold themselves when the case ends are no leak; anything else
+            // the case leaves unfreed is reported at the child's exit.
             zev::test::SelfContainingArraysAllowed cycles;
             try {
                 ev("a := {1, {2}}, AAdd(a, a), AAdd(a[2], a), s := Replicate('ab', 1000), n := 3, x := NIL");

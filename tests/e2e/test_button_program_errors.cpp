@@ -1,5 +1,7 @@
-// Stored button programs that meet a bound of the expression evaluator (the recursion bound,
-// the memory bound of long texts): the error is told and ends that program only. The clerk is
+// Stored button programs that fail while they run, whatever the error: a bound of the
+// expression evaluator (the recursion bound, the memory bound of long texts), an unknown
+// function or variable, a wrong type, an argument error, a syntax error, a work area not in
+// use. The error is told, goes to the error log, and ends that program only: the clerk is
 // back on the case window the button stands on, what was typed there is stored, and the
 // program goes on to its normal end.
 #include <fstream>
@@ -8,11 +10,12 @@
 #include "e2e_fixture.h"
 #include "platform/macro/limits.h"
 #include "platform/xbp/dialogs.h"
+#include "start/error_handler.h"
 
 namespace zev::e2e {
 namespace {
 
-class ButtonProgramBounds : public E2eTest {
+class ButtonProgramErrors : public E2eTest {
 protected:
     // The stored program of the case window's button with this caption.
     void setProgram(const std::string& caption, const std::string& program) {
@@ -30,7 +33,7 @@ protected:
     }
 };
 
-TEST_F(ButtonProgramBounds, AProgramMeetingABoundEndsAloneAndTheCaseWindowGoesOn) {
+TEST_F(ButtonProgramErrors, AFailingProgramEndsAloneAndTheCaseWindowGoesOn) {
     struct Case {
         const char* name;
         const char* program;
@@ -39,17 +42,33 @@ TEST_F(ButtonProgramBounds, AProgramMeetingABoundEndsAloneAndTheCaseWindowGoesOn
         {"recursion", "{|| b := {|n| Eval(b, n + 1)}, Eval(b, 1)}", "Ausdruck zu tief verschachtelt (Rekursion)"_cp},
         {"memory", "{|| a := Array(64), AEval(a, {|x, i| a[i] := Replicate(Chr(64 + i % 26), 1000000)})}",
          "Speichergrenze für Zeichenketten erreicht"_cp},
+        {"unknown function", "GibtEsNicht(1)", "Unbekannte Funktion: GibtEsNicht"},
+        {"unknown function, code block", "{|| GibtEsNicht(2)}", "Unbekannte Funktion: GibtEsNicht"},
+        {"type mismatch", "1 + \"a\"", "Argumentfehler: +"},
+        {"unknown variable", "GibtEsAuchNicht + 1", "Variable existiert nicht: GibtEsAuchNicht"},
+        {"argument error", "SubStr(1, 2)", "Argumentfehler: SUBSTR"},
+        {"array bound", "{|| a := {1}, a[5] := 2}", "Bereichsfehler"},
+        {"no method", "(1):Zeige()", "Keine exportierte Methode: Zeige"},
+        {"syntax", "1 +", "Syntaxfehler: Ausdruck unvollständig"_cp},
+        {"work area not in use", "(99)->(DbGoto(1))", "Arbeitsbereich nicht belegt"},
     };
+    // The program's own error handler, as the executable installs it.
+    struct Handler {
+        ErrorHandler before;
+        ~Handler() { setErrorHandler(std::move(before)); }
+    } handler{setErrorHandler(start::programErrorHandler)};
     // The long texts may take 16 MB more than now: the second program meets the bound at
     // the 17th of its texts.
     struct Budget {
         size_t before;
-        ~Budget() { macro::setTextBudget(before); }
-    } budget{macro::setTextBudget(sharedTextBytes() + (16u << 20))};
+        ~Budget() { macro::setMemoryBudget(before); }
+    } budget{macro::setMemoryBudget(macro::heldBytes() + (16u << 20))};
+    int n = 0;
     for (const Case& c : programs) {
         SCOPED_TRACE(c.name);
         setProgram("~Versicherungen", c.program);
-        const std::string firstName = std::string("Elke ") + c.name;
+        const size_t logged = fileText("fehler.log").size();
+        const std::string firstName = "Elke " + std::to_string(++n);
         xbp::ScriptedUser s;
         s.click([] { return control("VORNAME"); });
         s.key(xbp::xbeK_HOME).key(xbp::xbeK_CTRL_Y).type(firstName);
@@ -73,7 +92,8 @@ TEST_F(ButtonProgramBounds, AProgramMeetingABoundEndsAloneAndTheCaseWindowGoesOn
         EXPECT_EQ(runProgram(s), "quit");
         EXPECT_TRUE(s.done());
         EXPECT_EQ(trimmed(caseField(1042, "VORNAME")), firstName);
-        EXPECT_NE(fileText("fehler.log").find(c.told), std::string::npos);
+        const std::string entry = fileText("fehler.log").substr(logged);
+        EXPECT_NE(entry.find("Beschreibung: " + c.told.substr(0, c.told.find(':'))), std::string::npos) << entry;
     }
 }
 
