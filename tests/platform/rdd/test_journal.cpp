@@ -126,6 +126,19 @@ void dieAtTheFirstTableSync() {
     });
 }
 
+// A workstation that rolls back the journals left in the directory and freezes (SIGSTOP) in
+// the rollback's first write, after telling the test it got there: a laptop put to sleep.
+int rollingBackAndFrozenInItsFirstWrite(ChildProcess& me) {
+    setFileOpHook([&](const std::string&, FileOp op) {
+        if (op != FileOp::write) return 0;
+        me.signal();
+        ::raise(SIGSTOP);
+        return 0;
+    });
+    rollBackLeftJournals(".");
+    return 0;
+}
+
 class Journal : public EngineTest {
 protected:
     void SetUp() override {
@@ -1533,16 +1546,7 @@ TEST_F(Journal, AStalledRollbackIsWaitedForOnlyUpToTheBoundAndNamesTheWorkstatio
     long dead = 0;
     ASSERT_TRUE(journalStation(journalsIn(".").front(), host, dead)) << journalsIn(".").front();
     const auto halfDone = snapshot();
-    ChildProcess stalled([](ChildProcess& me) {
-        setFileOpHook([&](const std::string&, FileOp op) {
-            if (op != FileOp::write) return 0;
-            me.signal();
-            ::raise(SIGSTOP);  // frozen in its first write of the rollback
-            return 0;
-        });
-        rollBackLeftJournals(".");
-        return 0;
-    });
+    ChildProcess stalled(rollingBackAndFrozenInItsFirstWrite);
     stalled.wait();
     // The old endless wait ends when the stalled workstation is killed.
     Watchdog watchdog(stalled.pid());
@@ -1603,16 +1607,7 @@ TEST_F(Journal, TheToolWaitsForAnotherWorkstationsRollbackAndNamesIt) {
     std::string host;  // this one's, as the dead workstation's
     long dead = 0;
     ASSERT_TRUE(journalStation(journalsIn(".").front(), host, dead));
-    ChildProcess stalled([](ChildProcess& me) {
-        setFileOpHook([&](const std::string&, FileOp op) {
-            if (op != FileOp::write) return 0;
-            me.signal();
-            ::raise(SIGSTOP);  // frozen in its first write of the rollback
-            return 0;
-        });
-        rollBackLeftJournals(".");
-        return 0;
-    });
+    ChildProcess stalled(rollingBackAndFrozenInItsFirstWrite);
     stalled.wait();
     Watchdog watchdog(stalled.pid());
     auto dump = std::async(std::launch::async, [&] { return test::run(tool + "dump auftr 2>said.txt"); });
