@@ -1,6 +1,7 @@
 #include "start/error_handler.h"
 
 #include <fstream>
+#include <utility>
 
 #include "platform/base/dates.h"
 #include "platform/macro/stdlib.h"
@@ -34,12 +35,25 @@ bool writeErrorLog(const ErrorInfo& e, const std::string& file) {
     return static_cast<bool>(out.flush());
 }
 
+namespace {
+
+// The stored program running now (innermost), so that the question about an error inside it
+// offers to give up that program instead of the whole one.
+const std::string* storedProgram = nullptr;
+
+// Thrown through the stored program's code when the clerk gives it up at the question.
+struct StoredProgramGivenUp : std::exception {};
+
+}  // namespace
+
 Value programErrorHandler(const ErrorInfo& e) {
     onWindowThread([&] {
-        int answer = xbp::ConfirmBox(xbp::appWindow(), e.text() + ";;Programm beenden?", "Laufzeitfehler",
+        const std::string question = storedProgram ? *storedProgram + " abbrechen?" : "Programm beenden?";
+        int answer = xbp::ConfirmBox(xbp::appWindow(), e.text() + ";;" + question, "Laufzeitfehler",
                                      xbp::XBPMB_YESNO, xbp::XBPMB_WARNING);
         if (answer == xbp::XBPMB_RET_YES) {
             writeErrorLog(e);
+            if (storedProgram) throw StoredProgramGivenUp();
             throw QuitProgram(1);
         }
     });
@@ -57,9 +71,16 @@ void reportStoppedProgram(const ErrorInfo& e, const std::string& what) {
 }
 
 bool runStoredProgram(const std::function<void()>& program, const std::string& what) {
+    const std::string* outer = std::exchange(storedProgram, &what);
+    struct Back {
+        const std::string* outer;
+        ~Back() { storedProgram = outer; }
+    } back{outer};
     try {
         program();
         return true;
+    } catch (const StoredProgramGivenUp&) {
+        return false;  // asked and logged where it arose
     } catch (const RtError& e) {
         // A wait the clerk gave up is no failure: the screen that waited goes on by itself.
         if (waitGivenUp(e)) throw;

@@ -19,7 +19,8 @@ std::string errorLogEntry(const ErrorInfo& e);
 bool writeErrorLog(const ErrorInfo& e, const std::string& file = kErrorLogFile);
 
 // Shows the error; Yes to "Programm beenden?" writes the log and throws QuitProgram(1),
-// No returns NIL as the default value of the failed operation.
+// No returns NIL as the default value of the failed operation. Inside a stored program run by
+// runStoredProgram the question gives up that program instead (below).
 Value programErrorHandler(const ErrorInfo& e);
 
 // For an error that reached main: shows it, writes the log (the program ends afterwards).
@@ -32,7 +33,9 @@ void reportStoppedProgram(const ErrorInfo& e, const std::string& what);
 // Runs a stored program so that a run-time error it throws, of any kind, ends that program
 // only: the program is given up and the error reported as by reportStoppedProgram(`what`).
 // A wait the clerk gave up (waitGivenUp) passes on to the screen that waited. An error handed
-// to the global error handler is asked there as anywhere. False when the program was given up.
+// to the global error handler is asked there, as "<what> abbrechen?": Yes gives up that
+// program only (the error logged), No goes on with the default value. False when the program
+// was given up.
 bool runStoredProgram(const std::function<void()>& program, const std::string& what);
 
 }  // namespace zev::start

@@ -97,5 +97,52 @@ TEST_F(ButtonProgramErrors, AFailingProgramEndsAloneAndTheCaseWindowGoesOn) {
     }
 }
 
+
+// An error the evaluator hands to the error handler with a default value (a division by
+// zero): the question offers to give up the button's program, not the whole program. Yes
+// gives it up (the rest of it does not run, the error is logged) and the clerk stays on the
+// case window; No goes on with the default value to the program's end.
+TEST_F(ButtonProgramErrors, AnErrorAskedAboutGivesUpTheButtonsProgramOnly) {
+    struct Handler {
+        ErrorHandler before;
+        ~Handler() { setErrorHandler(std::move(before)); }
+    } handler{setErrorHandler(start::programErrorHandler)};
+    struct Case {
+        const char* name;
+        int answer;
+        const char* rest;  // what the rest of the program stores in the first name, or ""
+    } answers[] = {
+        {"given up", xbp::XBPMB_RET_YES, ""},
+        {"gone on", xbp::XBPMB_RET_NO, "Nachher"},
+    };
+    setProgram("~Versicherungen", "{|| x := 1 / 0, best->vorname := \"Nachher\"}");
+    for (const Case& c : answers) {
+        SCOPED_TRACE(c.name);
+        const size_t logged = fileText("fehler.log").size();
+        xbp::ScriptedUser s;
+        press(s, "Versicherungen");
+        s.check([] {
+            EXPECT_EQ(topTitle(), "Laufzeitfehler");
+            const std::string text = topText();
+            EXPECT_NE(text.find("Division durch Null"), std::string::npos) << text;
+            EXPECT_NE(text.find("Das Programm der Schaltfläche \"Versicherungen\" abbrechen?"_cp), std::string::npos)
+                << text;
+            EXPECT_EQ(text.find("Programm beenden?"), std::string::npos) << text;
+        });
+        s.answer(c.answer);
+        s.check([&c] {
+            EXPECT_EQ(xbp::modalTop(), xbp::XbpPtr(caseWindow())) << topTitle() << " " << topText();
+            EXPECT_EQ(caseNumber(), 1042);
+            if (*c.rest) EXPECT_EQ(trimmed(cases().fieldGet(cases().fieldPos("VORNAME"))), c.rest);
+            else EXPECT_NE(trimmed(cases().fieldGet(cases().fieldPos("VORNAME"))), "Nachher");
+        });
+        quit(s);
+        EXPECT_EQ(runProgram(s), "quit");
+        const std::string entry = fileText("fehler.log").substr(logged);
+        if (c.answer == xbp::XBPMB_RET_YES) EXPECT_NE(entry.find("Division durch Null"), std::string::npos) << entry;
+        else EXPECT_EQ(entry, "");
+    }
+}
+
 }  // namespace
 }  // namespace zev::e2e
