@@ -72,7 +72,12 @@
 //     announced since the last one, so it costs the same however many files the directory
 //     holds; the whole directory is looked at at the start and where announcements may have
 //     been missed (the cue started again or holds what is no announcement: then at most
-//     every half second).  AJournalIsSeenThoughTheCuesAttributesComeFromACache.
+//     every half second). A journal met there being made (its temporary file held) without
+//     an announcement this process can read is watched through its file: once that save
+//     ends, the whole directory is looked at before the next lock is granted, whenever the
+//     last look was, so a dead save is never rolled back after this process stored beside it.
+//     AJournalIsSeenThoughTheCuesAttributesComeFromACache,
+//     AJournalMadeUnannouncedIsRolledBackBeforeTheNextLockOnceItsWorkstationIsGone.
 // 10. The cue is read only as a regular file of the directory itself: no link is followed, a
 //     pipe or device is neither waited for nor read, a file of another file system is not
 //     taken, no more is read than a cue can hold. Anything else under its name is a damaged

@@ -110,6 +110,26 @@ bool runningAs(Watch& w, const CueLine& line) {
     return true;
 }
 
+// A journal being made, met in the directory but not in the cue: noted as running under its
+// temporary name. When its lock frees (the save ended, or its workstation died after giving
+// it its name), its journal can only be found by a look at the whole directory, which must
+// come before the next lock: the rollback of a dead save put off meanwhile would cut what
+// this process stored after the death.
+void watchUnnamed(Watch& w, const std::string& temp) {
+    FileHandle f;
+    try {
+        f = FileHandle::open(temp, false);
+    } catch (const RtError&) {
+        return;  // named or gone since: the cue or the next whole look tells
+    }
+    f.setWatched(false);
+    if (lockFree(f, lockoff::kBase, 1)) return;
+    w.running.emplace_back(temp, std::move(f));
+}
+bool runningUnnamed(const std::string& path) {
+    return isJournalTempName(std::filesystem::path(path).filename().string());
+}
+
 // The journals to look at: the whole directory's (full), or those the cue named. A full
 // look reads every announcement the cue holds first, so a journal being made that it meets
 // (its temporary file held) is looked at again once it has its name.
@@ -135,8 +155,15 @@ std::vector<std::string> journalsToLook(Watch& w, bool full, bool atStart) {
             }
             auto line = std::find_if(news.lines.begin(), news.lines.end(),
                                      [&](const CueLine& l) { return l.temp == name; });
-            if (line == news.lines.end()) w.scan = true;  // not announced in a form this process reads
-            else if (!runningAs(w, *line)) paths.push_back(w.dir + "/" + line->name);
+            if (line == news.lines.end()) {
+                // Not announced in a form this process reads (the cue started again since): its
+                // name is not known, so its save is watched through the file itself, and the
+                // whole directory is looked at once that save has ended (runningUnnamed).
+                w.scan = true;
+                watchUnnamed(w, e.path().string());
+            } else if (!runningAs(w, *line)) {
+                paths.push_back(w.dir + "/" + line->name);
+            }
             continue;
         }
         if (isJournalName(name)) paths.push_back(e.path().string());
@@ -284,8 +311,10 @@ bool somethingToLook(Watch& w) {
         ended.push_back(r.first);
         return true;
     });
-    for (const std::string& path : ended)
-        if (needsLook(w, path)) w.toLook.push_back(path);
+    for (const std::string& path : ended) {
+        if (runningUnnamed(path)) w.scan = true, w.wholeLook = {};  // now, whatever the last one
+        else if (needsLook(w, path)) w.toLook.push_back(path);
+    }
     return !w.toLook.empty() || wholeLookDue(w);
 }
 

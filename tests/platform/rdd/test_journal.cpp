@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <csignal>
@@ -29,6 +30,7 @@
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/file_naming.h"
 #include "platform/rdd/journal.h"
+#include "platform/rdd/journal_names.h"
 #include "platform/rdd/lock_holder.h"
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/ntx_file.h"
@@ -1198,6 +1200,65 @@ TEST_F(Journal, AWholeTableReadEndsWhereARollbackCutOffADeadSavesAppends) {
     EXPECT_EQ(orders.back(), 1011);
     EXPECT_EQ(table->recordCount(), 12u);
     EXPECT_EQ(snapshot()["best"], before_["best"]);
+}
+
+// The cue starts again while another workstation makes its journal: this one meets the
+// journal's temporary file in the directory, held, without an announcement it can read.
+// That workstation then announces its journal, gives it its name and dies in its commit, and
+// the cue starts again before this one read that announcement. The next lock here, at once,
+// rolls that save back first: the append this workstation makes after the death stays, and
+// no later look cuts it off with the dead save's appends.
+TEST_F(Journal, AJournalMadeUnannouncedIsRolledBackBeforeTheNextLockOnceItsWorkstationIsGone) {
+    rollBackLeftJournals(".");
+    openAll(true);
+    ChildProcess dying([](ChildProcess& me) {
+        ws().closeAll();  // the other workstation's, inherited
+        openAll(true);
+        Transaction t(kSaveText);
+        for (int i = 0; i < 3; ++i) add("auftr", {Value(2001.0), Value(double(i)), Value("B-" + std::to_string(i))});
+        bool made = false;
+        setFileOpHook([&](const std::string& path, FileOp op) {
+            const bool temp = isJournalTempName(fs::path(path).filename().string());
+            if (op == FileOp::write && temp && !made) {
+                made = true;
+                me.handOver();  // the journal's temporary file made and held, not yet announced
+            }
+            if (op == FileOp::sync && !temp && !isJournalName(path)) ::_exit(99);
+            return 0;
+        });
+        t.commit();
+        return 0;
+    });
+    dying.wait();
+    // The cue started again with what this process cannot read; the next lock, past the
+    // bound between two whole looks, looks at the whole directory and meets the held file.
+    std::ofstream(".zevjournals", std::ios::binary | std::ios::trunc) << "kein Hinweis\n";
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ws().selectAlias("best");
+    area().goTo(1);
+    ASSERT_TRUE(area().lockRecord(1));
+    area().unlock();
+    dying.signal();
+    ASSERT_EQ(dying.join(), 99);
+    ASSERT_EQ(journalsIn(".").size(), 1u);
+    // A third workstation starts the cue again before this one read the announcement.
+    std::ofstream(".zevjournals", std::ios::binary | std::ios::trunc) << "wieder kein Hinweis\n";
+    add("auftr", {Value(3001.0), Value(1.0), Value("C-1")});
+    area().commit();
+    area().unlock();
+    // Past the bound: a later look finds nothing left to undo.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ws().selectAlias("best");
+    area().goTo(1);
+    ASSERT_TRUE(area().lockRecord(1));
+    area().unlock();
+    EXPECT_TRUE(journalsIn(".").empty());
+    ws().selectAlias("auftr");
+    std::vector<std::string> texts;
+    for (area().goTop(); !area().eof(); area().skip(1)) { std::string t = area().fieldGet(3).str(); t.erase(t.find_last_not_of(' ') + 1); texts.push_back(t); }
+    ASSERT_EQ(texts.size(), 61u);
+    EXPECT_EQ(texts.back(), "C-1");
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "B-0"), 0);
 }
 
 // A shared table walked after another workstation died in a save that appended records to
