@@ -62,7 +62,9 @@ TEST_P(WriteFailures, TheMessageSaysWhatFailedInTheClerksWords) {
         for (const std::string& part : c.told) EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
         for (const char* never : {"r_1043", "v_1042", "Satz ", "Input/output"})
             EXPECT_EQ(text.find(never), std::string::npos) << never << "\n" << text;
-        if (c.err != ENOSPC && c.err != EDQUOT) EXPECT_EQ(text.find("Platz"), std::string::npos) << text;
+        if (c.err != ENOSPC && c.err != EDQUOT) {
+            EXPECT_EQ(text.find("Platz"), std::string::npos) << text;
+        }
     });
     s.answer(xbp::XBPMB_RET_OK);
     s.check([&] { EXPECT_EQ(topTitle().find(c.insurance ? "Versicherungsanschreiben" : "Rechnung zu Auftrag"), 0u); });

@@ -79,9 +79,13 @@ std::unique_ptr<DbfFile> DbfFile::opened(FileHandle&& file, const std::string& p
     std::unique_ptr<DbfFile> t(new DbfFile);
     t->mode_ = mode;
     t->file_ = std::move(file);
-    // Header before size: another workstation appends the record before it counts it.
+    // Header before size: another workstation appends the record before it counts it. The
+    // size is learnt afresh after the header is read (the share lock taken again): a network
+    // client may still hold the size it learnt at the open, before another workstation's
+    // append that the header already counts.
     uint8_t head[32] = {};
     t->file_.readSome(0, head, sizeof head);
+    if (mode.shared) t->file_.refreshView();
     uint64_t size = t->file_.size();
     t->s_ = DbfStructure::parseFixed(head, size, path);
     std::string header(t->s_.headerLen(), '\0');
