@@ -129,7 +129,8 @@ protected:
         setSetting("LOC_OR_NET", Value("N"));
         // The desks' save lock wait (seconds): long, so that a save is given up only where
         // the run asks for it.
-        ::setenv("ZEV_SAVE_LOCK_WAIT", std::to_string(envNumber("ZEV_DESKS_SAVE_LOCK_WAIT", 60)).c_str(), 1);
+        saveLockWait_ = envNumber("ZEV_DESKS_SAVE_LOCK_WAIT", 60);
+        ::setenv("ZEV_SAVE_LOCK_WAIT", std::to_string(saveLockWait_).c_str(), 1);
         seconds_ = envNumber("ZEV_DESKS_SECONDS", 75);
         seed_ = static_cast<unsigned>(envNumber("ZEV_DESKS_SEED", 1));
         pace_ = envNumber("ZEV_DESKS_PACE", 1);
@@ -185,8 +186,11 @@ protected:
     }
 
     // Brings desk d back to its case window from whatever it shows; false when it has ended.
+    // Two saves may wait for each other (one for a record, one for an index the first holds)
+    // until the record wait's bound gives the first up: the desk is given that long and more.
     bool backToCase(Desk& d) {
-        for (int round = 0; round < 12; ++round) {
+        const auto until = Clock::now() + std::chrono::milliseconds(static_cast<int>((saveLockWait_ + 30) * 1000));
+        for (int round = 0; round < 12 || Clock::now() < until; ++round) {
             const std::string top = ask(d, "top");
             if (top == "<eof>") return false;
             if (inCaseWindow(top)) return true;
@@ -584,6 +588,7 @@ protected:
 
     double seconds_ = 75;
     double pace_ = 1;  // the clerks' pauses times this
+    double saveLockWait_ = 60;  // seconds a save waits for a record another desk holds
     unsigned seed_ = 1;
     std::string logPath_;
     std::ofstream log_;
