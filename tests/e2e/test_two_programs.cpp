@@ -111,6 +111,21 @@ protected:
         s.key(27);
     }
     // A field of line n of a work copy, the grid's record kept.
+    // After a save of 1041 that was given up: OK on its message shows the invoice again with
+    // the typed line (Erdbestattungssarg Eiche) kept; once the other workstation lets go
+    // (`release`; it is started by the test meanwhile), F10 stores it and the program ends.
+    void typedLineStoredOnceFreed(xbp::ScriptedUser& s, std::unique_ptr<Station>& other, const std::string& release) {
+        s.answer(xbp::XBPMB_RET_OK);
+        s.check([&] {
+            EXPECT_NE(topTitle().find("Rechnung zu Auftrag   1041"), std::string::npos) << topTitle();
+            EXPECT_EQ(trimmed(lineField(13, 1, "BEZEICH")), "Erdbestattungssarg Eiche");
+            EXPECT_EQ(other->ask(release), "ok");
+        });
+        s.key(xbp::xbeK_F10);
+        s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText(); });
+        quit(s);
+        EXPECT_EQ(runProgram(s), "quit");
+    }
     static Value lineField(int area, uint32_t n, const char* f) {
         rdd::WorkArea& a = rdd::workspace().area(area);
         const uint32_t rec = a.recNo();
@@ -584,16 +599,7 @@ TEST_F(TwoProgramsTest, ASaveWaitsForALockHeldElsewhereAndGoesOnOrIsUndoneAfterI
                   std::string::npos)
             << topText();
     });
-    s.answer(xbp::XBPMB_RET_OK);
-    s.check([&] {
-        EXPECT_NE(topTitle().find("Rechnung zu Auftrag   1041"), std::string::npos) << topTitle();
-        EXPECT_EQ(trimmed(lineField(13, 1, "BEZEICH")), "Erdbestattungssarg Eiche");
-        EXPECT_EQ(other->ask("unlockrec"), "ok");
-    });
-    s.key(xbp::xbeK_F10);
-    s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText(); });
-    quit(s);
-    EXPECT_EQ(runProgram(s), "quit");
+    typedLineStoredOnceFreed(s, other, "unlockrec");
     other.reset();
     const std::vector<std::string> after = orderLines(1041);
     EXPECT_EQ(after.size(), lines + 2);
@@ -670,16 +676,7 @@ TEST_F(TwoProgramsTest, AGivenUpIndexWaitNamesTheHolderAndLeavesTheClerkInTheEdi
         EXPECT_EQ(topTitle(), start::kSaveFailedTitle);
         EXPECT_NE(topText().find("wurde abgebrochen"), std::string::npos) << topText();
     });
-    s.answer(xbp::XBPMB_RET_OK);
-    s.check([&] {
-        EXPECT_NE(topTitle().find("Rechnung zu Auftrag   1041"), std::string::npos) << topTitle();
-        EXPECT_EQ(trimmed(lineField(13, 1, "BEZEICH")), "Erdbestattungssarg Eiche");
-        EXPECT_EQ(other->ask("letgo"), "ok");
-    });
-    s.key(xbp::xbeK_F10);
-    s.check([] { EXPECT_EQ(xbp::modalTop(), caseWindow()) << topTitle() << " " << topText(); });
-    quit(s);
-    EXPECT_EQ(runProgram(s), "quit");
+    typedLineStoredOnceFreed(s, other, "letgo");
     rdd::setStationWaitBound(std::chrono::seconds(5));
     other.reset();
     EXPECT_EQ(orderLines(1041).size(), lines + 1);

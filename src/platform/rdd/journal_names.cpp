@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <sstream>
 
+#include "platform/rdd/file_handle.h"
 #include "platform/rdd/lock_offsets.h"
 
 namespace zev::rdd {
@@ -127,6 +129,34 @@ bool readNote(const std::string& path, size_t maxBytes, std::string& text, bool*
     }
     ::close(fd);
     return ok;
+}
+
+bool readHeldNote(const std::string& path, size_t maxBytes, const std::string& head, std::vector<std::string>& lines,
+                  std::string& host, long& pid) {
+    std::string text;
+    bool held = false;
+    if (!readNote(path, maxBytes, text, &held) || !held) return false;
+    std::istringstream in(text);
+    lines.clear();
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines.size() >= 2 && lines[0] == head && parseWorkstation(lines[1], host, pid);
+}
+
+int makeHeldNote(const std::string& path, const std::string& text) {
+    const size_t slash = path.rfind('/');
+    std::string temp = slash == std::string::npos ? "." + path + ".XXXXXX"
+                                                  : path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    ::fchmod(fd, 0644);  // read by the other workstations, whoever runs them
+    if (!holdAsOpen(fd) ||
+        (!text.empty() && ::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) ||
+        ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace zev::rdd

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace zev::rdd {
 
@@ -55,5 +56,15 @@ bool parseWorkstation(const std::string& line, std::string& host, long& pid);
 // With `held`: whether some process holds the file open (its open lock; false when that
 // cannot be told).
 bool readNote(const std::string& path, size_t maxBytes, std::string& text, bool* held = nullptr);
+
+// A held note's lines, when it is held, its first line is `head` and its second names a
+// workstation (`host`, `pid`); false otherwise.
+bool readHeldNote(const std::string& path, size_t maxBytes, const std::string& head, std::vector<std::string>& lines,
+                  std::string& host, long& pid);
+
+// Makes the note `path` with `text` (may be empty): under a temporary name beside it, held
+// under its open lock before it has its name, so no reader finds it there unheld; it replaces
+// a note of that name. The note's descriptor, or -1 when it cannot be made.
+int makeHeldNote(const std::string& path, const std::string& text);
 
 }  // namespace zev::rdd

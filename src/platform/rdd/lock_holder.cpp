@@ -32,19 +32,10 @@ HeldNote& held() {
     return n;
 }
 
-// Made under a temporary name, held before it has its name, so no reader finds it unheld.
 bool makeNote(HeldNote& n, const std::string& dir) {
-    std::string temp = dir + "/." + std::string(kNotePrefix).substr(1) + jrnl::hostName() + "-" +
-                       std::to_string(::getpid()) + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    ::fchmod(fd, 0644);  // read by the other workstations, whoever runs them
     const std::string path = dir + "/" + kNotePrefix + jrnl::hostName() + "-" + std::to_string(::getpid()) + ".txt";
-    if (!holdAsOpen(fd) || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        ::close(fd);
-        return false;
-    }
+    const int fd = makeHeldNote(path, "");
+    if (fd < 0) return false;
     n = HeldNote{dir, path, fd, {}};
     return true;
 }
@@ -85,15 +76,10 @@ bool fileLockHolder(const std::string& filePath, std::string& host, long& pid) {
     for (const auto& e : fs::directory_iterator(file.parent_path(), ec)) {
         const std::string n = e.path().filename().string();
         if (!n.starts_with(kNotePrefix) || !n.ends_with(".txt")) continue;
-        std::string text;
-        bool isHeld = false;
-        if (!readNote(e.path().string(), kMaxNoteBytes, text, &isHeld) || !isHeld) continue;
-        std::istringstream in(text);
         std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
         std::string h;
         long p = 0;
-        if (lines.size() < 3 || lines[0] != kNoteHead || !parseWorkstation(lines[1], h, p)) continue;
+        if (!readHeldNote(e.path().string(), kMaxNoteBytes, kNoteHead, lines, h, p)) continue;
         for (size_t i = 2; i < lines.size(); ++i)
             if (lines[i] == name) {
                 host = h;
@@ -107,10 +93,9 @@ bool fileLockHolder(const std::string& filePath, std::string& host, long& pid) {
 void removeLeftLockNotes(const std::string& dir) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const std::string temp = "." + std::string(kNotePrefix).substr(1);
     for (const auto& e : fs::directory_iterator(dir, ec)) {
         const std::string n = e.path().filename().string();
-        if (!n.starts_with(kNotePrefix) && !n.starts_with(temp)) continue;
+        if (!n.starts_with(kNotePrefix) && !n.starts_with("." + std::string(kNotePrefix))) continue;  // temporary too
         if (!isFileHeld(e.path().string())) fs::remove(e.path(), ec);
     }
 }

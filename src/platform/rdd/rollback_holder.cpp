@@ -26,23 +26,9 @@ constexpr size_t kMaxNoteBytes = 128;
 RollbackHolder::RollbackHolder(const std::string& journalPath) {
     const std::string path = journalNotePath(journalPath, kNotePrefix);
     if (path.empty()) return;
-    const size_t slash = path.rfind('/');
-    std::string temp = slash == std::string::npos ? "." + path + ".XXXXXX"
-                                                  : path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return;
-    ::fchmod(fd, 0644);  // read by the other workstations, whoever runs them
-    const std::string text = std::string(kNoteHead) + "\n" + jrnl::workstation() + "\n";
-    // Held before it has its name, so no reader ever finds it there unheld; it replaces the
-    // note of a workstation that died in the same rollback.
-    if (!holdAsOpen(fd) || ::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()) ||
-        ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        ::close(fd);
-        return;
-    }
-    fd_ = fd;
-    path_ = path;
+    // It replaces the note of a workstation that died in the same rollback.
+    fd_ = makeHeldNote(path, std::string(kNoteHead) + "\n" + jrnl::workstation() + "\n");
+    if (fd_ >= 0) path_ = path;
 }
 
 RollbackHolder::~RollbackHolder() {
@@ -53,13 +39,8 @@ RollbackHolder::~RollbackHolder() {
 
 bool rollbackHolder(const std::string& journalPath, std::string& host, long& pid) {
     const std::string path = journalNotePath(journalPath, kNotePrefix);
-    std::string text;
-    bool held = false;
-    if (path.empty() || !readNote(path, kMaxNoteBytes, text, &held) || !held) return false;
-    std::istringstream in(text);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines.size() == 2 && lines[0] == kNoteHead && parseWorkstation(lines[1], host, pid);
+    return !path.empty() && readHeldNote(path, kMaxNoteBytes, kNoteHead, lines, host, pid) && lines.size() == 2;
 }
 
 bool rollbackHolderOf(const std::string& filePath, std::string& host, long& pid) {
