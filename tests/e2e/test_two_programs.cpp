@@ -648,11 +648,12 @@ TEST_F(TwoProgramsTest, ASaveThatWaitedForARecordGoesOnOnceItHasIt) {
     EXPECT_EQ(artField("1030", "BESTAND"), pine + 1);
 }
 
-// Another workstation, stopped inside its save, holds the index of the invoice lines. A save of
-// 1041 waits for it; the question after the wait's bound names that workstation, and
+// Another workstation, stopped inside its save, holds the index of the invoice lines, and so
+// the table's append lock, taken ahead of it. A save of 1041 waits for them; the question after
+// the wait's bound names that workstation, and
 // "Abbrechen" leaves the clerk in the editor with the typed line, nothing stored. Once the
 // other lets go, F10 stores the line once.
-TEST_F(TwoProgramsTest, AGivenUpIndexWaitNamesTheHolderAndLeavesTheClerkInTheEditorWithTheTypedLine) {
+TEST_F(TwoProgramsTest, AGivenUpWaitForTheInvoiceLinesNamesTheHolderAndLeavesTheClerkInTheEditorWithTheTypedLine) {
     const size_t lines = orderLines(1041).size();
     const double stock = artField("1020", "BESTAND");
     std::unique_ptr<Station> other;
@@ -668,7 +669,7 @@ TEST_F(TwoProgramsTest, AGivenUpIndexWaitNamesTheHolderAndLeavesTheClerkInTheEdi
     s.key(xbp::xbeK_F10);
     s.check([&] {
         EXPECT_EQ(topTitle(), start::kWaitTitle);
-        EXPECT_NE(topText().find("Indexdatei xaufauf.ntx"), std::string::npos) << topText();
+        EXPECT_NE(topText().find("Tabelle auftr.dbf"), std::string::npos) << topText();
         EXPECT_NE(topText().find("Warte auf " + workstationText(other->pid())), std::string::npos) << topText();
     });
     s.answer(xbp::XBPMB_RET_CANCEL);

@@ -15,6 +15,7 @@
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/mapped_read.h"
 #include "platform/rdd/rdd_error.h"
+#include "platform/rdd/station_waits.h"
 #include "platform/rt/read_only.h"
 #include "platform/rt/error.h"
 
@@ -270,6 +271,17 @@ uint32_t DbfFile::appendRecord(const char* src, bool lockNew) {
     s_.setRecordCount(recno);
     writeHeaderCount();
     return recno;
+}
+
+// Every save takes a table's locks in one order: the append lock, then the memo lock, then
+// the index locks, and keeps them to its end. A save that changes an index key or a memo of
+// a record it did not append would otherwise hold the index while it waits for the append
+// lock of its next new record, and a save appending meanwhile would hold the append lock
+// while it waits for that index: each would wait for the other until one gave up.
+void DbfFile::lockAppendAheadInSave() {
+    if (!mode_.shared || !journal::active() || journal::keptByTheSave(file_, lockoff::kBase, 1)) return;
+    lockWaitingForStation(file_, lockoff::kBase, 1, "Tabelle");
+    if (!journal::keepLockToTheEnd(file_, lockoff::kBase, 1)) file_.unlock(lockoff::kBase, 1);
 }
 
 void DbfFile::writeHeaderCount() {

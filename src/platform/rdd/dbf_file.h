@@ -80,6 +80,9 @@ public:
     // Appends a record. Shared mode: under the header lock, and the new record is locked
     // when lockNew; returns 0 when the append lock was not granted.
     uint32_t appendRecord(const char* src, bool lockNew);
+    // Inside a save, before the first index or memo lock of a shared table: its append lock,
+    // kept to the save's end as after an append (see the .cpp).
+    void lockAppendAheadInSave();
 
     // Writes buffered records and the header; commit also forces them to disk.
     void flush();

@@ -21,6 +21,7 @@
 
 #include "platform/rdd/file_naming.h"
 #include "platform/rdd/journal.h"
+#include "platform/rdd/lock_holder.h"
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rt/error.h"
@@ -560,6 +561,8 @@ bool FileHandle::lock(int64_t off, int64_t len, bool exclusive, int timeoutMs) {
 void FileHandle::unlock(int64_t off, int64_t len) {
     if (journaled_ && journal::active() && journal::keepLock(*this, off, len)) return;
     releaseLock(this, fd_, off, len);
+    // A file's own lock let go inside a save is no longer the save's to name.
+    if (off == lockoff::kBase && len == 1 && !journal::keptByTheSave(*this, off, len)) forgetFileLockHeld(*this);
 }
 
 // The open lock of a read-only handle's exclusive open is taken through a writable

@@ -100,6 +100,12 @@
 //     JournalInput.HostileEntriesAreNeverApplied, JournalInput.AJournalNeverBreaksATablesHeader,
 //     JournalInput.AJournalNeverCutsAMemoOrAnIndex, JournalInput.OnlyAFileTheSaveMadeIsRemovedWithIt;
 //     test_journal_fuzz.cpp: JournalFuzz.NoJournalReachesOutsideOrChangesFilesWhenRejected.
+// 13. A save takes a shared table's locks in one order: its append lock, then its memo lock,
+//     then its index locks; the append lock is taken ahead of the first memo or index lock
+//     and kept to the end (DbfFile::lockAppendAheadInSave), so two saves never each hold a
+//     lock of one table that the other waits for. A save names (lock_holder.h) only the
+//     locks it keeps.  ASaveThatChangesAKeyAndThenAppendsNeverWaitsForAnAppendingSave,
+//     AnIndexLockLetGoInsideASaveIsNotNamedAsHeld.
 #pragma once
 
 #include <cstdint>
@@ -256,6 +262,13 @@ void needDurable();
 // changes what a rollback would put back (and a rollback never puts back pages over another
 // workstation's later change). Called by FileHandle::unlock: true when the lock is kept.
 bool keepLock(FileHandle& f, int64_t off, int64_t len);
+// Inside a transaction: the lock `f` was just granted at [off, off + len) is kept until the
+// transaction ends, whether or not the transaction writes the file (a table's append lock
+// taken ahead of its index or memo lock). false when no transaction is active.
+bool keepLockToTheEnd(FileHandle& f, int64_t off, int64_t len);
+// True when the transaction keeps a lock of f's file covering [off, off + len), through f or
+// another handle of this process.
+bool keptByTheSave(const FileHandle& f, int64_t off, int64_t len);
 // The handle through which this process keeps a lock of the same file that covers
 // [off, off + len), or nullptr: another handle of this process is granted it without asking
 // the system, and holds it from then on through that handle's open file description

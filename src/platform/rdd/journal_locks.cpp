@@ -32,9 +32,9 @@ void releaseKeptLocks() {
         keptLocks().clear();
         anyKept = false;
     }
+    forgetFileLocksHeld();  // first: the note is not rewritten for every lock let go
     for (const KeptLock& k : kept)
         if (k.handle->isOpen()) k.handle->unlock(k.off, k.len);
-    forgetFileLocksHeld();
 }
 
 }  // namespace jrnl
@@ -50,6 +50,21 @@ bool keepLock(FileHandle& f, int64_t off, int64_t len) {
     keptLocks().push_back({&f, f.device(), f.inode(), off, len});
     anyKept = true;
     return true;
+}
+
+bool keepLockToTheEnd(FileHandle& f, int64_t off, int64_t len) {
+    Journal* j = current();
+    if (!j || !f.journaled()) return false;
+    touch(*j, f);
+    return keepLock(f, off, len);
+}
+
+bool keptByTheSave(const FileHandle& f, int64_t off, int64_t len) {
+    if (!anyKept) return false;
+    std::lock_guard<std::mutex> guard(keptMutex);
+    for (const KeptLock& k : keptLocks())
+        if (k.dev == f.device() && k.ino == f.inode() && k.off <= off && off + len <= k.off + k.len) return true;
+    return false;
 }
 
 const FileHandle* keepsLock(const FileHandle& f, int64_t off, int64_t len) {

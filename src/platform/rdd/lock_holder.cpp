@@ -40,24 +40,39 @@ bool makeNote(HeldNote& n, const std::string& dir) {
     return true;
 }
 
-}  // namespace
-
-void noteFileLockHeld(const FileHandle& f) {
-    jrnl::Journal* j = jrnl::current();
-    if (!j || j->implicit || !j->durable) return;  // held only for a moment
+// The note's directory and the file's bare name.
+std::pair<std::string, std::string> placeOf(const FileHandle& f) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path file = fs::absolute(f.path(), ec).lexically_normal();
-    const std::string dir = file.parent_path().string(), name = file.filename().string();
-    HeldNote& n = held();
-    if (n.fd >= 0 && n.dir != dir) return;  // one directory per save
-    if (n.fd < 0 && !makeNote(n, dir)) return;
-    if (!n.files.insert(name).second) return;
+    return {file.parent_path().string(), file.filename().string()};
+}
+
+void writeNote(const HeldNote& n) {
     std::string text = std::string(kNoteHead) + "\n" + jrnl::workstation() + "\n";
     for (const std::string& listed : n.files) text += listed + "\n";
     if (text.size() > kMaxNoteBytes) return;
     if (::pwrite(n.fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) return;
     ::ftruncate(n.fd, static_cast<off_t>(text.size()));
+}
+
+}  // namespace
+
+void noteFileLockHeld(const FileHandle& f) {
+    jrnl::Journal* j = jrnl::current();
+    if (!j || j->implicit || !j->durable) return;  // held only for a moment
+    const auto [dir, name] = placeOf(f);
+    HeldNote& n = held();
+    if (n.fd >= 0 && n.dir != dir) return;  // one directory per save
+    if (n.fd < 0 && !makeNote(n, dir)) return;
+    if (n.files.insert(name).second) writeNote(n);
+}
+
+void forgetFileLockHeld(const FileHandle& f) {
+    HeldNote& n = held();
+    if (n.fd < 0) return;
+    const auto [dir, name] = placeOf(f);
+    if (dir == n.dir && n.files.erase(name)) writeNote(n);
 }
 
 void forgetFileLocksHeld() {

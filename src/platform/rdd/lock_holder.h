@@ -18,6 +18,9 @@ class FileHandle;
 // The file's own lock (index or memo) has just been taken: inside a save it is noted. A note
 // that cannot be written is no error: the others then wait without knowing whom for.
 void noteFileLockHeld(const FileHandle& f);
+// The file's own lock was let go inside the save (taken for a read, or for a change of a
+// file the save does not keep it for): the note stops naming the file.
+void forgetFileLockHeld(const FileHandle& f);
 // The save has ended and let its locks go: its note goes.
 void forgetFileLocksHeld();
 

@@ -162,6 +162,7 @@ void WorkArea::fieldPut(int pos, const Value& v) {
     if (!f || eof_) return;  // the phantom record takes no values
     beginChange("FieldPut");
     try {
+        if (f->type == 'M') table_->lockAppendAheadInSave();
         encodeField(*f, v, record_.data() + f->offset, table_->memo(), table_->path());
     } catch (...) {
         goCold();
@@ -179,6 +180,7 @@ void WorkArea::gather(const std::vector<Value>& values) {
         for (int i = 0; i < n; ++i) {
             if (values[i].isNil()) continue;
             const DbfField& f = *field(i + 1);
+            if (f.type == 'M') table_->lockAppendAheadInSave();
             encodeField(f, values[i], record_.data() + f.offset, table_->memo(), table_->path());
         }
     } catch (...) {
@@ -251,6 +253,7 @@ void WorkArea::goCold() {
             OrderIndex& o = *orders_[i];
             std::string key = o.recordKey(record_.data(), evaluator());
             if (!appended && i < old.size() && old[i] == key) continue;
+            table_->lockAppendAheadInSave();
             IndexLock lock(o.file());
             if (!appended && i < old.size()) o.file().remove(old[i], recno_);
             o.file().insert(key, recno_);

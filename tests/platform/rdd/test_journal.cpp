@@ -1784,8 +1784,9 @@ TEST_F(Journal, AWaitForAnIndexLockHeldInASaveNamesTheWorkstation) {
     openAll(true);
     try {
         Transaction t(kSaveText);
-        put("auftr", 12, {Value(), Value(), Value("Anders")});
-        t.commit();
+        ws().selectAlias("auftr");
+        area().setOrder(2);
+        area().seek(Value("Zeile"), true);  // reads the index the other save holds
         ADD_FAILURE() << "the save did not wait";
     } catch (const RtError& e) {
         EXPECT_EQ(e.info().subCode, kWaitCancelled) << e.info().description;
@@ -1806,6 +1807,69 @@ TEST_F(Journal, AWaitForAnIndexLockHeldInASaveNamesTheWorkstation) {
     for (const auto& e : fs::directory_iterator("."))
         EXPECT_EQ(e.path().filename().string().find(".zevholds"), std::string::npos) << e.path();
     EXPECT_EQ(snapshot(), before_);
+}
+
+// A save names only the index locks it keeps: one it took for a read (a seek) and let go is
+// not named, so a workstation waiting for that index never names one that waits itself.
+TEST_F(Journal, AnIndexLockLetGoInsideASaveIsNotNamedAsHeld) {
+    openAll(true);
+    std::string host;
+    long pid = 0;
+    {
+        Transaction t(kSaveText);
+        ws().selectAlias("auftr");
+        area().setOrder(1);
+        ASSERT_TRUE(area().seek(Value("  1002"), false));
+        put("best", 5, {Value(), Value(12.5)});
+        EXPECT_FALSE(fileLockHolder("auftrn.ntx", host, pid)) << "named after a seek: " << pid;
+        put("auftr", 11, {Value(), Value(7.0)});  // a key changes: the lock is kept to the end
+        ASSERT_TRUE(fileLockHolder("auftrn.ntx", host, pid));
+        EXPECT_EQ(pid, ::getpid());
+        t.commit();
+    }
+    EXPECT_FALSE(fileLockHolder("auftrn.ntx", host, pid));
+}
+
+// Two saves of one table: the first changes an index key of a record it did not append and
+// then appends; the second appends in between. Each takes the table's append lock before its
+// index lock, so neither holds the index while it waits for the append lock the other holds
+// (which lasted until a save gave up).
+TEST_F(Journal, ASaveThatChangesAKeyAndThenAppendsNeverWaitsForAnAppendingSave) {
+    ChildProcess first([](ChildProcess& me) {
+        me.wait();  // the other workstation has opened the tables
+        openAll(true);
+        Transaction t(kSaveText);
+        put("auftr", 11, {Value(), Value(7.0)});
+        me.handOver();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the other appends now
+        ws().selectAlias("auftr");
+        if (!area().append(false)) return 7;  // its append lock not granted
+        area().gather({Value(1042.0), Value(1.0), Value("Erste")});
+        t.commit();
+        return 0;
+    });
+    Watchdog watchdog(first.pid());
+    openAll(true);
+    first.handOver();
+    first.signal();
+    {
+        Transaction t(kSaveText);
+        ws().selectAlias("auftr");
+        bool appended = false;
+        for (int round = 0; round < 10 && !appended; ++round) appended = area().append(false);  // a save waits on
+        ASSERT_TRUE(appended);
+        area().gather({Value(1043.0), Value(1.0), Value("Zweite")});
+        t.commit();
+    }
+    EXPECT_EQ(first.join(), 0) << "the first save's append was refused while the second held the append lock";
+    watchdog.ended();
+    ws().closeAll();
+    ws().use(true, "auftr", "", true);
+    EXPECT_EQ(area().lastRec(), 62u);  // both new records
+    area().goTo(11);
+    EXPECT_EQ(area().fieldGet(2).n(), 7.0);
+    ws().closeAll();
+    expectIndexesMatchScan();
 }
 
 // A save undone by another workstation is told to the interrupted one: the workstation whose
