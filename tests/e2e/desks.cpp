@@ -1,7 +1,8 @@
 // Five workstations on one working directory in network mode, one of them dying now and then.
 // Each desk is the whole program (e2e_program) and does at random, weights in brackets, what
 // a clerk does all day: an invoice line of its own article on a shared case [4] (Alt+X,
-// Ctrl+Ins, the article, Return, Esc, F10), a batch posting of its own article [3], a search
+// Ctrl+Ins or Down to the end, the article, Return, Esc, F10), a batch posting of its own
+// article [3], a search
 // and open of a case [3], a Geburtsname edit of a case of its own [2], a new case with a name
 // [1]. Every 40-70 s (a fifth of that in a short run) one desk is killed, 70 % inside a save
 // (at write 1-12 counted from its journal's first write), otherwise by SIGKILL 0-120 ms after
@@ -22,6 +23,9 @@
 //   ZEV_DESKS_SAVE_LOCK_WAIT  how long a save waits for a lock held elsewhere (default 60 s)
 //   ZEV_DESKS_PACE     the pauses between a desk's actions (0.5-3 s) times this (default 1)
 //   ZEV_DESKS_KILL_SCALE  the gaps between kills times this (default 1, 0.2 in runs under 300 s)
+//   ZEV_DESKS_DOWN=1   an invoice line goes where Down to the end leads, not into a new line
+//                      (Ctrl+Ins): on an invoice longer than the editor's empty lines that is its
+//                      last line, which the article then replaces, as the editor does for a clerk
 #include <signal.h>
 #include <unistd.h>
 
@@ -76,6 +80,13 @@ std::string keyLine(std::initializer_list<int> ks) {
     return line;
 }
 
+// Down as often as an invoice can have lines, and more.
+std::string downToTheEnd() {
+    std::string line = "key";
+    for (int i = 0; i < 110; ++i) line += " " + std::to_string(xbp::xbeK_DOWN);
+    return line;
+}
+
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The descriptions a start told of as undone: "Die Speicherung "X" wurde unterbrochen" and
@@ -101,6 +112,8 @@ struct Account {
     // (order, article) -> invoice lines or postings confirmed, and made by a desk killed in them
     std::map<std::pair<int, std::string>, int> confirmed, killed;
     std::map<std::string, int> killedSaves;  // save description -> saves of killed desks
+    // (order, description) -> lines whose article an invoice line replaced (Down to the end)
+    std::map<std::pair<int, std::string>, int> replacedConfirmed, replacedKilled;
     std::multiset<std::string> told;
     struct Edit {
         std::string value;
@@ -132,6 +145,7 @@ protected:
         saveLockWait_ = envNumber("ZEV_DESKS_SAVE_LOCK_WAIT", 60);
         ::setenv("ZEV_SAVE_LOCK_WAIT", std::to_string(saveLockWait_).c_str(), 1);
         seconds_ = envNumber("ZEV_DESKS_SECONDS", 75);
+        down_ = envNumber("ZEV_DESKS_DOWN", 0) != 0;
         seed_ = static_cast<unsigned>(envNumber("ZEV_DESKS_SEED", 1));
         pace_ = envNumber("ZEV_DESKS_PACE", 1);
         const char* log = std::getenv("ZEV_DESKS_LOG");
@@ -271,9 +285,17 @@ protected:
             ++account_.busy;
             return;
         }
-        // A new line (Ctrl+Ins): Down at the last line of a long invoice stays on that line,
-        // and typing there would replace it.
-        ask(d, keyLine({xbp::xbeK_CTRL_INS}));
+        // A new line (Ctrl+Ins), or where Down to the end leads: Down at the last line of a
+        // long invoice stays on that line, and the article typed there replaces its own.
+        std::string replaced;
+        if (down_) {
+            ask(d, downToTheEnd());
+            const std::string row = ask(d, "row");
+            replaced = row.size() > 3 ? row.substr(3) : std::string();
+            if (!replaced.empty()) note(d.id, "replaces \"" + replaced + "\"");
+        } else {
+            ask(d, keyLine({xbp::xbeK_CTRL_INS}));
+        }
         ask(d, "type " + article);
         ask(d, keyLine({13, 27}));
         const auto kill = takeKill(d);
@@ -282,9 +304,15 @@ protected:
             std::lock_guard<std::mutex> g(account_.m);
             ++account_.killed[{order, article}];
             ++account_.killedSaves["Rechnung zu Auftrag " + std::to_string(order)];
+            if (!replaced.empty()) ++account_.replacedKilled[{order, replaced}];
             return;
         }
-        settle(d, {order, article}, inCaseWindow(ask(d, "top")));
+        const bool stored = inCaseWindow(ask(d, "top"));
+        settle(d, {order, article}, stored);
+        if (stored && !replaced.empty()) {
+            std::lock_guard<std::mutex> g(account_.m);
+            ++account_.replacedConfirmed[{order, replaced}];
+        }
     }
 
     // A batch posting of the desk's article to a shared case.
@@ -466,30 +494,39 @@ protected:
 
     void checkLines(const std::map<std::pair<int, std::string>, int>& before) {
         const auto after = lineCounts();
-        std::map<std::string, int> applied;  // killed saves stored, per description
-        std::set<std::pair<int, std::string>> keys;
-        for (const auto& [k, n] : account_.confirmed) keys.insert(k);
-        for (const auto& [k, n] : account_.killed) keys.insert(k);
-        for (const auto& [order, article] : keys) {
-            const std::string desc = description(article);
-            const auto find = [&](const auto& m) {
-                auto it = m.find({order, desc});
+        // Per (order, description): lines confirmed and of killed saves, and lines whose
+        // article a confirmed or killed save replaced.
+        using Key = std::pair<int, std::string>;
+        std::map<Key, int> confirmedBy, killedBy;
+        std::map<Key, bool> posting;
+        for (const auto& [k, n] : account_.confirmed) confirmedBy[{k.first, description(k.second)}] += n;
+        for (const auto& [k, n] : account_.killed) killedBy[{k.first, description(k.second)}] += n;
+        std::set<Key> keys;
+        for (const auto* m : {&account_.confirmed, &account_.killed})
+            for (const auto& [k, n] : *m) {
+                keys.insert({k.first, description(k.second)});
+                posting[{k.first, description(k.second)}] =
+                    std::find(std::begin(kPostingArticles), std::end(kPostingArticles), k.second) != std::end(kPostingArticles);
+            }
+        for (const auto* m : {&account_.replacedConfirmed, &account_.replacedKilled})
+            for (const auto& [k, n] : *m) keys.insert(k);
+        std::map<std::string, int> applied;  // killed saves stored, at least, per save
+        for (const Key& key : keys) {
+            const auto count = [&](const std::map<Key, int>& m) {
+                auto it = m.find(key);
                 return it == m.end() ? 0 : it->second;
             };
-            const auto count = [&](const auto& m) {
-                auto it = m.find({order, article});
-                return it == m.end() ? 0 : it->second;
-            };
-            const int added = find(after) - find(before), confirmed = count(account_.confirmed),
-                      killed = count(account_.killed);
-            EXPECT_GE(added, confirmed) << "order " << order << ", " << desc << ": a confirmed save is missing";
-            EXPECT_LE(added, confirmed + killed) << "order " << order << ", " << desc << ": stored more often than saved";
+            const auto& [order, desc] = key;
+            const int added = count(after) - count(before), confirmed = count(confirmedBy), killed = count(killedBy),
+                      gone = count(account_.replacedConfirmed), mayBeGone = count(account_.replacedKilled);
+            EXPECT_GE(added, confirmed - gone - mayBeGone) << "order " << order << ", " << desc << ": a confirmed save is missing";
+            EXPECT_LE(added, confirmed + killed - gone) << "order " << order << ", " << desc << ": stored more often than saved";
             note(-1, "order " + std::to_string(order) + " " + desc + ": added " + std::to_string(added) + ", confirmed " +
-                         std::to_string(confirmed) + ", killed " + std::to_string(killed));
-            const bool posting = std::find(std::begin(kPostingArticles), std::end(kPostingArticles), article) !=
-                                 std::end(kPostingArticles);
-            applied[(posting ? "Buchung zu Auftrag " : "Rechnung zu Auftrag ") + std::to_string(order)] +=
-                std::max(0, added - confirmed);
+                         std::to_string(confirmed) + ", killed " + std::to_string(killed) + ", replaced " +
+                         std::to_string(gone) + " (+" + std::to_string(mayBeGone) + " by killed saves)");
+            if (confirmed + killed > 0)
+                applied[(posting[key] ? "Buchung zu Auftrag " : "Rechnung zu Auftrag ") + std::to_string(order)] +=
+                    std::max(0, added - confirmed + gone);
         }
         for (const auto& [order, nc] : account_.newCases)
             if (nc.killed && countWhere("best", "AUFTRNR", order) == 1) ++applied["Neuer Auftrag " + std::to_string(order)];
@@ -588,6 +625,7 @@ protected:
 
     double seconds_ = 75;
     double pace_ = 1;  // the clerks' pauses times this
+    bool down_ = false;  // invoice lines where Down to the end leads
     double saveLockWait_ = 60;  // seconds a save waits for a record another desk holds
     unsigned seed_ = 1;
     std::string logPath_;

@@ -12,6 +12,7 @@
 //   top                 "ok <title>|<shown texts>" of the topmost modal window
 //   case                "ok <order number>" of the case in work area 1
 //   field <name>        "ok <text>" of a field of that case as stored, trimmed
+//   row                 "ok <description>" of the invoice editor's current line, trimmed
 //   quit                ends the program at once (its tables are committed and closed)
 //   dieat <k>           the process ends at once (as by kill -9, nothing closed) before the
 //                       k-th write or truncation of a file counted from the first write of a
@@ -27,7 +28,9 @@
 #include <string>
 
 #include "e2e_fixture.h"
+#include "invoicing/common.h"
 #include "platform/rdd/journal.h"
+#include "platform/rdd/workspace.h"
 #include "start/table_routines.h"
 
 namespace zev::e2e {
@@ -42,6 +45,7 @@ struct View : E2eTest {
     using E2eTest::control;
     using E2eTest::topText;
     using E2eTest::topTitle;
+    using E2eTest::trimmed;
 };
 
 struct EndOfInput {};
@@ -110,6 +114,10 @@ bool command(xbp::ScriptedUser& s, const std::string& line) {
         return false;
     } else if (cmd == "field") {
         say("ok " + View::caseText(rest));
+        return false;
+    } else if (cmd == "row") {
+        rdd::WorkArea& copy = rdd::workspace().area(invoicing::kInvoiceCopy);
+        say("ok " + (copy.used() && !copy.eof() ? View::trimmed(copy.fieldGet(copy.fieldPos("BEZEICH"))) : std::string()));
         return false;
     } else if (cmd == "quit") {
         throw EndOfInput{};
