@@ -131,6 +131,8 @@ namespace journal {
 
 bool active() { return current() != nullptr; }
 
+bool saveActive() { return current() && !current()->implicit; }
+
 void refuseWhileUndecided(const std::string& path) {
     if (!undecided() || retryUndecided()) return;
     failUndecided(path.empty() ? undecided()->path : path, "die Datei ist noch gesperrt oder nicht beschreibbar"_cp);

@@ -194,6 +194,8 @@ void setFileOpHook(FileOpHook hook);
 namespace journal {
 // Engine-internal: FileHandle calls these while a transaction is active.
 bool active();
+// True while a save (a Transaction, not a journal of one engine call) is active.
+bool saveActive();
 // Before a write outside a transaction: an undecided save is rolled back first; when that
 // fails again the write is refused (an error naming `path`).
 void refuseWhileUndecided(const std::string& path);

@@ -1757,56 +1757,74 @@ TEST_F(Journal, AWorkstationStoppedWhileItHoldsAnIndexOrMemoLockIsWaitedFor) {
     }
 }
 
-// A workstation stopped inside a save holds the lock of an index it changed: the wait for it
-// names that workstation (its note of the locks its save holds). Once it is gone its note
-// names nobody, and the next start removes it.
-TEST_F(Journal, AWaitForAnIndexLockHeldInASaveNamesTheWorkstation) {
-    ChildProcess holder([](ChildProcess& me) {
-        openAll(true);
-        Transaction t(kSaveText);
-        put("auftr", 11, {Value(), Value(), Value("Gehalten")});
-        area().flushChanges();
-        me.signal();
-        ::raise(SIGSTOP);  // stopped inside its save
-        return 0;
-    });
-    holder.wait();
-    Watchdog watchdog(holder.pid());
-    TestClerk clerk;
-    clerk.answers = {false};
-    ClerkInstalled installed(clerk);
+// A workstation stopped inside a save holds the locks of the table and index it changed: a
+// save that waits for them (to read the index, to append a record) names that workstation
+// (its note of the locks its save holds). Once it is gone its note names nobody, and the next
+// start removes it.
+TEST_F(Journal, AWaitForALockHeldInASaveNamesTheWorkstation) {
+    struct Case {
+        const char* name;
+        std::function<void()> step;  // inside the waiting save
+        const char* waitedFor;
+    };
+    const std::vector<Case> cases = {
+        {"a read of the index",
+         [] {
+             ws().selectAlias("auftr");
+             area().setOrder(2);
+             area().seek(Value("Zeile"), true);
+         },
+         "Indexdatei auftrt.ntx"},
+        {"an append", [] { add("auftr", {Value(1043.0), Value(1.0), Value("Anders")}); }, "Tabelle auftr.dbf"},
+    };
     char hostBuf[256] = {};
     ::gethostname(hostBuf, sizeof hostBuf - 1);
     std::string thisHost(hostBuf);
     for (char& c : thisHost)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    const std::string named = "Arbeitsplatz " + thisHost + " (Prozess " + std::to_string(holder.pid()) + ")";
-    openAll(true);
-    try {
-        Transaction t(kSaveText);
-        ws().selectAlias("auftr");
-        area().setOrder(2);
-        area().seek(Value("Zeile"), true);  // reads the index the other save holds
-        ADD_FAILURE() << "the save did not wait";
-    } catch (const RtError& e) {
-        EXPECT_EQ(e.info().subCode, kWaitCancelled) << e.info().description;
-        EXPECT_NE(e.info().description.find("Indexdatei auftrt.ntx an " + named), std::string::npos)
-            << e.info().description;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restore();
+        ChildProcess holder([](ChildProcess& me) {
+            openAll(true);
+            Transaction t(kSaveText);
+            put("auftr", 11, {Value(), Value(), Value("Gehalten")});
+            area().flushChanges();
+            me.signal();
+            ::raise(SIGSTOP);  // stopped inside its save
+            return 0;
+        });
+        holder.wait();
+        Watchdog watchdog(holder.pid());
+        TestClerk clerk;
+        clerk.answers = {false};
+        ClerkInstalled installed(clerk);
+        const std::string named = "Arbeitsplatz " + thisHost + " (Prozess " + std::to_string(holder.pid()) + ")";
+        openAll(true);
+        try {
+            Transaction t(kSaveText);
+            c.step();
+            ADD_FAILURE() << "the save did not wait";
+        } catch (const RtError& e) {
+            EXPECT_EQ(e.info().subCode, kWaitCancelled) << e.info().description;
+            EXPECT_NE(e.info().description.find(std::string(c.waitedFor) + " an " + named), std::string::npos)
+                << e.info().description;
+        }
+        ASSERT_EQ(clerk.asked.size(), 1u);
+        EXPECT_EQ(clerk.asked[0].kind, StationWait::Kind::file);
+        EXPECT_EQ(clerk.asked[0].pid, holder.pid());
+        ws().closeAll();
+        ::kill(holder.pid(), SIGKILL);
+        holder.join();
+        watchdog.ended();
+        std::string host;
+        long pid = 0;
+        EXPECT_FALSE(fileLockHolder("auftrt.ntx", host, pid)) << "named by a note nobody holds: " << pid;
+        rollBackLeftJournals(".");
+        for (const auto& e : fs::directory_iterator("."))
+            EXPECT_EQ(e.path().filename().string().find(".zevholds"), std::string::npos) << e.path();
+        EXPECT_EQ(snapshot(), before_);
     }
-    ASSERT_EQ(clerk.asked.size(), 1u);
-    EXPECT_EQ(clerk.asked[0].kind, StationWait::Kind::file);
-    EXPECT_EQ(clerk.asked[0].pid, holder.pid());
-    ws().closeAll();
-    ::kill(holder.pid(), SIGKILL);
-    holder.join();
-    watchdog.ended();
-    std::string host;
-    long pid = 0;
-    EXPECT_FALSE(fileLockHolder("auftrt.ntx", host, pid)) << "named by a note nobody holds: " << pid;
-    rollBackLeftJournals(".");
-    for (const auto& e : fs::directory_iterator("."))
-        EXPECT_EQ(e.path().filename().string().find(".zevholds"), std::string::npos) << e.path();
-    EXPECT_EQ(snapshot(), before_);
 }
 
 // A save names only the index locks it keeps: one it took for a read (a seek) and let go is
