@@ -277,9 +277,9 @@ uint32_t DbfFile::appendRecord(const char* src, bool lockNew) {
 }
 
 // Every save takes a table's locks in one order: the append lock, then the memo lock, then
-// the index locks, and keeps them to its end (the wait for the append lock is noted and
-// named as the one for an index is: lock_holder.h). A save that changes an index key or a memo of
-// a record it did not append would otherwise hold the index while it waits for the append
+// the index locks, and keeps them to its end (the append lock is waited for, noted and named
+// as an index lock is: lock_holder.h). A save that changes an index key or a memo of a
+// record it did not append would otherwise hold the index while it waits for the append
 // lock of its next new record, and a save appending meanwhile would hold the append lock
 // while it waits for that index: each would wait for the other until one gave up.
 void DbfFile::lockAppendAheadInSave() {

@@ -13,7 +13,9 @@
 //
 //   offset               length   file        mode         meaning (who takes it)
 //   kBase                1        .dbf        exclusive    header/append lock (DbfFile::appendRecord,
-//                                                          the record count under it; a rollback)
+//                                                          the record count under it; a rollback;
+//                                                          inside a save taken ahead of the table's
+//                                                          index and memo locks and kept to its end)
 //   record(r) = kBase+r  1        .dbf        exclusive    record r (DbfFile::lockRecord; a rollback,
 //                                                          for the records it puts back)
 //   kFileStart           kFileLength .dbf     exclusive    file lock, every record (DbfFile::lockFile)
