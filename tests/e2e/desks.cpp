@@ -200,8 +200,8 @@ protected:
     }
 
     // Brings desk d back to its case window from whatever it shows; false when it has ended.
-    // Two saves may wait for each other (one for a record, one for an index the first holds)
-    // until the record wait's bound gives the first up: the desk is given that long and more.
+    // A save may wait for a record another desk's save holds, up to the record wait's bound:
+    // the desk is given that long and more.
     bool backToCase(Desk& d) {
         const auto until = Clock::now() + std::chrono::milliseconds(static_cast<int>((saveLockWait_ + 30) * 1000));
         for (int round = 0; round < 12 || Clock::now() < until; ++round) {
