@@ -87,6 +87,12 @@ protected:
     }
     // Goes to a case and opens its invoice editor, with an empty line inserted on top for a
     // new line.
+    // Another workstation started, waiting, and told `command`, which it answers "ok".
+    static void startOther(std::unique_ptr<Station>& other, const std::string& command) {
+        other = std::make_unique<Station>();
+        ASSERT_EQ(other->read(), "ready");
+        ASSERT_EQ(other->ask(command), "ok");
+    }
     static void openInvoice(xbp::ScriptedUser& s, int order) {
         s.key(xbp::altKey('S')).type(std::to_string(order)).key(13);
         s.key(xbp::altKey('X'));
@@ -469,9 +475,7 @@ TEST_F(TwoProgramsTest, ASaveThatWaitsSaysSoAndCanBeGivenUp) {
     openInvoice(s, 1041);
     s.type("1020").key(13).key(27);
     s.check([&] {
-        other = std::make_unique<Station>();
-        ASSERT_EQ(other->read(), "ready");
-        ASSERT_EQ(other->ask("lockrec art 2"), "ok");  // 1020, as a save elsewhere holds it
+        startOther(other, "lockrec art 2");  // 1020, as a save elsewhere holds it
     });
     s.key(xbp::xbeK_F10);
     s.checkInPause([] {
@@ -511,9 +515,7 @@ TEST_F(TwoProgramsTest, KeysTypedBeforeTheWaitNoticeCameUpAreForWhatComesAfterTh
     openInvoice(s, 1041);
     s.type("1020").key(13).key(27);
     s.check([&] {
-        other = std::make_unique<Station>();
-        ASSERT_EQ(other->read(), "ready");
-        ASSERT_EQ(other->ask("lockrec art 2"), "ok");
+        startOther(other, "lockrec art 2");
     });
     s.typeAhead({xbp::xbeK_F10, xbp::xbeK_ESC}, 0);
     s.checkInPause([&] {
@@ -538,9 +540,7 @@ TEST_F(TwoProgramsTest, KeysTypedBeforeAFailedSavesMessageDoNotAnswerIt) {
     openInvoice(s, 1041);
     s.type("1020").key(13).key(27);
     s.check([&] {
-        other = std::make_unique<Station>();
-        ASSERT_EQ(other->read(), "ready");
-        ASSERT_EQ(other->ask("lockrec art 2"), "ok");
+        startOther(other, "lockrec art 2");
         start::setSaveLockWait(kShortSaveLockWait);
     });
     s.typeAhead({xbp::xbeK_F10, xbp::xbeK_ESC}, 0);
@@ -574,9 +574,7 @@ TEST_F(TwoProgramsTest, ASaveWaitsForALockHeldElsewhereAndGoesOnOrIsUndoneAfterI
     openInvoice(s, 1041);
     s.type("1020").key(13).key(27);
     s.check([&] {
-        other = std::make_unique<Station>();
-        ASSERT_EQ(other->read(), "ready");
-        ASSERT_EQ(other->ask("lockrec art 2"), "ok");  // 1020, as a save elsewhere holds it
+        startOther(other, "lockrec art 2");  // 1020, as a save elsewhere holds it
     });
     s.key(xbp::xbeK_F10);
     s.checkInPause([&] {
@@ -626,9 +624,7 @@ TEST_F(TwoProgramsTest, ASaveThatWaitedForARecordGoesOnOnceItHasIt) {
     });
     s.type("1020").key(13).key(27);
     s.check([&] {
-        other = std::make_unique<Station>();
-        ASSERT_EQ(other->read(), "ready");
-        ASSERT_EQ(other->ask("lockrec art 2"), "ok");
+        startOther(other, "lockrec art 2");
     });
     s.key(xbp::xbeK_F10);
     s.checkInPause([&] {
@@ -650,9 +646,8 @@ TEST_F(TwoProgramsTest, ASaveThatWaitedForARecordGoesOnOnceItHasIt) {
 
 // Another workstation, stopped inside its save, holds the index of the invoice lines, and so
 // the table's append lock, taken ahead of it. A save of 1041 waits for them; the question after
-// the wait's bound names that workstation, and
-// "Abbrechen" leaves the clerk in the editor with the typed line, nothing stored. Once the
-// other lets go, F10 stores the line once.
+// the wait's bound names that workstation, and "Abbrechen" leaves the clerk in the editor with
+// the typed line, nothing stored. Once the other lets go, F10 stores the line once.
 TEST_F(TwoProgramsTest, AGivenUpWaitForTheInvoiceLinesNamesTheHolderAndLeavesTheClerkInTheEditorWithTheTypedLine) {
     const size_t lines = orderLines(1041).size();
     const double stock = artField("1020", "BESTAND");
@@ -662,9 +657,7 @@ TEST_F(TwoProgramsTest, AGivenUpWaitForTheInvoiceLinesNamesTheHolderAndLeavesThe
     openInvoice(s, 1041);
     s.type("1020").key(13).key(27);
     s.check([&] {
-        other = std::make_unique<Station>();
-        ASSERT_EQ(other->read(), "ready");
-        ASSERT_EQ(other->ask("holdinsave auftr xaufauf 1 ZEILE 99"), "ok");
+        startOther(other, "holdinsave auftr xaufauf 1 ZEILE 99");
     });
     s.key(xbp::xbeK_F10);
     s.check([&] {
