@@ -499,14 +499,14 @@ protected:
         using Key = std::pair<int, std::string>;
         std::map<Key, int> confirmedBy, killedBy;
         std::map<Key, bool> posting;
-        for (const auto& [k, n] : account_.confirmed) confirmedBy[{k.first, description(k.second)}] += n;
-        for (const auto& [k, n] : account_.killed) killedBy[{k.first, description(k.second)}] += n;
         std::set<Key> keys;
-        for (const auto* m : {&account_.confirmed, &account_.killed})
+        for (auto [m, by] : {std::pair{&account_.confirmed, &confirmedBy}, std::pair{&account_.killed, &killedBy}})
             for (const auto& [k, n] : *m) {
-                keys.insert({k.first, description(k.second)});
-                posting[{k.first, description(k.second)}] =
-                    std::find(std::begin(kPostingArticles), std::end(kPostingArticles), k.second) != std::end(kPostingArticles);
+                const Key key{k.first, description(k.second)};
+                (*by)[key] += n;
+                keys.insert(key);
+                posting[key] = std::find(std::begin(kPostingArticles), std::end(kPostingArticles), k.second) !=
+                               std::end(kPostingArticles);
             }
         for (const auto* m : {&account_.replacedConfirmed, &account_.replacedKilled})
             for (const auto& [k, n] : *m) keys.insert(k);
