@@ -23,6 +23,10 @@
 //   ZEV_DESKS_SAVE_LOCK_WAIT  how long a save waits for a lock held elsewhere (default 60 s)
 //   ZEV_DESKS_PACE     the pauses between a desk's actions (0.5-3 s) times this (default 1)
 //   ZEV_DESKS_KILL_SCALE  the gaps between kills times this (default 1, 0.2 in runs under 300 s)
+//   ZEV_DESKS_SHARE    a network-share model (a library for LD_PRELOAD) the desks run under
+//                      instead of the one the run itself was started with, e.g. a model written
+//                      apart from tests/netshare; its settings come from the environment, and
+//                      NETFS_DIR is set to the working directory. Only that one is preloaded.
 //   ZEV_DESKS_DOWN=1   an invoice line goes where Down to the end leads, not into a new line
 //                      (Ctrl+Ins): on an invoice longer than the editor's empty lines that is its
 //                      last line, which the article then replaces, as the editor does for a clerk
@@ -144,6 +148,11 @@ protected:
         // the run asks for it.
         saveLockWait_ = envNumber("ZEV_DESKS_SAVE_LOCK_WAIT", 60);
         ::setenv("ZEV_SAVE_LOCK_WAIT", std::to_string(saveLockWait_).c_str(), 1);
+        if (const char* model = std::getenv("ZEV_DESKS_SHARE"); model && *model) {
+            ::setenv("LD_PRELOAD", model, 1);
+            ::setenv("NETFS_DIR", dir().c_str(), 1);
+            ::unsetenv("ZEV_NETSHARE");
+        }
         seconds_ = envNumber("ZEV_DESKS_SECONDS", 75);
         down_ = envNumber("ZEV_DESKS_DOWN", 0) != 0;
         seed_ = static_cast<unsigned>(envNumber("ZEV_DESKS_SEED", 1));
@@ -152,7 +161,9 @@ protected:
         logPath_ = log && *log ? log : "/tmp/zev_desks_" + std::to_string(seed_) + "_" + std::to_string(::getpid()) + ".log";
         log_.open(logPath_);
         start_ = Clock::now();
-        note(-1, "seed " + std::to_string(seed_) + ", " + std::to_string(seconds_) + " s, directory " + dir());
+        const char* preloaded = std::getenv("LD_PRELOAD");
+        note(-1, "seed " + std::to_string(seed_) + ", " + std::to_string(seconds_) + " s, directory " + dir() +
+                     ", share model " + (preloaded && *preloaded ? preloaded : "none"));
     }
     void TearDown() override {
         ::unsetenv("ZEV_SAVE_LOCK_WAIT");

@@ -45,8 +45,13 @@
 //     read again then; the others wait while it runs (holding nothing of their own meanwhile,
 //     and asking the clerk after a bound: station_waits.h); several are rolled back newest
 //     first. Whoever undoes another workstation's save leaves it a record (undone_saves.h).
+//     A save seen running is taken as running only while its workstation holds the journal's
+//     lock and nobody holds the rollback mark beside it: once another workstation rolls it
+//     back (its own died meanwhile), every lock and read waits for that rollback as for any.
 //     A lock or an open is refused only where another workstation holds what it asks for.
 //     AWorkstationDyingInASaveCostsTheOtherNothing, AStartWaitsForAnotherWorkstationsRollback,
+//     ASaveMetRunningAndThenRolledBackByAnotherIsWaitedForNotStoredBeside,
+//     EveryInterleavingOfADyingSaveItsRollbackAndAThirdWorkstationKeepsWhatWasConfirmed,
 //     JournalOfARunningWorkstationIsLeftAlone, ReadsNeverSeeTheSaveOfAWorkstationThatIsGone,
 //     ACueThatKeepsChangingRefusesNoLockAndNoOpen,
 //     AStalledRollbackIsWaitedForOnlyUpToTheBoundAndNamesTheWorkstation,
@@ -187,7 +192,11 @@ void setOpenTables(OpenTables* tables);
 // path. Returns 0
 // to let it happen, or an errno value (EIO, ENOSPC) to make it fail as the system call would.
 // A crash test ends the process inside it (_exit) at the k-th write. Empty: no hook.
-enum class FileOp { write, truncate, sync, syncDirectory, close };
+// `step` is no file operation but a point of a save between them, where a test may stop or
+// end the process (its verdict is not used): the journal announced in the cue (the cue's
+// path), the journal given its name, the committed journal about to be removed (its path),
+// and in a rollback of another workstation's journal, its mark taken (the journal's path).
+enum class FileOp { write, truncate, sync, syncDirectory, close, step };
 using FileOpHook = std::function<int(const std::string& path, FileOp op)>;
 void setFileOpHook(FileOpHook hook);
 

@@ -54,9 +54,11 @@ void linkIntoPlace(Journal& j) {
     for (;;) {
         const std::string name = journalName(hostName(), ::getpid(), std::to_string(++counter));
         announceJournal(directory(j), temp, name);
+        journal::hookVerdict(directory(j) + "/" + kCounterName, FileOp::step);
         std::string path = directory(j) + "/" + name;
         if (j.file.linkTo(path)) {
             j.path = path;
+            journal::hookVerdict(path, FileOp::step);
             return;
         }
     }
@@ -212,6 +214,7 @@ void commitActive(bool flushAreas, bool refreshOnFailure) {
     current() = nullptr;
     for (const std::string& b : j->backups) ::unlink(b.c_str());
     if (j->file.isOpen()) {
+        journal::hookVerdict(j->path, FileOp::step);
         // A blank journal undoes nothing: its name need not be durably gone.
         j->file.close();
         ::unlink(j->path.c_str());

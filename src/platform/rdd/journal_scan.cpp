@@ -78,6 +78,16 @@ bool lockFree(const FileHandle& f, int64_t off, int64_t len) {
     return fl.l_type == F_UNLCK;
 }
 
+// Whether a save still runs under the journal (or the temporary file it is made as) that
+// `f` holds open: its workstation holds the journal's lock and no rollback holds the mark
+// beside it. A workstation that rolls back a dead save's journal holds both bytes, so the
+// journal's lock alone cannot tell a running save from one being undone. Asked in this
+// order: a rollback takes both bytes at once and lets both go when it is done, so the lock
+// seen held and then the mark seen free stands for a running save or a finished rollback.
+bool saveRuns(const FileHandle& f) {
+    return !lockFree(f, lockoff::kBase, 1) && lockFree(f, lockoff::kBase + 1, 1);
+}
+
 // A journal whose lock this process took after waiting: gone from the directory when
 // another workstation rolled it back meanwhile. Asked of the file itself after the lock,
 // which makes a network client fetch its attributes afresh (a stat() of its name may be
@@ -105,7 +115,7 @@ bool runningAs(Watch& w, const CueLine& line) {
         return false;
     }
     f.setWatched(false);
-    if (lockFree(f, lockoff::kBase, 1)) return false;
+    if (!saveRuns(f)) return false;
     w.running.emplace_back(w.dir + "/" + line.name, std::move(f));
     return true;
 }
@@ -123,7 +133,7 @@ void watchUnnamed(Watch& w, const std::string& temp) {
         return;  // named or gone since: the cue or the next whole look tells
     }
     f.setWatched(false);
-    if (lockFree(f, lockoff::kBase, 1)) return;
+    if (!saveRuns(f)) return;
     w.running.emplace_back(temp, std::move(f));
 }
 bool runningUnnamed(const std::string& path) {
@@ -227,6 +237,7 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart, std::vector<Dama
             continue;
         }
         l.holder = std::make_unique<RollbackHolder>(l.path);
+        journal::hookVerdict(l.path, FileOp::step);  // the mark taken, nothing put back yet
         l.parsed = parse(l.file, w.dir);
         if (l.parsed.verdict == Verdict::committed) {
             // Committed (its head blanked) and not yet removed, or died before writing it: it
@@ -287,7 +298,7 @@ bool needsLook(Watch& w, const std::string& path) {
         return false;  // ended
     }
     l.file.setWatched(false);
-    if (!lockFree(l.file, lockoff::kBase, 1) && lockFree(l.file, lockoff::kBase + 1, 1)) {
+    if (saveRuns(l.file)) {
         w.running.emplace_back(path, std::move(l.file));
         return false;
     }
@@ -305,9 +316,12 @@ bool somethingToLook(Watch& w) {
     // or its process died before naming it (and changed nothing).
     for (const CueLine& line : news.lines)
         if (!runningAs(w, line) && needsLook(w, w.dir + "/" + line.name)) w.toLook.push_back(w.dir + "/" + line.name);
+    // A save noted as running is looked at again once it ended, and also once another
+    // workstation rolls it back (its own died meanwhile): a lock or read granted while that
+    // rollback runs would meet it half done, and a record stored then would be cut away.
     std::vector<std::string> ended;
     std::erase_if(w.running, [&](const std::pair<std::string, FileHandle>& r) {
-        if (!lockFree(r.second, lockoff::kBase, 1)) return false;
+        if (saveRuns(r.second)) return false;
         ended.push_back(r.first);
         return true;
     });

@@ -39,6 +39,7 @@
 #include "platform/rdd/undone_saves.h"
 #include "platform/rt/error.h"
 #include "stat_cache_model.h"
+#include "stepped_station.h"
 
 namespace zev::rdd {
 namespace {
@@ -46,6 +47,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::ChildProcess;
 using test::EngineTest;
+using test::SteppedStation;
 
 constexpr const char* kSaveText = "Rechnung zu Auftrag 1042";
 
@@ -94,7 +96,7 @@ struct OpCounter {
     long seen = 0;
     void install() {
         setFileOpHook([this](const std::string&, FileOp op) {
-            if (!anyKind && op != kind) return 0;
+            if (op == FileOp::step || (!anyKind && op != kind)) return 0;
             if (++seen == at) return act();
             return 0;
         });
@@ -2309,6 +2311,460 @@ TEST_F(Journal, KilledInsideAPageSplitLosesNoEntry) {
         }
         ws().closeAll();
         if (HasFailure()) return;
+    }
+}
+
+// ---- a dying save, another workstation's rollback of it, and a third workstation between --
+
+// The fixture's tables, for the workstations of an interleaving.
+struct Tables : Journal {
+    using Journal::expectHeadersAgreeWithFiles;
+    using Journal::expectIndexesMatchScan;
+    using Journal::openAll;
+};
+Workspace& ws() { return workspace(); }
+WorkArea& area() { return workspace().current(); }
+
+// The moments of one interleaving, in their order.
+enum Moment : int {
+    kNever = -1,
+    kSaveRuns = 0,       // the dying workstation stopped at a point of its save, alive
+    kSaveDead = 1,       // it is gone, nobody has looked at its journal since
+    kRollbackRuns = 2,   // another workstation rolls its save back, stopped at a point of that
+    kRollbackEnded = 3,  // that rollback ran on until it ended or waited for someone
+};
+const char* momentName(int m) {
+    static const char* names[] = {"while the save runs", "once it is dead", "while its rollback runs",
+                                  "after its rollback"};
+    return m == kNever ? "never" : names[m];
+}
+
+// What the third workstation does, and when: a look (a read elsewhere, which notes the save
+// as running), then a read of the dying save's records or an append inside a save of its own
+// and that save's commit.
+struct Plan {
+    int look = kNever;
+    bool append = false;
+    int act = kSaveRuns;
+    int commit = kNever;
+    bool meetsTheRollback() const { return look == kRollbackRuns || act == kRollbackRuns || commit == kRollbackRuns; }
+    std::string text() const {
+        std::string t = std::string("look ") + momentName(look) + ", " + (append ? "append " : "read ") +
+                        momentName(act);
+        if (append) t += std::string(", commit ") + momentName(commit);
+        return t;
+    }
+};
+
+// Every plan: each step at each moment, in their order.
+std::vector<Plan> everyPlan() {
+    std::vector<Plan> plans;
+    for (int look = kNever; look <= kRollbackEnded; ++look)
+        for (int act = std::max(look, 0); act <= kRollbackEnded; ++act) {
+            plans.push_back({look, false, act, kNever});
+            for (int commit = act; commit <= kRollbackEnded; ++commit) plans.push_back({look, true, act, commit});
+        }
+    return plans;
+}
+
+// What the dying save changes: an order's total in place, a line in place, a new line with a memo.
+void theDyingSavesChanges() {
+    ws().selectAlias("best");
+    area().goTo(5);
+    if (!area().lockRecord(5)) throw std::runtime_error("record 5 of best refused");
+    area().gather({Value(), Value(4711.25)});
+    ws().selectAlias("auftr");
+    area().goTo(11);
+    if (!area().lockRecord(11)) throw std::runtime_error("record 11 of auftr refused");
+    area().gather({Value(), Value(), Value("Zeile geaendert"), Value(99.5)});
+    if (!area().append(false)) throw std::runtime_error("append refused");
+    area().gather({Value(1042.0), Value(7.0), Value("Neu D"), Value(1.0), Value("Memo D")});
+}
+
+// The records the dying save changes, as a clerk's screen reads them: 'o' all as before it,
+// 'n' all as it left them, 'x' some of each.
+char readOfTheDyingSave() {
+    ws().selectAlias("best");
+    area().goTo(5);
+    const bool total = area().fieldGet(2).n() == 4711.25;
+    ws().selectAlias("auftr");
+    area().goTo(11);
+    const bool line = area().fieldGet(3).str().starts_with("Zeile geaendert");
+    return total && line ? 'n' : !total && !line ? 'o' : 'x';
+}
+
+// The points of an interleaving: where what the others see may change (a write, a cut, a
+// step). A sync changes nothing another workstation sees; it is the point after it.
+bool isPoint(FileOp op) { return op == FileOp::write || op == FileOp::truncate || op == FileOp::step; }
+
+// The three workstations of an interleaving and how far each has come.
+class Interleaving {
+public:
+    // A workstation tells the test when it waits for another one; one that keeps silent only
+    // works on, unless it may wait for a lock the third workstation's open save holds, which
+    // is waited for without a word (a rollback's lock): then it is taken as waiting after
+    // kStep.
+    static constexpr int kStep = 60;      // ms
+    static constexpr int kLong = 60000;   // ms: far beyond any step, even on a busy machine
+    struct Teller : WaitHooks {
+        explicit Teller(SteppedStation& station) : me(station) { setWaitHooks(this); }
+        ~Teller() override { setWaitHooks(nullptr); }
+        SteppedStation& me;
+        bool told = false;
+        bool waiting(const StationWait&, std::chrono::milliseconds) override {
+            if (!told) me.reply(SteppedStation::kWaiting), told = true;
+            return true;
+        }
+        void waitOver() override { told = false; }
+    };
+
+    // The dying workstation: its save stops at every point (every write, sync and step of it),
+    // and once more after its commit.
+    static int dyingStation(SteppedStation& me) {
+        ws().closeAll();
+        Tables::openAll(true);
+        Transaction t(kSaveText);
+        theDyingSavesChanges();
+        setFileOpHook([&me](const std::string&, FileOp op) {
+            if (isPoint(op)) me.point();
+            return 0;
+        });
+        t.commit();
+        setFileOpHook({});
+        me.point();
+        return 0;
+    }
+    // The workstation that meets the dead save at a read and rolls it back, stopping at every
+    // point of the rollback (the mark taken, each write, sync and step).
+    static int rollingBackStation(SteppedStation& me) {
+        ws().closeAll();
+        rollBackLeftJournals(".");
+        Tables::openAll(true);
+        Teller teller(me);
+        me.point();
+        setFileOpHook([&me](const std::string&, FileOp op) {
+            if (isPoint(op)) me.point();
+            return 0;
+        });
+        try {
+            ws().selectAlias("art");
+            area().goTo(2);
+            area().fieldGet(2);
+        } catch (const RtError&) {
+            // a file it must put back is held by a save of the third: the journal stays
+        }
+        setFileOpHook({});
+        ws().closeAll();
+        return 0;
+    }
+    // The third workstation: carries out one command at a time and answers it; tells when a
+    // command waits for another workstation.
+    static int commandedStation(SteppedStation& me) {
+        ws().closeAll();
+        rollBackLeftJournals(".");
+        Tables::openAll(true);
+        Teller teller(me);
+        std::unique_ptr<Transaction> save;
+        me.reply('r');
+        for (;;) {
+            const char c = me.command();
+            char answer = 'k';
+            try {
+                if (c == 'l') {
+                    ws().selectAlias("art");
+                    area().goTo(1);
+                    area().fieldGet(2);
+                } else if (c == 'r') {
+                    answer = readOfTheDyingSave();
+                } else if (c == 'a') {
+                    save = std::make_unique<Transaction>("Rechnung zu Auftrag 1077");
+                    ws().selectAlias("auftr");
+                    if (area().append(false)) {
+                        area().gather({Value(1077.0), Value(1.0), Value("B-Zeile"), Value(1.0), Value("B-Memo")});
+                    } else {
+                        save.reset();
+                        answer = 'f';
+                    }
+                } else if (c == 'c') {
+                    if (!save) {
+                        answer = 'f';
+                    } else {
+                        save->commit();
+                        save.reset();
+                    }
+                } else {
+                    break;
+                }
+            } catch (const RtError&) {
+                save.reset();
+                answer = 'e';
+            }
+            ws().unlockAll();
+            me.reply(answer);
+        }
+        ws().closeAll();
+        return 0;
+    }
+
+    // Runs one interleaving: the dying save stopped at its point k (from 1), the rollback at its
+    // point j (from 1; 0: not stopped), the third workstation following `plan`. false when the
+    // save or the rollback has no such point (it ended, or waited for another, before it).
+    bool run(long k, long j, const Plan& plan) {
+        SteppedStation b(commandedStation), c(rollingBackStation);
+        if (b.next(kLong) != 'r') return fail("the third workstation did not start");
+        if (c.next(kLong) != SteppedStation::kAtPoint) return fail("the rolling-back workstation did not start");
+        cAt_ = SteppedStation::kAtPoint;
+        ops_.clear();
+        if (plan.look != kNever) ops_.push_back({'l', plan.look});
+        ops_.push_back({plan.append ? 'a' : 'r', plan.act});
+        if (plan.append && plan.commit != kNever) ops_.push_back({'c', plan.commit});
+        answers_.assign(ops_.size(), 0);
+        sent_ = 0;
+        bBusy_ = false;
+        {
+            SteppedStation d(dyingStation);
+            char at = d.next(kLong);
+            for (long i = 1; i < k && at == SteppedStation::kAtPoint; ++i) at = d.go(kLong);
+            if (at != SteppedStation::kAtPoint) return beyond(b, c);
+            stepsAt(b, kSaveRuns);
+            d.kill();
+            d.join();
+        }
+        stepsAt(b, kSaveDead);
+        advance(c);
+        if (plan.meetsTheRollback()) {
+            for (long i = 1; i < j && cAt_ == SteppedStation::kAtPoint; ++i) advance(c);
+            if (cAt_ != SteppedStation::kAtPoint) return beyond(b, c);
+            stepsAt(b, kRollbackRuns);
+        }
+        while (cAt_ == SteppedStation::kAtPoint) advance(c);
+        stepsAt(b, kRollbackEnded);
+        // Everyone runs on to the end.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLong);
+        while (cAt_ != SteppedStation::kGone || bBusy_ || sent_ < ops_.size()) {
+            if (std::chrono::steady_clock::now() > until) return fail("the workstations wait for each other");
+            if (cAt_ != SteppedStation::kGone) advance(c);
+            if (bBusy_) hear(b, kStep);
+            else if (sent_ < ops_.size()) send(b);
+        }
+        b.send('q');
+        EXPECT_EQ(b.join(), 0) << "the third workstation";
+        EXPECT_EQ(c.join(), 0) << "the rolling-back workstation";
+        return true;
+    }
+    char answerTo(char op) const {
+        for (size_t i = 0; i < ops_.size(); ++i)
+            if (ops_[i].first == op) return answers_[i];
+        return 0;
+    }
+    int momentOf(char op) const {
+        for (const auto& [o, m] : ops_)
+            if (o == op) return m;
+        return kNever;
+    }
+
+private:
+    bool fail(const std::string& what) {
+        ADD_FAILURE() << what;
+        return false;
+    }
+    bool beyond(SteppedStation& b, SteppedStation& c) {
+        b.kill();
+        c.kill();
+        return false;
+    }
+    // The third workstation holds a save open (its locks with it).
+    bool saveOpen() const {
+        for (size_t i = 0; i < sent_; ++i)
+            if (ops_[i].first == 'a') return answerTo('c') == 0;
+        return false;
+    }
+    // The rolling-back workstation goes on to its next point (when stopped at one) or is
+    // listened to (when it waits for another).
+    void advance(SteppedStation& c) {
+        const int ms = saveOpen() ? kStep : kLong;
+        const char said = cAt_ == SteppedStation::kAtPoint ? c.go(ms) : c.next(ms);
+        cAt_ = said == SteppedStation::kWaiting ? SteppedStation::kBusy : said;
+    }
+    // The third workstation's steps of this moment, as far as it is free to take them.
+    void stepsAt(SteppedStation& b, int moment) {
+        while (sent_ < ops_.size() && ops_[sent_].second <= moment) {
+            if (bBusy_) hear(b, kStep);
+            if (bBusy_) return;
+            send(b);
+        }
+    }
+    void send(SteppedStation& b) {
+        b.send(ops_[sent_++].first);
+        bBusy_ = true;
+        hear(b, kLong);
+    }
+    // Its answer, unless it says it waits (or says nothing for `ms`).
+    void hear(SteppedStation& b, int ms) {
+        const char said = b.next(ms);
+        if (said == SteppedStation::kBusy || said == SteppedStation::kWaiting) return;
+        answers_[sent_ - 1] = said;
+        bBusy_ = false;
+    }
+    std::vector<std::pair<char, int>> ops_;
+    std::vector<char> answers_;
+    size_t sent_ = 0;
+    bool bBusy_ = false;
+    char cAt_ = SteppedStation::kGone;
+};
+
+// After one interleaving: a later start meets what is left; every confirmed save of the third
+// workstation is there once, the dying save all old or all new, every read of it made after
+// the death as the save ended up, the tables and indexes whole.
+void expectSoundAfter(const Interleaving& il) {
+    EXPECT_NO_THROW(rollBackLeftJournals("."));
+    EXPECT_TRUE(journalsIn(".").empty());
+    ws().closeAll();
+    ws().use(true, "auftr", "", true, true);
+    int mine = 0, dead = 0;
+    for (uint32_t r = 1; r <= area().lastRec(); ++r) {
+        area().goTo(r);
+        const std::string text = area().fieldGet(3).str();
+        if (text.starts_with("B-Zeile")) {
+            ++mine;
+            EXPECT_EQ(area().fieldGet(5).str(), "B-Memo");
+        }
+        if (text.starts_with("Neu D")) {
+            ++dead;
+            EXPECT_EQ(area().fieldGet(5).str(), "Memo D");
+        }
+    }
+    ws().closeAll();
+    const char committed = il.answerTo('c');
+    EXPECT_EQ(mine, committed == 'k' ? 1 : 0) << "the third workstation's line (its commit answered '"
+                                              << (committed ? committed : '-') << "')";
+    ws().use(true, "best", "", true, true);
+    ws().use(true, "auftr", "", true, true);
+    const char outcome = readOfTheDyingSave();
+    ws().closeAll();
+    EXPECT_NE(outcome, 'x') << "the dying save half there";
+    EXPECT_EQ(dead, outcome == 'n' ? 1 : 0) << "the dying save's new line";
+    if (const char read = il.answerTo('r')) {
+        if (il.momentOf('r') >= kSaveDead) EXPECT_EQ(read, outcome) << "a read made after the death";
+        else EXPECT_NE(read, '?');
+    }
+    Tables::expectHeadersAgreeWithFiles();
+    Tables::expectIndexesMatchScan();
+}
+
+const char* opName(FileOp op) {
+    static const char* names[] = {"write", "truncate", "sync", "sync of the directory", "close", "step"};
+    return names[static_cast<int>(op)];
+}
+
+// The points of the dying save in their order, each named by what comes next there
+// ("write best.dbf"); the last one is after its commit.
+std::vector<std::string> pointsOfTheDyingSave() {
+    ChildProcess full([](ChildProcess&) {
+        ws().closeAll();
+        Tables::openAll(true);
+        Transaction t(kSaveText);
+        theDyingSavesChanges();
+        std::string names;
+        setFileOpHook([&names](const std::string& path, FileOp op) {
+            if (isPoint(op)) names += std::string(opName(op)) + " " + fs::path(path).filename().string() + "\n";
+            return 0;
+        });
+        t.commit();
+        setFileOpHook({});
+        names += "after the commit\n";
+        std::ofstream("points.txt") << names;
+        return 0;
+    });
+    std::vector<std::string> points;
+    if (full.join() != 0) return points;
+    std::istringstream in(test::readFile("points.txt"));
+    for (std::string line; std::getline(in, line);) points.push_back(line);
+    fs::remove("points.txt");
+    return points;
+}
+
+// The path a five-desk run met: the third workstation looks while the save runs (and notes it
+// as running), the save's workstation dies (at its first write of a table, or with every
+// change written, at its commit mark), another one takes the rollback and stops at its
+// first write; the third then appends and commits, or reads, at once. Its line is never cut
+// away by that rollback, its read never sees the dead save.
+TEST_F(Journal, ASaveMetRunningAndThenRolledBackByAnotherIsWaitedForNotStoredBeside) {
+    const std::vector<std::string> points = pointsOfTheDyingSave();
+    auto first = [&](const std::string& op) {
+        auto at = std::find_if(points.begin(), points.end(), [&](const std::string& p) {
+            return p.starts_with(op + " ") && p.ends_with(".dbf") && !isJournalName(p.substr(op.size() + 1));
+        });
+        return at == points.end() ? 0L : long(at - points.begin()) + 1;
+    };
+    // The commit mark: the journal's first write after the changes.
+    const long firstWrite = first("write");
+    ASSERT_GT(firstWrite, 0);
+    auto mark = std::find_if(points.begin() + firstWrite, points.end(), [](const std::string& p) {
+        return p.starts_with("write ") && isJournalName(p.substr(6));
+    });
+    ASSERT_NE(mark, points.end());
+    const long allWritten = mark - points.begin() + 1;
+    struct Case {
+        Plan plan;
+        long k;
+    };
+    for (const Case& c : {Case{{kSaveRuns, true, kRollbackRuns, kRollbackRuns}, firstWrite},
+                          Case{{kSaveRuns, false, kRollbackRuns}, allWritten}}) {
+        SCOPED_TRACE(c.plan.text() + "; the save dead at point " + std::to_string(c.k) + " (" + points[c.k - 1] +
+                     "), its rollback stopped at its first write");
+        restore();
+        Interleaving il;
+        ASSERT_TRUE(il.run(c.k, 2, c.plan));
+        expectSoundAfter(il);
+        if (c.plan.append) EXPECT_EQ(il.answerTo('c'), 'k') << "the third workstation's save is stored";
+        else EXPECT_EQ(il.answerTo('r'), 'o') << "it reads what the rollback leaves";
+    }
+}
+
+// Every interleaving of the three: the save stopped (then killed) at each of its points (the
+// journal announced, named, each table, memo and index write, each sync, the commit mark, its
+// removal, after the commit); the rollback stopped at each of its points (the mark taken, each
+// write and sync); the third workstation looking, reading, appending and committing at each
+// moment of those. Nothing a workstation confirmed is lost or stored twice, no read made
+// after the death sees the dead save, the tables and indexes whole.
+TEST_F(Journal, EveryInterleavingOfADyingSaveItsRollbackAndAThirdWorkstationKeepsWhatWasConfirmed) {
+    const std::vector<std::string> points = pointsOfTheDyingSave();
+    ASSERT_GT(points.size(), 10u);
+    const std::vector<Plan> plans = everyPlan();
+    const bool show = std::getenv("ZEV_INTERLEAVINGS_SHOW") != nullptr;
+    // Shared out among a few processes, each on its own copy of the tables beside the fixture's.
+    constexpr long kWorkers = 4;
+    std::vector<std::unique_ptr<ChildProcess>> workers;
+    for (long w = 0; w < kWorkers; ++w)
+        workers.push_back(std::make_unique<ChildProcess>([&, w](ChildProcess&) {
+            const std::string mine = shm_.path() + "-" + std::to_string(w);
+            fs::create_directory(mine);
+            if (::chdir(mine.c_str()) != 0) return 4;
+            long runs = 0;
+            for (long k = 1 + w; k <= long(points.size()); k += kWorkers) {
+                for (const Plan& plan : plans)
+                    for (long j = plan.meetsTheRollback() ? 1 : 0;; ++j) {
+                        SCOPED_TRACE(plan.text() + "; the save dead at point " + std::to_string(k) + " (" +
+                                     points[k - 1] + "), its rollback stopped at point " + std::to_string(j));
+                        restore();
+                        Interleaving il;
+                        const bool ran = il.run(k, j, plan);
+                        if (HasFailure()) return 1;
+                        if (!ran) break;
+                        ++runs;
+                        expectSoundAfter(il);
+                        if (HasFailure()) return 1;
+                        if (j == 0) break;
+                    }
+                if (show) std::fprintf(stderr, "point %ld (%s) done, %ld interleavings\n", k, points[k - 1].c_str(), runs);
+            }
+            return 0;
+        }));
+    for (long w = 0; w < kWorkers; ++w) {
+        EXPECT_EQ(workers[w]->join(), 0) << "the interleavings of worker " << w << " (its failure above)";
+        std::error_code ec;
+        fs::remove_all(shm_.path() + "-" + std::to_string(w), ec);
     }
 }
 
