@@ -164,6 +164,11 @@ void XbpGetController::setInputFocus() {
     doPostValidate = true;
     if (lastXbp_) {
         thisXbp_ = lastXbp_;
+        // A control without an entry check (the notes, a button) never reports that it has the
+        // focus back: the hand-back is done here, or the next field the clerk clicks would hand
+        // the focus back to it.
+        if (exitState_ == XBP_EXITSTATE_BACK_TO_LAST && !lastXbp_->hasMethod("preValidate"))
+            exitState_ = XBP_EXITSTATE_KEY;
         SetAppFocus(lastXbp_);
         return;
     }

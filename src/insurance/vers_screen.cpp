@@ -193,7 +193,7 @@ void VersScreen::buildSumDisplay(const Value& da) {
             vars::assign("nVSum", Value(val(text(a[0]))));
             return a[0];
         }
-        return Value(transformN(nVSum(), 12, 2, "9,999,999.99"));
+        return Value(sumText(nVSum()));
     });
     sum->create();
     sum->SetData();

@@ -2,6 +2,7 @@
 
 #include "masks/value_util.h"
 #include "platform/base/numbers.h"
+#include "platform/base/picture.h"
 #include "platform/rdd/notifier.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/functions.h"
@@ -36,8 +37,10 @@ double paidSum(int area) {
     return roundHalfAway(sum, 2);
 }
 
+std::string sumText(double sum) { return transformN(sum, 12, 2, "9,999,999.99"); }
+
 void showSum(const Value& oSle1, double sum) {
-    if (oSle1.isObject()) masks::sendTo(oSle1, "setData", {Value(strN(sum, 10, 2))});
+    if (oSle1.isObject()) masks::sendTo(oSle1, "setData", {Value(sumText(sum))});
 }
 
 VersFFPtr VersFF::build(const masks::MaskArgs& a) {

@@ -35,7 +35,10 @@ using VersFFPtr = std::shared_ptr<VersFF>;
 // The sum of the paid amounts in the leading currency (field named by b_b_g) over every row
 // of the work area; the record pointer is left where the walk ends.
 double paidSum(int area);
-// Shows a sum in the display the way the screen does: Str(n, 10, 2).
+// The sum as the display shows it, in the German format of the screen ("1.234,56"), the same
+// before and after every recount.
+std::string sumText(double sum);
+// Shows a sum in the display.
 void showSum(const Value& oSle1, double sum);
 
 void registerVersFF();

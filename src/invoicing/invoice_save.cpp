@@ -190,12 +190,16 @@ bool InvoiceEditor::finish() {
     return true;
 }
 
-// After a failed save: the kept lines in their grid order, filled up with empty lines, shown
-// in the editor again.
+// After a failed save: the kept lines in their grid order, numbered by their rows as when the
+// editor opened (the save took out the empty lines between them), filled up with empty lines,
+// shown in the editor again.
 void InvoiceEditor::reopen() {
     rdd::WorkArea& copy = area(kInvoiceCopy);
     selectArea(kInvoiceCopy);
     copy.orderListClear();
+    for (copy.goTop(); !copy.eof(); copy.skip(1))
+        if (const std::string row = lineNumberText(copy.recNo()); fieldText(copy, "zeile") != row)
+            setField(copy, "zeile", Value(row));
     fillUp();
     recomputeSums(kInvoiceCopy);
     copy.goTop();

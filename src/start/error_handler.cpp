@@ -37,6 +37,16 @@ bool writeErrorLog(const ErrorInfo& e, const std::string& file) {
 
 namespace {
 
+// The error as lines of a message box: what failed (and in which file), then the expression
+// on a line of its own.
+std::string errorLines(const ErrorInfo& e) {
+    std::string t = e.description;
+    if (!e.operation.empty()) t += ": " + e.operation;
+    if (!e.fileName.empty()) t += " (" + e.fileName + ")";
+    if (!e.expression.empty()) t += "\nAusdruck: " + e.expression;
+    return t;
+}
+
 // The stored program running now (innermost), so that the question about an error inside it
 // offers to give up that program instead of the whole one.
 const std::string* storedProgram = nullptr;
@@ -49,7 +59,7 @@ struct StoredProgramGivenUp : std::exception {};
 Value programErrorHandler(const ErrorInfo& e) {
     onWindowThread([&] {
         const std::string question = storedProgram ? *storedProgram + " abbrechen?" : "Programm beenden?";
-        int answer = xbp::ConfirmBox(xbp::appWindow(), e.text() + ";;" + question, "Laufzeitfehler",
+        int answer = xbp::ConfirmBox(xbp::appWindow(), errorLines(e) + "\n\n" + question, "Laufzeitfehler",
                                      xbp::XBPMB_YESNO, xbp::XBPMB_WARNING);
         if (answer == xbp::XBPMB_RET_YES) {
             writeErrorLog(e);
@@ -62,12 +72,12 @@ Value programErrorHandler(const ErrorInfo& e) {
 
 void reportFatalError(const ErrorInfo& e) {
     writeErrorLog(e);
-    xbp::MsgBox(e.text() + ";;Das Programm wird beendet.", "Laufzeitfehler");
+    xbp::MsgBox(errorLines(e) + "\n\nDas Programm wird beendet.", "Laufzeitfehler");
 }
 
 void reportStoppedProgram(const ErrorInfo& e, const std::string& what) {
     writeErrorLog(e);
-    xbp::MsgBox(e.text() + ";;" + what + " wurde abgebrochen.", "Laufzeitfehler");
+    xbp::MsgBox(errorLines(e) + "\n\n" + what + " wurde abgebrochen.", "Laufzeitfehler");
 }
 
 bool runStoredProgram(const std::function<void()>& program, const std::string& what) {

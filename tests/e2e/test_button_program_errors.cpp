@@ -124,9 +124,11 @@ TEST_F(ButtonProgramErrors, AnErrorAskedAboutGivesUpTheButtonsProgramOnly) {
         s.check([] {
             EXPECT_EQ(topTitle(), "Laufzeitfehler");
             const std::string text = topText();
-            EXPECT_NE(text.find("Division durch Null"), std::string::npos) << text;
-            EXPECT_NE(text.find("Das Programm der Schaltfläche \"Versicherungen\" abbrechen?"_cp), std::string::npos)
+            // Proper lines: what failed, the expression, an empty line and the question.
+            EXPECT_NE(text.find("|Division durch Null: /|Ausdruck: "), std::string::npos) << text;
+            EXPECT_NE(text.find("||Das Programm der Schaltfläche \"Versicherungen\" abbrechen?|"_cp), std::string::npos)
                 << text;
+            EXPECT_EQ(text.find(';'), std::string::npos) << text;
             EXPECT_EQ(text.find("Programm beenden?"), std::string::npos) << text;
         });
         s.answer(c.answer);

@@ -46,7 +46,7 @@ TEST_F(Entries, TheSumDisplayFollowsAChangedAmountAtOnce) {
     s.check([] {
         const double first = copy().fieldGet(copy().fieldPos("BEZ_BETREU")).n();
         EXPECT_GT(first, 0.0);
-        EXPECT_EQ(sumShown(), trim(strN(first + 500.0, 10, 2)));
+        EXPECT_EQ(sumShown(), trim(transformN(first + 500.0, 12, 2, "9,999,999.99")));
         EXPECT_EQ(copy().recNo(), 1u);
     });
     s.key(27).answer(7);
@@ -136,7 +136,7 @@ TEST_F(Entries, TheFormFollowsTheBrowseOfTheRows) {
         EXPECT_EQ(shownIn(paidField()), "3000,00");
         // The list and the sum show what the row now holds.
         EXPECT_EQ(listed(rows(), 4, 3), "99.00");
-        EXPECT_EQ(sumShown(), "3099.00");
+        EXPECT_EQ(sumShown(), "3.099,00");  // as before the recount: one format
     });
     pressIn(s, "Löschen"_cp);
     s.answer(6);
@@ -244,11 +244,11 @@ TEST_F(Entries, RemovingShowsTheNewSumAtOnce) {
     });
     pressIn(s, "Löschen"_cp);
     s.answer(6);
-    s.check([] { EXPECT_EQ(sumShown(), "700.00"); });
+    s.check([] { EXPECT_EQ(sumShown(), "700,00"); });
     pressIn(s, "Löschen"_cp);
     s.answer(7);  // declined: nothing changes
     s.check([] {
-        EXPECT_EQ(sumShown(), "700.00");
+        EXPECT_EQ(sumShown(), "700,00");
         EXPECT_EQ(rowText("VERSKZ"), "----");
     });
     s.key(xbp::xbeK_F10);

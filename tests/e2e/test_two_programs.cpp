@@ -120,11 +120,16 @@ protected:
     // After a save of 1041 that was given up: OK on its message shows the invoice again with
     // the typed line (Erdbestattungssarg Eiche) kept; once the other workstation lets go
     // (`release`; it is started by the test meanwhile), F10 stores it and the program ends.
-    void typedLineStoredOnceFreed(xbp::ScriptedUser& s, std::unique_ptr<Station>& other, const std::string& release) {
+    // `row`: the row of the editor that shows the kept line; every row is labelled with its
+    // own number.
+    void typedLineStoredOnceFreed(xbp::ScriptedUser& s, std::unique_ptr<Station>& other, const std::string& release,
+                                  uint32_t row = 1) {
         s.answer(xbp::XBPMB_RET_OK);
-        s.check([&] {
+        s.check([&, row] {
             EXPECT_NE(topTitle().find("Rechnung zu Auftrag   1041"), std::string::npos) << topTitle();
-            EXPECT_EQ(trimmed(lineField(13, 1, "BEZEICH")), "Erdbestattungssarg Eiche");
+            EXPECT_EQ(trimmed(lineField(13, row, "BEZEICH")), "Erdbestattungssarg Eiche");
+            for (uint32_t n = 1; n <= rdd::workspace().area(13).lastRec(); ++n)
+                EXPECT_EQ(lineField(13, n, "ZEILE").str(), (n < 10 ? " " : "") + std::to_string(n)) << "row " << n;
             EXPECT_EQ(other->ask(release), "ok");
         });
         s.key(xbp::xbeK_F10);
@@ -654,9 +659,15 @@ TEST_F(TwoProgramsTest, AGivenUpWaitForTheInvoiceLinesNamesTheHolderAndLeavesThe
     std::unique_ptr<Station> other;
     rdd::setStationWaitBound(std::chrono::milliseconds(1500));
     xbp::ScriptedUser s;
-    openInvoice(s, 1041);
+    // The line is typed into the last row of the editor (row 50); the save takes out the empty
+    // rows above it, and the kept line comes back right under the case's lines.
+    s.key(xbp::altKey('S')).type("1041").key(13);
+    s.key(xbp::altKey('X'));
+    s.check([] { EXPECT_NE(topTitle().find("Rechnung zu Auftrag   1041"), std::string::npos) << topTitle(); });
+    s.key(xbp::xbeK_CTRL_END);
     s.type("1020").key(13).key(27);
     s.check([&] {
+        EXPECT_EQ(trimmed(lineField(13, 50, "BEZEICH")), "Erdbestattungssarg Eiche");
         startOther(other, "holdinsave auftr xaufauf 1 ZEILE 99");
     });
     s.key(xbp::xbeK_F10);
@@ -670,7 +681,7 @@ TEST_F(TwoProgramsTest, AGivenUpWaitForTheInvoiceLinesNamesTheHolderAndLeavesThe
         EXPECT_EQ(topTitle(), start::kSaveFailedTitle);
         EXPECT_NE(topText().find("wurde abgebrochen"), std::string::npos) << topText();
     });
-    typedLineStoredOnceFreed(s, other, "letgo");
+    typedLineStoredOnceFreed(s, other, "letgo", static_cast<uint32_t>(lines + 1));
     rdd::setStationWaitBound(std::chrono::seconds(5));
     other.reset();
     EXPECT_EQ(orderLines(1041).size(), lines + 1);

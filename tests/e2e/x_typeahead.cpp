@@ -233,6 +233,29 @@ protected:
         xcb_flush(xcb_);
     }
 
+    // The root position of the case window's content, which has the keyboard after the start.
+    std::pair<int, int> caseWindowOrigin() {
+        Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(xcb_, xcb_get_input_focus(xcb_), nullptr),
+                                                 &std::free);
+        EXPECT_TRUE(focus && inCaseWindow(focus->focus));
+        if (!focus) return {0, 0};
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(xcb_)).data->root;
+        Reply<xcb_translate_coordinates_reply_t> at(
+            xcb_translate_coordinates_reply(xcb_, xcb_translate_coordinates(xcb_, focus->focus, root, 0, 0), nullptr),
+            &std::free);
+        return at ? std::pair<int, int>{at->dst_x, at->dst_y} : std::pair<int, int>{0, 0};
+    }
+
+    // A click of the left button at a point of the screen, as the mouse makes it.
+    void click(int x, int y) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(xcb_)).data->root;
+        xcb_test_fake_input(xcb_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<int16_t>(x),
+                            static_cast<int16_t>(y), 0);
+        xcb_test_fake_input(xcb_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, root, 0, 0, 0);
+        xcb_test_fake_input(xcb_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, root, 0, 0, 0);
+        xcb_flush(xcb_);
+    }
+
     // Waits until the server has handled every request sent so far (the keys included).
     void sync() { std::free(xcb_get_input_focus_reply(xcb_, xcb_get_input_focus(xcb_), nullptr)); }
 
@@ -349,6 +372,53 @@ TEST_F(XProgramTest, TheNamesTypedAfterTheNewCaseNumberGoIntoTheNewCase) {
         }
     EXPECT_EQ(found, 1) << "case 1046 is not stored once";
 }
+
+// A click on a field after a case search gives that field the keyboard. Ten rounds on one
+// start: a click into the notes of case 1042, the case searched (Alt+S, 1042, Return, the keys
+// 12 or 120 ms apart), a wait of 0.3 to 4 s, a click into the Name field and a letter: every
+// letter is in the name, in its order, and the notes are as before.
+class XClickAfterSearchTest : public XProgramTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(XClickAfterSearchTest, TheFieldClickedAfterASearchTakesTheKeys) {
+    if (wm_ <= 0) GTEST_SKIP() << "openbox is not installed";
+    auto field = [this](const char* name) {
+        for (auto& r : records("best"))
+            if (r["AUFTRNR"].n() == 1042) return r[name];
+        return Value();
+    };
+    const Value notes = field("NOTIZ");
+    const std::string name = trimmed(field("NAME"));
+    ASSERT_EQ(name, "Hinrichs");
+    startProgram();
+    if (HasFatalFailure()) return;
+    // The places of the Notizen and Name fields in the case window on this 1024 x 768 screen;
+    // Name is clicked right of its text, so that every letter goes to the end.
+    const auto [x, y] = caseWindowOrigin();
+    const std::pair<int, int> inNotes{x + 233, y + 450}, inName{x + 350, y + 104};
+    const std::vector<int> waitsMs = {300, 500, 1000, 2000, 300, 700, 1500, 300, 4000, 500};
+    std::string letters;
+    for (size_t round = 0; round < waitsMs.size(); ++round) {
+        click(inNotes.first, inNotes.second);
+        std::this_thread::sleep_for(300ms);
+        type(std::vector<Chord>{{kAltL, 's'}} + keysOf("1042") + std::vector<Chord>{{kReturn}}, GetParam());
+        std::this_thread::sleep_for(std::chrono::milliseconds(waitsMs[round]));
+        click(inName.first, inName.second);
+        std::this_thread::sleep_for(300ms);
+        const char letter = static_cast<char>('a' + round);
+        type(keysOf(std::string(1, letter)), GetParam());
+        letters += letter;
+        std::this_thread::sleep_for(300ms);
+    }
+    waitForKeyboardIn("Vuvaderungs-Verwaltungs");
+    if (HasFatalFailure()) return;
+    endProgram();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(trimmed(field("NAME")), name + letters);
+    EXPECT_TRUE(field("NOTIZ").exactEquals(notes)) << "the notes took keys: " << field("NOTIZ").str().substr(0, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, XClickAfterSearchTest, ::testing::Values(12, 120),
+                         [](const ::testing::TestParamInfo<int>& p) { return std::to_string(p.param) + "ms"; });
 
 // Invoice lines typed at once after Alt+X on a case without an invoice: "n" declines the
 // sample invoice, and the lines typed after it are stored exactly. The window manager is

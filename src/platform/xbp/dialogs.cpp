@@ -59,6 +59,28 @@ int titleWidth(const std::string& s) {
 
 Value obj(const XbpPtr& p) { return Value(ObjectPtr(p)); }
 
+// The lines broken at blanks (within a word where it has none) so that none is wider than
+// `room`.
+std::vector<std::string> wrapped(const std::vector<std::string>& lines, int room) {
+    std::vector<std::string> out;
+    for (std::string rest : lines) {
+        while (textWidth(rest) > room && rest.size() > 1) {
+            size_t fit = 1;  // the longest start that fits
+            while (fit < rest.size() && textWidth(rest.substr(0, fit + 1)) <= room) ++fit;
+            const size_t blank = rest.rfind(' ', fit);
+            const size_t cut = blank != std::string::npos && blank > 0 ? blank : fit;
+            out.push_back(rest.substr(0, cut));
+            rest.erase(0, cut);
+            if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+        }
+        out.push_back(rest);
+    }
+    return out;
+}
+
+// The room a box leaves on the screen's width for the window manager's frame.
+constexpr int kScreenMargin = 40;
+
 // One modal box: a dialog with lines of text (and an optional icon glyph) over a row of
 // buttons. run() answers the chosen button's answer, or `escAnswer` for Esc and close.
 class ModalBox {
@@ -70,14 +92,17 @@ public:
         const int pad = 12, lineH = 18, btnH = 26, glyphW = glyph.empty() ? 0 : 40;
         int btnW = 90;
         for (auto& b : buttons_) btnW = std::max(btnW, textWidth(stripTilde(b.caption)) + 24);
+        XbpSize desk = desktopSize();
+        // The box stays on the screen, its frame included: longer lines are broken.
+        lines = wrapped(lines, desk.w - kScreenMargin - glyphW - 3 * pad);
         int textW = 0;
         for (auto& l : lines) textW = std::max(textW, textWidth(l));
         const std::string shownTitle = title.empty() ? "Hinweis"_cp : title;
         // The box is as wide as its title and its longest line; w and h are its content.
         int w = std::max({textW + glyphW + 3 * pad, int(buttons_.size()) * (btnW + pad) + pad, 240,
                           titleWidth(shownTitle)});
+        w = std::min(w, std::max(240, desk.w - kScreenMargin));
         int h = pad + int(lines.size()) * lineH + pad + btnH + 2 * pad;
-        XbpSize desk = desktopSize();
         dlg_ = XbpPart::make<XbpDialog>();
         dlg_->title = Value(shownTitle);
         dlg_->minButton = dlg_->maxButton = false;
@@ -88,7 +113,7 @@ public:
                    Value(), Value(false));
         dlg_->create();
         const XbpFrame f = dlg_->frame();
-        dlg_->setPos({(desk.w - w - f.width()) / 2, (desk.h - h - f.height()) / 2});
+        dlg_->setPos({std::max(0, (desk.w - w - f.width()) / 2), std::max(0, (desk.h - h - f.height()) / 2)});
         auto da = dlg_->drawingArea();
         if (colors.second != 0) da->setColorBG(Value(colors.second));
         if (colors.first != 0) da->setColorFG(Value(colors.first));
@@ -199,6 +224,10 @@ private:
         case xbeK_ENTER: {
             int i = indexOf(target);
             return buttons_[i >= 0 ? i : focus_].answer;
+        }
+        case xbeK_SPACE: {  // presses the focused button, as on any push button
+            int i = indexOf(target);
+            return i >= 0 ? buttons_[i].answer : -1;
         }
         case xbeK_TAB: case xbeK_RIGHT: case xbeK_DOWN: moveFocus(1); return -1;
         case xbeK_SH_TAB: case xbeK_LEFT: case xbeK_UP: moveFocus(-1); return -1;

@@ -14,6 +14,7 @@
 #include "platform/xbp/keys.h"
 #include "platform/xbp/xbpbuttons.h"
 #include "platform/xbp/xbpsle.h"
+#include "platform/xbp/xbpstatic.h"
 #include "xbp_test_support.h"
 
 namespace zev::xbp::testing {
@@ -46,6 +47,8 @@ TEST_F(Dialogs, ConfirmBoxAnswersByKeys) {
         {"Esc on Yes/No/Cancel", XBPMB_YESNOCANCEL, XBPMB_QUESTION, {xbeK_ESC}, XBPMB_RET_CANCEL},
         {"letter of No", XBPMB_YESNO, XBPMB_QUESTION, {'n'}, XBPMB_RET_NO},
         {"letter of Yes", XBPMB_YESNOCANCEL, XBPMB_QUESTION, {'J'}, XBPMB_RET_YES},
+        {"Space on the focused button", XBPMB_YESNO, XBPMB_QUESTION, {xbeK_SPACE}, XBPMB_RET_YES},
+        {"Tab then Space on Cancel", XBPMB_RETRYCANCEL, XBPMB_QUESTION, {xbeK_TAB, xbeK_SPACE}, XBPMB_RET_CANCEL},
     };
     for (const auto& c : cases) {
         ScriptedUser u;
@@ -79,6 +82,37 @@ TEST_F(Dialogs, BoxIsAsWideAsItsTitleAndItsLines) {
         ScriptedUser::uninstall();
         EXPECT_GE(contentWidth, titleSpace + 60) << t;
         EXPECT_GE(contentWidth, textSpace) << text;
+    }
+}
+
+// A box with a line longer than the screen is wide (a failed save's reason) stays wholly on
+// the screen: the line is broken at blanks, no word lost.
+TEST_F(Dialogs, ABoxWithALongLineStaysOnTheScreen) {
+    setDesktopSize({1024, 768});
+    std::string line = "Die Speicherung \"Rechnung zu Auftrag 1041\" konnte nicht ausgeführt werden:"_cp;
+    for (int i = 0; i < 12; ++i) line += " Schreibfehler in auftr.dbf (Eingabe-/Ausgabefehler)";
+    for (const std::string& text : {line, line + "-und-ein-Wort-das-nicht-endet-" + std::string(200, 'x')}) {
+        QRect placed;
+        std::string shown;
+        ScriptedUser u;
+        u.check([&] {
+             auto box = std::dynamic_pointer_cast<XbpDialog>(modalTop());
+             ASSERT_TRUE(box);
+             placed = box->widget()->frameGeometry();
+             for (const auto& c : box->drawingArea()->childList())
+                 if (auto st = std::dynamic_pointer_cast<XbpStatic>(c); st && st->caption().isChar())
+                     shown += st->caption().str();
+         }).key(xbeK_ESC);
+        u.install();
+        ConfirmBox(nullptr, text, "Speichern fehlgeschlagen", XBPMB_OK, XBPMB_WARNING);
+        ScriptedUser::uninstall();
+        EXPECT_GE(placed.left(), 0) << placed.left();
+        EXPECT_LE(placed.right(), 1023) << placed.right();
+        auto letters = [](std::string t) {
+            std::erase(t, ' ');
+            return t;
+        };
+        EXPECT_NE(letters(shown).find(letters(text)), std::string::npos) << shown;
     }
 }
 
@@ -178,6 +212,16 @@ TEST_F(Dialogs, AWaitNoticeActsOnlyOnTheKeysTypedWhileItIsShown) {
         ScriptedUser u;
         u.pauseKey('a').install();
         EXPECT_FALSE(notice.poll()) << "the marked letter typed while the notice is shown";
+        ScriptedUser::uninstall();
+    }
+    {
+        WaitNotice notice("Die Speicherung wartet auf einen Satz.", "Bitte warten", "~Abbrechen");
+        ScriptedUser u;
+        u.pauseKey(xbeK_TAB).pauseKey(xbeK_SPACE).install();
+        bool waiting = true;
+        for (int i = 0; i < 5 && waiting; ++i) waiting = notice.poll();
+        EXPECT_FALSE(waiting) << "Space on the focused button gives the wait up";
+        EXPECT_TRUE(u.done());
         ScriptedUser::uninstall();
     }
     drain();
