@@ -9,7 +9,7 @@
 //           finished while one save of a desk waited.
 //   browses both desks browsing 1,000 rows in index order at once, beside one desk alone.
 //   local   a 1,000-row browse in network mode beside the same in local mode (the tables
-//           exclusive), in one process, taken in turn.
+//           exclusive), in one process started as a workstation, taken in turn.
 //
 // Every round takes each in turn. Prints best, median and worst, and "figure <name> <median>"
 // lines as bench_network does. Only the engine's calls that every version has are used, so the
@@ -200,6 +200,7 @@ int main(int argc, char** argv) {
     const int saves = argc > 3 ? std::max(1, std::atoi(argv[3])) : 20;
     if (dir.empty()) return 1;
     if (!fs::exists("lines.dbf")) makeOrderTables();
+    rdd::rollBackLeftJournals(".");  // a workstation's start, as the desks make it
     const std::string self = fs::canonical("/proc/self/exe");
     const std::string where = fs::absolute(dir);
 
