@@ -22,7 +22,6 @@ ASAN_DEFAULT_TARGETS := test_base test_rt test_macro test_rdd test_rdd_fuzz test
 SANITIZE   := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 SANITIZER_ENV = QT_QPA_PLATFORM=offscreen UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0
-SANITIZER_REPORT := ERROR: [A-Za-z]*Sanitizer|runtime error:
 
 # `make tsan`: a separate build with ThreadSanitizer in build-tsan, running the tests of the
 # parts that use threads: the table engine (index builds on helper threads, syncs and closes
@@ -66,7 +65,7 @@ asan: asan-build
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 \
 	  ctest --output-on-failure -j $(JOBS) -R '$(ASAN_TESTS)'
 
-SANITIZER_LOGS = $(CURDIR)/$(ASAN_BUILD)/sanitizer-logs
+SANITIZER_LOGS = $(abspath $(ASAN_BUILD))/sanitizer-logs
 
 asan-all: ASAN_TARGETS :=
 asan-all: asan-build
@@ -75,19 +74,13 @@ asan-all: asan-build
 	  UBSAN_OPTIONS=print_stacktrace=1:log_path=$(SANITIZER_LOGS)/ubsan \
 	  ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0:log_path=$(SANITIZER_LOGS)/asan \
 	  ctest --output-on-failure -j $(JOBS)) || tests=1; \
-	reports=0; $(MAKE) --no-print-directory sanitizer-reports || reports=1; \
+	reports=0; tools/sanitizer-reports.sh $(ASAN_BUILD) $(SANITIZER_LOGS) || reports=1; \
 	if [ $$tests = 1 ]; then echo "Tests failed (the ctest summary above the reports)." >&2; fi; \
 	exit $$((tests | reports))
 
 # The sanitizer reports of the last `make asan-all`; fails when there is one.
 sanitizer-reports:
-	@found=0; \
-	if grep -nE '$(SANITIZER_REPORT)' $(ASAN_BUILD)/Testing/Temporary/LastTest.log; then found=1; \
-	  echo "A sanitizer report in the tests' output ($(ASAN_BUILD)/Testing/Temporary/LastTest.log, lines above)." >&2; fi; \
-	if [ -n "$$(ls -A $(SANITIZER_LOGS) 2>/dev/null)" ]; then found=1; head -n 60 $(SANITIZER_LOGS)/*; \
-	  echo "Sanitizer reports in $(SANITIZER_LOGS) (shown above):" >&2; ls -1 $(SANITIZER_LOGS) >&2; fi; \
-	if [ $$found = 0 ]; then echo "No sanitizer report."; fi; \
-	exit $$found
+	@tools/sanitizer-reports.sh $(ASAN_BUILD) $(SANITIZER_LOGS)
 
 leaks: ASAN_TARGETS ?= test_e2e
 leaks: asan-build

@@ -48,7 +48,7 @@ std::map<double, std::vector<Record>> byOrder(rdd::WorkArea& a) {
     return groups;
 }
 
-long enlargeToLargeSet(const LargeSet& set) {
+long enlargeToLargeSet(LargeSet& set) {
     const char* tables[3] = {"best", "vv", "auftr"};
     std::map<double, std::vector<Record>> rows[3];
     for (int t = 0; t < 3; ++t) {
@@ -63,7 +63,11 @@ long enlargeToLargeSet(const LargeSet& set) {
     for (int t = 0; t < 3; ++t) {
         rdd::WorkArea& a = openAlone(tables[t]);
         const long have = static_cast<long>(a.lastRec());
-        const long want = t == 0 ? have + set.cases : std::max(have, t == 1 ? set.entries : set.lines);
+        long want = t == 0 ? have + set.cases : std::max(have, t == 1 ? set.entries : set.lines);
+        if (t == 2) {
+            want = std::min(want, have + kMostLinesAnOrder * set.cases);
+            set.lines = want;
+        }
         const long spread = want - have;
         const int nrPos = a.fieldPos("AUFTRNR"), namePos = a.fieldPos("NAME"), zeilePos = a.fieldPos("ZEILE");
         // the samples with records in this table, so that every copy gets its share

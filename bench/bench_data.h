@@ -26,17 +26,20 @@ rdd::WorkArea& openAlone(const std::string& table);
 Record readRecord(rdd::WorkArea& a);
 // All records of a table grouped by order number (field AUFTRNR).
 std::map<double, std::vector<Record>> byOrder(rdd::WorkArea& a);
+// The most invoice lines an order can have: the invoice editor refuses to save more.
+constexpr long kMostLinesAnOrder = 99;
 // A large installation: the sample cases 1001.. copied under the numbers 10001.. (names made
 // distinct) until `cases` copies exist, and the invoice lines and insurance entries spread
 // evenly over the copies until the tables hold `lines` and `entries` records in all; each
 // copy's lines and entries are its sample's, taken in turn, the lines numbered 1, 2, ... per
-// order. Answers the records written.
+// order. An order gets no more lines than an invoice can hold: with few cases the lines are
+// fewer, and `lines` is set to what the table holds. Answers the records written.
 struct LargeSet {
     int cases = 50000;
     long lines = 1000000;
     long entries = 100000;
 };
-long enlargeToLargeSet(const LargeSet& set);
+long enlargeToLargeSet(LargeSet& set);
 // The case the program starts on (PUBAUF of the settings record).
 void setLastCase(double nr);
 // Network mode (the tables shared, as several workstations have them) or local mode

@@ -3,7 +3,8 @@
 // files it changed (compared block by block, before and after) and the files it synced
 // (the engine's file-operation hook). Replayed, the floor writes those bytes at their
 // places (a file the change grew is cut back first, so the replay grows it again) and syncs
-// those files, together as the engine syncs them; no journal, no locks, no index search.
+// those files, together as the engine syncs them; no journal, no index search, and locks
+// only on shared files (one on each file written, see replay).
 #pragma once
 
 #include <fcntl.h>
@@ -85,13 +86,23 @@ public:
     bool taken() const { return !writes_.empty(); }
 
     // Does it again; answers its milliseconds (a file grown is cut back first, untimed).
-    double replay() {
+    // `shared`: as a change of shared files must, each file written is locked first and the
+    // blocks to be written are read fresh under that lock; the locks go after the syncs.
+    double replay(bool shared = false) {
         for (const File& w : writes_)
             if (w.newSize > w.oldSize) [[maybe_unused]] int r = ::ftruncate(fds_[w.path], static_cast<off_t>(w.oldSize));
         const auto t0 = Clock::now();
         std::vector<int> sync;
+        std::string fresh;
         for (const File& w : writes_) {
             const int fd = fds_[w.path];
+            if (shared) {
+                lock(fd, F_WRLCK);
+                for (const auto& [off, bytes] : w.blocks) {
+                    fresh.resize(bytes.size());
+                    [[maybe_unused]] ssize_t r = ::pread(fd, fresh.data(), fresh.size(), static_cast<off_t>(off));
+                }
+            }
             for (const auto& [off, bytes] : w.blocks)
                 [[maybe_unused]] ssize_t r = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(off));
             if (w.newSize < w.oldSize) [[maybe_unused]] int r = ::ftruncate(fd, static_cast<off_t>(w.newSize));
@@ -101,6 +112,8 @@ public:
         for (size_t i = 1; i < sync.size(); ++i) threads.emplace_back([fd = sync[i]] { ::fdatasync(fd); });
         if (!sync.empty()) ::fdatasync(sync.front());
         for (std::thread& t : threads) t.join();
+        if (shared)
+            for (const File& w : writes_) lock(fds_[w.path], F_UNLCK);
         return ms(t0, Clock::now());
     }
 
@@ -124,6 +137,15 @@ private:
         std::vector<std::pair<size_t, std::string>> blocks;
         bool sync = false;
     };
+    // A byte beyond the data that nothing else locks, as a record or header lock is taken.
+    static void lock(int fd, short type) {
+        struct flock fl {};
+        fl.l_type = type;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = 1900000000;
+        fl.l_len = 1;
+        ::fcntl(fd, F_OFD_SETLKW, &fl);
+    }
     static std::string baseName(const std::string& path) {
         const size_t slash = path.rfind('/');
         return slash == std::string::npos ? path : path.substr(slash + 1);

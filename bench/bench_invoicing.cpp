@@ -1,12 +1,14 @@
 // Invoicing benchmark on a large installation: the working directory of install/default with
 // the sample cases copied under new order numbers and 1,000,000 invoice lines and 100,000
-// insurance entries spread over them (20 lines an order), the program starting on one of
+// insurance entries spread over them (20 lines an order; with fewer cases at most 99 an
+// order, the most an invoice holds), the program starting on one of
 // them, in local mode (the tables exclusive) or network mode (shared, as two workstations
 // have them). Reported, in milliseconds: opening the invoice editor and saving its 20 lines,
-// the first in the process; then the 20-line save (Alt+X, F10: bookings and totals) and a
+// the first in the process; then the 20-line save (Alt+X, every line's amount changed as the
+// clerk changes it, F10: the lines, their bookings and the totals rewritten) and a
 // batch posting of 50 lines into 50 orders, each beside its floor in turns (bench_floor.h:
 // the same bytes of the same files written and the files the save syncs synced, without
-// journal, locks or index search), as best, median and worst with their ratios and the
+// journal or index search; in network mode under a lock on each file written), as best, median and worst with their ratios and the
 // load seen; then Ctrl+Ins on a work copy of about 99 rows and the save of that copy,
 // opening the batch posting, posting 50 batch lines, opening the order control, and a
 // record move of the order control screen with its account.
@@ -25,6 +27,7 @@
 #include "bench_data.h"
 #include "bench_floor.h"
 #include "bench_util.h"
+#include "invoicing/common.h"
 #include "invoicing/order_account.h"
 #include "platform/base/numbers.h"
 #include "platform/rdd/workspace.h"
@@ -42,9 +45,18 @@ using namespace zev::bench;
 
 namespace {
 
+// A step the script takes only on the screen it was written for; anywhere else the round
+// cannot be timed (a save refused, a window not opened), and the run ends saying so.
+void expect(bool on, const char* what) {
+    if (on) return;
+    std::fprintf(stderr, "bench_invoicing: %s; the rounds cannot be timed\n", what);
+    std::exit(1);
+}
+
 // The batch window's lines: 50 lines of 12.50 into 50 orders from `first` in steps of 7.
 void fillBatch(double first) {
-    rdd::WorkArea& b = rdd::workspace().area(14);
+    expect(rdd::workspace().area(invoicing::kBatchCopy).used(), "the batch posting did not open");
+    rdd::WorkArea& b = rdd::workspace().area(invoicing::kBatchCopy);
     for (int i = 0; i < 50; ++i) {
         b.goTo(static_cast<uint32_t>(i + 1));
         b.fieldPut(b.fieldPos("AUFTRNR"), Value(first + 7 * i));
@@ -53,6 +65,24 @@ void fillBatch(double first) {
         b.fieldPut(b.fieldPos("BETRAGEU"), Value(12.5));
     }
     b.goTop();
+}
+
+// What the clerk changes before a save: every line of the editor's work copy that has an
+// amount gets `delta` more (its twin in the other currency follows), so that the save
+// rewrites the lines, their articles' bookings and the invoice totals. Answers the lines.
+int changeLines(double delta) {
+    expect(rdd::workspace().area(invoicing::kInvoiceCopy).used(), "the invoice editor did not open");
+    rdd::WorkArea& copy = rdd::workspace().area(invoicing::kInvoiceCopy);
+    const uint32_t at = copy.recNo();
+    int changed = 0;
+    for (copy.goTop(); !copy.eof(); copy.skip(1)) {
+        const double amount = invoicing::lineAmount(copy);
+        if (amount == 0) continue;
+        invoicing::setLineAmount(copy, amount + delta);
+        ++changed;
+    }
+    copy.goTo(at);
+    return changed;
 }
 
 }  // namespace
@@ -106,18 +136,21 @@ int main(int argc, char** argv) {
         saveFloor.emplace();
         postFloor.emplace();
     });
+    int changedLines = 0;
     for (int r = 0; r < rounds; ++r) {
         s.check([&] { load.note(); });
         s.key(xbp::altKey('X'));
-        s.check([&] {
+        s.check([&, r] {
+            changedLines = changeLines(r % 2 == 0 ? 1 : -1);
             saveFloor->begin();
             t = Clock::now();
         });
         s.key(xbp::xbeK_F10);
         s.check([&] {
             saveMs[0].push_back(ms(t, Clock::now()));
+            expect(!rdd::workspace().area(invoicing::kInvoiceCopy).used(), "the invoice save was refused");
             saveFloor->end();
-            if (saveFloor->taken()) saveMs[1].push_back(saveFloor->replay());
+            if (saveFloor->taken()) saveMs[1].push_back(saveFloor->replay(network));
         });
         s.key(xbp::altKey('B'));
         s.check([r] { fillBatch(10002 + 2 * r); });
@@ -128,7 +161,7 @@ int main(int argc, char** argv) {
         s.check([&] {
             postMs[0].push_back(ms(t, Clock::now()));
             postFloor->end();
-            if (postFloor->taken()) postMs[1].push_back(postFloor->replay());
+            if (postFloor->taken()) postMs[1].push_back(postFloor->replay(network));
         });
     }
     // A large work copy: Ctrl+Ins inserts rows, and the save of all of them.
@@ -175,7 +208,8 @@ int main(int argc, char** argv) {
         for (double x : postMs[i]) post[i].add(x);
     std::printf("%s mode; %d rounds, each save beside its floor, %s:\n", network ? "network" : "local", rounds,
                 load.text().c_str());
-    std::printf("  invoice save of the order's lines, ms:                        %s\n", save[0].text("%.1f").c_str());
+    std::printf("  invoice save of the order's lines, %d of them changed, ms:      %s\n", changedLines,
+                save[0].text("%.1f").c_str());
     std::printf("  its floor (%s), ms: %s\n", saveFloor->text().c_str(), save[1].text("%.2f").c_str());
     std::printf("  ratio: %s\n", ratios(save[0], save[1]).c_str());
     std::printf("  posting 50 batch lines into 50 orders, ms:                    %s\n", post[0].text("%.1f").c_str());

@@ -2,8 +2,8 @@
 // by bench_invoicing): the save (records rewritten with an indexed field changed, records
 // appended with their index entries and a memo, a total set in a second table) beside its
 // floor (bench_floor.h): the same bytes of the same files written and the files the save
-// syncs synced, without journal, locks or index search, in turn in one run on the same
-// files. Local (exclusive) and network (shared) opening. Prints milliseconds per save and
+// syncs synced, without journal or index search (on shared files under a lock each), in
+// turn in one run on the same files. Local (exclusive) and network (shared) opening. Prints milliseconds per save and
 // the ratio to the floor. The files live in the given directory (default: a new one under
 // /tmp), on the disk whose syncs the journal pays for.
 //
@@ -110,7 +110,7 @@ void fieldWrites(bool shared) {
             floor.capture([&] { write(kind); });
             floorText[kind] = floor.text();
             double sum = 0;
-            for (int i = 0; i < kPerRound; ++i) sum += floor.replay();
+            for (int i = 0; i < kPerRound; ++i) sum += floor.replay(shared);
             us[kind][0].push_back(sum * 1000.0 / kPerRound);
             if (kind == append) {
                 lines.goTo(recno);
@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
         Floor floor(kFiles);
         for (int i = 0; i < saves; ++i) {
             times[1].push_back(floor.capture([&] { save.run(); }));
-            times[0].push_back(floor.replay());
+            times[0].push_back(floor.replay(shared));
         }
         Series bare{times[0]}, journaled{times[1]};
         std::printf("%s, synthetic save (the real editor save: bench_invoicing), ms: with journal %s; its floor (its "

@@ -6,11 +6,15 @@
 // index entries and a memo, the order's total set) and a browse of 1,000 rows (a seek, then
 // row by row in index order, four fields of each read).
 //
-// Each figure is printed beside its floor (bench_calls.h): the same locks, reads, writes and
-// syncs of the table, index and memo files, made again with nothing between them, taken
-// from one run of the same thing in the same round. The network figures are printed with
-// the look for saves of workstations that are gone (at every lock and shared read) and with
-// that look off, taken in turn.
+// Each figure is printed beside its floor, what the same work needs at the least, found from
+// the files and not from what the engine did: for a write or a save (bench_floor.h) the
+// blocks it changed written again and the files it synced synced, on shared files under a
+// lock each with the blocks read fresh first; for a browse (bench_browse_floor.h) the index
+// pages its rows come from and their records read once each, on shared files with the index
+// lock taken shared and the index header read at every row. The engine's calls of one run
+// (bench_calls.h) are counted beside. The network figures are printed with the look for
+// saves of workstations that are gone (at every lock and shared read) and with that look
+// off, taken in turn; the browse also in local mode.
 //
 // Prints best, median and worst, and one "figure <name> <median>" line per figure for
 // bench/compare_builds.sh, which runs this program of two builds in turn on the same tables
@@ -29,7 +33,9 @@
 #include <string>
 #include <vector>
 
+#include "bench_browse_floor.h"
 #include "bench_calls.h"
+#include "bench_floor.h"
 #include "bench_tables.h"
 #include "bench_util.h"
 #include "platform/rdd/journal.h"
@@ -59,25 +65,46 @@ void editorWrite(Area& area, uint32_t recno, const Value& v) {
     area.unlock();
 }
 
-// A figure beside its floor: the thing timed, then one run of it taken and its calls made
-// again `repeat` times; both per run of the thing, the floor in milliseconds times `scale`.
+// A figure beside its floor, and the engine's calls (bench_calls.h) counted beside them.
 struct Figure {
     Series timed, floor;
-    std::string floorText;
-    void add(double took, const std::function<void()>& once, int repeat, double scale = 1) {
+    std::string floorText, calls;
+
+    void count(const std::function<void()>& once) {
+        CallFloor c(kFiles);
+        c.capture(once);
+        calls = c.text();
+    }
+    // A change: its floor (bench_floor.h) taken from one run of it, replayed `repeat` times;
+    // both per run of the thing, the floor in milliseconds times `scale`.
+    void addChange(double took, const std::function<void()>& once, bool shared, int repeat, double scale = 1) {
         timed.add(took);
-        CallFloor f(kFiles);
+        Floor f(kFiles);
         f.capture(once);
         floorText = f.text();
         double sum = 0;
-        for (int i = 0; i < repeat; ++i) sum += f.replay();
+        for (int i = 0; i < repeat; ++i) sum += f.replay(shared);
         floor.add(sum / repeat * scale);
+        count(once);
     }
+    // A browse of the lines from `order` on: its floor (bench_browse_floor.h) found from the
+    // files.
+    void addBrowse(double took, uint32_t order, int rows, bool shared, int repeat) {
+        timed.add(took);
+        BrowseFloor f("lines.dbf", "linesn.ntx", orderKey(order), rows);
+        floorText = f.text();
+        double sum = 0;
+        for (int i = 0; i < repeat; ++i) sum += f.replay(shared);
+        floor.add(sum / repeat);
+        count([&] { sink = browseLines(order, rows); });
+    }
+    static inline volatile double sink;  // what a browse read, kept so that no read is left out
 };
 
 struct Rounds {
     std::mt19937 rng{11};
     int n = 0;
+    bool shared = false;
 
     uint32_t anyLine() { return 1 + rng() % kLines; }
 
@@ -88,71 +115,26 @@ struct Rounds {
         for (int i = 0; i < kWritesPerRound; ++i, ++n) editorWrite(lines, anyLine(), Value((n % 100000) / 100.0));
         const double us = ms(t0, Clock::now()) * 1000.0 / kWritesPerRound;
         const uint32_t r = anyLine();
-        fig.add(us, [&] { editorWrite(lines, r, Value((++n % 100000) / 100.0)); }, kWritesPerRound, 1000.0);
+        fig.addChange(us, [&] { editorWrite(lines, r, Value((++n % 100000) / 100.0)); }, shared, kWritesPerRound,
+                      1000.0);
     }
 
-    void saveOnce() {
-        Workspace& ws = workspace();
-        WorkArea& lines = ws.area(1);
-        WorkArea& orders = ws.area(2);
-        const uint32_t order = 1 + rng() % (kLines / 10 - 1);
-        {
-            Transaction t("Rechnung");
-            for (uint32_t z = 0; z < 10; ++z) {
-                const uint32_t r = (order - 1) * 10 + z + 1;
-                lines.goTo(r);
-                lines.lockRecord(r);
-                lines.gather({Value(), Value(), Value("Zeile " + std::to_string(rng() % 100000)), Value(2.5)});
-            }
-            for (int i = 0; i < 2; ++i) {
-                lines.append(false);
-                lines.gather({Value(double(order)), Value(double(10 + i)), Value("Neu " + std::to_string(rng() % 100000)),
-                              Value(1.5), Value(i == 0 ? std::string(300, 'n') : std::string())});
-            }
-            const uint32_t o = 1 + order % kOrders;
-            orders.goTo(o);
-            orders.lockRecord(o);
-            orders.gather({Value(), Value(double(rng() % 100000))});
-            t.commit();
-        }
-        lines.unlock();
-        orders.unlock();
-    }
+    void saveOnce() { saveInvoice(1 + rng() % (kLines / 10 - 1), rng); }
 
     // Milliseconds of one save.
     void invoiceSave(Figure& fig) {
         const auto t0 = Clock::now();
         saveOnce();
         const double took = ms(t0, Clock::now());
-        fig.add(took, [&] { saveOnce(); }, 3);
-    }
-
-    double browseOnce(uint32_t from) {
-        WorkArea& lines = workspace().area(1);
-        lines.seek(Value(strOrder(from)), true);
-        double sum = 0;
-        for (int i = 0; i < kBrowseRows && !lines.eof(); ++i) {
-            sum += lines.fieldGet(1).n() + lines.fieldGet(2).n() + lines.fieldGet(4).n();
-            sum += double(lines.fieldGet(3).str().size());
-            lines.skip(1);
-        }
-        return sum;
+        fig.addChange(took, [&] { saveOnce(); }, shared, 3);
     }
 
     // Milliseconds of a browse of 1,000 rows in the order of the first index.
     void browse(Figure& fig) {
         const uint32_t from = 1 + rng() % (kLines / 10 - kBrowseRows / 10);
         const auto t0 = Clock::now();
-        const double sum = browseOnce(from);
-        const double took = ms(t0, Clock::now());
-        if (sum < 0) std::printf("%f\n", sum);  // keeps the reads
-        fig.add(took, [&] { browseOnce(from); }, 3);
-    }
-
-    static std::string strOrder(uint32_t order) {
-        char b[16];
-        std::snprintf(b, sizeof b, "%6u", order);
-        return b;
+        Figure::sink = browseLines(from, kBrowseRows);
+        fig.addBrowse(ms(t0, Clock::now()), from, kBrowseRows, shared, 3);
     }
 };
 
@@ -162,8 +144,8 @@ void look(bool on) {
 }
 
 void print(const char* what, const char* unit, const char* format, const Figure& f) {
-    std::printf("  %s, %s: %s; floor (%s) %s\n", what, unit, f.timed.text(format).c_str(), f.floorText.c_str(),
-                f.floor.text(format).c_str());
+    std::printf("  %s, %s: %s\n    floor (%s): %s\n    the engine's calls: %s\n", what, unit,
+                f.timed.text(format).c_str(), f.floorText.c_str(), f.floor.text(format).c_str(), f.calls.c_str());
 }
 
 }  // namespace
@@ -177,14 +159,17 @@ int main(int argc, char** argv) {
     if (!fs::exists("lines.dbf")) makeOrderTables();
     Workspace& ws = workspace();
     Rounds r;
-    Figure localWrite, writes[2], saves[2], browses[2];  // [0]: the look off, [1]: on
+    Figure localWrite, localBrowse, writes[2], saves[2], browses[2];  // [0]: the look off, [1]: on
     LoadSeen load;
     for (int i = 0; i < rounds; ++i) {
         load.note();
         look(false);
+        r.shared = false;
         openOrderTables(false);
         r.fieldWrites(localWrite);
+        r.browse(localBrowse);
         ws.closeAll();
+        r.shared = true;
         openOrderTables(true);
         for (int on : {1, 0}) {
             look(on);
@@ -198,6 +183,7 @@ int main(int argc, char** argv) {
     load.note();
     std::printf("%d rounds, all taken in turn, %s\n", rounds, load.text().c_str());
     print("local mode, field write (put, synced)", "us", "%.1f", localWrite);
+    print("local mode, browse of 1,000 rows in index order", "ms", "%.2f", localBrowse);
     for (int on : {1, 0}) {
         std::printf("network mode, the look for saves of workstations that are gone %s:\n", on ? "on" : "off");
         print("field write (lock, put, synced, unlock)", "us", "%.1f", writes[on]);
@@ -208,6 +194,7 @@ int main(int argc, char** argv) {
         std::printf("figure %s %.3f\nfigure %s_floor %.3f\n", name, f.timed.median(), name, f.floor.median());
     };
     figure("write_local_us", localWrite);
+    figure("browse_local_ms", localBrowse);
     figure("write_net_us", writes[1]);
     figure("write_net_nolook_us", writes[0]);
     figure("save_net_ms", saves[1]);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -15,6 +16,7 @@
 
 #include "platform/macro/macro.h"
 #include "platform/rdd/dbf_file.h"
+#include "platform/rdd/journal.h"
 #include "platform/rdd/workspace.h"
 
 namespace zev::bench {
@@ -86,6 +88,58 @@ inline void openOrderTables(bool shared) {
     ws.use(false, "orders", "", shared);
     ws.current().orderListAdd("ordersn");
     ws.select(1);
+}
+
+// An invoice save of `order` (1 .. kLines / 10) into the tables of openOrderTables, as the
+// invoice editor saves under a journal: its ten lines locked and rewritten, two lines
+// appended with their index entries and a memo, its order's total set; then unlocked.
+inline void saveInvoice(uint32_t order, std::mt19937& rng) {
+    rdd::Workspace& ws = rdd::workspace();
+    rdd::WorkArea& lines = ws.area(1);
+    rdd::WorkArea& orders = ws.area(2);
+    {
+        rdd::Transaction t("Rechnung");
+        for (uint32_t z = 0; z < 10; ++z) {
+            const uint32_t r = (order - 1) * 10 + z + 1;
+            lines.goTo(r);
+            lines.lockRecord(r);
+            lines.gather({Value(), Value(), Value("Zeile " + std::to_string(rng() % 100000)), Value(2.5)});
+        }
+        for (int i = 0; i < 2; ++i) {
+            lines.append(false);
+            lines.gather({Value(double(order)), Value(double(10 + i)), Value("Neu " + std::to_string(rng() % 100000)),
+                          Value(1.5), Value(i == 0 ? std::string(300, 'n') : std::string())});
+        }
+        const uint32_t o = 1 + order % kOrders;
+        orders.goTo(o);
+        orders.lockRecord(o);
+        orders.gather({Value(), Value(double(rng() % 100000))});
+        t.commit();
+    }
+    lines.unlock();
+    orders.unlock();
+}
+
+// The order number as the first index keys it.
+inline std::string orderKey(uint32_t order) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%6u", order);
+    return b;
+}
+
+// A browse of `rows` lines in the order of the first index from `order` on, as a browse
+// window shows them: a seek, then row by row, four fields of each read. Answers a sum of
+// what it read, so that no read is left out.
+inline double browseLines(uint32_t order, int rows) {
+    rdd::WorkArea& lines = rdd::workspace().area(1);
+    lines.seek(Value(orderKey(order)), true);
+    double sum = 0;
+    for (int i = 0; i < rows && !lines.eof(); ++i) {
+        sum += lines.fieldGet(1).n() + lines.fieldGet(2).n() + lines.fieldGet(4).n();
+        sum += double(lines.fieldGet(3).str().size());
+        lines.skip(1);
+    }
+    return sum;
 }
 
 }  // namespace zev::bench

@@ -1,6 +1,7 @@
 #include "platform/rt/value.h"
 
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <unordered_set>
 
@@ -52,25 +53,35 @@ Array& Array::operator=(const Array& o) {
 
 #if defined(__SANITIZE_ADDRESS__)
 namespace {
+// The list is reachable from a static, and LeakSanitizer takes every word it finds there that
+// looks like a pointer for a reference: with the arrays' addresses kept as they are, no array
+// (nor anything it holds) would ever be reported as leaked. So each address is kept
+// complemented, which points nowhere.
+uintptr_t disguised(const Array* a) { return ~reinterpret_cast<uintptr_t>(a); }
+const Array* undisguised(uintptr_t d) { return reinterpret_cast<const Array*>(~d); }
+
 std::mutex liveMutex;
 // Never freed: arrays may end after the static objects.
-std::unordered_set<const Array*>& live() {
-    static auto* arrays = new std::unordered_set<const Array*>;
+std::unordered_set<uintptr_t>& live() {
+    static auto* arrays = new std::unordered_set<uintptr_t>;
     return *arrays;
 }
 void enlist(const Array* a) {
     std::lock_guard lock(liveMutex);
-    live().insert(a);
+    live().insert(disguised(a));
 }
 void unlist(const Array* a) {
     std::lock_guard lock(liveMutex);
-    live().erase(a);
+    live().erase(disguised(a));
 }
 }  // namespace
 
 std::vector<const Array*> liveArrays() {
     std::lock_guard lock(liveMutex);
-    return {live().begin(), live().end()};
+    std::vector<const Array*> arrays;
+    arrays.reserve(live().size());
+    for (uintptr_t d : live()) arrays.push_back(undisguised(d));
+    return arrays;
 }
 #else
 namespace {

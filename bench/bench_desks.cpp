@@ -1,0 +1,279 @@
+// Two workstations on one directory, in network mode (the tables shared), each a process of
+// its own as two desks are; what a clerk at one of them waits for while the other works:
+//
+//   saves   both desks saving invoices back to back (bench_tables.h: ten lines rewritten, two
+//           appended, the order's total, under a journal; the desks save different orders),
+//           beside one desk saving alone. A save's wait is its time beyond the median save of
+//           a desk alone; its worst is printed beside the other desk's save time, which a fair
+//           turn never makes it wait much longer than, and so is the most saves the other desk
+//           finished while one save of a desk waited.
+//   browses both desks browsing 1,000 rows in index order at once, beside one desk alone.
+//   local   a 1,000-row browse in network mode beside the same in local mode (the tables
+//           exclusive), in one process started as a workstation, taken in turn.
+//
+// Every round takes each in turn. Prints best, median and worst, and "figure <name> <median>"
+// lines as bench_network does. Only the engine's calls that every version has are used, so the
+// program builds at older commits as well. The tables (bench_tables.h) are made in the
+// directory when it holds none (default: a new one under /tmp, removed at the end).
+//
+//   bench_desks [directory] [rounds] [saves]
+//   defaults: a new directory, 5 rounds, 20 saves of each desk a round
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_tables.h"
+#include "bench_util.h"
+#include "platform/rdd/journal.h"
+#include "platform/rdd/workspace.h"
+
+extern char** environ;
+
+using namespace zev;
+using namespace zev::bench;
+
+namespace {
+
+constexpr int kBrowseRows = 1000;
+constexpr int kBrowsesPerRound = 5;
+
+long long nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+void sleepUntilNs(long long ns) {
+    std::this_thread::sleep_until(Clock::time_point(std::chrono::nanoseconds(ns)));
+}
+
+volatile double sink;  // what a browse read, kept so that no read is left out
+
+uint32_t browseStart(std::mt19937& rng) { return 1 + rng() % (kLines / 10 - kBrowseRows / 10); }
+
+// One job of a desk: its start and end on the machine's steady clock (the same for every
+// process), in nanoseconds.
+struct Span {
+    long long from, to;
+    double ms() const { return (to - from) / 1e6; }
+};
+
+// The desk: a workstation's start on the directory, its tables opened shared, then commands
+// on standard input, one line each, answered on standard output:
+//   save <count> <start>    <count> saves back to back from the moment <start> (ns)
+//   browse <count> <start>  <count> browses of 1,000 rows back to back
+// answered "<from> <to> ..." for every job, or "error <text>".
+int desk(const std::string& dir, int number) {
+    if (enterBenchDirectory(dir, "bench_desks").empty()) return 1;
+    rdd::rollBackLeftJournals(".");
+    openOrderTables(true);
+    std::mt19937 rng(100 + number);
+    std::string line;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, stdin)) {
+        std::istringstream in(buf);
+        std::string what;
+        int count = 0;
+        long long start = 0;
+        in >> what >> count >> start;
+        if (what == "quit") break;
+        std::ostringstream out;
+        try {
+            sleepUntilNs(start);
+            for (int i = 0; i < count; ++i) {
+                const long long from = nowNs();
+                if (what == "save") {
+                    // The desks save different orders, so that no record lock keeps one out:
+                    // what they share are the tables' append locks and the index pages.
+                    const uint32_t order = 2 * (rng() % (kLines / 20 - 1)) + 1 + static_cast<uint32_t>(number);
+                    saveInvoice(order, rng);
+                } else {
+                    sink = browseLines(browseStart(rng), kBrowseRows);
+                }
+                out << from << ' ' << nowNs() << ' ';
+            }
+        } catch (const std::exception& e) {
+            out.str("");
+            out << "error " << e.what();
+        }
+        std::printf("%s\n", out.str().c_str());
+        std::fflush(stdout);
+    }
+    rdd::workspace().closeAll();
+    return 0;
+}
+
+// A desk process seen from the program that runs the measurement.
+class Desk {
+public:
+    Desk(const std::string& self, const std::string& dir, int number) {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        const std::string n = std::to_string(number);
+        const char* argv[] = {self.c_str(), "desk", dir.c_str(), n.c_str(), nullptr};
+        if (posix_spawn(&pid_, self.c_str(), &fa, nullptr, const_cast<char**>(argv), environ) != 0)
+            throw std::runtime_error("the desk does not start");
+        posix_spawn_file_actions_destroy(&fa);
+        ::close(in[0]);
+        ::close(out[1]);
+        to_ = ::fdopen(in[1], "w");
+        from_ = ::fdopen(out[0], "r");
+    }
+    ~Desk() {
+        std::fprintf(to_, "quit\n");
+        std::fclose(to_);
+        std::fclose(from_);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    Desk(const Desk&) = delete;
+    Desk& operator=(const Desk&) = delete;
+
+    void order(const char* what, int count, long long start) {
+        std::fprintf(to_, "%s %d %lld\n", what, count, start);
+        std::fflush(to_);
+    }
+    std::vector<Span> answer() {
+        std::string text;
+        char buf[4096];
+        while (std::fgets(buf, sizeof buf, from_)) {
+            text += buf;
+            if (!text.empty() && text.back() == '\n') break;
+        }
+        if (text.rfind("error", 0) == 0 || text.empty())
+            throw std::runtime_error("desk: " + (text.empty() ? std::string("ended") : text));
+        std::istringstream in(text);
+        std::vector<Span> spans;
+        Span s{};
+        while (in >> s.from >> s.to) spans.push_back(s);
+        return spans;
+    }
+
+private:
+    pid_t pid_ = 0;
+    FILE* to_ = nullptr;
+    FILE* from_ = nullptr;
+};
+
+// The moment both desks start: soon enough to matter little, late enough for both to be told.
+long long startSoon() { return nowNs() + 50'000'000; }
+
+void addAll(Series& s, const std::vector<Span>& spans) {
+    for (const Span& x : spans) s.add(x.ms());
+}
+
+// For each job of `mine`, how many jobs of `other` ended inside it; answers the most.
+int mostInside(const std::vector<Span>& mine, const std::vector<Span>& other) {
+    int most = 0;
+    for (const Span& m : mine) {
+        int n = 0;
+        for (const Span& o : other) n += o.to > m.from && o.to < m.to;
+        most = std::max(most, n);
+    }
+    return most;
+}
+
+void print(const char* what, const Series& s) { std::printf("  %-58s %s\n", what, s.text("%.2f").c_str()); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    if (argc == 4 && std::string(argv[1]) == "desk") return desk(argv[2], std::atoi(argv[3]));
+    const bool own = argc <= 1 || !*argv[1];
+    const std::string dir = enterBenchDirectory(own ? std::string() : argv[1], "bench_desks");
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const int saves = argc > 3 ? std::max(1, std::atoi(argv[3])) : 20;
+    if (dir.empty()) return 1;
+    if (!fs::exists("lines.dbf")) makeOrderTables();
+    rdd::rollBackLeftJournals(".");  // a workstation's start, as the desks make it
+    const std::string self = fs::canonical("/proc/self/exe");
+    const std::string where = fs::absolute(dir);
+
+    Series saveAlone, saveBoth, waitBoth, browseAlone, browseBoth, browseLocal, browseNet;
+    int mostOverOne = 0;
+    LoadSeen load;
+    std::mt19937 rng(5);
+    try {
+        for (int r = 0; r < rounds; ++r) {
+            load.note();
+            {
+                Desk a(self, where, 0), b(self, where, 1);
+                // each desk alone, in turn, so that either pays for its own first reads
+                for (Desk* d : {&a, &b}) {
+                    d->order("save", saves / 2, startSoon());
+                    addAll(saveAlone, d->answer());
+                }
+                const long long at = startSoon();
+                a.order("save", saves, at);
+                b.order("save", saves, at);
+                const std::vector<Span> sa = a.answer(), sb = b.answer();
+                addAll(saveBoth, sa);
+                addAll(saveBoth, sb);
+                mostOverOne = std::max({mostOverOne, mostInside(sa, sb), mostInside(sb, sa)});
+                for (Desk* d : {&a, &b}) {
+                    d->order("browse", kBrowsesPerRound, startSoon());
+                    addAll(browseAlone, d->answer());
+                }
+                const long long bt = startSoon();
+                a.order("browse", kBrowsesPerRound, bt);
+                b.order("browse", kBrowsesPerRound, bt);
+                addAll(browseBoth, a.answer());
+                addAll(browseBoth, b.answer());
+            }
+            // Without the desks, the tables taken exclusively and shared in turn by this process.
+            for (int i = 0; i < kBrowsesPerRound; ++i)
+                for (bool shared : {false, true}) {
+                    openOrderTables(shared);
+                    const uint32_t from = browseStart(rng);
+                    const auto t0 = Clock::now();
+                    sink = browseLines(from, kBrowseRows);
+                    (shared ? browseNet : browseLocal).add(ms(t0, Clock::now()));
+                    rdd::workspace().closeAll();
+                }
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    load.note();
+    const double alone = saveAlone.median();
+    for (double x : saveBoth.v) waitBoth.add(std::max(0.0, x - alone));
+    std::printf("two workstations, each its own process, the tables shared; %d rounds, %s\n", rounds,
+                load.text().c_str());
+    std::printf("saves (10 lines rewritten, 2 appended, the order's total; under a journal), ms:\n");
+    print("a desk saving alone", saveAlone);
+    print("both desks saving back to back", saveBoth);
+    print("a save's wait (its time beyond a save alone's median)", waitBoth);
+    std::printf("  worst wait %.2f ms beside the other desk's save (median) %.2f ms; most saves of the other\n"
+                "  desk ended within one save: %d\n",
+                waitBoth.worst(), saveBoth.median(), mostOverOne);
+    std::printf("browses of %d rows in index order, ms:\n", kBrowseRows);
+    print("a desk browsing alone", browseAlone);
+    print("both desks browsing at once", browseBoth);
+    std::printf("  both to alone: %s\n", ratios(browseBoth, browseAlone).c_str());
+    print("one process, local mode (tables exclusive)", browseLocal);
+    print("one process, network mode (tables shared)", browseNet);
+    std::printf("  network to local: %s\n", ratios(browseNet, browseLocal).c_str());
+    std::printf("figure save_alone_ms %.3f\nfigure save_both_ms %.3f\nfigure save_worst_wait_ms %.3f\n", alone,
+                saveBoth.median(), waitBoth.worst());
+    std::printf("figure browse_alone_ms %.3f\nfigure browse_both_ms %.3f\n", browseAlone.median(),
+                browseBoth.median());
+    std::printf("figure browse_local_ms %.3f\nfigure browse_net_ms %.3f\n", browseLocal.median(), browseNet.median());
+    if (own) fs::remove_all(dir);
+    return 0;
+}
