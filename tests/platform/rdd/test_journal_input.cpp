@@ -493,7 +493,7 @@ struct HostileCue {
     std::function<bool()> plant;
 };
 std::vector<HostileCue> hostileCues() {
-    return {
+    std::vector<HostileCue> cues = {
         {"a link to /dev/zero", [] { return ::symlink("/dev/zero", ".zevjournals") == 0; }},
         {"a pipe", [] { return ::mkfifo(".zevjournals", 0666) == 0; }},
         {"a sparse file of 2 GB",
@@ -509,6 +509,9 @@ std::vector<HostileCue> hostileCues() {
              return true;
          }},
     };
+    // Planted in the place of the cue a start made.
+    for (HostileCue& c : cues) c.plant = [plant = c.plant] { return (::unlink(".zevjournals"), plant()); };
+    return cues;
 }
 
 // A field of /proc/self/status in kB ("VmHWM", "VmSize").
