@@ -268,6 +268,13 @@ bool keepLock(FileHandle& f, int64_t off, int64_t len);
 // transaction ends, whether or not the transaction writes the file (a table's append lock
 // taken ahead of its index or memo lock). false when no transaction is active.
 bool keepLockToTheEnd(FileHandle& f, int64_t off, int64_t len);
+// Rule 13, asked before a save takes the lock of a memo or index file `f` exclusively (the
+// file's own lock at kBase): the table it belongs to must have its append lock kept by the
+// save already. A lock taken out of that order is an engine error (EG_LOCK, kLockOrder),
+// raised before anything is locked; outside a save, and for a file of no shared table,
+// nothing is asked.
+constexpr int kLockOrder = 1092;
+void checkLockOrder(const FileHandle& f);
 // True when the transaction keeps a lock of f's file covering [off, off + len), through f or
 // another handle of this process.
 bool keptByTheSave(const FileHandle& f, int64_t off, int64_t len);
