@@ -53,6 +53,13 @@ void failWaitCancelled(const StationWait& w) {
     fail(EG_LOCK, kWaitCancelled, "Warten auf "_cp + on + " abgebrochen, es wurde nichts geändert"_cp, {});
 }
 
+void failWaitingForItsWaiter(const StationWait& w) {
+    fail(EG_LOCK, kWaitCancelled,
+         "Warten auf die "_cp + w.what + " an " + stationText(w) +
+             " aufgegeben: dort wartet eine Speicherung auf diese, es wurde nichts geändert"_cp,
+         {});
+}
+
 void pauseInWait() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
 
 namespace {
@@ -131,12 +138,20 @@ void lockWaitingForStation(FileHandle& f, int64_t off, int64_t len, const std::s
     name();
     FileState seen = stateOf(f);
     int rounds = 0;
+    // A save that waits says so in its note, for a circle of waiting saves to be found.
+    struct Waiting {
+        explicit Waiting(const FileHandle& f) { noteWaitingFor(&f); }
+        ~Waiting() { noteWaitingFor(nullptr); }
+    } waiting(f);
     waitForStation(
         w, [&] { return turn.attempt(off, len, exclusive); },
         [&] {
             // Who holds it is looked for again now and then: a rollback may begin meanwhile,
-            // another save take it.
-            if (w.kind == StationWait::Kind::file && ++rounds % 25 == 0) name();
+            // another save take it; and whether it waits for this save in turn.
+            if (w.kind == StationWait::Kind::file && ++rounds % 25 == 0) {
+                name();
+                if (waitGivesWay(f.path())) failWaitingForItsWaiter(w);
+            }
             FileState now = stateOf(f);
             if (now == seen) return false;
             seen = std::move(now);

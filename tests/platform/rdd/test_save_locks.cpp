@@ -28,6 +28,14 @@ public:
     bool waiting(const StationWait&, std::chrono::milliseconds) override { return false; }
 };
 
+// A clerk who answers No when asked whether to wait on (after the station wait's bound).
+class WaitNoLonger : public WaitHooks {
+public:
+    WaitNoLonger() { setWaitHooks(this); }
+    ~WaitNoLonger() override { setWaitHooks(nullptr); }
+    bool waitAgain(const StationWait&) override { return false; }
+};
+
 class SaveLocks : public test::EngineTest {
 protected:
     // auftr (NR, TEXT memo) with `rows` records and its index auftrn on NR, for shared use.
@@ -141,6 +149,55 @@ TEST_F(SaveLocks, TwoDesksReadAnIndexAtOnce) {
     EXPECT_EQ(subCodeOf([&] { index->lock(); }), kWaitCancelled) << "a change waits for the reader";
     reader.signal();
     EXPECT_EQ(reader.join(), 0);
+}
+
+// Two saves that take the append locks of two tables in opposite orders (an order copied
+// while a batch is posted) would each wait for the other until a clerk gave up: one of them
+// finds the circle and gives way before a clerk is asked (its save rolled back, told as a
+// cancelled wait that names the other workstation), and the other save goes on.
+TEST_F(SaveLocks, TwoSavesWaitingForEachOthersLocksDoNotWaitForever) {
+    makeOrders(3);
+    makeTable("best", {{"NR", 'N', 6, 0}}, {{Value(1.0)}});
+    settings().exclusive = false;
+    rollBackLeftJournals(".");
+    auto gaveWay = [](const std::function<void()>& lock) {
+        try {
+            lock();
+        } catch (const RtError& e) {
+            if (e.info().subCode != kWaitCancelled) return 3;
+            const std::string text = e.info().description;
+            return text.find("aufgegeben") != std::string::npos && text.find("Arbeitsplatz") != std::string::npos ? 1 : 2;
+        }
+        return 0;
+    };
+    ChildProcess other([&](ChildProcess& me) {
+        WaitNoLonger no;
+        auto orders = DbfFile::open("auftr.dbf", {true, false});
+        auto cases = DbfFile::open("best.dbf", {true, false});
+        me.wait();  // the other save holds auftr's append lock
+        Transaction save("Buchung");
+        cases->lockAppendAheadInSave();
+        me.signal();
+        const int rc = gaveWay([&] { orders->lockAppendAheadInSave(); });
+        if (rc == 0) save.commit();
+        return rc == 0 ? 0 : 10 + rc;
+    });
+    WaitNoLonger no;
+    auto orders = DbfFile::open("auftr.dbf", {true, false});
+    auto cases = DbfFile::open("best.dbf", {true, false});
+    const auto start = std::chrono::steady_clock::now();
+    int rc = 0;
+    {
+        Transaction save("Kopie");
+        orders->lockAppendAheadInSave();
+        other.handOver();  // the other save holds best's append lock and asks for auftr's
+        rc = gaveWay([&] { cases->lockAppendAheadInSave(); });
+        if (rc == 0) save.commit();
+    }
+    const int otherRc = other.join();
+    EXPECT_TRUE((rc == 0 && otherRc == 11) || (rc == 1 && otherRc == 0))
+        << "one gives way, told why, the other goes on: " << rc << " " << otherRc;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, stationWaitBound()) << "neither waited for a clerk";
 }
 
 }  // namespace
