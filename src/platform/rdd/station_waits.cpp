@@ -55,7 +55,7 @@ void failWaitCancelled(const StationWait& w) {
 
 void failWaitingForItsWaiter(const StationWait& w) {
     fail(EG_LOCK, kWaitCancelled,
-         "Warten auf die "_cp + w.what + " an " + stationText(w) +
+         "Warten auf die "_cp + w.what + " an " + (w.host.empty() ? std::string("einem anderen Arbeitsplatz") : stationText(w)) +
              " aufgegeben: dort wartet eine Speicherung auf diese, es wurde nichts geändert"_cp,
          {});
 }
