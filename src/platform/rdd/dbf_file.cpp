@@ -96,6 +96,7 @@ std::unique_ptr<DbfFile> DbfFile::opened(FileHandle&& file, const std::string& p
         auto memoPath = findFile(memoPathFor(path), ".dbt");
         if (!memoPath) fail(EG_OPEN, 1001, "Memodatei fehlt", memoPathFor(path), 0, "open");
         t->memo_ = MemoFile::open(*memoPath, mode.shared, mode.readOnly);
+        t->memo_->handle().belongsTo(t->file_);
     }
     t->winCapacity_ = static_cast<uint32_t>(std::max<size_t>(1, kWindowBytes / t->s_.recordLen()));
     // Records written behind a header count that was never updated (another workstation

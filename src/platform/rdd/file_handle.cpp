@@ -72,10 +72,10 @@ std::vector<GrantedLock>& granted() {
     static std::vector<GrantedLock> g;
     return g;
 }
-bool holdsExactly(const FileHandle* h, int64_t off, int64_t len) {
+bool holdsExactly(const FileHandle* h, int64_t off, int64_t len, bool exclusively = false) {
     std::lock_guard<std::mutex> guard(grantedMutex);
     for (const GrantedLock& g : granted())
-        if (g.handle == h && g.off == off && g.len == len) return true;
+        if (g.handle == h && g.off == off && g.len == len && (g.exclusive || !exclusively)) return true;
     return false;
 }
 void noteGranted(const FileHandle* h, uint64_t dev, uint64_t ino, int64_t off, int64_t len, bool exclusive) {
@@ -189,7 +189,8 @@ FileHandle::~FileHandle() { close(); }
 
 FileHandle::FileHandle(FileHandle&& o) noexcept
     : fd_(o.fd_), lockFd_(o.lockFd_), path_(std::move(o.path_)), writable_(o.writable_), temporary_(o.temporary_),
-      journaled_(o.journaled_), watched_(o.watched_), unsynced_(o.unsynced_), dev_(o.dev_), ino_(o.ino_) {
+      journaled_(o.journaled_), watched_(o.watched_), unsynced_(o.unsynced_), dev_(o.dev_), ino_(o.ino_),
+      tableDev_(o.tableDev_), tableIno_(o.tableIno_) {
     journal::handleMoved(o, *this);
     noteMoved(&o, this);
     o.fd_ = -1;
@@ -211,6 +212,8 @@ FileHandle& FileHandle::operator=(FileHandle&& o) noexcept {
         unsynced_ = o.unsynced_;
         dev_ = o.dev_;
         ino_ = o.ino_;
+        tableDev_ = o.tableDev_;
+        tableIno_ = o.tableIno_;
         journal::handleMoved(o, *this);
         noteMoved(&o, this);
         o.fd_ = -1;
@@ -531,6 +534,8 @@ bool FileHandle::tryLock(int64_t off, int64_t len, bool exclusive) {
             return true;
         }
     const bool excl = exclusive && writable_;
+    // Held exclusively already (a change under way): a read takes nothing from it.
+    if (!excl && holdsExactly(this, off, len, true)) return true;
     // Held already (a second lock of the same range): nothing new to look at.
     const bool again = watched_ && holdsExactly(this, off, len);
     for (;;) {
@@ -564,6 +569,17 @@ void FileHandle::unlock(int64_t off, int64_t len) {
     // A file's own lock let go inside a save is no longer the save's to name.
     if (off == lockoff::kBase && len == 1 && !journal::keptByTheSave(*this, off, len)) forgetFileLockHeld(*this);
 }
+
+bool FileHandle::othersWaitTheirTurn() const {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = lockoff::kTurn;
+    fl.l_len = 1;
+    return ::fcntl(fd_, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+bool FileHandle::waitTurn(bool waiting) { return ofdLock(fd_, waiting ? F_RDLCK : F_UNLCK, lockoff::kTurn, 1); }
 
 // The open lock of a read-only handle's exclusive open is taken through a writable
 // description of the same file (a read-only one cannot take a write lock); a file this

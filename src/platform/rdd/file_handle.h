@@ -50,6 +50,14 @@ public:
     // journal's own handles are not watched.
     bool watched() const { return watched_; }
     void setWatched(bool on) { watched_ = on; }
+    // A memo or index file knows the table it belongs to (device, inode; 0 when none), for the
+    // order of a save's locks (journal.h, rule 13).
+    void belongsTo(const FileHandle& table) {
+        tableDev_ = table.dev_;
+        tableIno_ = table.ino_;
+    }
+    uint64_t tableDevice() const { return tableDev_; }
+    uint64_t tableInode() const { return tableIno_; }
     // Closes without a word (as the destructor does, which must not throw).
     void close();
     // Closes and reports a failed close of a writable handle as a write error ("Schreibfehler"):
@@ -109,11 +117,18 @@ public:
     // file there unheld. False (nothing done) when `newPath` exists already.
     bool linkAsExclusiveOpen(const std::string& newPath);
 
-    // Byte-range locks (F_OFD_SETLK). tryLock makes one attempt.
+    // Byte-range locks (F_OFD_SETLK). tryLock makes one attempt. A shared lock asked for
+    // where this handle holds the range exclusively leaves it exclusive.
     bool tryLock(int64_t off, int64_t len, bool exclusive);
     // Retries until granted or timeoutMs passed (0 = one attempt).
     bool lock(int64_t off, int64_t len, bool exclusive, int timeoutMs);
     void unlock(int64_t off, int64_t len);
+
+    // The turn of the file's own lock (lock_offsets.h, kTurn; station_waits.h): true when
+    // another open file description waits for it; waitTurn(true) tells that this one waits
+    // (false when the turn cannot be held), waitTurn(false) that it waits no more.
+    bool othersWaitTheirTurn() const;
+    bool waitTurn(bool waiting);
 
     // The open lock (lock_offsets.h, kOpen): exclusive for an exclusive open, shared for a
     // shared open. One attempt; false when another open conflicts.
@@ -149,6 +164,7 @@ private:
     bool watched_ = false;
     bool unsynced_ = false;
     uint64_t dev_ = 0, ino_ = 0;
+    uint64_t tableDev_ = 0, tableIno_ = 0;
 };
 
 // Makes the registries that closing a handle reports to (the locks this process holds, the

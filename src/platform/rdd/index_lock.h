@@ -1,5 +1,6 @@
-// Holds an index file's lock for the span of one operation. release() ends it and reports
-// a failed page write; the destructor ends it on the error path without throwing.
+// Holds an index file's lock for the span of one operation: exclusively for a change, shared
+// with other readers for a read. release() ends it and reports a failed page write; the
+// destructor ends it on the error path without throwing.
 #pragma once
 
 #include "platform/rdd/ntx_file.h"
@@ -8,7 +9,11 @@ namespace zev::rdd {
 
 class IndexLock {
 public:
-    explicit IndexLock(NtxFile& f) : f_(&f) { f_->lock(); }
+    enum Access { write, read };
+    explicit IndexLock(NtxFile& f, Access access = write) : f_(&f) {
+        if (access == read) f_->lockToRead();
+        else f_->lock();
+    }
     ~IndexLock() {
         if (!f_) return;
         try {

@@ -105,12 +105,29 @@
 //     JournalInput.HostileEntriesAreNeverApplied, JournalInput.AJournalNeverBreaksATablesHeader,
 //     JournalInput.AJournalNeverCutsAMemoOrAnIndex, JournalInput.OnlyAFileTheSaveMadeIsRemovedWithIt;
 //     test_journal_fuzz.cpp: JournalFuzz.NoJournalReachesOutsideOrChangesFilesWhenRejected.
-// 13. A save takes a shared table's locks in one order: its append lock, then its memo lock,
-//     then its index locks; the append lock is taken ahead of the first memo or index lock
-//     and kept to the end (DbfFile::lockAppendAheadInSave), so two saves never each hold a
-//     lock of one table that the other waits for. A save names (lock_holder.h) only the
-//     locks it keeps.  ASaveThatChangesAKeyAndThenAppendsNeverWaitsForAnAppendingSave,
-//     AnIndexLockLetGoInsideASaveIsNotNamedAsHeld.
+// 13. A save takes a shared table's locks in one order: its append lock ahead of its memo and
+//     index locks, kept to the end (DbfFile::lockAppendAheadInSave), so two saves never each
+//     hold a lock of one table that the other waits for. A memo or index lock asked for ahead of
+//     its table's append lock is an engine error, raised before anything is locked
+//     (journal::checkLockOrder). Behind the append lock the table's memo and index locks come
+//     in the order the save changes the files (a later record's memo after an earlier
+//     record's index): no other save can hold them then. Tables are taken in the order a save
+//     meets them, which is not the same for every save: an invoice save keeps auftr's append
+//     and index locks and writes records of art and best under their record locks; a batch
+//     posting reads best's index for each line and keeps auftr's locks from its first line on;
+//     an order copied keeps best's locks and then asks for auftr's. Two saves that each wait
+//     for a lock the other keeps (the last two) find the circle through their notes
+//     (lock_holder.h): the workstation named last gives way, its save rolled back and its
+//     clerk told, the other goes on. (A record lock is named by no note: the program bounds
+//     its waits for one inside a save.) Writers waiting for a file's own
+//     lock take turns and reads of an index share its lock (station_waits.h). A save names
+//     (lock_holder.h) only the locks it keeps.
+//     ASaveThatChangesAKeyAndThenAppendsNeverWaitsForAnAppendingSave,
+//     AnIndexLockLetGoInsideASaveIsNotNamedAsHeld; test_save_locks.cpp:
+//     SaveLocks.AMemoOrIndexLockTakenAheadOfItsTablesAppendLockFailsTheSave,
+//     SaveLocks.TwoSavesWaitingForEachOthersLocksDoNotWaitForever,
+//     SaveLocks.ASaveWaitingForTheAppendLockGoesBeforeTheHoldersNextSave,
+//     SaveLocks.TwoDesksReadAnIndexAtOnce.
 #pragma once
 
 #include <cstdint>
@@ -277,6 +294,13 @@ bool keepLock(FileHandle& f, int64_t off, int64_t len);
 // transaction ends, whether or not the transaction writes the file (a table's append lock
 // taken ahead of its index or memo lock). false when no transaction is active.
 bool keepLockToTheEnd(FileHandle& f, int64_t off, int64_t len);
+// Rule 13, asked before a save takes the lock of a memo or index file `f` exclusively (the
+// file's own lock at kBase): the table it belongs to must have its append lock kept by the
+// save already. A lock taken out of that order is an engine error (EG_LOCK, kLockOrder),
+// raised before anything is locked; outside a save, and for a file of no shared table,
+// nothing is asked.
+constexpr int kLockOrder = 1092;
+void checkLockOrder(const FileHandle& f);
 // True when the transaction keeps a lock of f's file covering [off, off + len), through f or
 // another handle of this process.
 bool keptByTheSave(const FileHandle& f, int64_t off, int64_t len);

@@ -159,10 +159,17 @@ void Cue::watch(const std::string& dir) {
 // the name) not taken. Anything else under its name is a cue that cannot be read (errno
 // ELOOP), as a damaged one is: the whole directory is looked at, and the next announcement
 // puts a fresh cue in its place (openCue).
+//
+// A cue not there yet is made (empty, as an announcement finds it), so that every look from
+// then on reads the file it holds open: a look that found no cue would try to open it again
+// at every lock and every shared read. Where none can be made (a directory this workstation
+// may not write) each look tries to open it, as it must: the first announcement makes it.
 bool Cue::openFile() {
     if (fd_ >= 0) return true;
     identified_ = {};
-    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_CREAT, 0666);
+    if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+        fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd_ < 0) return false;
     // (Attributes a network client cannot give now are no reason to refuse: the reads are
     // bounded and do not wait.)

@@ -5,6 +5,11 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/base/cp850.h"
+#include "platform/rdd/lock_offsets.h"
+#include "platform/rdd/rdd_error.h"
+#include "platform/rt/error.h"
+
 namespace zev::rdd {
 namespace jrnl {
 
@@ -42,6 +47,7 @@ void releaseKeptLocks() {
 namespace journal {
 
 using namespace jrnl;
+using namespace zev::literals;
 
 bool keepLock(FileHandle& f, int64_t off, int64_t len) {
     Journal* j = current();
@@ -59,12 +65,25 @@ bool keepLockToTheEnd(FileHandle& f, int64_t off, int64_t len) {
     return keepLock(f, off, len);
 }
 
-bool keptByTheSave(const FileHandle& f, int64_t off, int64_t len) {
+namespace {
+bool kept(uint64_t dev, uint64_t ino, int64_t off, int64_t len) {
     if (!anyKept) return false;
     std::lock_guard<std::mutex> guard(keptMutex);
     for (const KeptLock& k : keptLocks())
-        if (k.dev == f.device() && k.ino == f.inode() && k.off <= off && off + len <= k.off + k.len) return true;
+        if (k.dev == dev && k.ino == ino && k.off <= off && off + len <= k.off + k.len) return true;
     return false;
+}
+}  // namespace
+
+bool keptByTheSave(const FileHandle& f, int64_t off, int64_t len) { return kept(f.device(), f.inode(), off, len); }
+
+// Where a save keeps a lock: a memo or index lock is kept only behind its table's append lock.
+void checkLockOrder(const FileHandle& f) {
+    if (!saveActive() || !f.tableInode() || !f.journaled()) return;
+    if (kept(f.tableDevice(), f.tableInode(), lockoff::kBase, 1)) return;
+    fail(EG_LOCK, kLockOrder,
+         "Sperrreihenfolge verletzt: Sperre der Datei vor der Anfügesperre ihrer Tabelle (Programmfehler)"_cp, f.path(),
+         0, "lock");
 }
 
 const FileHandle* keepsLock(const FileHandle& f, int64_t off, int64_t len) {

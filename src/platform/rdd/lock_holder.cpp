@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -20,12 +21,42 @@ namespace {
 constexpr const char* kNotePrefix = ".zevholds-";
 constexpr const char* kNoteHead = "ZEVHOLDS 1";
 constexpr size_t kMaxNoteBytes = 4096;
+constexpr char kWaitMark = '<';  // never in a file name the tables come with
+
+// Another workstation's note as read.
+struct OtherNote {
+    std::string station;
+    std::set<std::string> files;
+    std::string waitingFor;
+};
+std::vector<OtherNote> otherNotes(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::vector<OtherNote> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        const std::string n = e.path().filename().string();
+        if (!n.starts_with(kNotePrefix) || !n.ends_with(".txt")) continue;
+        std::vector<std::string> lines;
+        std::string host;
+        long pid = 0;
+        if (!readHeldNote(e.path().string(), kMaxNoteBytes, kNoteHead, lines, host, pid)) continue;
+        OtherNote note{lines[1], {}, {}};
+        if (note.station == jrnl::workstation()) continue;
+        for (size_t i = 2; i < lines.size(); ++i) {
+            if (lines[i].starts_with(kWaitMark)) note.waitingFor = lines[i].substr(1);
+            else note.files.insert(lines[i]);
+        }
+        out.push_back(std::move(note));
+    }
+    return out;
+}
 
 // This process's note while a save holds file locks.
 struct HeldNote {
     std::string dir, path;
     int fd = -1;
     std::set<std::string> files;
+    std::string waitingFor;
 };
 HeldNote& held() {
     static HeldNote n;
@@ -36,7 +67,7 @@ bool makeNote(HeldNote& n, const std::string& dir) {
     const std::string path = dir + "/" + kNotePrefix + jrnl::hostName() + "-" + std::to_string(::getpid()) + ".txt";
     const int fd = makeHeldNote(path, "");
     if (fd < 0) return false;
-    n = HeldNote{dir, path, fd, {}};
+    n = HeldNote{dir, path, fd, {}, {}};
     return true;
 }
 
@@ -51,6 +82,7 @@ std::pair<std::string, std::string> placeOf(const FileHandle& f) {
 void writeNote(const HeldNote& n) {
     std::string text = std::string(kNoteHead) + "\n" + jrnl::workstation() + "\n";
     for (const std::string& listed : n.files) text += listed + "\n";
+    if (!n.waitingFor.empty()) text += kWaitMark + n.waitingFor + "\n";
     if (text.size() > kMaxNoteBytes) return;
     if (::pwrite(n.fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) return;
     ::ftruncate(n.fd, static_cast<off_t>(text.size()));
@@ -81,6 +113,41 @@ void forgetFileLocksHeld() {
     ::unlink(n.path.c_str());
     ::close(n.fd);
     n = HeldNote{};
+}
+
+void noteWaitingFor(const FileHandle* f) {
+    HeldNote& n = held();
+    if (n.fd < 0) return;
+    std::string name;
+    if (f) {
+        const auto [dir, bare] = placeOf(*f);
+        if (dir != n.dir) return;
+        name = bare;
+    }
+    if (name == n.waitingFor) return;
+    n.waitingFor = name;
+    writeNote(n);
+}
+
+bool waitGivesWay(const std::string& filePath) {
+    const HeldNote& n = held();
+    if (n.fd < 0) return false;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path file = fs::absolute(filePath, ec).lexically_normal();
+    if (file.parent_path().string() != n.dir) return false;
+    const std::vector<OtherNote> notes = otherNotes(n.dir);
+    // From the file waited for to its holder, to the file that one waits for, and on: a
+    // circle when it comes back to a file this save holds.
+    std::set<std::string> stations{jrnl::workstation()};
+    std::string wanted = file.filename().string();
+    for (size_t step = 0; step <= notes.size(); ++step) {
+        const auto holder = std::find_if(notes.begin(), notes.end(), [&](const OtherNote& o) { return o.files.count(wanted); });
+        if (holder == notes.end() || holder->waitingFor.empty() || !stations.insert(holder->station).second) return false;
+        if (n.files.count(holder->waitingFor)) return *stations.rbegin() == jrnl::workstation();
+        wanted = holder->waitingFor;
+    }
+    return false;
 }
 
 bool fileLockHolder(const std::string& filePath, std::string& host, long& pid) {

@@ -5,8 +5,15 @@
 // open lock: a workstation waiting for such a lock names the one it waits for. A note nobody
 // holds names nobody (its writer is gone).
 //
+// While such a save waits for a lock of another file, its note names that file as well: two
+// saves that each wait for a lock the other keeps (of different tables, taken in opposite
+// orders) would wait for each other until a clerk gave up, so the one that finds the circle
+// (the workstation named last of those in it gives way) leaves its wait and its save is
+// rolled back, and the others go on.
+//
 // Note ".zevholds-<host>-<pid>.txt", made under a temporary name and renamed into place. Its
-// lines: "ZEVHOLDS 1", the workstation ("<host> <pid>"), then the bare names of the files.
+// lines: "ZEVHOLDS 1", the workstation ("<host> <pid>"), then the bare names of the files,
+// then, while it waits, "<" and the bare name of the file it waits for.
 // Not synced: it says nothing once its writer is gone. Read as untrusted input.
 #pragma once
 
@@ -25,6 +32,12 @@ void noteFileLockHeld(const FileHandle& f);
 void forgetFileLockHeld(const FileHandle& f);
 // The save has ended and let its locks go: its note goes.
 void forgetFileLocksHeld();
+
+// Inside a save that holds noted locks: it waits for the lock of `f` (nullptr: no more).
+void noteWaitingFor(const FileHandle* f);
+// True when the save's wait for the lock of the file at `filePath` closes a circle of saves
+// that each wait for a lock the next one keeps, and this workstation is the one to give way.
+bool waitGivesWay(const std::string& filePath);
 
 // The workstation whose held note names the file at `filePath`; false when none does.
 bool fileLockHolder(const std::string& filePath, std::string& host, long& pid);

@@ -33,6 +33,10 @@
 //                                                          (holdAsOpen); isFileHeld tests it
 //   kNewNumber           1        best .dbf   exclusive    a new order number is being chosen
 //                                                          (cases/new_order.cpp)
+//   kTurn                1        .dbf .ntx   shared       a writer waits for the file's own lock
+//                                 .dbt                     at kBase (station_waits.h): one that asks
+//                                                          for it anew while another waits lets
+//                                                          that one go first
 //
 // kBase + 1 + kFileLength - 1 = 2,000,000,000 ends the classic ranges; 2,000,000,001 stays
 // free between them and ours.
@@ -53,6 +57,7 @@ constexpr int64_t kFileLength = 1000000000;
 constexpr int64_t record(uint32_t recno) { return kBase + recno; }
 constexpr int64_t kOpen = 2000000002;
 constexpr int64_t kNewNumber = 2000000003;
+constexpr int64_t kTurn = 2000000004;
 constexpr uint64_t kMaxFileSize = static_cast<uint64_t>(kBase);
 
 static_assert(kFileStart + kFileLength < kOpen, "the open lock lies past the classic ranges");

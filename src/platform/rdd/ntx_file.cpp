@@ -53,19 +53,31 @@ void NtxFile::checkDepth(size_t depth) const {
     if (depth > kMaxDepth) corrupt("Seitenverweise bilden einen Kreis");
 }
 
-void NtxFile::lock() {
-    if (lockDepth_++ > 0) return;
-    if (pages_.size() > kCachePages && dirty_.empty()) {
+void NtxFile::lock() { lockAs(true); }
+
+void NtxFile::lockToRead() { lockAs(false); }
+
+// A read inside a change keeps the exclusive lock; a change inside a read takes it (the
+// shared one becomes exclusive once no other reader holds it).
+void NtxFile::lockAs(bool write) {
+    const bool upgrade = lockDepth_ > 0 && write && !lockedToWrite_;
+    if (lockDepth_++ > 0 && !upgrade) return;
+    if (!upgrade && pages_.size() > kCachePages && dirty_.empty()) {
         pages_.clear();
         parentOf_.clear();
     }
     if (!shared_) return;
     try {
-        lockWaitingForStation(file_, lockoff::kBase, 1, "Indexdatei");
+        lockWaitingForStation(file_, lockoff::kBase, 1, "Indexdatei", write);
     } catch (...) {
         --lockDepth_;
         throw;
     }
+    if (upgrade) {
+        lockedToWrite_ = true;
+        return;  // nobody changed the file while this process read it
+    }
+    lockedToWrite_ = write;
     try {
         readHeaderFixed(true);
     } catch (...) {
@@ -77,6 +89,7 @@ void NtxFile::lock() {
 
 void NtxFile::unlock() {
     if (lockDepth_ == 0 || --lockDepth_ > 0) return;
+    lockedToWrite_ = false;
     try {
         if (!dirty_.empty() || headerDirty_) writeDirty();
     } catch (...) {

@@ -2,7 +2,7 @@
 // Search, in-order walking, insert with page split, delete with merge/redistribution.
 //
 // Every operation runs between lock() and unlock(). In shared mode lock() takes the index
-// lock and compares the header's counter, root and free list with the cached ones: when
+// lock (exclusively for a change, shared with other readers for a read: lockToRead) and compares the header's counter, root and free list with the cached ones: when
 // another process changed the file all cached pages are dropped. unlock() writes the changed
 // pages (new pages first, then the changed ones from the leaves up), then the header with
 // the counter advanced; a killed writer never leaves a page pointing at one not written.
@@ -42,7 +42,11 @@ public:
     uint64_t stamp() const { return stamp_; }
     bool shared() const { return shared_; }
 
+    // A change: the index lock taken exclusively.
     void lock();
+    // A read: the index lock shared with other readers (a lock taken already, for a change,
+    // stays as it is).
+    void lockToRead();
     void unlock();
     FileHandle& handle() { return file_; }
 
@@ -75,6 +79,7 @@ public:
 
 private:
     NtxFile() = default;
+    void lockAs(bool write);
     NtxPage& page(uint32_t off);
     NtxPage& newPage();
     // Marks a page for writing; `depth` is its distance from the root (new pages above the
@@ -111,6 +116,7 @@ private:
     bool shared_ = false;
     bool readOnly_ = false;
     int lockDepth_ = 0;
+    bool lockedToWrite_ = false;  // the index lock is held exclusively
     bool headerDirty_ = false;
     uint64_t stamp_ = 1;
     uint64_t nextFree_ = 0;  // where the next new page goes

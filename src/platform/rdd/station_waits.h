@@ -56,6 +56,8 @@ std::string stationText(const StationWait& w);
 // The error a cancelled wait leaves with (EG_LOCK): its description names the workstation.
 constexpr int kWaitCancelled = 1091;
 [[noreturn]] void failWaitCancelled(const StationWait& w);
+// The same for a wait the engine gives up: the workstation waited for waits for this one's save.
+[[noreturn]] void failWaitingForItsWaiter(const StationWait& w);
 
 // Runs one wait: `done` is asked every 20 ms until it answers true; the hooks hear of every
 // round, after the bound the clerk is asked whether to wait again. A cancel throws
@@ -68,12 +70,20 @@ template <class Done, class Moved>
 void waitForStation(const StationWait& w, Done done, Moved moved);
 void pauseInWait();
 
-// Takes the exclusive lock [off, off + len) of a shared file (an index or memo file's own
-// lock, held for one change) as long as another workstation holds it: a busy lock is waited
-// for without end, a lock on which nothing goes on (its holder stopped) as a wait for another
-// workstation (waitForStation; named when a rollback holds it). `kindOfFile` is the clerk's
-// word for the file ("Indexdatei"). A cancel throws (kWaitCancelled), the lock not taken.
-void lockWaitingForStation(FileHandle& f, int64_t off, int64_t len, const std::string& kindOfFile);
+// Takes the lock [off, off + len) of a shared file (an index or memo file's own lock, a
+// table's append lock, held for one change; shared with other readers for a read of an index)
+// as long as another workstation holds it: a busy lock is waited for without end, a lock on
+// which nothing goes on (its holder stopped) as a wait for another workstation
+// (waitForStation; named when a rollback holds it). `kindOfFile` is the clerk's word for the
+// file ("Indexdatei"). A cancel throws (kWaitCancelled), the lock not taken.
+// Writers take turns (lock_offsets.h, kTurn): one that is refused holds the file's turn while
+// it waits, and one that asks anew while another waits lets that one go first, so a waiting
+// change gets the lock after at most the change in progress, however quickly its holder asks
+// again. A reader waits only for a writer that holds the lock. A save's wait that closes a
+// circle of saves waiting for each other's locks is given up by one of them (lock_holder.h):
+// an error as for a cancel (kWaitCancelled), telling why.
+void lockWaitingForStation(FileHandle& f, int64_t off, int64_t len, const std::string& kindOfFile,
+                           bool exclusive = true);
 
 template <class Done>
 void waitForStation(const StationWait& w, Done done) {

@@ -178,6 +178,10 @@ private:
     bool firstVisible(bool forward);
     bool stepVisible(bool forward);
     bool syncCursor(OrderIndex& o);
+    // What walkOrder's caller makes of one entry's record.
+    enum class Pick { skip, take, stop };
+    bool walkOrder(OrderIndex& o, bool forward, const std::function<bool()>& begin,
+                   const std::function<Pick(uint32_t recno, const std::string& key)>& pick);
     void topOrBottom(bool top);
     void skipRaw(long n);
     void moveStart();

@@ -415,6 +415,9 @@ void WorkArea::appendFrom(const std::string& file, const std::vector<std::string
         explicit Bulk(WorkArea& w) : a(w) { a.bulk_ = true; }
         ~Bulk() { a.bulk_ = false; }
     } bulk(*this);
+    // Inside a save a memo is copied before its record is appended: the table's append lock
+    // is taken ahead of the memo lock (journal.h, rule 13).
+    if (table_->memo()) table_->lockAppendAheadInSave();
     source->scan(1, source->refreshRecordCount(), [&](uint32_t, const char* in) {
         if (hideDeleted && in[0] == '*') return;
         std::string rec = blank;

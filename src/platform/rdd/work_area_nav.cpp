@@ -35,19 +35,65 @@ bool WorkArea::syncCursor(OrderIndex& o) {
     return false;
 }
 
+namespace {
+// From where the cursor stands on the entry it was found at again (exact) or where that
+// entry's key would be: one entry on.
+bool advance(NtxFile& f, NtxCursor& c, bool exact, bool forward) {
+    if (exact) return forward ? f.next(c) : f.prev(c);
+    if (forward) return c.positioned();
+    return c.positioned() ? f.prev(c) : f.last(c);
+}
+}  // namespace
+
+// Walks the order from where `begin` puts its cursor (true: on an entry), one entry at a
+// time, until `pick` takes the record of one (loaded) or stops. Each step is made under the
+// index's read lock, shared with other readers, which is let go before the record is read:
+// a read may meet a save of a workstation that is gone, whose rollback takes the index lock.
+// The index may change between two steps: the cursor is then found again at its entry.
+bool WorkArea::walkOrder(OrderIndex& o, bool forward, const std::function<bool()>& begin,
+                         const std::function<Pick(uint32_t, const std::string&)>& pick) {
+    NtxFile& f = o.file();
+    uint32_t r = 0;
+    std::string key;
+    auto step = [&](bool first) {
+        IndexLock lock(f, IndexLock::read);
+        bool ok;
+        if (first) {
+            ok = begin();
+        } else {
+            bool exact = true;
+            if (o.cursor.stamp != f.stamp()) {
+                exact = f.find(o.cursor, key, r);
+                if (!exact) f.seek(o.cursor, key);
+            }
+            ok = advance(f, o.cursor, exact, forward);
+        }
+        if (ok) {
+            r = f.recno(o.cursor);
+            key = f.key(o.cursor);
+        }
+        lock.release();
+        return ok;
+    };
+    for (bool ok = step(true); ok; ok = step(false)) {
+        switch (pick(r, key)) {
+            case Pick::take: return true;
+            case Pick::stop: return false;
+            case Pick::skip: break;
+        }
+    }
+    return false;
+}
+
 // First visible record from the top (forward) or from the bottom; loads it.
 bool WorkArea::firstVisible(bool forward) {
     uint32_t count = lastRec();
     if (OrderIndex* o = controlling()) {
         NtxFile& f = o->file();
-        IndexLock lock(f);
-        for (bool ok = forward ? f.first(o->cursor) : f.last(o->cursor); ok;
-             ok = forward ? f.next(o->cursor) : f.prev(o->cursor)) {
-            uint32_t r = f.recno(o->cursor);
-            if (r < 1 || r > count || !loadRecord(r)) continue;
-            if (visible()) return true;
-        }
-        return false;
+        return walkOrder(*o, forward, [&] { return forward ? f.first(o->cursor) : f.last(o->cursor); },
+                         [&](uint32_t r, const std::string&) {
+                             return r >= 1 && r <= count && loadRecord(r) && visible() ? Pick::take : Pick::skip;
+                         });
     }
     for (uint32_t r = forward ? 1 : count; r >= 1 && r <= count; forward ? ++r : --r) {
         if (!loadRecord(r)) {
@@ -64,23 +110,11 @@ bool WorkArea::firstVisible(bool forward) {
 // The next (previous) visible record after the current one; loads it. false at the end.
 bool WorkArea::stepVisible(bool forward) {
     if (OrderIndex* o = controlling()) {
-        NtxFile& f = o->file();
-        IndexLock lock(f);
         uint32_t count = lastRec();
-        bool exact = syncCursor(*o);
-        bool ok;
-        if (exact)
-            ok = forward ? f.next(o->cursor) : f.prev(o->cursor);
-        else if (forward)
-            ok = o->cursor.positioned();
-        else
-            ok = o->cursor.positioned() ? f.prev(o->cursor) : f.last(o->cursor);
-        for (; ok; ok = forward ? f.next(o->cursor) : f.prev(o->cursor)) {
-            uint32_t r = f.recno(o->cursor);
-            if (r < 1 || r > count || !loadRecord(r)) continue;
-            if (visible()) return true;
-        }
-        return false;
+        return walkOrder(*o, forward, [&] { return advance(o->file(), o->cursor, syncCursor(*o), forward); },
+                         [&](uint32_t r, const std::string&) {
+                             return r >= 1 && r <= count && loadRecord(r) && visible() ? Pick::take : Pick::skip;
+                         });
     }
     uint32_t count = table_->recordCount();
     for (uint32_t r = forward ? recno_ + 1 : recno_ - 1; r >= 1; forward ? ++r : --r) {
@@ -175,26 +209,22 @@ bool WorkArea::seek(const Value& key, bool soft, bool last) {
     moveStart();
     std::string k = o->seekKeyOf(key);
     NtxFile& f = o->file();
-    bool positioned = false, match = false;
-    {
-        IndexLock lock(f);
-        uint32_t count = lastRec();
-        bool ok;
-        if (last)
-            ok = f.seek(o->cursor, k, true) ? f.prev(o->cursor) : f.last(o->cursor);
-        else
-            ok = f.seek(o->cursor, k);
-        for (; ok; ok = last ? f.prev(o->cursor) : f.next(o->cursor)) {
-            uint32_t r = f.recno(o->cursor);
-            if (r < 1 || r > count) continue;
-            bool equal = f.key(o->cursor).substr(0, k.size()) == k;
-            if (!equal && last) break;
-            if (!loadRecord(r) || !visible()) continue;
-            positioned = true;
+    bool match = false;
+    const uint32_t count = lastRec();
+    const bool positioned = walkOrder(
+        *o, !last,
+        [&] {
+            if (last) return f.seek(o->cursor, k, true) ? f.prev(o->cursor) : f.last(o->cursor);
+            return f.seek(o->cursor, k);
+        },
+        [&](uint32_t r, const std::string& entryKey) {
+            if (r < 1 || r > count) return Pick::skip;
+            const bool equal = entryKey.compare(0, k.size(), k) == 0;
+            if (!equal && last) return Pick::stop;
+            if (!loadRecord(r) || !visible()) return Pick::skip;
             match = equal;
-            break;
-        }
-    }
+            return Pick::take;
+        });
     if (match || (positioned && soft && !last)) {
         eof_ = bof_ = false;
         found_ = match;
@@ -208,7 +238,7 @@ bool WorkArea::seek(const Value& key, bool soft, bool last) {
 double WorkArea::position() {
     if (!table_ || eof_) return table_ && lastRec() ? 100.0 : 0.0;
     if (OrderIndex* o = controlling()) {
-        IndexLock lock(o->file());
+        IndexLock lock(o->file(), IndexLock::read);
         syncCursor(*o);
         NtxCursor first;
         if (o->file().first(first) && o->file().recno(first) == recno_) return 0.0;
@@ -224,11 +254,14 @@ void WorkArea::goPosition(double percent) {
     double p = std::clamp(percent, 0.0, 100.0) / 100.0;
     bool loaded = false;
     if (OrderIndex* o = controlling()) {
-        IndexLock lock(o->file());
-        if (o->file().setPosition(o->cursor, p)) {
-            uint32_t r = o->file().recno(o->cursor);
-            if (r >= 1 && r <= lastRec()) loaded = loadRecord(r);
+        const uint32_t count = lastRec();
+        uint32_t r = 0;
+        {
+            IndexLock lock(o->file(), IndexLock::read);
+            if (o->file().setPosition(o->cursor, p)) r = o->file().recno(o->cursor);
+            lock.release();
         }
+        if (r >= 1 && r <= count) loaded = loadRecord(r);
     } else if (uint32_t count = lastRec()) {
         loaded = loadRecord(1 + static_cast<uint32_t>(p * (count - 1) + 0.5));
     }

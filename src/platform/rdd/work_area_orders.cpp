@@ -9,7 +9,9 @@
 namespace zev::rdd {
 
 std::unique_ptr<OrderIndex> WorkArea::openOrder(const std::string& path) {
-    return OrderIndex::open(path, table_->shared(), table_->readOnly(), table_->structure(), evaluator());
+    auto o = OrderIndex::open(path, table_->shared(), table_->readOnly(), table_->structure(), evaluator());
+    o->file().handle().belongsTo(table_->handle());
+    return o;
 }
 
 void WorkArea::orderListAdd(const std::string& file) {

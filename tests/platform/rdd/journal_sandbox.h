@@ -66,7 +66,7 @@ public:
     std::string outside() const { return root_.file("outside"); }
     std::string work() const { return root_.file("work"); }
 
-    // Every entry under root, but the journal and what a rollback keeps aside: kind and bytes
+    // Every entry under root, but the journal, what a rollback keeps aside and the cue: kind and bytes
     // (a link: its target).
     std::map<std::string, std::string> state() const {
         namespace fs = std::filesystem;
@@ -100,8 +100,9 @@ public:
     }
 
 private:
+    // The journals, those kept aside, and the cue that announces them.
     static bool jformatName(const std::string& name) {
-        return name.starts_with(".zevjournal-") || name.starts_with("zevjournal-defekt-");
+        return name.starts_with(".zevjournal-") || name.starts_with("zevjournal-defekt-") || name == ".zevjournals";
     }
     TempDir root_;
     std::string old_;

@@ -11,6 +11,7 @@
 
 #include "child_process.h"
 #include "engine_fixture.h"
+#include "read_hook.h"
 #include "platform/rdd/ntx_builder.h"
 #include "platform/rdd/ntx_file.h"
 #include "platform/rt/error.h"
@@ -296,6 +297,34 @@ TEST_F(EngineTest, ATablesSizeIsLearntUnderALockOfThatTable) {
         area().goTo(records - (appended ? 1 : 0));
         EXPECT_EQ(area().fieldGet(1).str(), "C   ") << "and kept";
     }
+}
+
+// A shared open reads the table's header after the size a network client learnt at the open:
+// another workstation that appends in between (its record counted in the header the open
+// reads) must not make the table look shorter than its header says. Proves something only
+// under the share model, whose client knows a file's size as its open or last lock of it
+// learnt it; run there too.
+TEST_F(EngineTest, ASharedOpenCountsARecordAppendedBeforeItReadTheHeader) {
+    makeTable("best", {{"NAME", 'C', 4, 0}, {"N", 'N', 5, 0}}, {{Value("A"), n(1)}, {Value("B"), n(2)}});
+    settings().exclusive = false;
+    ChildProcess other([&](ChildProcess& me) {
+        me.wait();  // the parent has opened the table and is about to read its header
+        ws().closeAll();
+        ws().use(false, "best");
+        CHILD_CHECK(10, area().append());
+        area().fieldPut(1, Value("C"));
+        area().unlock();
+        ws().closeAll();
+        me.signal();
+        return 0;
+    });
+    test::beforeFirstReadOf("best.dbf", [&] { other.handOver(); });
+    ASSERT_NO_THROW(ws().use(false, "best")) << "the header counts no record the table lacks";
+    test::beforeFirstReadOf({}, {});
+    ASSERT_EQ(other.join(), 0);
+    EXPECT_EQ(area().lastRec(), 3u);
+    area().goTo(3);
+    EXPECT_EQ(area().fieldGet(1).str(), "C   ");
 }
 
 TEST_F(EngineTest, TwoWorkstationsShareOneDirectory) {

@@ -493,7 +493,7 @@ struct HostileCue {
     std::function<bool()> plant;
 };
 std::vector<HostileCue> hostileCues() {
-    return {
+    std::vector<HostileCue> cues = {
         {"a link to /dev/zero", [] { return ::symlink("/dev/zero", ".zevjournals") == 0; }},
         {"a pipe", [] { return ::mkfifo(".zevjournals", 0666) == 0; }},
         {"a sparse file of 2 GB",
@@ -509,6 +509,9 @@ std::vector<HostileCue> hostileCues() {
              return true;
          }},
     };
+    // Planted in the place of the cue a start made.
+    for (HostileCue& c : cues) c.plant = [plant = c.plant] { return (::unlink(".zevjournals"), plant()); };
+    return cues;
 }
 
 // A field of /proc/self/status in kB ("VmHWM", "VmSize").
@@ -646,6 +649,46 @@ TEST_F(JournalInput, ASaveGoesOnWhateverIsUnderTheCuesName) {
             EXPECT_EQ(firstRecord(), original) << "rolled back";
             for (const auto& e : fs::directory_iterator(".")) EXPECT_FALSE(isJournalName(e.path().string())) << e.path();
         }
+    }
+}
+
+// A memo or index file that is damaged already is judged by its size alone: a journal that
+// cuts one whose size is sound (its header not) below its header or inside a page is damage,
+// as it is for a sound file; one whose size is not sound now (a torn page at its end) is no
+// concern of the journal's, which gives it back the size it recorded.
+TEST_F(JournalInput, AFileDamagedAlreadyIsJudgedByItsSize) {
+    struct Case {
+        const char* what;
+        std::string file, now;  // what the file holds when the journal is met
+        uint64_t size;          // the journal's size of it
+        bool applied;
+    } cases[] = {
+        {"an index with a damaged header cut inside a page", "t.ntx", test::JournalSandbox::pattern(2048, 'n'), 1500, false},
+        {"an index with a damaged header cut inside its header", "t.ntx", test::JournalSandbox::pattern(2048, 'n'), 600, false},
+        {"a memo file with a damaged header cut inside its header", "u.dbt", test::JournalSandbox::pattern(1024, 'm'), 100, false},
+        {"a torn index given back its size", "t.ntx", test::JournalSandbox::pattern(2148, 'n'), 2100, true},
+        {"a torn memo file given back its size", "u.dbt", test::JournalSandbox::pattern(300, 'm'), 200, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        box_.reset();
+        test::writeFile(c.file, c.now);
+        test::writeFile(kLeftJournal, makeJournal({{kSizeEntry, c.file, c.size, ""}}));
+        const std::vector<std::string> undone = start();
+        const std::string after = test::readFile(c.file);
+        if (!c.applied) {
+            EXPECT_TRUE(undone.empty());
+            EXPECT_TRUE(after == c.now) << "nothing applied: " << after.size() << " bytes";
+            EXPECT_TRUE(fs::exists(kKeptAside));
+            EXPECT_EQ(damaged_.size(), 1u);
+            if (!damaged_.empty()) {
+                EXPECT_NE(damaged_[0].problem.find(c.file), std::string::npos) << damaged_[0].problem;
+            }
+            continue;
+        }
+        EXPECT_EQ(undone, std::vector<std::string>{"Rechnung"});
+        EXPECT_TRUE(damaged_.empty());
+        EXPECT_TRUE(after == c.now.substr(0, c.size)) << after.size() << " bytes";
     }
 }
 

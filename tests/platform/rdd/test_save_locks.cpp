@@ -1,0 +1,204 @@
+// The locks of saves and reads of two workstations on one table: the order a save takes a
+// table's locks in, the turns two saving desks take at its append lock, and reads of an
+// index that two browsing desks make at once. Run under the share model too.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "child_process.h"
+#include "engine_fixture.h"
+#include "platform/rdd/journal.h"
+#include "platform/rdd/ntx_file.h"
+#include "platform/rdd/station_waits.h"
+#include "platform/rt/error.h"
+
+namespace zev::rdd {
+namespace {
+
+using test::ChildProcess;
+
+// Every wait for another workstation is given up at once: a test that must never wait fails
+// with kWaitCancelled where it would.
+class NeverWait : public WaitHooks {
+public:
+    NeverWait() { setWaitHooks(this); }
+    ~NeverWait() override { setWaitHooks(nullptr); }
+    bool waiting(const StationWait&, std::chrono::milliseconds) override { return false; }
+};
+
+// A clerk who answers No when asked whether to wait on (after the station wait's bound).
+class WaitNoLonger : public WaitHooks {
+public:
+    WaitNoLonger() { setWaitHooks(this); }
+    ~WaitNoLonger() override { setWaitHooks(nullptr); }
+    bool waitAgain(const StationWait&) override { return false; }
+};
+
+class SaveLocks : public test::EngineTest {
+protected:
+    // auftr (NR, TEXT memo) with `rows` records and its index auftrn on NR, for shared use.
+    void makeOrders(int rows) {
+        std::vector<std::vector<Value>> values;
+        for (int i = 1; i <= rows; ++i) values.push_back({Value(double(i)), Value("Zeile " + std::to_string(i))});
+        makeTable("auftr", {{"NR", 'N', 6, 0}, {"TEXT", 'M', 10, 0}}, values);
+        ws().use(true, "auftr", "", false);
+        area().createIndex("auftrn", "nr");
+        ws().closeAll();
+        settings().exclusive = false;
+    }
+    static int subCodeOf(const std::function<void()>& fn) {
+        try {
+            fn();
+        } catch (const RtError& e) {
+            return e.info().subCode;
+        }
+        return 0;
+    }
+};
+
+// A save takes a table's append lock ahead of its memo and index locks (journal.h, rule 13):
+// a lock of the memo or index file taken first is an engine error, raised before anything is
+// locked; behind the append lock both are granted. Outside a save nothing is asked.
+TEST_F(SaveLocks, AMemoOrIndexLockTakenAheadOfItsTablesAppendLockFailsTheSave) {
+    makeOrders(3);
+    auto table = DbfFile::open("auftr.dbf", {true, false});
+    auto index = NtxFile::open("auftrn.ntx", true, false);
+    index->handle().belongsTo(table->handle());
+    {
+        Transaction save("Rechnung");
+        EXPECT_EQ(subCodeOf([&] { index->lock(); }), journal::kLockOrder) << "an index lock first";
+        EXPECT_EQ(subCodeOf([&] { table->memo()->write(std::string(600, 'x'), 0); }), journal::kLockOrder)
+            << "a memo lock first";
+        table->lockAppendAheadInSave();
+        EXPECT_EQ(subCodeOf([&] {
+                      index->lock();
+                      index->unlock();
+                      table->memo()->write(std::string(600, 'y'), 0);
+                  }),
+                  0)
+            << "behind the append lock";
+        EXPECT_EQ(subCodeOf([&] { index->lockToRead(); }), 0) << "a read is no change";
+        index->unlock();
+    }
+    EXPECT_EQ(subCodeOf([&] {
+                  index->lock();
+                  index->unlock();
+              }),
+              0)
+        << "outside a save";
+}
+
+// Two desks saving back to back into one table: a save that waits for the table's append lock
+// gets it after the save in progress, before the desk that held it takes it for its next save
+// (however quickly that one asks again).
+TEST_F(SaveLocks, ASaveWaitingForTheAppendLockGoesBeforeTheHoldersNextSave) {
+    makeOrders(3);
+    ChildProcess waiter([&](ChildProcess& me) {
+        auto table = DbfFile::open("auftr.dbf", {true, false});
+        me.wait();  // the other desk's save holds the append lock
+        Transaction save("Zweite");
+        me.signal();
+        table->lockAppendAheadInSave();
+        test::writeFile("granted", "waiter");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        save.commit();
+        return 0;
+    });
+    auto table = DbfFile::open("auftr.dbf", {true, false});
+    {
+        Transaction first("Erste");
+        table->lockAppendAheadInSave();
+        waiter.handOver();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the other desk waits now
+        first.commit();
+    }
+    Transaction next("Dritte");
+    table->lockAppendAheadInSave();
+    EXPECT_TRUE(std::filesystem::exists("granted")) << "the waiting save went first";
+    next.commit();
+    EXPECT_EQ(waiter.join(), 0);
+}
+
+// Two desks browse one index at once: a read takes the index lock shared, so neither waits for
+// the other; a change still waits for the reader.
+TEST_F(SaveLocks, TwoDesksReadAnIndexAtOnce) {
+    makeOrders(40);
+    ChildProcess reader([&](ChildProcess& me) {
+        auto index = NtxFile::open("auftrn.ntx", true, false);
+        index->lockToRead();
+        me.handOver();  // the other desk browses while this one reads
+        index->unlock();
+        return 0;
+    });
+    reader.wait();
+    NeverWait never;
+    ws().use(false, "auftr");
+    area().orderListAdd("auftrn");
+    int rows = 0;
+    EXPECT_EQ(subCodeOf([&] {
+                  for (area().goTop(); !area().eof(); area().skip(1)) ++rows;
+                  area().seek(Value(20.0), false);
+              }),
+              0)
+        << "browsed beside the other reader";
+    EXPECT_EQ(rows, 40);
+    EXPECT_EQ(area().fieldGet(1).n(), 20.0);
+    auto index = NtxFile::open("auftrn.ntx", true, false);
+    EXPECT_EQ(subCodeOf([&] { index->lock(); }), kWaitCancelled) << "a change waits for the reader";
+    reader.signal();
+    EXPECT_EQ(reader.join(), 0);
+}
+
+// Two saves that take the append locks of two tables in opposite orders (an order copied
+// while a batch is posted) would each wait for the other until a clerk gave up: one of them
+// finds the circle and gives way before a clerk is asked (its save rolled back, told as a
+// cancelled wait that names the other workstation), and the other save goes on.
+TEST_F(SaveLocks, TwoSavesWaitingForEachOthersLocksDoNotWaitForever) {
+    makeOrders(3);
+    makeTable("best", {{"NR", 'N', 6, 0}}, {{Value(1.0)}});
+    settings().exclusive = false;
+    rollBackLeftJournals(".");
+    auto gaveWay = [](const std::function<void()>& lock) {
+        try {
+            lock();
+        } catch (const RtError& e) {
+            if (e.info().subCode != kWaitCancelled) return 3;
+            const std::string text = e.info().description;
+            return text.find("aufgegeben") != std::string::npos && text.find("Arbeitsplatz") != std::string::npos ? 1 : 2;
+        }
+        return 0;
+    };
+    ChildProcess other([&](ChildProcess& me) {
+        WaitNoLonger no;
+        auto orders = DbfFile::open("auftr.dbf", {true, false});
+        auto cases = DbfFile::open("best.dbf", {true, false});
+        me.wait();  // the other save holds auftr's append lock
+        Transaction save("Buchung");
+        cases->lockAppendAheadInSave();
+        me.signal();
+        const int rc = gaveWay([&] { orders->lockAppendAheadInSave(); });
+        if (rc == 0) save.commit();
+        return rc == 0 ? 0 : 10 + rc;
+    });
+    WaitNoLonger no;
+    auto orders = DbfFile::open("auftr.dbf", {true, false});
+    auto cases = DbfFile::open("best.dbf", {true, false});
+    const auto start = std::chrono::steady_clock::now();
+    int rc = 0;
+    {
+        Transaction save("Kopie");
+        orders->lockAppendAheadInSave();
+        other.handOver();  // the other save holds best's append lock and asks for auftr's
+        rc = gaveWay([&] { cases->lockAppendAheadInSave(); });
+        if (rc == 0) save.commit();
+    }
+    const int otherRc = other.join();
+    EXPECT_TRUE((rc == 0 && otherRc == 11) || (rc == 1 && otherRc == 0))
+        << "one gives way, told why, the other goes on: " << rc << " " << otherRc;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, stationWaitBound()) << "neither waited for a clerk";
+}
+
+}  // namespace
+}  // namespace zev::rdd
