@@ -107,7 +107,7 @@ std::string entriesOfOrder(double order) { return start::saveOfOrder("Versicheru
 }  // namespace
 
 bool toldWriteFailure(const RtError& e, const Value& owner) {
-    return start::toldWriteFailure(e, entriesOfOrder(currentOrder()), workCopyAlias(), owner);
+    return start::toldWriteFailure(e, entriesOfOrder(currentOrder()), workCopyAlias(), "vv.dbf", owner);
 }
 
 bool takeWorkCopyLock(const std::string& file, const Value& oDlg1) {

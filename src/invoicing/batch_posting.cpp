@@ -58,6 +58,10 @@ private:
     std::set<double> given_up_;  // asked once per posting
 };
 
+// An order holds at most this many invoice lines, numbered 1 to 99 across its invoices.
+constexpr int kMostLines = 99;
+const char* const kOrderFull = "(Auftrag hat schon 99 Zeilen)";
+
 // The order's lines in auftr: their count, and the sum of the amounts of invoice rn ("" for
 // every invoice).
 std::pair<int, double> orderLines(const std::string& key, double order, const std::string& rn) {
@@ -91,6 +95,10 @@ void postLine(rdd::WorkArea& batch, const std::string& key, double order, const 
     }
     const std::string rn = std::to_string(nt);
     const auto [count, sum] = orderLines(key, order, rn);
+    // The lines were counted before the posting under the order's work copy: a line beyond
+    // the last number undoes the posting rather than store a number twice.
+    if (count >= kMostLines)
+        throwError(EG_LIMIT, 0, "Auftrag " + alltrim(key) + " hat schon 99 Rechnungszeilen", "Buchung");
     setField(batch, "rn", Value(rn));
     setField(batch, "zeile", Value(lineNumberText(static_cast<uint32_t>(count + 1))));
     std::vector<Value> values;
@@ -123,9 +131,9 @@ std::string postingName(rdd::WorkArea& batch, const std::vector<uint32_t>& recs)
 
 }  // namespace
 
-// Lines without order and lines whose order is missing or being edited are not posted:
-// they stay in the copy, and the clerk is told which; the posted lines leave it. Answers
-// true when the copy holds nothing more to post.
+// Lines without order, lines whose order is missing or being edited and lines beyond an
+// order's 99th are not posted: they stay in the copy, and the clerk is told which; the posted
+// lines leave it. Answers true when the copy holds nothing more to post.
 bool postBatch(const Value& oDlg1) {
     rdd::WorkArea& batch = area(kBatchCopy);
     rdd::WorkArea& best = area(kCases);
@@ -143,11 +151,22 @@ bool postBatch(const Value& oDlg1) {
     std::vector<NotPosted> notPosted;
     std::vector<uint32_t> toPost, dropped;
     OrderLocks locks;
+    // The lines each order will hold, counted once its work copy is held (no invoice of it is
+    // edited meanwhile), with the lines of this posting taken so far.
+    std::map<double, int> lines;
+    auto roomFor = [&](double order) {
+        auto it = lines.find(order);
+        if (it == lines.end()) it = lines.emplace(order, orderLines(strNum(order, 6, 0), order, "").first).first;
+        if (it->second >= kMostLines) return false;
+        ++it->second;
+        return true;
+    };
     for (batch.goTop(); !batch.eof(); batch.skip(1)) {
         const double order = fieldNum(batch, "auftrnr");
         const char* reason = nullptr;
         if (order == 0 || !seekOrderNumber(best, Value(strNum(order, 6, 0)))) reason = "(Auftrag fehlt)";
         else if (!locks.take(order, oDlg1)) reason = "(Rechnung in Bearbeitung)";
+        else if (!roomFor(order)) reason = kOrderFull;
         if (!reason) toPost.push_back(batch.recNo());
         else if (carriesSomething()) notPosted.push_back({order, fieldText(batch, descField), lineAmount(batch), reason});
         else dropped.push_back(batch.recNo());  // nothing typed to keep

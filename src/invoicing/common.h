@@ -23,6 +23,8 @@ constexpr int kArticles = 6;    // art
 constexpr int kSeries = 8;      // serie
 constexpr int kInvoiceCopy = 13;
 constexpr int kBatchCopy = 14;
+// The table the invoice and batch work copies stand for (what a failed write of one is logged as).
+inline constexpr const char* kLinesTable = "auftr.dbf";
 
 rdd::WorkArea& area(int n);
 // Selects work area n; answers the area selected before.

@@ -83,7 +83,8 @@ InvoiceEditor::InvoiceEditor(std::string cAuf, Value oDlg1, Value nFontR, std::s
 }
 
 bool InvoiceEditor::toldWriteFailure(const RtError& e) const {
-    return start::toldWriteFailure(e, invoiceOfOrder(textValue(cAuf_)), invoiceCopyName(textValue(cAuf_)), oDlg1_);
+    return start::toldWriteFailure(e, invoiceOfOrder(textValue(cAuf_)), invoiceCopyName(textValue(cAuf_)), kLinesTable,
+                                  oDlg1_);
 }
 
 void Rech3Eingabe(const std::string& cAuf, const Value& oDlg1, const Value& nFontR, const std::string& cDruck) {

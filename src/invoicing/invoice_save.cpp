@@ -162,7 +162,7 @@ bool saveInvoice(const std::string& cAuf, const std::string& copyName, const Loa
     try {
         prepareCopy(order, copyName);
     } catch (const RtError& e) {
-        if (!start::toldWriteFailure(e, invoiceOfOrder(order), copyName, owner)) throw;
+        if (!start::toldWriteFailure(e, invoiceOfOrder(order), copyName, kLinesTable, owner)) throw;
         return false;
     }
     return start::saveAllOrNothing(

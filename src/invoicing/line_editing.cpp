@@ -112,7 +112,7 @@ void LineEditing::run(const std::function<bool(int, const XbpPtr&)>& onKey, cons
             }, dlg_);
             if (!done) nEvent = 0;
         } catch (const RtError& e) {
-            if (!start::toldWriteFailure(e, what_, copyName_, drawingArea())) throw;
+            if (!start::toldWriteFailure(e, what_, copyName_, kLinesTable, drawingArea())) throw;
         }
     } while (nEvent != xbeP_Close);
 }

@@ -150,6 +150,16 @@ void logUndoneSave(const std::string& description, const rdd::UndoneSave* elsewh
     writeErrorLog(e);
 }
 
+// Every damaged journal kept aside is noted in the error log as well, with the message's text.
+void logDamagedJournal(const rdd::DamagedJournal& d) {
+    ErrorInfo e;
+    e.subSystem = "ZEV";
+    e.operation = "Start";
+    e.description = logLine(damagedJournalsText({d}));
+    e.fileName = std::filesystem::path(d.keptAs).filename().string();
+    writeErrorLog(e);
+}
+
 }  // namespace
 
 std::string undoneElsewhereText(const std::vector<rdd::UndoneSave>& saves) {
@@ -173,6 +183,7 @@ std::vector<std::string> undoInterruptedSaves() {
     const std::vector<rdd::UndoneSave> elsewhere = rdd::takeUndoneSaves(".");
     for (const std::string& d : saves) logUndoneSave(d, nullptr);
     for (const rdd::UndoneSave& u : elsewhere) logUndoneSave(u.description, &u);
+    for (const rdd::DamagedJournal& d : damaged) logDamagedJournal(d);
     if (saves.empty() && damaged.empty() && elsewhere.empty()) return saves;  // nothing to tell: no wait for the window thread
     onWindowThread([&] {
         if (!saves.empty()) xbp::MsgBox(undoneSavesText(saves), kUndoneSavesTitle);

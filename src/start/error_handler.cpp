@@ -35,6 +35,11 @@ bool writeErrorLog(const ErrorInfo& e, const std::string& file) {
     return static_cast<bool>(out.flush());
 }
 
+std::string logLine(std::string messageText) {
+    for (size_t at; (at = messageText.find(" ; ")) != std::string::npos;) messageText.replace(at, 3, " ");
+    return messageText;
+}
+
 namespace {
 
 // The error as lines of a message box: what failed (and in which file), then the expression

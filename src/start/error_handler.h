@@ -17,6 +17,8 @@ extern const char* const kErrorLogFile;
 std::string errorLogEntry(const ErrorInfo& e);
 // Appends the entry to the log file; false when it cannot be written.
 bool writeErrorLog(const ErrorInfo& e, const std::string& file = kErrorLogFile);
+// A message's text (its lines parted by " ; ") as one line of a log entry.
+std::string logLine(std::string messageText);
 
 // Shows the error; Yes to "Programm beenden?" writes the log and throws QuitProgram(1),
 // No returns NIL as the default value of the failed operation. Inside a stored program run by

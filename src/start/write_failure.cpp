@@ -45,9 +45,16 @@ std::string writeFailureText(const ErrorInfo& e, const std::string& what, const 
     return "Schreibfehler bei \"" + what + "\"" + table + ":\n" + whatHappened(e.osCode);
 }
 
-bool toldWriteFailure(const RtError& e, const std::string& what, const std::string& workCopy, const Value& owner) {
+bool toldWriteFailure(const RtError& e, const std::string& what, const std::string& workCopy, const std::string& table,
+                      const Value& owner) {
     if (e.info().genCode != EG_WRITE && e.info().genCode != EG_CREATE) return false;
-    writeErrorLog(e.info());
+    // The log names the table and what the clerk did, as the message does: the work copy is
+    // a passing file of this screen, gone once the entries are stored.
+    ErrorInfo logged = e.info();
+    if (stemOf(logged.fileName) == stemOf(workCopy))
+        logged.fileName = std::filesystem::path(logged.fileName).replace_filename(table).string();
+    logged.description += " bei \"" + what + "\"";
+    writeErrorLog(logged);
     xbp::ConfirmBox(xbp::partOf(owner), writeFailureText(e.info(), what, workCopy), kWriteFailureTitle, xbp::XBPMB_OK,
                     xbp::XBPMB_WARNING);
     return true;

@@ -19,8 +19,10 @@ extern const char* const kWriteFailureTitle;  // "Schreibfehler"
 std::string writeFailureText(const ErrorInfo& e, const std::string& what, const std::string& workCopy);
 
 // True for a failed write, after the clerk was told (owner `owner`) and the error's details
-// were logged; the screen goes on with what it holds. False for any other error, which the
-// caller passes on.
-bool toldWriteFailure(const RtError& e, const std::string& what, const std::string& workCopy, const Value& owner);
+// were logged, under `what` and naming `table` (the table the work copy stands for, e.g.
+// "auftr.dbf") where the file written was the work copy; the screen goes on with what it
+// holds. False for any other error, which the caller passes on.
+bool toldWriteFailure(const RtError& e, const std::string& what, const std::string& workCopy, const std::string& table,
+                      const Value& owner);
 
 }  // namespace zev::start

@@ -4,6 +4,8 @@
 // the order, the table) and never the work copy or a record of it, and only a full disk is
 // answered with "make room". The screen stays with what was typed; the next F10 stores it.
 #include <cerrno>
+#include <fstream>
+#include <iterator>
 
 #include "insurance_fixture.h"
 #include "platform/rdd/journal.h"
@@ -73,6 +75,14 @@ TEST_P(WriteFailures, TheMessageSaysWhatFailedInTheClerksWords) {
     quit(s);
     EXPECT_EQ(runProgram(s), "quit");
     EXPECT_TRUE(failed);
+    if (std::string(c.title) == "Schreibfehler") {
+        // The error log names the table the work copy stands for and what the clerk did.
+        std::ifstream in("fehler.log", std::ios::binary);
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(log.find(c.insurance ? "/vv.dbf\r\n" : "/auftr.dbf\r\n"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.insurance ? "Auftrag 1042" : "Rechnung zu Auftrag 1043"), std::string::npos) << log;
+        EXPECT_EQ(log.find(c.insurance ? "v_1042" : "r_1043"), std::string::npos) << log;
+    }
     if (c.insurance) {
         EXPECT_DOUBLE_EQ(caseField(1042, "VERS_SUMEU").n(), 1234.50);
         EXPECT_FALSE(workCopyExists());

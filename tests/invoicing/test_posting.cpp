@@ -1,6 +1,8 @@
 // The batch posting: which invoice total of an order receives a line, the line's invoice
 // number and line number, and lines that cannot be posted.
+#include <cstdio>
 #include <functional>
+#include <set>
 
 #include "invoicing/batch_entry.h"
 #include "invoicing_fixture.h"
@@ -58,6 +60,28 @@ protected:
         std::vector<double> out;
         for (const char* f : {"RECHBTR0EU", "RECHBTR1EU", "RECHBTR2EU", "RECHBTR3EU"}) out.push_back(num(best, f));
         return out;
+    }
+    // Posts the batch copy that is open (as the clerk's F10 does) and answers the text of the
+    // report of lines not posted ("" when none came up), which the clerk confirms.
+    static std::string postReporting() {
+        std::string report;
+        xbp::ScriptedUser user;
+        user.check([&report] {
+                std::function<void(const xbp::XbpPtr&)> walk = [&](const xbp::XbpPtr& p) {
+                    for (const auto& c : p->childList()) {
+                        if (auto st = std::dynamic_pointer_cast<xbp::XbpStatic>(c); st && st->caption().isChar())
+                            report += st->caption().str() + "|";
+                        walk(c);
+                    }
+                };
+                if (xbp::XbpPtr top = xbp::modalTop()) walk(top);
+            })
+            .key(13);
+        user.install();
+        postBatch(Value());
+        xbp::ScriptedUser::uninstall();
+        EXPECT_TRUE(user.done());
+        return report;
     }
     // rn and zeile of the last stored line of order 77.
     const std::string exe_ = macro::appName();
@@ -121,23 +145,7 @@ TEST_F(Posting, LinesOfUnknownOrdersAreNotPosted) {
     rdd::WorkArea& batch = workCopy(14, {{" ", "1", 20, "Kranz"}, {" ", "1", 30, "Blumen"}}, "auf5test");
     batch.fieldPut(batch.fieldPos("AUFTRNR"), Value(999999));
     const uint32_t stored = rdd::workspace().area(3).lastRec();
-    std::string report;
-    xbp::ScriptedUser user;
-    user.check([&report] {
-            std::function<void(const xbp::XbpPtr&)> walk = [&](const xbp::XbpPtr& p) {
-                for (const auto& c : p->childList()) {
-                    if (auto st = std::dynamic_pointer_cast<xbp::XbpStatic>(c); st && st->caption().isChar())
-                        report += st->caption().str() + "|";
-                    walk(c);
-                }
-            };
-            if (xbp::XbpPtr top = xbp::modalTop()) walk(top);
-        })
-        .key(13);
-    user.install();
-    postBatch(Value());
-    xbp::ScriptedUser::uninstall();
-    EXPECT_TRUE(user.done());
+    const std::string report = postReporting();
     EXPECT_NE(report.find("999999 Kranz 20.00 (Auftrag fehlt)"), std::string::npos) << report;
     EXPECT_EQ(report.find("Blumen"), std::string::npos) << report;
     rdd::WorkArea& lines = rdd::workspace().area(3);
@@ -152,6 +160,61 @@ TEST_F(Posting, LinesOfUnknownOrdersAreNotPosted) {
     EXPECT_EQ(num(best, "RECHBTR0EU"), 30.0);
     EXPECT_EQ(num(best, "RECHSUMEU"), 30.0);
 }
+
+// An order holds at most 99 invoice lines, numbered across its invoices. A posting into an
+// order that has 99 already stores nothing of the line, names it in the report and keeps it
+// in the batch, as it does for an order being edited elsewhere; a posting that fills the
+// order stores what fits. Posted twice, no line number of the order is stored twice.
+struct FullOrderCase {
+    const char* name;
+    int stored;                   // lines order 77 holds before
+    std::vector<double> batch;    // the amounts of the batch's lines, each "Kranz"
+    int posted;                   // how many of them fit
+};
+std::ostream& operator<<(std::ostream& os, const FullOrderCase& c) { return os << c.name; }
+
+class FullOrders : public Posting, public ::testing::WithParamInterface<FullOrderCase> {};
+
+TEST_P(FullOrders, NoLineNumberIsStoredTwice) {
+    const FullOrderCase& c = GetParam();
+    totals(100, 0, 0, 0);
+    storedLines(std::vector<Line>(c.stored, Line{" ", "1", 1}));
+    std::vector<Line> batchLines;
+    for (const double amount : c.batch) batchLines.push_back({" ", "1", amount, "Kranz"});
+    rdd::WorkArea& batch = workCopy(14, batchLines, "auf5test");
+    double postedSum = 0;
+    for (int i = 0; i < c.posted; ++i) postedSum += c.batch[i];
+    for (int posting = 1; posting <= 2; ++posting) {
+        SCOPED_TRACE("posting " + std::to_string(posting));
+        const std::string report = postReporting();
+        for (size_t i = c.posted; i < c.batch.size(); ++i) {
+            char amount[32];
+            std::snprintf(amount, sizeof amount, "%.2f", c.batch[i]);
+            const std::string line = "77 Kranz " + std::string(amount) + " (Auftrag hat schon 99 Zeilen)";
+            EXPECT_NE(report.find(line), std::string::npos) << report;
+        }
+        rdd::WorkArea& lines = rdd::workspace().area(3);
+        std::set<std::string> numbers;
+        int count = 0;
+        for (uint32_t r = 1; r <= lines.lastRec(); ++r) {
+            lines.goTo(r);
+            if (num(lines, "AUFTRNR") != 77 || lines.deleted()) continue;
+            ++count;
+            EXPECT_TRUE(numbers.insert(text(lines, "ZEILE")).second) << "line " << text(lines, "ZEILE") << " twice";
+        }
+        EXPECT_EQ(count, 99);
+        EXPECT_EQ(numbers.count("99"), 1u);
+        rdd::WorkArea& best = rdd::workspace().area(1);
+        ASSERT_TRUE(best.seek(Value("    77"), false));
+        EXPECT_DOUBLE_EQ(num(best, "RECHBTR0EU"), 100 + postedSum) << "only what was posted is added";
+        EXPECT_EQ(batch.lastRec(), c.batch.size() - c.posted) << "the lines not posted stay in the batch";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Posting, FullOrders,
+                         ::testing::Values(FullOrderCase{"IntoAFullOrder", 99, {20}, 0},
+                                           FullOrderCase{"TheLastFreeNumberTaken", 98, {20, 5}, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zev::invoicing::testing

@@ -167,6 +167,31 @@ TEST_F(AllOrNothing, ASaveAnotherWorkstationUndidIsToldAtTheNextStartAndLogged) 
     EXPECT_EQ(caseNames(), before);
 }
 
+// A damaged journal the start keeps aside is told and noted in the error log with the
+// message's text, under the name it is kept as.
+TEST_F(AllOrNothing, ADamagedJournalIsToldAtTheStartAndLogged) {
+    makeSettingsTable();
+    makeMainTables({1, 2, 3});
+    std::ofstream(".zevjournal-host-1-1.jnl") << "Hallo Welt";
+    xbp::ScriptedUser user;
+    std::string shown;
+    user.check([&] {
+        EXPECT_EQ(boxTitle(), "Unterbrochene Speicherung");
+        shown = boxText();
+    });
+    user.answer(xbp::XBPMB_RET_OK);
+    user.install();
+    start::TableThread tables([] { start::makeTablesReady(); });
+    tables.finish();
+    EXPECT_TRUE(user.done()) << "nothing told";
+    EXPECT_NE(shown.find("ist besch"), std::string::npos) << shown;
+    std::ifstream log(start::kErrorLogFile);
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    for (const char* part : {"Das Protokoll einer unterbrochenen Speicherung ist besch", "zevjournal-defekt-host-1-1.jnl",
+                             "(Kennung fehlt)", "Datei: zevjournal-defekt-host-1-1.jnl"})
+        EXPECT_NE(logged.find(part), std::string::npos) << part << "\n" << logged;
+}
+
 // On a file system without hard links (FAT, exFAT, a FUSE share without them) the start
 // maintains the tables and a save is all or nothing: one interrupted inside is undone by the
 // next start, which names it.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 
 #include "platform/base/cp850.h"
@@ -327,6 +328,23 @@ std::string tableHeaderProblem(const std::string& head, uint64_t size, const std
     return {};
 }
 
+// What keeps the file with this header from being a table of the engine's (a version byte,
+// lengths and field descriptors an open accepts), or nothing; its record count and size
+// are no matter here (a save that died may have left them apart).
+std::string tableKindProblem(const std::string& head, const std::string& name) {
+    uint8_t fixed[32] = {};
+    std::memcpy(fixed, head.data(), std::min<size_t>(head.size(), sizeof fixed));
+    if (head.size() < sizeof fixed) return "Dateikopf unvollständig"_cp;
+    try {
+        DbfStructure s = DbfStructure::parseFixed(fixed, std::numeric_limits<uint64_t>::max(), name);
+        if (head.size() < s.headerLen()) return "Dateikopf unvollständig"_cp;
+        s.parseFields(std::string_view(head).substr(0, s.headerLen()), name);
+    } catch (const RtError& e) {
+        return e.info().description;
+    }
+    return {};
+}
+
 // What is wrong with the size of a memo or index file, whatever it holds, or nothing: below
 // its header, or (an index) no whole number of pages. A memo file's size need not lie on a
 // block: a memo's last block is written only as far as its text.
@@ -383,14 +401,16 @@ bool holdsData(const std::string& dir, const std::string& name, uint64_t from, u
     return data;
 }
 
-// What a memo file cut back to `size`, with the header `head`, loses of its memos: the blocks
-// below its next free block are its memos, and only the bytes a save appended lie past the
-// size it recorded (at most the rest of the last memo's block, which the save did not write,
-// lies between). `sizeNow`: the file's size before the rollback.
+// What a memo file cut back to `size`, with the header `head`, loses of its memos: every
+// block below its next free block is in use (the last one up to its memo's end mark), and
+// only the bytes a save appended lie past the size it recorded (at most the rest of the last
+// memo's block, which the save did not write, lies between, and holds nothing).
+// `sizeNow`: the file's size before the rollback.
 std::string memosCutProblem(const std::string& dir, const std::string& file, const std::string& head, uint64_t size,
                             uint64_t sizeNow) {
+    if (head.size() < 4) return "Dateikopf unvollständig"_cp;
     const uint64_t next = static_cast<uint64_t>(getLe(head.data(), 4));
-    const uint64_t inUse = std::min(sizeNow, next > 1 ? (next - 1) * MemoFile::kBlock : 0);
+    const uint64_t inUse = std::min(sizeNow, next * MemoFile::kBlock);
     if (size < inUse && holdsData(dir, file, size, inUse)) return "Memos hinter der Dateigröße"_cp;
     return {};
 }
@@ -429,16 +449,24 @@ std::string dataFilesProblem(const Parsed& p, const std::string& dir, WindowRead
         uint64_t size = 0;
         if (!readHead(dir, file, kHead, head, size)) continue;  // gone: nothing is put back
         const bool soundNow = headerProblem(kind, head, size, name).empty();
-        if (!soundNow && kind == DataKind::table) continue;
         const uint64_t sizeNow = size;
+        const bool cut = std::any_of(entries.begin(), entries.end(),
+                                     [&](const Parsed::Entry* e) { return e->kind == kSizeEntry && e->off < sizeNow; });
+        // Only a table of the engine's is ever cut: a file of another kind under a table's
+        // name (the help texts are plain text) is no concern of any save.
+        if (cut && kind == DataKind::table)
+            if (std::string why = tableKindProblem(head, name); !why.empty())
+                return "Datei ist keine Tabelle (" + why + "), nicht gekürzt: " + name;
+        if (!soundNow && !cut && kind == DataKind::table) continue;
         for (auto it = entries.rbegin(); it != entries.rend(); ++it)
             if (!putBack(**it, head, size, r, kHead)) return "Protokoll kürzer als seine Einträge"_cp;
         // A size the journal puts back is held to the file's header and pages when the file's
-        // size is sound now, whatever it holds; the header to its size only when the whole
-        // file is sound now.
+        // size is sound now, whatever it holds; the header to its size when the whole file is
+        // sound now or the journal cuts it (what a cut leaves must be a sound file of its
+        // kind, also where a save that died left the header ahead of the file's end).
         std::string why = size != sizeNow && sizeProblem(kind, sizeNow).empty() ? sizeProblem(kind, size) : std::string();
-        if (why.empty() && soundNow) why = headerProblem(kind, head, size, name);
-        if (why.empty() && soundNow && kind == DataKind::memo) why = memosCutProblem(dir, file, head, size, sizeNow);
+        if (why.empty() && (soundNow || cut)) why = headerProblem(kind, head, size, name);
+        if (why.empty() && (soundNow || cut) && kind == DataKind::memo) why = memosCutProblem(dir, file, head, size, sizeNow);
         if (!why.empty()) {
             const char* what = kind == DataKind::table ? "Tabelle" : kind == DataKind::memo ? "Memodatei" : "Indexdatei";
             return std::string(what) + " danach unbrauchbar (" + why + "): " + name;

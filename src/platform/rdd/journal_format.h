@@ -28,8 +28,11 @@
 //   - a table it puts back keeps a sound header that agrees with the file's size: a journal
 //     never cuts a table below its header or leaves a header the table cannot be opened with;
 //   - a memo or index file it cuts keeps its header: an index whole pages and its root page, a
-//     memo file the memos below its next free block (its size need not lie on a block, as a
-//     memo's last block is written only as far as its text).
+//     memo file every block below its next free block (its size need not lie on a block, as a
+//     memo's last block is written only as far as its text);
+//   - a file it cuts is a table, memo or index of the engine's by what it holds (a table's
+//     header, a memo's or an index's header as the cut leaves it), never a file of another
+//     kind under such a name (the help texts are plain text under a table's name).
 // An entry whose checksum fails, or that the file's end cuts short, with no sound entry
 // after it, is the torn tail of a journal being written when its process died: the ranges
 // it covers were not overwritten yet, and the entries before it are the journal. A sound

@@ -311,6 +311,8 @@ TEST_F(JournalInput, AJournalNeverCutsAMemoOrAnIndex) {
         {"a memo file cut inside its header", "b.dbt", memo25, {{kSizeEntry, "b.dbt", 100, ""}}, ""},
         {"a memo file cut to its header", "b.dbt", memo25, {{kSizeEntry, "b.dbt", 512, ""}}, ""},
         {"a memo file cut inside its memos", "b.dbt", memo25, {{kSizeEntry, "b.dbt", 10 * 512, ""}}, ""},
+        {"a memo file cut where its last memo starts", "b.dbt", memo25, {{kSizeEntry, "b.dbt", 25 * 512, ""}}, ""},
+        {"a memo file cut inside its last memo", "b.dbt", memo25, {{kSizeEntry, "b.dbt", 25 * 512 + 4, ""}}, ""},
         {"a memo file cut below the next free block put back", "b.dbt", memo25,
          {{kSizeEntry, "b.dbt", 512, ""}, {kImageEntry, "b.dbt", 0, le32(20)}}, ""},
         {"a memo the save appended taken away", "b.dbt", memo25,
@@ -344,6 +346,64 @@ TEST_F(JournalInput, AJournalNeverCutsAMemoOrAnIndex) {
         const std::string after = test::readFile(c.file);
         EXPECT_TRUE(after == c.after) << after.size() << " bytes, " << c.after.size() << " expected";
     }
+}
+
+// A journal never cuts a file that is no table, memo or index of the engine's, whatever its
+// name: the help texts (f1.dbf, f1_*.dbf) are plain text under a table's name, and a text may
+// lie under a memo's or an index's name. Cut to nothing, inside, or with a header the journal
+// puts back, such a file stays as it is byte for byte, and the journal is kept aside. A table
+// whose header and size a crash left apart is still put back (its kind is a table's).
+TEST_F(JournalInput, AJournalNeverCutsAFileThatIsNoTableMemoOrIndex) {
+    std::string help = "Bedienungshinweise\r\n\r\nF1 zeigt diese Hinweise, Esc schließt sie.\r\n";
+    while (help.size() < 3000) help += "Mit den Pfeiltasten wählen Sie eine Zeile, Enter übernimmt sie.\r\n";
+    const std::string page(kNtxPage, 't');
+    struct Case {
+        const char* what;
+        std::string file;
+        std::vector<JEntry> entries;
+    } cases[] = {
+        {"a help file cut to nothing", "f1.dbf", {{kSizeEntry, "f1.dbf", 0, ""}}},
+        {"a help file cut inside", "f1_ae.dbf", {{kSizeEntry, "f1_ae.dbf", 100, ""}}},
+        {"a help file cut below a table's header put back",
+         "f1.dbf",
+         {{kSizeEntry, "f1.dbf", 32 + 32 + 1, ""},
+          {kImageEntry, "f1.dbf", 0, std::string("\x03\x7A\x0C\x11\0\0\0\0\x41\0\x0B\0", 12)}}},
+        {"a text under a memo's name cut", "f1.dbt", {{kSizeEntry, "f1.dbt", 600, ""}}},
+        {"a text under an index's name cut", "f1.ntx", {{kSizeEntry, "f1.ntx", kNtxPage, ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        box_.reset();
+        const std::string text = c.file.ends_with(".ntx") ? help.substr(0, kNtxPage) + page + page : help;
+        test::writeFile(c.file, text);
+        test::writeFile(kLeftJournal, makeJournal(c.entries));
+        EXPECT_TRUE(start().empty());
+        EXPECT_TRUE(test::readFile(c.file) == text) << "cut to " << test::readFile(c.file).size() << " bytes";
+        EXPECT_FALSE(fs::exists(kLeftJournal));
+        EXPECT_TRUE(fs::exists(kKeptAside));
+        ASSERT_EQ(damaged_.size(), 1u);
+        EXPECT_NE(damaged_[0].problem.find(c.file), std::string::npos) << damaged_[0].problem;
+    }
+    // A table a save appended to, its header written and its record not (a power cut between
+    // them): the journal cuts it back and puts the header back.
+    box_.reset();
+    ::unlink("r.dbf");
+    DbfFile::create("r.dbf", DbfStructure::make({{"NAME", 'C', 8, 0}}, "r.dbf"));
+    {
+        auto t = DbfFile::open("r.dbf", {false, false});
+        t->appendRecord(" Erster  ", false);
+        t->commit();
+    }
+    const std::string table = test::readFile("r.dbf");
+    std::string torn = table.substr(0, table.size() - 1) + " Zwe";  // the second record begun over the end mark
+    torn[4] = 2;                                                     // and counted
+    test::writeFile("r.dbf", torn);
+    test::writeFile(kLeftJournal, makeJournal({{kSizeEntry, "r.dbf", table.size(), ""},
+                                               {kImageEntry, "r.dbf", 0, table.substr(0, 12)},
+                                               {kImageEntry, "r.dbf", table.size() - 1, "\x1A"}}));
+    EXPECT_EQ(start(), std::vector<std::string>{"Rechnung"});
+    EXPECT_TRUE(damaged_.empty());
+    EXPECT_TRUE(test::readFile("r.dbf") == table);
 }
 
 // A journal's backup that is a second name of a file outside the directory is never renamed
