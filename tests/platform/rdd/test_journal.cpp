@@ -2347,7 +2347,8 @@ struct Plan {
     bool append = false;
     int act = kSaveRuns;
     int commit = kNever;
-    bool meetsTheRollback() const { return look == kRollbackRuns || act == kRollbackRuns || commit == kRollbackRuns; }
+    bool meetsTheRollback() const { return uses(kRollbackRuns); }
+    bool uses(int m) const { return look == m || act == m || commit == m; }
     std::string text() const {
         std::string t = std::string("look ") + momentName(look) + ", " + (append ? "append " : "read ") +
                         momentName(act);
@@ -2509,7 +2510,8 @@ public:
     // Runs one interleaving: the dying save stopped at its point k (from 1), the rollback at its
     // point j (from 1; 0: not stopped), the third workstation following `plan`. false when the
     // save or the rollback has no such point (it ended, or waited for another, before it).
-    bool run(long k, long j, const Plan& plan) {
+    // With `dies` false the save goes on from its point k instead and stands.
+    bool run(long k, long j, const Plan& plan, bool dies = true) {
         SteppedStation b(commandedStation), c(rollingBackStation);
         if (b.next(kLong) != 'r') return fail("the third workstation did not start");
         if (c.next(kLong) != SteppedStation::kAtPoint) return fail("the rolling-back workstation did not start");
@@ -2527,8 +2529,13 @@ public:
             for (long i = 1; i < k && at == SteppedStation::kAtPoint; ++i) at = d.go(kLong);
             if (at != SteppedStation::kAtPoint) return beyond(b, c);
             stepsAt(b, kSaveRuns);
-            d.kill();
-            d.join();
+            if (!dies) {
+                while (at == SteppedStation::kAtPoint) at = d.go(kLong);
+                EXPECT_EQ(d.join(), 0) << "the save that went on";
+            } else {
+                d.kill();
+                d.join();
+            }
         }
         stepsAt(b, kSaveDead);
         advance(c);
@@ -2616,7 +2623,8 @@ private:
 // After one interleaving: a later start meets what is left; every confirmed save of the third
 // workstation is there once, the dying save all old or all new, every read of it made after
 // the death as the save ended up, the tables and indexes whole.
-void expectSoundAfter(const Interleaving& il) {
+// Returns how the dying save ended up ('o' undone, 'n' standing).
+char expectSoundAfter(const Interleaving& il) {
     EXPECT_NO_THROW(rollBackLeftJournals("."));
     EXPECT_TRUE(journalsIn(".").empty());
     ws().closeAll();
@@ -2650,6 +2658,7 @@ void expectSoundAfter(const Interleaving& il) {
     }
     Tables::expectHeadersAgreeWithFiles();
     Tables::expectIndexesMatchScan();
+    return outcome;
 }
 
 const char* opName(FileOp op) {
@@ -2722,12 +2731,12 @@ TEST_F(Journal, ASaveMetRunningAndThenRolledBackByAnotherIsWaitedForNotStoredBes
     }
 }
 
-// Every interleaving of the three: the save stopped (then killed) at each of its points (the
-// journal announced, named, each table, memo and index write, each sync, the commit mark, its
-// removal, after the commit); the rollback stopped at each of its points (the mark taken, each
-// write and sync); the third workstation looking, reading, appending and committing at each
-// moment of those. Nothing a workstation confirmed is lost or stored twice, no read made
-// after the death sees the dead save, the tables and indexes whole.
+// Every interleaving of the three: the save stopped at each of its points (the journal
+// announced, named, each table, memo and index write, the commit mark, its removal, after the
+// commit) and killed there, or going on; the rollback stopped at each of its points (the mark
+// taken, each write and cut); the third workstation looking, reading, appending and
+// committing at each moment of those. Nothing a workstation confirmed is lost or stored
+// twice, no read made after the death sees the dead save, the tables and indexes whole.
 TEST_F(Journal, EveryInterleavingOfADyingSaveItsRollbackAndAThirdWorkstationKeepsWhatWasConfirmed) {
     const std::vector<std::string> points = pointsOfTheDyingSave();
     ASSERT_GT(points.size(), 10u);
@@ -2757,6 +2766,19 @@ TEST_F(Journal, EveryInterleavingOfADyingSaveItsRollbackAndAThirdWorkstationKeep
                         if (HasFailure()) return 1;
                         if (j == 0) break;
                     }
+                // The save stopped there goes on instead and stands: the third workstation's
+                // steps while it runs wait for it at most.
+                for (const Plan& plan : plans) {
+                    if (plan.uses(kSaveDead) || plan.uses(kRollbackRuns)) continue;
+                    SCOPED_TRACE(plan.text() + "; the save stopped at point " + std::to_string(k) + " (" +
+                                 points[k - 1] + ") and went on");
+                    restore();
+                    Interleaving il;
+                    if (!il.run(k, 0, plan, false) || HasFailure()) return 1;
+                    ++runs;
+                    EXPECT_EQ(expectSoundAfter(il), 'n') << "the save stands";
+                    if (HasFailure()) return 1;
+                }
                 if (show) std::fprintf(stderr, "point %ld (%s) done, %ld interleavings\n", k, points[k - 1].c_str(), runs);
             }
             return 0;
