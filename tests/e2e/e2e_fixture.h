@@ -188,6 +188,13 @@ protected:
         auto t = std::dynamic_pointer_cast<xbp::XbpDialog>(xbp::modalTop());
         return t && t->title.isChar() ? t->title.str() : std::string();
     }
+    // topText() with the breaks a box makes in a line too wide for the screen taken out (the
+    // part before such a break ends with its blank).
+    static std::string topTextUnwrapped() {
+        std::string text = topText();
+        for (size_t at = text.find(" |"); at != std::string::npos; at = text.find(" |", at + 1)) text.erase(at + 1, 1);
+        return text;
+    }
     static std::string topText() {
         std::string text;
         std::function<void(const xbp::XbpPtr&)> walk = [&](const xbp::XbpPtr& p) {

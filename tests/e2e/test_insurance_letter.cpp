@@ -221,7 +221,7 @@ TEST_F(Letter, WhenNothingShowsTheLetterTheMessageSaysWhereItLies) {
         std::string shown;
         writeLetter([](xbp::ScriptedUser& s) { s.key(27); },
                     [&](xbp::ScriptedUser& s) {
-                        s.check([&] { shown = topText(); });
+                        s.check([&] { shown = topTextUnwrapped(); });
                         s.answer(xbp::XBPMB_RET_OK);
                     });
         EXPECT_EQ(shown, c.message + " Der Brief steht in der Datei auftadr.txt im Ordner " + dir() + ".|");

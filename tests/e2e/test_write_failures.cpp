@@ -60,7 +60,7 @@ TEST_P(WriteFailures, TheMessageSaysWhatFailedInTheClerksWords) {
     s.check([&] {
         failing = false;  // the clerk mends the disk, then answers
         EXPECT_EQ(topTitle(), c.title) << topText();
-        const std::string text = topText();
+        const std::string text = topTextUnwrapped();
         for (const std::string& part : c.told) EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
         for (const char* never : {"r_1043", "v_1042", "Satz ", "Input/output"})
             EXPECT_EQ(text.find(never), std::string::npos) << never << "\n" << text;

@@ -59,8 +59,8 @@ int titleWidth(const std::string& s) {
 
 Value obj(const XbpPtr& p) { return Value(ObjectPtr(p)); }
 
-// The lines broken at blanks (within a word where it has none) so that none is wider than
-// `room`.
+// The lines broken after blanks (within a word where it has none) so that none is wider
+// than `room`; a part broken at a blank keeps it at its end.
 std::vector<std::string> wrapped(const std::vector<std::string>& lines, int room) {
     std::vector<std::string> out;
     for (std::string rest : lines) {
@@ -68,10 +68,9 @@ std::vector<std::string> wrapped(const std::vector<std::string>& lines, int room
             size_t fit = 1;  // the longest start that fits
             while (fit < rest.size() && textWidth(rest.substr(0, fit + 1)) <= room) ++fit;
             const size_t blank = rest.rfind(' ', fit);
-            const size_t cut = blank != std::string::npos && blank > 0 ? blank : fit;
+            const size_t cut = blank != std::string::npos && blank > 0 ? blank + 1 : fit;
             out.push_back(rest.substr(0, cut));
             rest.erase(0, cut);
-            if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
         }
         out.push_back(rest);
     }
