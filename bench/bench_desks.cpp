@@ -19,6 +19,7 @@
 //   bench_desks [directory] [rounds] [saves]
 //   defaults: a new directory, 5 rounds, 20 saves of each desk a round
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -194,6 +195,7 @@ void print(const char* what, const Series& s) { std::printf("  %-58s %s\n", what
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     if (argc == 4 && std::string(argv[1]) == "desk") return desk(argv[2], std::atoi(argv[3]));
+    ::signal(SIGPIPE, SIG_IGN);  // a desk that ended is told by its answer, not by our end
     const bool own = argc <= 1 || !*argv[1];
     const std::string dir = enterBenchDirectory(own ? std::string() : argv[1], "bench_desks");
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
