@@ -8,6 +8,7 @@
 #include "start/modal_fen.h"
 #include "start/sage.h"
 #include "start/startup.h"
+#include "start/cue_notice.h"
 #include "start/wait_notice.h"
 #include "start/table_routines.h"
 #include "start/text_window.h"
@@ -100,6 +101,7 @@ void registerTextMode() {
 
 void registerFunctions() {
     installWaitNotice();  // the engine's waits for other workstations are shown to the clerk
+    installCueNotice();   // and a journal cue this account may not write
     registerStartUp();
     registerTableRoutines();
     registerWindows();

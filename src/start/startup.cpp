@@ -29,6 +29,7 @@
 #include "start/settings_record.h"
 #include "start/table_routines.h"
 #include "start/table_thread.h"
+#include "start/cue_notice.h"
 #include "start/wait_notice.h"
 
 namespace zev {
@@ -166,6 +167,7 @@ void openMainTables() {
 void startTableEngine() {
     rdd::installTableEngine();
     installWaitNotice();
+    installCueNotice();
     macro::registerStandardFunctions();
     settings().exclusive = true;
     setDateFormat("dd.mm.yyyy");

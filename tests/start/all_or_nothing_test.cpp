@@ -78,6 +78,22 @@ protected:
         for (ws.current().goTop(); !ws.current().eof(); ws.current().skip(1))
             ws.current().fieldPut(2, Value("Neu   "));
     }
+    // The start as the program runs it (the tables made ready on a table thread), which tells
+    // of interrupted saves in one box: its text.
+    static std::string startTold() {
+        xbp::ScriptedUser user;
+        std::string shown;
+        user.check([&] {
+            EXPECT_EQ(boxTitle(), "Unterbrochene Speicherung");
+            shown = boxText();
+        });
+        user.answer(xbp::XBPMB_RET_OK);
+        user.install();
+        start::TableThread tables([] { start::makeTablesReady(); });
+        tables.finish();
+        EXPECT_TRUE(user.done()) << "nothing told";
+        return shown;
+    }
     // A workstation (a child process) dies in the middle of the save `description`: its
     // changes are in the table, the save never ended (killed inside the commit, once its
     // changes are written).
@@ -147,17 +163,7 @@ TEST_F(AllOrNothing, ASaveAnotherWorkstationUndidIsToldAtTheNextStartAndLogged) 
     ASSERT_EQ(caseNames(), before);
     ASSERT_FALSE(std::filesystem::exists(start::kErrorLogFile));
 
-    xbp::ScriptedUser user;
-    std::string shown;
-    user.check([&] {
-        EXPECT_EQ(boxTitle(), "Unterbrochene Speicherung");
-        shown = boxText();
-    });
-    user.answer(xbp::XBPMB_RET_OK);
-    user.install();
-    start::TableThread tables([] { start::makeTablesReady(); });  // the dead workstation starts again
-    tables.finish();
-    EXPECT_TRUE(user.done()) << "nothing told";
+    const std::string shown = startTold();  // the dead workstation starts again
     EXPECT_NE(shown.find("Die Speicherung \"Rechnung zu Auftrag 2\" wurde unterbrochen"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Bitte erfassen Sie sie noch einmal."), std::string::npos) << shown;
     EXPECT_NE(shown.find("(Prozess " + std::to_string(::getpid()) + ")"), std::string::npos) << shown;
@@ -173,17 +179,7 @@ TEST_F(AllOrNothing, ADamagedJournalIsToldAtTheStartAndLogged) {
     makeSettingsTable();
     makeMainTables({1, 2, 3});
     std::ofstream(".zevjournal-host-1-1.jnl") << "Hallo Welt";
-    xbp::ScriptedUser user;
-    std::string shown;
-    user.check([&] {
-        EXPECT_EQ(boxTitle(), "Unterbrochene Speicherung");
-        shown = boxText();
-    });
-    user.answer(xbp::XBPMB_RET_OK);
-    user.install();
-    start::TableThread tables([] { start::makeTablesReady(); });
-    tables.finish();
-    EXPECT_TRUE(user.done()) << "nothing told";
+    const std::string shown = startTold();
     EXPECT_NE(shown.find("ist besch"), std::string::npos) << shown;
     std::ifstream log(start::kErrorLogFile);
     const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());

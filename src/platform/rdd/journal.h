@@ -88,9 +88,11 @@
 //     taken, no more is read than a cue can hold. Anything else under its name is a damaged
 //     cue (the whole directory is looked at), and no save stops at it: the next announcement
 //     puts a fresh cue in its place, and where it cannot (a directory holding files) the
-//     journal goes without one.  test_journal_input.cpp:
-//     JournalInput.ACueThatIsNoFileOfTheDirectoryIsTakenAsDamaged,
-//     JournalInput.ASaveGoesOnWhateverIsUnderTheCuesName.
+//     journal goes without one. So does a cue this workstation's account may not write
+//     (another account's file): the program is told once (setCueTroubleHook).
+//     test_journal_input.cpp: JournalInput.ACueThatIsNoFileOfTheDirectoryIsTakenAsDamaged,
+//     JournalInput.ASaveGoesOnWhateverIsUnderTheCuesName,
+//     JournalInput.ASaveGoesOnAtACueThisAccountMayNotWrite.
 // 11. Whatever rests on a shared file's size (a table's record count, its last record, where
 //     a record is appended, a memo's next block, an index's new page) is learnt only after a
 //     lock of that same file, which makes a network client learn the file afresh (what it
@@ -205,6 +207,16 @@ protected:
 };
 // nullptr: no tables (nothing to flush or forget).
 void setOpenTables(OpenTables* tables);
+
+// The cue (journal_cue.cpp) that this workstation's account may not write (another account's
+// file without the right for this one): the save goes on, the cue is taken for a damaged one
+// (put afresh in its place where the directory lets this account do so, else the journal goes
+// without an announcement). Once the save has ended (its locks let go), the program is told
+// through this hook: the cue's path and the system's error code (EACCES). It answers true once
+// it has told the clerk; false asks again at the end of the next save. Told once in the
+// process's life. Empty: nobody is told.
+using CueTroubleHook = std::function<bool(const std::string& cuePath, int err)>;
+void setCueTroubleHook(CueTroubleHook hook);
 
 // ---- test hook -----------------------------------------------------------------------------
 // Called before every write, truncate and sync the engine makes (tables, indexes, memos,

@@ -221,6 +221,7 @@ void commitActive(bool flushAreas, bool refreshOnFailure) {
     }
     releaseKeptLocks();
     delete j;
+    tellCueTrouble();
 }
 
 }  // namespace zev::rdd::jrnl

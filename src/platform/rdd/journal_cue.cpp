@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -276,14 +277,78 @@ bool Cue::read(CueNews& news, bool all) {
     return true;
 }
 
+namespace {
+
+// A cue this workstation's account may not write, noted for the program (setCueTroubleHook)
+// until it has told the clerk; told once in the process's life.
+struct CueTrouble {
+    std::mutex mutex;
+    CueTroubleHook hook;
+    std::string path;
+    int err = 0;
+    bool told = false;
+};
+CueTrouble& cueTrouble() {
+    static CueTrouble t;
+    return t;
+}
+
+void noteCueTrouble(const std::string& path, int err) {
+    CueTrouble& t = cueTrouble();
+    std::lock_guard<std::mutex> guard(t.mutex);
+    if (t.told || !t.path.empty()) return;
+    t.path = path;
+    t.err = err;
+}
+
+bool rightMissing(int err) { return err == EACCES || err == EPERM; }
+
+}  // namespace
+
+}  // namespace zev::rdd::jrnl
+
+namespace zev::rdd {
+
+void setCueTroubleHook(CueTroubleHook hook) {
+    jrnl::CueTrouble& t = jrnl::cueTrouble();
+    std::lock_guard<std::mutex> guard(t.mutex);
+    t.hook = std::move(hook);
+}
+
+}  // namespace zev::rdd
+
+namespace zev::rdd::jrnl {
+
+void tellCueTrouble() {
+    CueTrouble& t = cueTrouble();
+    CueTroubleHook hook;
+    std::string path;
+    int err = 0;
+    {
+        std::lock_guard<std::mutex> guard(t.mutex);
+        if (t.told || t.path.empty() || !t.hook) return;
+        hook = t.hook;
+        path = t.path;
+        err = t.err;
+    }
+    // Outside the lock: the program shows a message meanwhile, while other threads save.
+    const bool told = hook(path, err);
+    std::lock_guard<std::mutex> guard(t.mutex);
+    if (told) t.told = true;
+}
+
 // Tells every workstation to look at the journal `name` (bare name) that is being made as
 // `temp`: its line appended to the cue under the cue's append lock. Called after the
 // temporary file exists and is held, before it is linked to `name`.
 // The cue is opened at its own name only: a link put there (to a file elsewhere, which the
-// appending and emptying would change), a second name, a pipe or an empty directory is
+// appending and emptying would change), a second name, a pipe, an empty directory or a file
+// this account may not write (another account's, without the right for this one) is
 // replaced by a fresh file, whose new identity tells the workstations as a change of the cue
-// does. A directory that holds files is left as it is (EISDIR): no cue can be written then.
-static int openCue(const std::string& path) {
+// does. A directory that holds files is left as it is (EISDIR), and so is a file this account
+// may neither write nor replace (EACCES): no cue can be written then. `refused` tells that
+// the account lacked the right to write the cue.
+static int openCue(const std::string& path, bool& refused) {
+    refused = false;
     for (int tries = 0; tries < 3; ++tries) {
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
         struct stat st {};
@@ -297,22 +362,32 @@ static int openCue(const std::string& path) {
                 return -1;
             }
             continue;
+        } else if (rightMissing(err)) {
+            refused = true;
+            if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+                errno = EACCES;
+                return -1;
+            }
+            continue;
         } else if (err != ELOOP && err != ENXIO) {
             return -1;
         }
         ::unlink(path.c_str());
     }
-    errno = ELOOP;
+    errno = refused ? EACCES : ELOOP;
     return -1;
 }
 
 void announceJournal(const std::string& dir, const std::string& temp, const std::string& name) {
     const std::string path = dir + "/" + kCounterName;
-    const int fd = openCue(path);
+    bool refused = false;
+    const int fd = openCue(path, refused);
+    if (refused) noteCueTrouble(path, EACCES);
     // A directory under the cue's name cannot be read either: every workstation takes the cue
     // for a damaged one and looks at the whole directory (Cue::read), where it finds the
-    // journal without its announcement.
-    if (fd < 0 && errno == EISDIR) return;
+    // journal without its announcement. A cue this account may neither write nor replace
+    // leaves the journal without its announcement too; the clerk is told.
+    if (fd < 0 && (errno == EISDIR || errno == EACCES)) return;
     if (fd < 0) failErrno(EG_CREATE, 1004, "Datei kann nicht angelegt werden", path, errno);
     struct Close {
         int fd;

@@ -151,6 +151,9 @@ private:
     std::chrono::steady_clock::time_point identified_;
 };
 void announceJournal(const std::string& dir, const std::string& temp, const std::string& name);
+// After a save has ended: a cue that could not be written is told to the program
+// (setCueTroubleHook), once.
+void tellCueTrouble();
 
 // journal.cpp
 Journal*& current();

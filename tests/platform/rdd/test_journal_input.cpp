@@ -3,6 +3,8 @@
 // the start, and is kept aside and reported instead of deleted.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -749,6 +751,85 @@ TEST_F(JournalInput, AFileDamagedAlreadyIsJudgedByItsSize) {
         EXPECT_EQ(undone, std::vector<std::string>{"Rechnung"});
         EXPECT_TRUE(damaged_.empty());
         EXPECT_TRUE(after == c.now.substr(0, c.size)) << after.size() << " bytes";
+    }
+}
+
+// Lets the calling process (a child) stand for a workstation whose account may not write the
+// cue `mode` made: run as root, it becomes "nobody" (the cue stays root's); else the cue is
+// its own, without the write right. False when it cannot.
+bool withoutTheRightToWriteTheCue(mode_t mode) {
+    if (::geteuid() != 0) return ::chmod(".zevjournals", mode & ~S_IWUSR) == 0;
+    const passwd* nobody = ::getpwnam("nobody");
+    return nobody && ::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0 && ::setuid(nobody->pw_uid) == 0;
+}
+
+// A cue this workstation's account may not write: another account's file with mode 0644 (a
+// second account with umask 022 makes it so) or 0000. A save there goes on, its change stored
+// (the cue taken for a damaged one), and the program is told once, after the save, which file
+// it could not write; two saves tell it once. A workstation that dies in such a save leaves a
+// journal that a running one still rolls back at its next lock.
+TEST_F(JournalInput, ASaveGoesOnAtACueThisAccountMayNotWrite) {
+    const std::string changed = " Anderer     9";
+    auto firstRecord = [] { return test::readFile("r.dbf").substr(32 + 2 * 32 + 2, 14); };
+    for (const mode_t mode : {mode_t(0644), mode_t(0000)}) {
+        for (const bool dies : {false, true}) {
+            SCOPED_TRACE(std::string(mode ? "mode 0644" : "mode 0000") + (dies ? ", died, met at a lock" : ", saved"));
+            box_.reset();
+            ::unlink("r.dbf");
+            DbfFile::create("r.dbf", DbfStructure::make({{"NAME", 'C', 8, 0}, {"N", 'N', 5, 0}}, "r.dbf"));
+            {
+                auto t = DbfFile::open("r.dbf", {false, false});
+                t->appendRecord(" Erster      1", false);
+                t->commit();
+            }
+            const std::string original = firstRecord();
+            // Every account may write the directory and the table, as the desks' accounts must.
+            ASSERT_EQ(::chmod(box_.work().c_str(), 0777), 0);
+            ASSERT_EQ(::chmod(fs::path(box_.work()).parent_path().c_str(), 0755), 0);
+            ASSERT_EQ(::chmod("r.dbf", 0666), 0);
+            ASSERT_TRUE(start().empty());
+            test::writeFile(".zevjournals", "zevjournals 0123456789abcdef\n");
+            ASSERT_EQ(::chmod(".zevjournals", mode), 0);
+            test::ChildProcess desk([&](test::ChildProcess&) {
+                if (!withoutTheRightToWriteTheCue(mode)) return 10;
+                if (!rollBackLeftJournals(".").empty()) return 11;
+                std::vector<std::pair<std::string, int>> told;
+                setCueTroubleHook([&](const std::string& cue, int err) {
+                    told.emplace_back(cue, err);
+                    return true;
+                });
+                if (dies) {
+                    setFileOpHook([](const std::string& path, FileOp op) {
+                        if (op == FileOp::sync && !isJournalName(path)) ::_exit(99);
+                        return 0;
+                    });
+                }
+                auto t = DbfFile::open("r.dbf", {true, false});
+                for (int save = 0; save < 2; ++save) {
+                    Transaction tx("Rechnung");
+                    if (!t->lockRecord(1)) return 12;
+                    t->writeRecord(1, changed.data());
+                    t->flush();
+                    tx.commit();
+                    t->unlockRecord(1);
+                }
+                if (told.size() != 1) return 20 + static_cast<int>(told.size());
+                if (fs::path(told[0].first).filename() != ".zevjournals" || told[0].second != EACCES) return 30;
+                return 0;
+            });
+            const int rc = desk.join();
+            if (!dies) {
+                EXPECT_EQ(rc, 0) << "2: the save ended with an error; 2x: told so many times; 30: told the wrong file";
+                EXPECT_EQ(firstRecord(), changed);
+                continue;
+            }
+            ASSERT_EQ(rc, 99) << "died in its commit (2: the save ended with an error)";
+            ASSERT_EQ(firstRecord(), changed) << "its change reached the table";
+            EXPECT_TRUE(aLockLooksWithin(std::chrono::seconds(20))) << "a lock looks at it";
+            EXPECT_TRUE(journal::checkLeftJournals());
+            EXPECT_EQ(firstRecord(), original) << "rolled back";
+            for (const auto& e : fs::directory_iterator(".")) EXPECT_FALSE(isJournalName(e.path().string())) << e.path();
+        }
     }
 }
 
