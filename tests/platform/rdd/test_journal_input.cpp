@@ -719,6 +719,19 @@ TEST_F(JournalInput, ASaveGoesOnWhateverIsUnderTheCuesName) {
 // as it is for a sound file; one whose size is not sound now (a torn page at its end) is no
 // concern of the journal's, which gives it back the size it recorded.
 TEST_F(JournalInput, AFileDamagedAlreadyIsJudgedByItsSize) {
+    // A sound index and a sound memo file, each with a torn piece after its end.
+    {
+        NtxBuilder b(10);
+        for (uint32_t i = 1; i <= 40; ++i) b.add(std::to_string(100000 + i), i);
+        b.write("sound.ntx", NtxHeader::make(10, 0, "CODE", false));
+    }
+    const std::string index = test::readFile("sound.ntx");
+    ::unlink("sound.ntx");
+    std::string memo = std::string("\x03\0\0\0", 4) + std::string(508, '\0');
+    for (int i = 1; i <= 2; ++i) {
+        const std::string text = "Notiz " + std::to_string(i) + "\x1A\x1A";
+        memo += text + std::string(512 - text.size(), '\0');
+    }
     struct Case {
         const char* what;
         std::string file, now;  // what the file holds when the journal is met
@@ -728,8 +741,8 @@ TEST_F(JournalInput, AFileDamagedAlreadyIsJudgedByItsSize) {
         {"an index with a damaged header cut inside a page", "t.ntx", test::JournalSandbox::pattern(2048, 'n'), 1500, false},
         {"an index with a damaged header cut inside its header", "t.ntx", test::JournalSandbox::pattern(2048, 'n'), 600, false},
         {"a memo file with a damaged header cut inside its header", "u.dbt", test::JournalSandbox::pattern(1024, 'm'), 100, false},
-        {"a torn index given back its size", "t.ntx", test::JournalSandbox::pattern(2148, 'n'), 2100, true},
-        {"a torn memo file given back its size", "u.dbt", test::JournalSandbox::pattern(300, 'm'), 200, true},
+        {"a torn index given back its size", "t.ntx", index + std::string(100, 'n'), index.size(), true},
+        {"a torn memo file given back its size", "u.dbt", memo + std::string(100, 'm'), memo.size(), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
