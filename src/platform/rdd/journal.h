@@ -96,8 +96,11 @@
 // 11. Whatever rests on a shared file's size (a table's record count, its last record, where
 //     a record is appended, a memo's next block, an index's new page) is learnt only after a
 //     lock of that same file, which makes a network client learn the file afresh (what it
-//     learnt at the open, or at a lock of another file, may be old).  test_engine_sharing.cpp:
-//     EngineTest.ATablesSizeIsLearntUnderALockOfThatTable (also under the share model).
+//     learnt at the open, or at a lock of another file, may be old); so is the size a dead
+//     save's journal is checked against before its rollback (its stat() may be older than
+//     records another workstation appended since).  test_engine_sharing.cpp:
+//     EngineTest.ATablesSizeIsLearntUnderALockOfThatTable (also under the share model);
+//     ADeadSavesImagesOfRecordsAppendedSinceThisWorkstationsLastStatAreRolledBack.
 // 12. A journal found in the directory is untrusted input, applied only when every entry
 //     passes the checks of journal_format.h: it never reaches outside the directory nor
 //     through a link, never cuts a table, memo or index below its header (an index off its

@@ -18,6 +18,7 @@
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/file_naming.h"
 #include "platform/rdd/journal_names.h"
+#include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/memo_file.h"
 #include "platform/rdd/ntx_header.h"
 #include "platform/rdd/rdd_error.h"
@@ -183,6 +184,27 @@ bool stillItsBackup(const Parsed& p, const std::string& dir, const std::string& 
     return false;
 }
 
+// The size of the file at `path` as the server has it: learnt after a lock of the file, which
+// makes a network client fetch it afresh; its stat() may answer from an attribute cache, older
+// than records or pages another workstation appended since (the dead save's images of those
+// would then seem to lie past the end). `cached` where the file cannot be asked so.
+static uint64_t sizeNow(const std::string& path, uint64_t cached) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return cached;
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = lockoff::kOpen;
+    fl.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) {
+        fl.l_type = F_UNLCK;
+        ::fcntl(fd, F_OFD_SETLK, &fl);
+    }
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    ::close(fd);
+    return end < 0 ? cached : static_cast<uint64_t>(end);
+}
+
 // What is wrong with the files the entries name, as they are now, or nothing. A file named
 // is a regular file (no link, no device). A before-image lies below the file's recorded size
 // (without one: below its size now), and a recorded size beyond the file's end is covered by
@@ -217,7 +239,7 @@ std::string filesProblem(const Parsed& p, const std::string& dir) {
         if (::fstatat(AT_FDCWD, (dir + "/" + name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone
         if (!S_ISREG(st.st_mode)) return "keine gewöhnliche Datei: "_cp + name;
         if (st.st_nlink > 1 && !stillItsBackup(p, dir, name, st)) return "Datei mit mehreren Namen: " + name;
-        const uint64_t now = static_cast<uint64_t>(st.st_size);
+        const uint64_t now = sizeNow(dir + "/" + name, static_cast<uint64_t>(st.st_size));
         const uint64_t limit = f.sized ? f.size : now;
         for (auto [a, b] : f.images)
             if (b > limit) return "Abbild über das Ende der Datei hinaus: "_cp + name;

@@ -1419,6 +1419,52 @@ TEST_F(Journal, AJournalIsSeenThoughTheCuesAttributesComeFromACache) {
     EXPECT_EQ(snapshot()["best"], before_["best"]);
 }
 
+// Network share: a dead save that changed the last records of a table in place is rolled back
+// though this workstation's stat() of the table answers from an attribute cache taken before
+// another workstation appended those records. Checked against that old size, the save's
+// before-images would lie past the table's end and the journal would be taken for a damaged
+// one: left alone, while this workstation stores beside it, for a later start to roll back
+// with what was stored meanwhile.
+TEST_F(Journal, ADeadSavesImagesOfRecordsAppendedSinceThisWorkstationsLastStatAreRolledBack) {
+    test::CachedAttributes cache("best.dbf");
+    struct stat st {};
+    ::stat("best.dbf", &st);  // taken into the cache now
+    const auto other = [](const std::function<void()>& work) {
+        ChildProcess c([&](ChildProcess&) {
+            test::cacheAttributesOf({});  // another client: its own cache
+            ws().closeAll();
+            openAll(true);
+            work();
+            return 0;
+        });
+        return c.join();
+    };
+    ASSERT_EQ(other([] {
+                  Transaction t("Neuer Auftrag");
+                  add("best", {Value(3001.0), Value(1.0)});
+                  t.commit();
+              }),
+              0);
+    const std::string appended = recordsOf("best.dbf");
+    ASSERT_GT(appended.size(), before_["best"].size());
+    ASSERT_EQ(killedAtWrite(0, [] {
+                  test::cacheAttributesOf({});
+                  ws().closeAll();
+                  openAll(true);
+                  Transaction t(kSaveText);
+                  ws().selectAlias("best");
+                  put("best", area().lastRec(), {Value(), Value(4711.25)});
+                  dieAtTheFirstTableSync();
+                  t.commit();
+              }),
+              99);
+    ASSERT_NE(recordsOf("best.dbf"), appended);
+    ASSERT_EQ(journalsIn(".").size(), 1u);
+    EXPECT_EQ(rollBackLeftJournals("."), std::vector<std::string>{kSaveText});
+    EXPECT_TRUE(journalsIn(".").empty());
+    EXPECT_EQ(recordsOf("best.dbf"), appended) << "the dead save's change of the appended record undone";
+}
+
 // A cue that keeps changing (another process appends to it in a tight loop: announcements
 // of saves, or bytes of no known form) makes no lock and no open fail.
 TEST_F(Journal, ACueThatKeepsChangingRefusesNoLockAndNoOpen) {
