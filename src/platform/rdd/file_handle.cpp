@@ -48,6 +48,13 @@ bool ofdLock(int fd, short type, int64_t off, int64_t len) {
     return true;
 }
 
+// Whether `path` still names the file open as `fd` (not erased or replaced since).
+bool namesFile(const std::string& path, int fd) {
+    struct stat byName {}, open {};
+    return ::stat(path.c_str(), &byName) == 0 && ::fstat(fd, &open) == 0 && byName.st_dev == open.st_dev &&
+           byName.st_ino == open.st_ino;
+}
+
 // The byte-range locks (lock_offsets.h) this process holds, through any handle: a rollback
 // this process runs is granted what the process holds already. Guarded:
 // handles close on other threads too (closeInBackground).
@@ -325,14 +332,21 @@ FileHandle FileHandle::createTemp(const std::string& path) {
         dir = path.substr(0, slash + 1);
         base = path.substr(slash + 1);
     }
-    std::string tmpl = dir + "." + base + ".XXXXXX";
-    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) failErrno(EG_CREATE, 1004, "Datei kann nicht angelegt werden", path, errno);
-    ::fchmod(fd, 0666 & ~currentUmask());
-    holdAsOpen(fd);
-    FileHandle f(fd, tmpl, true);
-    f.temporary_ = true;
-    return f;
+    // A file not yet held is one its maker left, to another workstation's start that meets it
+    // (eraseIfNotHeld): one erased before it was held is made again.
+    for (int tries = 1;; ++tries) {
+        std::string tmpl = dir + "." + base + ".XXXXXX";
+        int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+        if (fd < 0) failErrno(EG_CREATE, 1004, "Datei kann nicht angelegt werden", path, errno);
+        ::fchmod(fd, 0666 & ~currentUmask());
+        if (holdAsOpen(fd) && namesFile(tmpl, fd)) {
+            FileHandle f(fd, tmpl, true);
+            f.temporary_ = true;
+            return f;
+        }
+        ::close(fd);
+        if (tries == 100) fail(EG_CREATE, 1004, "Datei kann nicht angelegt werden", path);
+    }
 }
 
 void FileHandle::readExact(uint64_t off, void* buf, size_t n) const {
@@ -702,18 +716,34 @@ DirectorySyncBatch::~DirectorySyncBatch() {
 
 bool holdAsOpen(int fd) { return ofdLock(fd, F_WRLCK, lockoff::kOpen, 1); }
 
-bool isFileHeld(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+namespace {
+bool openLockHeld(int fd) {
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = lockoff::kOpen;
     fl.l_len = 1;
     // A lock that cannot be tested counts as held: nothing is erased on a guess.
-    const bool held = ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
+    return ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
+}
+}  // namespace
+
+bool isFileHeld(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = openLockHeld(fd);
     ::close(fd);
     return held;
+}
+
+bool eraseIfNotHeld(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ::unlink(path.c_str()) == 0;  // held by nobody, as isFileHeld answers
+    // Erased under a lock of its own at the open lock's byte: a maker that takes its hold
+    // meanwhile is refused, or finds its name gone (createTemp), and makes another.
+    const bool erased = !openLockHeld(fd) && ofdLock(fd, F_RDLCK, lockoff::kOpen, 1) && ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return erased;
 }
 
 namespace {
@@ -750,8 +780,7 @@ int removeLeftoverCopies(const std::string& dir) {
     for (const auto& e : fs::directory_iterator(dir.empty() ? "." : dir, ec)) {
         const std::string name = e.path().filename().string();
         if (!isWorkingCopyName(name) || !e.is_regular_file(ec)) continue;
-        if (isFileHeld(e.path().string())) continue;
-        if (fs::remove(e.path(), ec)) ++erased;
+        if (eraseIfNotHeld(e.path().string())) ++erased;
     }
     return erased;
 }

@@ -208,6 +208,10 @@ bool holdAsOpen(int fd);
 // True when some process holds the file open (its open lock conflicts, or cannot be
 // tested); used before erasing.
 bool isFileHeld(const std::string& path);
+// Erases the file unless some process holds it (as isFileHeld), under a lock of its own, so
+// that a maker taking its hold at that moment keeps a file of its own (createTemp makes
+// another). True when erased.
+bool eraseIfNotHeld(const std::string& path);
 
 // Erases the hidden copies in `dir` that pack, zap, copy and index builds write before the
 // rename and that a killed process left behind; a copy some process still holds stays.

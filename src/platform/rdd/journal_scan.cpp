@@ -158,11 +158,9 @@ std::vector<std::string> journalsToLook(Watch& w, bool full, bool atStart) {
         const std::string name = e.path().filename().string();
         if (isJournalTempName(name)) {
             // A journal being made. One left by a process that died while making it changed
-            // nothing.
-            if (!isFileHeld(e.path().string())) {
-                if (atStart) fs::remove(e.path(), ec);
-                continue;
-            }
+            // nothing; a start erases it.
+            const std::string temp = e.path().string();
+            if (atStart ? eraseIfNotHeld(temp) || !isFileHeld(temp) : !isFileHeld(temp)) continue;
             auto line = std::find_if(news.lines.begin(), news.lines.end(),
                                      [&](const CueLine& l) { return l.temp == name; });
             if (line == news.lines.end()) {

@@ -178,7 +178,7 @@ void removeLeftLockNotes(const std::string& dir) {
     for (const auto& e : fs::directory_iterator(dir, ec)) {
         const std::string n = e.path().filename().string();
         if (!n.starts_with(kNotePrefix) && !n.starts_with("." + std::string(kNotePrefix))) continue;  // temporary too
-        if (!isFileHeld(e.path().string())) fs::remove(e.path(), ec);
+        eraseIfNotHeld(e.path().string());
     }
 }
 

@@ -80,14 +80,13 @@ void removeLeftHolderNotes(const std::string& dir) {
         const std::string n = e.path().filename().string();
         // A note's temporary file whose writer died before it had its name.
         if (n.starts_with(std::string(".") + kNotePrefix)) {
-            if (!isFileHeld(e.path().string())) fs::remove(e.path(), ec);
+            eraseIfNotHeld(e.path().string());
             continue;
         }
         if (!n.starts_with(kNotePrefix) || !n.ends_with(jname::kNoteSuffix)) continue;
         // A note that stands for no journal's name is as left over as one whose journal is gone.
         const std::string journal = noteJournalName(n, kNotePrefix);
-        if ((!journal.empty() && fs::exists(dir + "/" + journal, ec)) || isFileHeld(e.path().string())) continue;
-        fs::remove(e.path(), ec);
+        if (journal.empty() || !fs::exists(dir + "/" + journal, ec)) eraseIfNotHeld(e.path().string());
     }
 }
 

@@ -84,7 +84,7 @@ std::vector<UndoneSave> takeUndoneSaves(const std::string& dir) {
         const std::string name = e.path().filename().string();
         // A record's temporary file ("." + name + ".XXXXXX") whose writer is gone.
         if (name.starts_with("." + mine) && name.find(std::string(kRecordSuffix) + ".") != std::string::npos) {
-            if (!isFileHeld(e.path().string())) fs::remove(e.path(), ec);
+            eraseIfNotHeld(e.path().string());
             continue;
         }
         if (!name.starts_with(mine) || !name.ends_with(kRecordSuffix) || found.size() >= kMaxUndoneRecords) continue;

@@ -26,6 +26,7 @@
 #include "child_process.h"
 #include "engine_fixture.h"
 #include "link_hook.h"
+#include "made_hook.h"
 #include "power_cut.h"
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/file_naming.h"
@@ -930,6 +931,37 @@ TEST_F(Journal, JournalOfARunningWorkstationIsLeftAlone) {
     station.join();
     EXPECT_EQ(rollBackLeftJournals("."), std::vector<std::string>{kSaveText});
     EXPECT_EQ(snapshot(), before_);
+    expectIndexesMatchScan();
+}
+
+// A workstation that starts erases the temporary files of journals whose makers died before
+// naming them. A journal made a moment ago is such a file until its maker holds it: a start
+// that meets it then erases it, and the save still gets a journal and is stored.
+TEST_F(Journal, AJournalErasedByAStartBeforeItsSaveHeldItCostsTheSaveNothing) {
+    openAll(true);
+    int starts = 0;
+    test::afterTemporaryFileMade(jname::kJournalPrefix, [&] {
+        ++starts;
+        ChildProcess start([](ChildProcess&) {
+            rollBackLeftJournals(".");
+            return 0;
+        });
+        EXPECT_EQ(start.join(), 0);
+    });
+    {
+        Transaction t(kSaveText);
+        put("best", 5, {Value(), Value(4711.25)});
+        add("auftr", {Value(1042.0), Value(1.0), Value("Neu"), Value(1.0), Value("Memo")});
+        EXPECT_NO_THROW(t.commit());
+    }
+    test::afterTemporaryFileMade({}, {});
+    EXPECT_EQ(starts, 1);
+    EXPECT_TRUE(journalsIn(".").empty());
+    ws().closeAll();
+    openAll(true);
+    ws().selectAlias("best");
+    area().goTo(5);
+    EXPECT_EQ(area().fieldGet(2).n(), 4711.25) << "the save is stored";
     expectIndexesMatchScan();
 }
 
