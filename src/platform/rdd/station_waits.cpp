@@ -128,12 +128,17 @@ private:
                 if (f_.tryLock(off, len, exclusive)) return true;
                 waiting_ = f_.waitTurn(true);
             }
+        } else if (!tried_) {
+            // Mostly free: one attempt before a wait (which costs a timer).
+            tried_ = true;
+            if (f_.tryLock(off, len, exclusive)) return true;
         }
         return f_.lockWithin(off, len, exclusive, leftUntil(until));
     }
     FileHandle& f_;
     bool takesTurns_;
     bool waiting_ = false;
+    bool tried_ = false;
 };
 }  // namespace
 
