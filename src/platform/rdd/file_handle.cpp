@@ -562,14 +562,16 @@ bool FileHandle::lockWithin(int64_t off, int64_t len, bool exclusive, std::chron
 bool FileHandle::lock(int64_t off, int64_t len, bool exclusive, int timeoutMs) {
     using Clock = std::chrono::steady_clock;
     const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (int pause = 1;; pause = std::min(pause * 2, 50)) {
-        const auto asked = Clock::now();
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - asked);
+    // In rounds that grow: where a network client polls a waiting lock itself, seldom, each
+    // round is one more attempt.
+    for (auto round = std::chrono::milliseconds(1);; round = std::min(round * 2, std::chrono::milliseconds(50))) {
+        const auto roundEnd = std::min(until, Clock::now() + round);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(roundEnd - Clock::now());
         if (lockWithin(off, len, exclusive, std::max(left, std::chrono::milliseconds(0)))) return true;
         if (Clock::now() >= until) return false;
-        // Refused without a wait (a left journal it names could not be rolled back now): asked
-        // again after a pause.
-        if (Clock::now() - asked < std::chrono::milliseconds(1)) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        // Refused before the round's end (a left journal it names could not be rolled back
+        // now): asked again once it is over.
+        if (Clock::now() < roundEnd) std::this_thread::sleep_until(roundEnd);
     }
 }
 

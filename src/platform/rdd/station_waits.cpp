@@ -86,8 +86,7 @@ constexpr auto kWaitRound = std::chrono::milliseconds(20);
 using Clock = std::chrono::steady_clock;
 
 std::chrono::milliseconds leftUntil(Clock::time_point until) {
-    return std::max(std::chrono::milliseconds(0),
-                    std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()));
+    return std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()));
 }
 
 // A writer's place in the queue for a file's own lock (kTurn). A writer that is not waiting
@@ -101,17 +100,18 @@ public:
     ~Turn() {
         if (waiting_) f_.waitTurn(false);
     }
-    // The lock, waited for up to `within`.
+    // The lock, waited for up to `within`, in rounds that grow to kWaitRound: where a network
+    // client polls a waiting lock itself, seldom (NFS 4.0: every second and more), each round
+    // is one more attempt, as often as a wait that polls.
     bool attemptFor(int64_t off, int64_t len, bool exclusive, std::chrono::milliseconds within) {
         const auto until = Clock::now() + within;
-        for (int pause = 1;; pause = std::min(pause * 2, 5)) {
-            const auto asked = Clock::now();
-            if (attempt(off, len, exclusive, until)) return true;
+        for (;; round_ = std::min(round_ * 2, kWaitRound)) {
+            const auto roundEnd = std::min(until, Clock::now() + round_);
+            if (attempt(off, len, exclusive, roundEnd)) return true;
             if (Clock::now() >= until) return false;
-            // Refused without a wait (a left journal the lock needs rolled back is busy): asked
-            // again after a pause.
-            if (Clock::now() - asked < std::chrono::milliseconds(1))
-                std::this_thread::sleep_for(std::min(std::chrono::milliseconds(pause), leftUntil(until)));
+            // Refused before the round's end (a left journal the lock needs rolled back is
+            // busy): asked again once it is over.
+            if (Clock::now() < roundEnd) std::this_thread::sleep_until(roundEnd);
         }
     }
     Turn(const Turn&) = delete;
@@ -139,6 +139,7 @@ private:
     bool takesTurns_;
     bool waiting_ = false;
     bool tried_ = false;
+    std::chrono::milliseconds round_{1};
 };
 }  // namespace
 
