@@ -6,7 +6,10 @@
 //           beside one desk saving alone. A save's wait is its time beyond the median save of
 //           a desk alone; its worst is printed beside the other desk's save time, which a fair
 //           turn never makes it wait much longer than, and so is the most saves the other desk
-//           finished while one save of a desk waited.
+//           finished while one save of a desk waited; and its wait beyond the time the other
+//           desk's saves that ended within it ran inside it (a fair and prompt turn: a few ms),
+//           and its time after the other desk's save it waited for ended, beside a save alone
+//           (what is more is the time the waiting save took to be granted the lock).
 //   browses both desks browsing 1,000 rows in index order at once, beside one desk alone.
 //   local   a 1,000-row browse in network mode beside the same in local mode (the tables
 //           exclusive), in one process started as a workstation, taken in turn.
@@ -188,6 +191,29 @@ int mostInside(const std::vector<Span>& mine, const std::vector<Span>& other) {
     return most;
 }
 
+// For each job of `mine`, its wait (its time beyond `alone`) less the time the jobs of `other`
+// that ended within it ran inside it: what it waited beyond the other desk's work. Added to `s`.
+void addWaitBeyond(Series& s, const std::vector<Span>& mine, const std::vector<Span>& other, double alone) {
+    for (const Span& m : mine) {
+        double inside = 0;
+        for (const Span& o : other)
+            if (o.to > m.from && o.to < m.to) inside += (o.to - std::max(o.from, m.from)) / 1e6;
+        s.add(std::max(0.0, m.ms() - alone - inside));
+    }
+}
+
+// For each job of `mine` within which a job of `other` ended: its time after the last of those
+// ended (its own work once the other desk let the lock go, and the time it took to be granted
+// it). Added to `s`.
+void addAfterOther(Series& s, const std::vector<Span>& mine, const std::vector<Span>& other) {
+    for (const Span& m : mine) {
+        long long last = 0;
+        for (const Span& o : other)
+            if (o.to > m.from && o.to < m.to) last = std::max(last, o.to);
+        if (last) s.add((m.to - last) / 1e6);
+    }
+}
+
 void print(const char* what, const Series& s) { std::printf("  %-58s %s\n", what, s.text("%.2f").c_str()); }
 
 }  // namespace
@@ -206,7 +232,8 @@ int main(int argc, char** argv) {
     const std::string self = fs::canonical("/proc/self/exe");
     const std::string where = fs::absolute(dir);
 
-    Series saveAlone, saveBoth, waitBoth, browseAlone, browseBoth, browseLocal, browseNet;
+    Series saveAlone, saveBoth, waitBoth, waitBeyond, afterOther, browseAlone, browseBoth, browseLocal, browseNet;
+    std::vector<std::pair<std::vector<Span>, std::vector<Span>>> bothRuns;
     int mostOverOne = 0;
     LoadSeen load;
     std::mt19937 rng(5);
@@ -227,6 +254,7 @@ int main(int argc, char** argv) {
                 addAll(saveBoth, sa);
                 addAll(saveBoth, sb);
                 mostOverOne = std::max({mostOverOne, mostInside(sa, sb), mostInside(sb, sa)});
+                bothRuns.emplace_back(sa, sb);
                 for (Desk* d : {&a, &b}) {
                     d->order("browse", kBrowsesPerRound, startSoon());
                     addAll(browseAlone, d->answer());
@@ -255,12 +283,21 @@ int main(int argc, char** argv) {
     load.note();
     const double alone = saveAlone.median();
     for (double x : saveBoth.v) waitBoth.add(std::max(0.0, x - alone));
+    for (const auto& [sa, sb] : bothRuns) {
+        addWaitBeyond(waitBeyond, sa, sb, alone);
+        addWaitBeyond(waitBeyond, sb, sa, alone);
+        addAfterOther(afterOther, sa, sb);
+        addAfterOther(afterOther, sb, sa);
+    }
     std::printf("two workstations, each its own process, the tables shared; %d rounds, %s\n", rounds,
                 load.text().c_str());
     std::printf("saves (10 lines rewritten, 2 appended, the order's total; under a journal), ms:\n");
     print("a desk saving alone", saveAlone);
     print("both desks saving back to back", saveBoth);
     print("a save's wait (its time beyond a save alone's median)", waitBoth);
+    print("a save's wait beyond the other desk's saves that ran inside it", waitBeyond);
+    print("a save's time after the other desk's save it waited for ended", afterOther);
+    std::printf("  (beside a save alone: the time a waiting save takes to be granted the lock)\n");
     std::printf("  worst wait %.2f ms beside the other desk's save (median) %.2f ms; most saves of the other\n"
                 "  desk ended within one save: %d\n",
                 waitBoth.worst(), saveBoth.median(), mostOverOne);
@@ -273,6 +310,9 @@ int main(int argc, char** argv) {
     std::printf("  network to local: %s\n", ratios(browseNet, browseLocal).c_str());
     std::printf("figure save_alone_ms %.3f\nfigure save_both_ms %.3f\nfigure save_worst_wait_ms %.3f\n", alone,
                 saveBoth.median(), waitBoth.worst());
+    std::printf("figure save_worst_wait_beyond_other_ms %.3f\nfigure save_most_other_saves_within_one %d\n",
+                waitBeyond.worst(), mostOverOne);
+    std::printf("figure save_after_other_ms %.3f\n", afterOther.median());
     std::printf("figure browse_alone_ms %.3f\nfigure browse_both_ms %.3f\n", browseAlone.median(),
                 browseBoth.median());
     std::printf("figure browse_local_ms %.3f\nfigure browse_net_ms %.3f\n", browseLocal.median(), browseNet.median());

@@ -157,6 +157,11 @@ uint32_t DbfFile::refreshRecordCount() {
     // The size is read like a record: a save of a workstation that is gone would count the
     // records it appended, so it is rolled back first.
     journal::readAgain(file_);
+    return learnRecordCount();
+}
+
+uint32_t DbfFile::learnRecordCount() {
+    if (!mode_.shared) return s_.recordCount();
     // Learnt under a lock of this file: a network client may hold an older size from its
     // open, or from a lock it took on another file.
     file_.refreshView();

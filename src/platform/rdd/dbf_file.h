@@ -71,6 +71,10 @@ public:
     uint32_t recordCount() const { return s_.recordCount(); }
     // Shared mode: the count from the file size (appends of other processes); exclusive: as known.
     uint32_t refreshRecordCount();
+    // The same without the look for left journals ahead of it (journal.h, rule 5), for a
+    // caller that reads a record with readRecord next, whose look after the read covers the
+    // count as well (it learns the count afresh when that look rolled a save back).
+    uint32_t learnRecordCount();
 
     // Copies record `recno` (1-based, <= recordCount()) into dst (recordLen bytes). Shared
     // mode: false (dst blank, recordCount() learnt afresh) when the record is gone, cut off

@@ -23,6 +23,7 @@
 #include "platform/rdd/journal.h"
 #include "platform/rdd/lock_holder.h"
 #include "platform/rdd/lock_offsets.h"
+#include "platform/rdd/lock_wait.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rt/error.h"
 
@@ -540,6 +541,10 @@ bool FileHandle::linkAsExclusiveOpen(const std::string& newPath) {
 }
 
 bool FileHandle::tryLock(int64_t off, int64_t len, bool exclusive) {
+    return lockWithin(off, len, exclusive, std::chrono::milliseconds(0));
+}
+
+bool FileHandle::lockWithin(int64_t off, int64_t len, bool exclusive, std::chrono::milliseconds within) {
     // Kept by this process's transaction through another handle: this process may go on,
     // and this handle holds it from now on through that one's description.
     if (journaled_)
@@ -553,7 +558,7 @@ bool FileHandle::tryLock(int64_t off, int64_t len, bool exclusive) {
     // Held already (a second lock of the same range): nothing new to look at.
     const bool again = watched_ && holdsExactly(this, off, len);
     for (;;) {
-        if (!ofdLock(fd_, excl ? F_WRLCK : F_RDLCK, off, len)) {
+        if (!ofdLockWithin(fd_, excl ? F_WRLCK : F_RDLCK, off, len, within)) {
             if (errno != EAGAIN && errno != EACCES)
                 failErrno(EG_LOCK, 1038, "Sperre nicht möglich"_cp, path_, errno);
             return false;
@@ -569,11 +574,18 @@ bool FileHandle::tryLock(int64_t off, int64_t len, bool exclusive) {
 }
 
 bool FileHandle::lock(int64_t off, int64_t len, bool exclusive, int timeoutMs) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (int wait = 1;; wait = std::min(wait * 2, 50)) {
-        if (tryLock(off, len, exclusive)) return true;
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    // In rounds that grow: where a network client polls a waiting lock itself, seldom, each
+    // round is one more attempt.
+    for (auto round = std::chrono::milliseconds(1);; round = std::min(round * 2, std::chrono::milliseconds(50))) {
+        const auto roundEnd = std::min(until, Clock::now() + round);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(roundEnd - Clock::now());
+        if (lockWithin(off, len, exclusive, std::max(left, std::chrono::milliseconds(0)))) return true;
+        if (Clock::now() >= until) return false;
+        // Refused before the round's end (a left journal it names could not be rolled back
+        // now): asked again once it is over.
+        if (Clock::now() < roundEnd) std::this_thread::sleep_until(roundEnd);
     }
 }
 
@@ -594,6 +606,11 @@ bool FileHandle::othersWaitTheirTurn() const {
 }
 
 bool FileHandle::waitTurn(bool waiting) { return ofdLock(fd_, waiting ? F_RDLCK : F_UNLCK, lockoff::kTurn, 1); }
+
+bool FileHandle::waitTurnAfterOthers(std::chrono::milliseconds within) {
+    // Granted exclusively once every other waiter has let its turn go, then held as theirs are.
+    return ofdLockWithin(fd_, F_WRLCK, lockoff::kTurn, 1, within) && ofdLock(fd_, F_RDLCK, lockoff::kTurn, 1);
+}
 
 // The open lock of a read-only handle's exclusive open is taken through a writable
 // description of the same file (a read-only one cannot take a write lock); a file this

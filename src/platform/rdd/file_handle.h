@@ -3,6 +3,7 @@
 // lock that stands for exclusive/shared opening among them (lock_offsets.h).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -120,7 +121,10 @@ public:
     // Byte-range locks (F_OFD_SETLK). tryLock makes one attempt. A shared lock asked for
     // where this handle holds the range exclusively leaves it exclusive.
     bool tryLock(int64_t off, int64_t len, bool exclusive);
-    // Retries until granted or timeoutMs passed (0 = one attempt).
+    // The same, waiting up to `within` in the system's queue (lock_wait.h): granted the moment
+    // the holder lets it go. false when not granted within the bound.
+    bool lockWithin(int64_t off, int64_t len, bool exclusive, std::chrono::milliseconds within);
+    // Waits until granted or timeoutMs passed (0 = one attempt).
     bool lock(int64_t off, int64_t len, bool exclusive, int timeoutMs);
     void unlock(int64_t off, int64_t len);
 
@@ -129,6 +133,10 @@ public:
     // (false when the turn cannot be held), waitTurn(false) that it waits no more.
     bool othersWaitTheirTurn() const;
     bool waitTurn(bool waiting);
+    // Waits up to `within` until no other open file description waits its turn (each lets it
+    // go once granted the lock), then waits as they did (waitTurn(true)). false when others
+    // still wait.
+    bool waitTurnAfterOthers(std::chrono::milliseconds within);
 
     // The open lock (lock_offsets.h, kOpen): exclusive for an exclusive open, shared for a
     // shared open. One attempt; false when another open conflicts.

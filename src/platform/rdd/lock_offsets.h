@@ -37,6 +37,8 @@
 //                                 .dbt                     at kBase (station_waits.h): one that asks
 //                                                          for it anew while another waits lets
 //                                                          that one go first
+//                                             exclusive    (waited for) until those waiting first
+//                                                          were granted the lock, then shared
 //
 // kBase + 1 + kFileLength - 1 = 2,000,000,000 ends the classic ranges; 2,000,000,001 stays
 // free between them and ours.

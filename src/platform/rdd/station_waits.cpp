@@ -78,41 +78,75 @@ FileState stateOf(const FileHandle& f) {
     s.head.resize(f.readSome(0, s.head.data(), s.head.size()));
     return s;
 }
-// A lock held only for a moment is taken without a word, retried at once and then ever less
-// often, as the other waits of a lock do.
-constexpr int kQuickLockMs = 200;
+// A lock held only for a moment is taken without a word; the clerk hears of a longer wait.
+constexpr auto kQuickLock = std::chrono::milliseconds(200);
+// A wait in the system's queue is broken off this often to hear the clerk (waitForStation).
+constexpr auto kWaitRound = std::chrono::milliseconds(20);
 
-// A writer's place in the queue for a file's own lock (kTurn). Asked before every attempt: a
-// writer that is not waiting yet goes only while nobody waits; one refused starts waiting
-// (holds the turn) and from then on tries the lock itself. Let go when the lock is granted or
-// the wait ends otherwise.
+using Clock = std::chrono::steady_clock;
+
+std::chrono::milliseconds leftUntil(Clock::time_point until) {
+    return std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()));
+}
+
+// A writer's place in the queue for a file's own lock (kTurn). A writer that is not waiting
+// yet goes only while nobody waits: else it waits until those waiting got the lock, and then
+// as one of them. One refused starts waiting (holds the turn). Let go when the lock is granted
+// or the wait ends otherwise. The lock itself is waited for in the system's queue, so the
+// waiter is granted it the moment its holder lets it go.
 class Turn {
 public:
     Turn(FileHandle& f, bool takesTurns) : f_(f), takesTurns_(takesTurns) {}
     ~Turn() {
         if (waiting_) f_.waitTurn(false);
     }
-    // One attempt at the lock.
-    bool attempt(int64_t off, int64_t len, bool exclusive) {
-        if (takesTurns_ && !waiting_ && f_.othersWaitTheirTurn()) return false;  // they go first
-        if (f_.tryLock(off, len, exclusive)) return true;
-        if (takesTurns_ && !waiting_) waiting_ = f_.waitTurn(true);
-        return false;
+    // The lock, waited for up to `within`, in rounds that grow to kWaitRound: where a network
+    // client polls a waiting lock itself, seldom (NFS 4.0: every second and more), each round
+    // is one more attempt, as often as a wait that polls.
+    bool attemptFor(int64_t off, int64_t len, bool exclusive, std::chrono::milliseconds within) {
+        const auto until = Clock::now() + within;
+        for (;; round_ = std::min(round_ * 2, kWaitRound)) {
+            const auto roundEnd = std::min(until, Clock::now() + round_);
+            if (attempt(off, len, exclusive, roundEnd)) return true;
+            if (Clock::now() >= until) return false;
+            // Refused before the round's end (a left journal the lock needs rolled back is
+            // busy): asked again once it is over.
+            if (Clock::now() < roundEnd) std::this_thread::sleep_until(roundEnd);
+        }
     }
     Turn(const Turn&) = delete;
     Turn& operator=(const Turn&) = delete;
 
 private:
+    bool attempt(int64_t off, int64_t len, bool exclusive, Clock::time_point until) {
+        if (takesTurns_ && !waiting_) {
+            if (f_.othersWaitTheirTurn()) {
+                // They go first.
+                if (!f_.waitTurnAfterOthers(leftUntil(until))) return false;
+                waiting_ = true;
+            } else {
+                if (f_.tryLock(off, len, exclusive)) return true;
+                waiting_ = f_.waitTurn(true);
+            }
+        } else if (!tried_) {
+            // Mostly free: one attempt before a wait (which costs a timer).
+            tried_ = true;
+            if (f_.tryLock(off, len, exclusive)) return true;
+        }
+        return f_.lockWithin(off, len, exclusive, leftUntil(until));
+    }
     FileHandle& f_;
     bool takesTurns_;
     bool waiting_ = false;
+    bool tried_ = false;
+    std::chrono::milliseconds round_{1};
 };
 }  // namespace
 
-// Polled (F_OFD_SETLK), not blocking (F_OFD_SETLKW): a blocked fcntl cannot hear the clerk
-// cancel nor see the holder stop, and on a network share a blocked lock is itself polled by
-// the client, no fairer; the turn keeps the order instead. While the file changes the wait
-// goes on without asking.
+// Waited for in the system's queue (F_OFD_SETLKW), broken off every round to hear the clerk
+// and to see whether the holder still works; the turn keeps the order of writers (on a network
+// share a client may poll a waiting lock itself, the turn keeps the order there as well).
+// While the file changes the wait goes on without asking.
 void lockWaitingForStation(FileHandle& f, int64_t off, int64_t len, const std::string& kindOfFile, bool exclusive) {
     if (exclusive) journal::checkLockOrder(f);
     // A writer takes turns, unless this process holds the lock already (its save keeps it):
@@ -122,12 +156,7 @@ void lockWaitingForStation(FileHandle& f, int64_t off, int64_t len, const std::s
     auto granted = [&] {
         if (exclusive) noteFileLockHeld(f);
     };
-    const auto quickUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(kQuickLockMs);
-    for (int wait = 1;; wait = std::min(wait * 2, 50)) {
-        if (turn.attempt(off, len, exclusive)) return granted();
-        if (std::chrono::steady_clock::now() >= quickUntil) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
-    }
+    if (turn.attemptFor(off, len, exclusive, kQuickLock)) return granted();
     StationWait w;
     w.kind = StationWait::Kind::file;
     w.what = kindOfFile + " " + std::filesystem::path(f.path()).filename().string();
@@ -143,8 +172,8 @@ void lockWaitingForStation(FileHandle& f, int64_t off, int64_t len, const std::s
         explicit Waiting(const FileHandle& f) { noteWaitingFor(&f); }
         ~Waiting() { noteWaitingFor(nullptr); }
     } waiting(f);
-    waitForStation(
-        w, [&] { return turn.attempt(off, len, exclusive); },
+    waitForStationIn(
+        w, [&] { return turn.attemptFor(off, len, exclusive, kWaitRound); },
         [&] {
             // Who holds it is looked for again now and then: a rollback may begin meanwhile,
             // another save take it; and whether it waits for this save in turn.
@@ -156,7 +185,8 @@ void lockWaitingForStation(FileHandle& f, int64_t off, int64_t len, const std::s
             if (now == seen) return false;
             seen = std::move(now);
             return true;
-        });
+        },
+        [] {});  // each round waited in the queue already
     granted();
 }
 

@@ -68,6 +68,10 @@ template <class Done>
 void waitForStation(const StationWait& w, Done done);
 template <class Done, class Moved>
 void waitForStation(const StationWait& w, Done done, Moved moved);
+// The same where `done` waits a round itself (at most a few hundredths of a second, as
+// for a lock waited for in the system's queue): `pause` between rounds.
+template <class Done, class Moved, class Pause>
+void waitForStationIn(const StationWait& w, Done done, Moved moved, Pause pause);
 void pauseInWait();
 
 // Takes the lock [off, off + len) of a shared file (an index or memo file's own lock, a
@@ -76,10 +80,12 @@ void pauseInWait();
 // which nothing goes on (its holder stopped) as a wait for another workstation
 // (waitForStation; named when a rollback holds it). `kindOfFile` is the clerk's word for the
 // file ("Indexdatei"). A cancel throws (kWaitCancelled), the lock not taken.
-// Writers take turns (lock_offsets.h, kTurn): one that is refused holds the file's turn while
-// it waits, and one that asks anew while another waits lets that one go first, so a waiting
-// change gets the lock after at most the change in progress, however quickly its holder asks
-// again. A reader waits only for a writer that holds the lock. A save's wait that closes a
+// The lock is waited for in the system's queue, so a waiter is granted it the moment its
+// holder lets it go. Writers take turns (lock_offsets.h, kTurn): one that is refused holds the
+// file's turn while it waits, and one that asks anew while another waits lets that one go
+// first (it waits until that one is granted the lock), so a waiting change gets the lock after
+// at most the change in progress, however quickly its holder asks again. A reader waits only
+// for a writer that holds the lock. A save's wait that closes a
 // circle of saves waiting for each other's locks is given up by one of them (lock_holder.h):
 // an error as for a cancel (kWaitCancelled), telling why.
 void lockWaitingForStation(FileHandle& f, int64_t off, int64_t len, const std::string& kindOfFile,
@@ -92,6 +98,11 @@ void waitForStation(const StationWait& w, Done done) {
 
 template <class Done, class Moved>
 void waitForStation(const StationWait& w, Done done, Moved moved) {
+    waitForStationIn(w, done, moved, pauseInWait);
+}
+
+template <class Done, class Moved, class Pause>
+void waitForStationIn(const StationWait& w, Done done, Moved moved, Pause pause) {
     struct Over {
         ~Over() { waitHooks().waitOver(); }
     };
@@ -106,7 +117,7 @@ void waitForStation(const StationWait& w, Done done, Moved moved) {
             if (!waitHooks().waitAgain(w)) failWaitCancelled(w);
             start = Clock::now();
         }
-        pauseInWait();
+        pause();
     }
 }
 

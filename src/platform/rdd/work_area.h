@@ -178,6 +178,7 @@ private:
     bool firstVisible(bool forward);
     bool stepVisible(bool forward);
     bool syncCursor(OrderIndex& o);
+    uint32_t countFor(uint32_t recno, uint32_t& count);
     // What walkOrder's caller makes of one entry's record.
     enum class Pick { skip, take, stop };
     bool walkOrder(OrderIndex& o, bool forward, const std::function<bool()>& begin,

@@ -85,16 +85,29 @@ bool WorkArea::walkOrder(OrderIndex& o, bool forward, const std::function<bool()
     return false;
 }
 
+// The record count an entry's record number `r` is compared with in a walk of an order
+// (`count`: 0 at the walk's start): learnt after the index step that gave the number, as a
+// record is written before its entries, and again only for a number past it. Learnt without
+// a look for left journals of its own: the record's read, which follows, looks after it
+// (readRecord) and learns the count afresh when that look rolled a save back. A number past
+// it is skipped unread: a dead save's records only ever make the count larger.
+uint32_t WorkArea::countFor(uint32_t r, uint32_t& count) {
+    if (r > count) count = table_->learnRecordCount();
+    return count;
+}
+
 // First visible record from the top (forward) or from the bottom; loads it.
 bool WorkArea::firstVisible(bool forward) {
-    uint32_t count = lastRec();
     if (OrderIndex* o = controlling()) {
         NtxFile& f = o->file();
+        uint32_t count = 0;
         return walkOrder(*o, forward, [&] { return forward ? f.first(o->cursor) : f.last(o->cursor); },
                          [&](uint32_t r, const std::string&) {
-                             return r >= 1 && r <= count && loadRecord(r) && visible() ? Pick::take : Pick::skip;
+                             return r >= 1 && r <= countFor(r, count) && loadRecord(r) && visible() ? Pick::take
+                                                                                                    : Pick::skip;
                          });
     }
+    uint32_t count = lastRec();
     for (uint32_t r = forward ? 1 : count; r >= 1 && r <= count; forward ? ++r : --r) {
         if (!loadRecord(r)) {
             // Cut off since the count was learnt, with the records after it.
@@ -110,10 +123,11 @@ bool WorkArea::firstVisible(bool forward) {
 // The next (previous) visible record after the current one; loads it. false at the end.
 bool WorkArea::stepVisible(bool forward) {
     if (OrderIndex* o = controlling()) {
-        uint32_t count = lastRec();
+        uint32_t count = 0;
         return walkOrder(*o, forward, [&] { return advance(o->file(), o->cursor, syncCursor(*o), forward); },
                          [&](uint32_t r, const std::string&) {
-                             return r >= 1 && r <= count && loadRecord(r) && visible() ? Pick::take : Pick::skip;
+                             return r >= 1 && r <= countFor(r, count) && loadRecord(r) && visible() ? Pick::take
+                                                                                                    : Pick::skip;
                          });
     }
     uint32_t count = table_->recordCount();
@@ -210,7 +224,7 @@ bool WorkArea::seek(const Value& key, bool soft, bool last) {
     std::string k = o->seekKeyOf(key);
     NtxFile& f = o->file();
     bool match = false;
-    const uint32_t count = lastRec();
+    uint32_t count = 0;
     const bool positioned = walkOrder(
         *o, !last,
         [&] {
@@ -218,7 +232,7 @@ bool WorkArea::seek(const Value& key, bool soft, bool last) {
             return f.seek(o->cursor, k);
         },
         [&](uint32_t r, const std::string& entryKey) {
-            if (r < 1 || r > count) return Pick::skip;
+            if (r < 1 || r > countFor(r, count)) return Pick::skip;
             const bool equal = entryKey.compare(0, k.size(), k) == 0;
             if (!equal && last) return Pick::stop;
             if (!loadRecord(r) || !visible()) return Pick::skip;

@@ -12,6 +12,7 @@
 #include "platform/rdd/journal.h"
 #include "platform/rdd/ntx_file.h"
 #include "platform/rdd/station_waits.h"
+#include "platform/rt/block.h"
 #include "platform/rt/error.h"
 
 namespace zev::rdd {
@@ -149,6 +150,44 @@ TEST_F(SaveLocks, TwoDesksReadAnIndexAtOnce) {
     EXPECT_EQ(subCodeOf([&] { index->lock(); }), kWaitCancelled) << "a change waits for the reader";
     reader.signal();
     EXPECT_EQ(reader.join(), 0);
+}
+
+// A desk browses in index order while another appends a record whose key comes next: the
+// browse takes it, though the record was appended after the browse's step began (a record
+// the index names is in the table by then). The other desk appends while the browse tests
+// the record before it (its filter).
+TEST_F(SaveLocks, ABrowseTakesARecordAnotherDeskAppendedWhileItStepped) {
+    makeTable("auftr", {{"NR", 'N', 6, 0}}, {{Value(10.0)}, {Value(20.0)}, {Value(30.0)}, {Value(40.0)}});
+    ws().use(true, "auftr", "", false);
+    area().createIndex("auftrn", "nr");
+    ws().closeAll();
+    settings().exclusive = false;
+    ChildProcess other([&](ChildProcess& me) {
+        ws().use(false, "auftr");
+        area().orderListAdd("auftrn");
+        me.wait();
+        if (!area().append()) return 1;
+        area().gather({Value(25.0)});
+        ws().closeAll();
+        me.signal();
+        return 0;
+    });
+    ws().use(false, "auftr");
+    area().orderListAdd("auftrn");
+    bool appended = false;
+    area().setFilter(makeBlock([&](Args&) {
+                         if (appended || area().fieldGet(1).n() != 20.0) return Value(true);
+                         appended = true;
+                         other.handOver();
+                         return Value(false);
+                     }),
+                     "");
+    area().goTop();
+    area().skip(1);
+    EXPECT_TRUE(appended);
+    EXPECT_EQ(area().fieldGet(1).n(), 25.0) << "the record appended meanwhile is browsed";
+    EXPECT_EQ(area().recNo(), 5u);
+    EXPECT_EQ(other.join(), 0);
 }
 
 // Two saves that take the append locks of two tables in opposite orders (an order copied
