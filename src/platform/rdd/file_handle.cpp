@@ -700,22 +700,6 @@ DirectorySyncBatch::~DirectorySyncBatch() {
     }
 }
 
-bool holdAsOpen(int fd) { return ofdLock(fd, F_WRLCK, lockoff::kOpen, 1); }
-
-bool isFileHeld(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = lockoff::kOpen;
-    fl.l_len = 1;
-    // A lock that cannot be tested counts as held: nothing is erased on a guess.
-    const bool held = ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
-    ::close(fd);
-    return held;
-}
-
 namespace {
 bool isAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigits(std::string_view s) {

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/rdd/file_handle.h"
 #include "platform/rdd/lock_offsets.h"
+#include "platform/rdd/lock_probe.h"
 
 namespace zev::rdd {
 
@@ -119,14 +119,7 @@ bool readNote(const std::string& path, size_t maxBytes, std::string& text, bool*
         text.resize(static_cast<size_t>(st.st_size));
         ok = ::pread(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
     }
-    if (ok && held) {
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = lockoff::kOpen;
-        fl.l_len = 1;
-        *held = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-    }
+    if (ok && held) *held = lockHeldElsewhere(fd, lockoff::kOpen, 1);
     ::close(fd);
     return ok;
 }

@@ -53,8 +53,8 @@ std::string noteJournalName(const std::string& noteName, const std::string& pref
 bool parseWorkstation(const std::string& line, std::string& host, long& pid);
 
 // Reads a note: a regular file (no link followed, no blocking open) of 1 to `maxBytes` bytes.
-// With `held`: whether some process holds the file open (its open lock; false when that
-// cannot be told).
+// With `held`: whether some process holds the file open (its open lock; also when that cannot
+// be told: lock_probe.h).
 bool readNote(const std::string& path, size_t maxBytes, std::string& text, bool* held = nullptr);
 
 // A held note's lines, when it is held, its first line is `head` and its second names a

@@ -20,8 +20,9 @@
 #include <thread>
 #include <utility>
 
-#include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/lock_holder.h"
+#include "platform/rdd/lock_offsets.h"
+#include "platform/rdd/lock_probe.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rdd/rollback_holder.h"
 #include "platform/rdd/station_waits.h"
@@ -68,15 +69,8 @@ Watch& watch() {
 }
 thread_local bool inCheck = false;
 
-bool lockFree(const FileHandle& f, int64_t off, int64_t len) {
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = off;
-    fl.l_len = len;
-    if (::fcntl(f.fd(), F_OFD_GETLK, &fl) != 0) return false;
-    return fl.l_type == F_UNLCK;
-}
+// Held when the system cannot tell (lock_probe.h): a running save is never taken for a dead one.
+bool lockFree(const FileHandle& f, int64_t off, int64_t len) { return !lockHeldElsewhere(f.fd(), off, len); }
 
 // Whether a save still runs under the journal (or the temporary file it is made as) that
 // `f` holds open: its workstation holds the journal's lock and no rollback holds the mark
