@@ -193,7 +193,7 @@ void keepOldFile(const std::string& target, const std::string& backup) {
     if (::link(target.c_str(), backup.c_str()) == 0) return;
     if (!noHardLinks(errno)) failErrno(EG_WRITE, 1011, "Datei kann nicht ersetzt werden", target, errno);
     FileHandle from = FileHandle::open(target, false);
-    const std::string part = backup + kBackupPart;
+    const std::string part = backupPartName(backup);
     FileHandle copy = FileHandle::create(part);
     try {
         const uint64_t size = from.diskSize();
@@ -261,9 +261,8 @@ void beforeRenames(const std::vector<Renaming>& renames) {
             continue;
         }
         const std::string backup =
-            (j->durable ? j->path
-                        : directory(*j) + "/" + journalName(hostName(), ::getpid(), "mem")) +
-            "-" + std::to_string(j->backups.size() + kept.size() + 1) + ".bak";
+            backupName(j->durable ? j->path : directory(*j) + "/" + journalName(hostName(), ::getpid(), "mem"),
+                       j->backups.size() + kept.size() + 1);
         queueEntry(*j, kReplacedEntry, name, 0, nameInDir(directory(*j), backup));
         kept.emplace_back(target, backup);
     }

@@ -15,9 +15,9 @@
 // after their journal, in the same way. A process killed in between leaves the journal; the
 // workstation that meets it first rolls it back.
 //
-// Journal file ".zevjournal-<host>-<pid>-<n>.jnl" in the working directory (its name and the
-// notes beside it: journal_names.h; its format: journal_format.h); a replaced file's old file is kept as "<journal>-<n>.bak" until the save
-// ends. While the journal exists its workstation holds an open-file-description lock on it
+// Journal file ".zevjournal-<host>-<pid>-<n>.jnl" in the working directory (its format:
+// journal_format.h); a replaced file's old file is kept as "<journal>-<n>.bak" until the save
+// ends (these names and those of the notes beside it: journal_names.h). While the journal exists its workstation holds an open-file-description lock on it
 // (a rollback in progress holds the byte after it as well). Every new journal is announced
 // in ".zevjournals" (the cue, journal_cue.cpp) before it gets its name: the other
 // workstations read what was announced since their last look and look at those journals.

@@ -54,7 +54,7 @@ void linkIntoPlace(Journal& j) {
     for (;;) {
         const std::string name = journalName(hostName(), ::getpid(), std::to_string(++counter));
         announceJournal(directory(j), temp, name);
-        journal::hookVerdict(directory(j) + "/" + kCounterName, FileOp::step);
+        journal::hookVerdict(directory(j) + "/" + jname::kCueName, FileOp::step);
         std::string path = directory(j) + "/" + name;
         if (j.file.linkTo(path)) {
             j.path = path;

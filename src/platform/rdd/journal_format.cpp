@@ -136,19 +136,8 @@ bool soundEntryAfter(WindowReader& r, uint64_t from, uint32_t seed, bool& unsure
     return false;
 }
 
-std::string backupPrefix(const std::string& journalPath) {
-    return std::filesystem::path(journalPath).filename().string() + "-";
-}
-
-// "<journal>-<n>.bak": one of this journal's own backups.
-bool isOwnBackup(const std::string& name, const std::string& prefix) {
-    if (!name.starts_with(prefix) || !name.ends_with(".bak")) return false;
-    const std::string n = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-    return !n.empty() && n.size() <= 9 && std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// What is wrong with a sound entry, or nothing.
-std::string entryProblem(const Head& h, const std::string& bytes, const std::string& prefix) {
+// What is wrong with a sound entry of the journal `journalName`, or nothing.
+std::string entryProblem(const Head& h, const std::string& bytes, const std::string& journalName) {
     if (!isDataFileName(h.name)) return "Dateiname nicht zulässig: "_cp + h.name.substr(0, kMaxName);
     switch (h.kind) {
         case kSizeEntry:
@@ -162,7 +151,7 @@ std::string entryProblem(const Head& h, const std::string& bytes, const std::str
             if (h.length != 0) return "Umbenennung fehlerhaft: " + h.name;
             break;
         case kReplacedEntry:
-            if (!isOwnBackup(bytes, prefix)) return "Umbenennung fehlerhaft: " + h.name;
+            if (!isBackupOf(bytes, journalName)) return "Umbenennung fehlerhaft: " + h.name;
             break;
     }
     return {};
@@ -600,7 +589,6 @@ Parsed parse(const FileHandle& f, const std::string& dir) {
     std::string nonceBytes;
     putLe(nonceBytes, nonce, 8);
     const uint32_t seed = crc32(0, nonceBytes.data(), nonceBytes.size());
-    const std::string prefix = backupPrefix(f.path());
     for (uint64_t pos = headerEnd + 4; pos < r.size();) {
         Head h;
         const Read got = readEntry(r, pos, seed, false, h);
@@ -621,7 +609,7 @@ Parsed parse(const FileHandle& f, const std::string& dir) {
             const char* b = r.at(h.bytesAt, static_cast<size_t>(h.length));
             if (b) e.bytes.assign(b, static_cast<size_t>(h.length));
         }
-        if (std::string why = entryProblem(h, e.bytes, prefix); !why.empty()) return damaged(p, why);
+        if (std::string why = entryProblem(h, e.bytes, f.path()); !why.empty()) return damaged(p, why);
         p.entries.push_back(std::move(e));
         pos = h.end;
     }
@@ -686,13 +674,10 @@ FileHandle openNamedFile(const std::string& dir, const std::string& name) {
 
 std::string keepAside(const std::string& journalPath) {
     namespace fs = std::filesystem;
-    const fs::path jp(journalPath);
-    std::string name = jp.filename().string();
-    if (name.starts_with(jname::kJournalPrefix)) name.erase(0, std::string(jname::kJournalPrefix).size());
-    const std::string dir = jp.parent_path().string();
+    const std::string dir = fs::path(journalPath).parent_path().string();
     std::string aside;
     for (int n = 1;; ++n) {
-        aside = dir + "/zevjournal-defekt-" + name + (n > 1 ? "-" + std::to_string(n) : std::string());
+        aside = dir + "/" + keptAsideName(journalPath, n);
         // Never over an older journal kept aside.
         const int err = nameWithoutReplacing(journalPath, aside);
         if (err == 0) break;
@@ -700,10 +685,9 @@ std::string keepAside(const std::string& journalPath) {
     }
     // Its backups follow it: they hold the old files it names.
     std::error_code ec;
-    const std::string prefix = backupPrefix(journalPath);
     for (const auto& e : fs::directory_iterator(dir.empty() ? "." : dir, ec)) {
-        const std::string b = e.path().filename().string();
-        if (isOwnBackup(b, prefix)) ::rename(e.path().c_str(), (aside + b.substr(prefix.size() - 1)).c_str());
+        size_t n = 0;
+        if (isBackupOf(e.path().filename().string(), journalPath, &n)) ::rename(e.path().c_str(), backupName(aside, n).c_str());
     }
     ::unlink(journalPath.c_str());
     syncDirectoryOf(aside);

@@ -272,11 +272,8 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart, std::vector<Dama
     }
     // Backups of a save whose journal is gone (committed, or blank and removed above).
     for (const auto& e : fs::directory_iterator(w.dir, ec)) {
-        const std::string n = e.path().filename().string();
-        const size_t at = n.rfind(".jnl-");
-        const bool backup = n.ends_with(".bak") || n.ends_with(std::string(".bak") + kBackupPart);
-        if (!n.starts_with(kJournalPrefix) || !backup || at == std::string::npos) continue;
-        if (!fs::exists(w.dir + "/" + n.substr(0, at + 4), ec)) fs::remove(e.path(), ec);
+        const std::string journal = backupJournalName(e.path().filename().string());
+        if (!journal.empty() && !fs::exists(w.dir + "/" + journal, ec)) fs::remove(e.path(), ec);
     }
     return undone;
 }
