@@ -144,6 +144,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rdd/file_journal.h"   // FileOp
 #include "platform/rdd/journal_names.h"  // isJournalName
 
 namespace zev::rdd {
@@ -232,12 +233,12 @@ void setCueTroubleHook(CueTroubleHook hook);
 // end the process (its verdict is not used): the journal announced in the cue (the cue's
 // path), the journal given its name, the committed journal about to be removed (its path),
 // and in a rollback of another workstation's journal, its mark taken (the journal's path).
-enum class FileOp { write, truncate, sync, syncDirectory, close, step };
-using FileOpHook = std::function<int(const std::string& path, FileOp op)>;
+// (FileOp and FileOpHook: file_journal.h.)
 void setFileOpHook(FileOpHook hook);
 
 namespace journal {
-// Engine-internal: FileHandle calls these while a transaction is active.
+// Engine-internal: FileHandle calls these (through the FileJournal this journal installs,
+// file_journal.h) while a transaction is active.
 bool active();
 // True while a save (a Transaction, not a journal of one engine call) is active.
 bool saveActive();

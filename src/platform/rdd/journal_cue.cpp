@@ -27,6 +27,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/rdd/journal.h"
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rt/error.h"

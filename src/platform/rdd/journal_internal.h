@@ -19,10 +19,14 @@
 #include <vector>
 
 #include "platform/rdd/file_handle.h"
-#include "platform/rdd/journal.h"
+#include "platform/rdd/file_journal.h"
 #include "platform/rdd/journal_format.h"
 #include "platform/rdd/journal_held.h"
 #include "platform/rdd/journal_names.h"
+
+namespace zev::rdd {
+class OpenTables;
+}
 
 namespace zev::rdd::jrnl {
 

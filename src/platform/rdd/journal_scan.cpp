@@ -20,6 +20,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/rdd/journal.h"
 #include "platform/rdd/lock_holder.h"
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/lock_probe.h"
