@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/base/cp850.h"
+#include "platform/base/journal_file_names.h"
 
 namespace zev {
 
@@ -117,7 +118,8 @@ bool isTableFileName(std::string_view name) {
 }
 
 bool isJournalFileName(std::string_view name) {
-    return name.starts_with(".zevjournal") || name.starts_with("zevjournal-defekt-");
+    using namespace journal_files;
+    return name.starts_with(kJournalPrefix) || name.starts_with(kCueName) || name.starts_with(kKeptAsidePrefix);
 }
 
 bool isProgramFileName(std::string_view name) { return isTableFileName(name) || isJournalFileName(name); }

@@ -19,9 +19,9 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/rdd/file_journal.h"
 #include "platform/rdd/file_naming.h"
-#include "platform/rdd/journal.h"
-#include "platform/rdd/lock_holder.h"
+#include "platform/rdd/journal_names.h"
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/lock_wait.h"
 #include "platform/rdd/rdd_error.h"
@@ -34,6 +34,32 @@ using namespace zev::literals;
 namespace {
 bool isWorkingCopyName(std::string_view n);
 bool tableExtension(std::string_view ext);
+
+// The rollback journal as the handles ask it: through the FileJournal it installs
+// (file_journal.h), as it lies above them.
+namespace journal {
+bool active() { return fileJournal().active(); }
+bool readHeld(const FileHandle& f, uint64_t off, void* buf, size_t n, size_t& got) {
+    return fileJournal().readHeld(f, off, buf, n, got);
+}
+uint64_t heldSize(const FileHandle& f, uint64_t diskSize) { return fileJournal().heldSize(f, diskSize); }
+bool changes(const FileHandle& f) { return fileJournal().changes(f); }
+void holdWrite(FileHandle& f, uint64_t off, const void* buf, size_t n) { fileJournal().holdWrite(f, off, buf, n); }
+void holdTruncate(FileHandle& f, uint64_t newSize) { fileJournal().holdTruncate(f, newSize); }
+void writeFailed() { fileJournal().writeFailed(); }
+void refuseWhileUndecided(const std::string& path) { fileJournal().refuseWhileUndecided(path); }
+int hookVerdict(const std::string& path, FileOp op) { return fileJournal().hookVerdict(path, op); }
+void beforeRename(const FileHandle& fresh, const std::string& target) { fileJournal().beforeRename(fresh, target); }
+bool leftJournalToCheck() { return fileJournal().leftJournalToCheck(); }
+bool checkLeftJournals() { return fileJournal().checkLeftJournals(); }
+bool keepLock(FileHandle& f, int64_t off, int64_t len) { return fileJournal().keepLock(f, off, len); }
+bool keptByTheSave(const FileHandle& f, int64_t off, int64_t len) { return fileJournal().keptByTheSave(f, off, len); }
+const FileHandle* keepsLock(const FileHandle& f, int64_t off, int64_t len) { return fileJournal().keepsLock(f, off, len); }
+void handleClosing(const FileHandle& f) { fileJournal().handleClosing(f); }
+void handleMoved(const FileHandle& from, FileHandle& to) { fileJournal().handleMoved(from, to); }
+void makeRegistries() { fileJournal().makeRegistries(); }
+}  // namespace journal
+void forgetFileLockHeld(const FileHandle& f) { fileJournal().forgetFileLockHeld(f); }
 
 bool ofdLock(int fd, short type, int64_t off, int64_t len) {
     struct flock fl {};
@@ -729,38 +755,6 @@ DirectorySyncBatch::~DirectorySyncBatch() {
     } catch (const RtError&) {
         // left by an error, which is what gets reported
     }
-}
-
-bool holdAsOpen(int fd) { return ofdLock(fd, F_WRLCK, lockoff::kOpen, 1); }
-
-namespace {
-bool openLockHeld(int fd) {
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = lockoff::kOpen;
-    fl.l_len = 1;
-    // A lock that cannot be tested counts as held: nothing is erased on a guess.
-    return ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
-}
-}  // namespace
-
-bool isFileHeld(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool held = openLockHeld(fd);
-    ::close(fd);
-    return held;
-}
-
-bool eraseIfNotHeld(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return ::unlink(path.c_str()) == 0;  // held by nobody, as isFileHeld answers
-    // Erased under a lock of its own at the open lock's byte: a maker that takes its hold
-    // meanwhile is refused, or finds its name gone (createTemp), and makes another.
-    const bool erased = !openLockHeld(fd) && ofdLock(fd, F_RDLCK, lockoff::kOpen, 1) && ::unlink(path.c_str()) == 0;
-    ::close(fd);
-    return erased;
 }
 
 namespace {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/rdd/lock_probe.h"  // holdAsOpen, isFileHeld
+
 namespace zev::rdd {
 
 class FileHandle {
@@ -208,18 +210,6 @@ public:
 private:
     bool finished_ = false;
 };
-
-// Takes the exclusive open lock (lock_offsets.h, kOpen) on a descriptor of a file this
-// process makes and holds (a work copy in use); false when another holds the file.
-bool holdAsOpen(int fd);
-
-// True when some process holds the file open (its open lock conflicts, or cannot be
-// tested); used before erasing.
-bool isFileHeld(const std::string& path);
-// Erases the file unless some process holds it (as isFileHeld), under a lock of its own, so
-// that a maker taking its hold at that moment keeps a file of its own (createTemp makes
-// another). True when erased.
-bool eraseIfNotHeld(const std::string& path);
 
 // Erases the hidden copies in `dir` that pack, zap, copy and index builds write before the
 // rename and that a killed process left behind; a copy some process still holds stays.

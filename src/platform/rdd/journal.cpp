@@ -25,6 +25,7 @@
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/file_naming.h"
 #include "platform/rdd/journal_format.h"
+#include "platform/rdd/lock_holder.h"
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rt/error.h"
@@ -193,7 +194,7 @@ void keepOldFile(const std::string& target, const std::string& backup) {
     if (::link(target.c_str(), backup.c_str()) == 0) return;
     if (!noHardLinks(errno)) failErrno(EG_WRITE, 1011, "Datei kann nicht ersetzt werden", target, errno);
     FileHandle from = FileHandle::open(target, false);
-    const std::string part = backup + kBackupPart;
+    const std::string part = backupPartName(backup);
     FileHandle copy = FileHandle::create(part);
     try {
         const uint64_t size = from.diskSize();
@@ -261,9 +262,8 @@ void beforeRenames(const std::vector<Renaming>& renames) {
             continue;
         }
         const std::string backup =
-            (j->durable ? j->path
-                        : directory(*j) + "/" + journalName(hostName(), ::getpid(), "mem")) +
-            "-" + std::to_string(j->backups.size() + kept.size() + 1) + ".bak";
+            backupName(j->durable ? j->path : directory(*j) + "/" + journalName(hostName(), ::getpid(), "mem"),
+                       j->backups.size() + kept.size() + 1);
         queueEntry(*j, kReplacedEntry, name, 0, nameInDir(directory(*j), backup));
         kept.emplace_back(target, backup);
     }
@@ -303,5 +303,43 @@ bool replaceInPlace(FileHandle& fresh, FileHandle& target) {
 }
 
 }  // namespace journal
+
+namespace {
+// This journal as the file handles ask it (file_journal.h), installed before main().
+class HandlesJournal final : public FileJournal {
+public:
+    bool active() const override { return journal::active(); }
+    bool readHeld(const FileHandle& f, uint64_t off, void* buf, size_t n, size_t& got) const override {
+        return journal::readHeld(f, off, buf, n, got);
+    }
+    uint64_t heldSize(const FileHandle& f, uint64_t diskSize) const override { return journal::heldSize(f, diskSize); }
+    bool changes(const FileHandle& f) const override { return journal::changes(f); }
+    void holdWrite(FileHandle& f, uint64_t off, const void* buf, size_t n) const override {
+        journal::holdWrite(f, off, buf, n);
+    }
+    void holdTruncate(FileHandle& f, uint64_t newSize) const override { journal::holdTruncate(f, newSize); }
+    void writeFailed() const override { journal::writeFailed(); }
+    void refuseWhileUndecided(const std::string& path) const override { journal::refuseWhileUndecided(path); }
+    int hookVerdict(const std::string& path, FileOp op) const override { return journal::hookVerdict(path, op); }
+    void beforeRename(const FileHandle& fresh, const std::string& target) const override {
+        journal::beforeRename(fresh, target);
+    }
+    bool leftJournalToCheck() const override { return journal::leftJournalToCheck(); }
+    bool checkLeftJournals() const override { return journal::checkLeftJournals(); }
+    bool keepLock(FileHandle& f, int64_t off, int64_t len) const override { return journal::keepLock(f, off, len); }
+    bool keptByTheSave(const FileHandle& f, int64_t off, int64_t len) const override {
+        return journal::keptByTheSave(f, off, len);
+    }
+    const FileHandle* keepsLock(const FileHandle& f, int64_t off, int64_t len) const override {
+        return journal::keepsLock(f, off, len);
+    }
+    void forgetFileLockHeld(const FileHandle& f) const override { rdd::forgetFileLockHeld(f); }
+    void handleClosing(const FileHandle& f) const override { journal::handleClosing(f); }
+    void handleMoved(const FileHandle& from, FileHandle& to) const override { journal::handleMoved(from, to); }
+    void makeRegistries() const override { journal::makeRegistries(); }
+};
+constinit const HandlesJournal handlesJournal;
+[[maybe_unused]] const bool handlesAskThisJournal = (installFileJournal(handlesJournal), true);
+}  // namespace
 
 }  // namespace zev::rdd

@@ -15,9 +15,9 @@
 // after their journal, in the same way. A process killed in between leaves the journal; the
 // workstation that meets it first rolls it back.
 //
-// Journal file ".zevjournal-<host>-<pid>-<n>.jnl" in the working directory (its name and the
-// notes beside it: journal_names.h; its format: journal_format.h); a replaced file's old file is kept as "<journal>-<n>.bak" until the save
-// ends. While the journal exists its workstation holds an open-file-description lock on it
+// Journal file ".zevjournal-<host>-<pid>-<n>.jnl" in the working directory (its format:
+// journal_format.h); a replaced file's old file is kept as "<journal>-<n>.bak" until the save
+// ends (these names and those of the notes beside it: journal_names.h). While the journal exists its workstation holds an open-file-description lock on it
 // (a rollback in progress holds the byte after it as well). Every new journal is announced
 // in ".zevjournals" (the cue, journal_cue.cpp) before it gets its name: the other
 // workstations read what was announced since their last look and look at those journals.
@@ -144,6 +144,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rdd/file_journal.h"   // FileOp
 #include "platform/rdd/journal_names.h"  // isJournalName
 
 namespace zev::rdd {
@@ -232,12 +233,12 @@ void setCueTroubleHook(CueTroubleHook hook);
 // end the process (its verdict is not used): the journal announced in the cue (the cue's
 // path), the journal given its name, the committed journal about to be removed (its path),
 // and in a rollback of another workstation's journal, its mark taken (the journal's path).
-enum class FileOp { write, truncate, sync, syncDirectory, close, step };
-using FileOpHook = std::function<int(const std::string& path, FileOp op)>;
+// (FileOp and FileOpHook: file_journal.h.)
 void setFileOpHook(FileOpHook hook);
 
 namespace journal {
-// Engine-internal: FileHandle calls these while a transaction is active.
+// Engine-internal: FileHandle calls these (through the FileJournal this journal installs,
+// file_journal.h) while a transaction is active.
 bool active();
 // True while a save (a Transaction, not a journal of one engine call) is active.
 bool saveActive();

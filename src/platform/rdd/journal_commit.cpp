@@ -17,6 +17,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/rdd/journal.h"
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rt/error.h"
@@ -54,7 +55,7 @@ void linkIntoPlace(Journal& j) {
     for (;;) {
         const std::string name = journalName(hostName(), ::getpid(), std::to_string(++counter));
         announceJournal(directory(j), temp, name);
-        journal::hookVerdict(directory(j) + "/" + kCounterName, FileOp::step);
+        journal::hookVerdict(directory(j) + "/" + jname::kCueName, FileOp::step);
         std::string path = directory(j) + "/" + name;
         if (j.file.linkTo(path)) {
             j.path = path;

@@ -27,6 +27,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/rdd/journal.h"
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rt/error.h"
@@ -146,7 +147,7 @@ void Cue::close() {
 
 void Cue::watch(const std::string& dir) {
     close();
-    path_ = dir + "/" + kCounterName;
+    path_ = dir + "/" + jname::kCueName;
     last_.clear();
     off_ = 0;
     struct statfs fs {};
@@ -379,7 +380,7 @@ static int openCue(const std::string& path, bool& refused) {
 }
 
 void announceJournal(const std::string& dir, const std::string& temp, const std::string& name) {
-    const std::string path = dir + "/" + kCounterName;
+    const std::string path = dir + "/" + jname::kCueName;
     bool refused = false;
     const int fd = openCue(path, refused);
     if (refused) noteCueTrouble(path, EACCES);

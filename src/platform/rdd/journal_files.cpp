@@ -18,6 +18,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/rdd/journal.h"
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rt/error.h"

@@ -19,10 +19,14 @@
 #include <vector>
 
 #include "platform/rdd/file_handle.h"
-#include "platform/rdd/journal.h"
+#include "platform/rdd/file_journal.h"
 #include "platform/rdd/journal_format.h"
 #include "platform/rdd/journal_held.h"
 #include "platform/rdd/journal_names.h"
+
+namespace zev::rdd {
+class OpenTables;
+}
 
 namespace zev::rdd::jrnl {
 
@@ -58,12 +62,9 @@ struct TouchedFile {
 
 // Held changes beyond this size are written out before the commit (after their journal).
 constexpr size_t kHeldLimit = 64u << 20;
-// Journals and their temporary files are named in journal_names.h; the file whose change
-// tells the other workstations to look at the journals:
+// Journals, their temporary files and backups, and the cue (jname::kCueName) are named in
+// journal_names.h.
 using jname::kJournalPrefix;
-constexpr const char* kCounterName = ".zevjournals";
-// A backup being copied (on a file system without hard links): "<backup>.part".
-constexpr const char* kBackupPart = ".part";
 constexpr off_t kCounterLimit = 64 * 1024;
 // A table's fixed header: version, date of the last change, record count, lengths.
 constexpr uint64_t kTableHeadBytes = 12;

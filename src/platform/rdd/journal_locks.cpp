@@ -1,5 +1,6 @@
 // Locks a save keeps until it ends (journal.h, keepLock).
 #include "platform/rdd/journal_internal.h"
+#include "platform/rdd/journal.h"
 #include "platform/rdd/lock_holder.h"
 
 #include <atomic>

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/rdd/file_handle.h"
 #include "platform/rdd/lock_offsets.h"
+#include "platform/rdd/lock_probe.h"
 
 namespace zev::rdd {
 
@@ -25,13 +25,21 @@ bool isDigits(const std::string& s, size_t most) {
     return !s.empty() && s.size() <= most && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// "<host>-<pid>-<n>" of a bare journal name; false when it is not one.
-bool journalBody(const std::string& name, std::string& body) {
-    const std::string prefix = jname::kJournalPrefix, suffix = jname::kJournalSuffix;
+constexpr const char* kBackupSuffix = ".bak";
+constexpr const char* kPartSuffix = ".part";
+
+// What stands in `name` between `prefix` and `suffix` (not empty); false when `name` is not
+// of that form.
+bool between(const std::string& name, const std::string& prefix, const std::string& suffix, std::string& middle) {
     if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
         return false;
-    body = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
     return true;
+}
+
+// "<host>-<pid>-<n>" of a bare journal name; false when it is not one.
+bool journalBody(const std::string& name, std::string& body) {
+    return between(name, jname::kJournalPrefix, jname::kJournalSuffix, body);
 }
 
 // The host and process of "<host>-<pid>-<n>" (the host has no '-').
@@ -85,15 +93,55 @@ std::string journalNotePath(const std::string& journalPath, const std::string& p
 }
 
 std::string noteJournalName(const std::string& noteName, const std::string& prefix) {
-    const std::string suffix = jname::kNoteSuffix;
-    if (noteName.size() <= prefix.size() + suffix.size() || !noteName.starts_with(prefix) ||
-        !noteName.ends_with(suffix))
-        return {};
-    const std::string body = noteName.substr(prefix.size(), noteName.size() - prefix.size() - suffix.size());
-    std::string host;
+    std::string body, host;
     long pid = 0;
-    if (body.find('/') != std::string::npos || !stationOfBody(body, host, pid)) return {};
+    if (!between(noteName, prefix, jname::kNoteSuffix, body) || body.find('/') != std::string::npos ||
+        !stationOfBody(body, host, pid))
+        return {};
     return jname::kJournalPrefix + body + jname::kJournalSuffix;
+}
+
+std::string backupName(const std::string& journalPath, size_t n) {
+    return journalPath + "-" + std::to_string(n) + kBackupSuffix;
+}
+
+std::string backupPartName(const std::string& backupPath) { return backupPath + kPartSuffix; }
+
+bool isBackupOf(const std::string& name, const std::string& journalName, size_t* n) {
+    std::string digits;
+    if (!between(name, bareName(journalName) + "-", kBackupSuffix, digits) || !isDigits(digits, 9)) return false;
+    if (n) *n = static_cast<size_t>(std::stoul(digits));
+    return true;
+}
+
+std::string backupJournalName(const std::string& name) {
+    std::string backup = name;
+    if (backup.ends_with(kPartSuffix)) backup.resize(backup.size() - std::string(kPartSuffix).size());
+    const size_t dash = backup.rfind('-');
+    if (dash == std::string::npos) return {};
+    const std::string journal = backup.substr(0, dash);
+    return isJournalName(journal) && isBackupOf(backup, journal) ? journal : std::string();
+}
+
+std::string keptAsideName(const std::string& journalName, int attempt) {
+    std::string name = bareName(journalName);
+    if (name.starts_with(jname::kJournalPrefix)) name.erase(0, std::string(jname::kJournalPrefix).size());
+    return journal_files::kKeptAsidePrefix + name + (attempt > 1 ? "-" + std::to_string(attempt) : std::string());
+}
+
+std::string stationNoteName(const std::string& prefix, const std::string& host, long pid) {
+    return prefix + host + "-" + std::to_string(pid) + jname::kNoteSuffix;
+}
+
+bool isStationNoteName(const std::string& name, const std::string& prefix) {
+    std::string body;
+    if (!between(name, prefix, jname::kNoteSuffix, body)) return false;
+    const size_t dash = body.find('-');
+    return dash != std::string::npos && dash > 0 && isDigits(body.substr(dash + 1), 9);
+}
+
+bool isNoteTempName(const std::string& name, const std::string& prefix) {
+    return name.starts_with("." + prefix) && name.find(std::string(jname::kNoteSuffix) + ".") != std::string::npos;
 }
 
 bool parseWorkstation(const std::string& line, std::string& host, long& pid) {
@@ -119,14 +167,7 @@ bool readNote(const std::string& path, size_t maxBytes, std::string& text, bool*
         text.resize(static_cast<size_t>(st.st_size));
         ok = ::pread(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
     }
-    if (ok && held) {
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = lockoff::kOpen;
-        fl.l_len = 1;
-        *held = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-    }
+    if (ok && held) *held = lockHeldElsewhere(fd, lockoff::kOpen, 1);
     ::close(fd);
     return ok;
 }

@@ -1,26 +1,38 @@
-// The names of a save's journal and of the notes beside it in the shared directory, and a
-// note read back. Every name is made and parsed here only: names found in the directory are
-// untrusted input.
+// The names of a save's journal and of the files beside it in the shared directory (its
+// backups, the cue, the notes, a damaged journal kept aside), and a note read back. Every
+// such name is made and parsed here only (from the stems in platform/base/journal_file_names.h,
+// which the file rule sees): names found in the directory are untrusted input.
 //
 // Journal ".zevjournal-<host>-<pid>-<n>.jnl": the workstation whose save it is (its host with
 // every character but letters and digits made '_', so it has no '-'), its process and the
-// save's number. A note about that save is named after it, "<prefix><host>-<pid>-<n>.txt"
-// (".zevundone-": undone_saves.h, ".zevrollback-": rollback_holder.h); its lines name
-// workstations as "<host> <pid>".
+// save's number. The old file of one its save replaced by a rename: "<journal>-<n>.bak", while
+// it is copied "<journal>-<n>.bak.part". A note about that save is named after it,
+// "<prefix><host>-<pid>-<n>.txt" (".zevundone-": undone_saves.h, ".zevrollback-":
+// rollback_holder.h); a note about a workstation, "<prefix><host>-<pid>.txt" (".zevholds-":
+// lock_holder.h); a note's lines name workstations as "<host> <pid>". Notes and records are
+// made as "." + their name + ".XXXXXX" and renamed or linked into place.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "platform/base/journal_file_names.h"
+
 namespace zev::rdd {
 
 namespace jname {
-inline constexpr const char* kJournalPrefix = ".zevjournal-";
+using journal_files::kJournalPrefix;
 inline constexpr const char* kJournalSuffix = ".jnl";
 inline constexpr const char* kNoteSuffix = ".txt";
 // A journal is made under a temporary name, ".zevjournal-<host>-<pid>.new.XXXXXX".
 inline constexpr const char* kTempMark = ".new";
+// The cue of new journals (journal_cue.cpp).
+using journal_files::kCueName;
+// The notes' prefixes.
+inline constexpr const char* kUndonePrefix = ".zevundone-";
+inline constexpr const char* kRollbackPrefix = ".zevrollback-";
+inline constexpr const char* kHoldsPrefix = ".zevholds-";
 }  // namespace jname
 
 // ".zevjournal-<host>-<pid>-<n>.jnl" (`n`: the save's number, or a word such as "mem").
@@ -38,6 +50,29 @@ bool isJournalName(const std::string& fileName);
 // is not one.
 bool journalStation(const std::string& journalName, std::string& host, long& pid);
 
+// "<journalPath>-<n>.bak": the old file of the n-th file its save replaced by a rename.
+std::string backupName(const std::string& journalPath, size_t n);
+// A backup while it is copied (where the file system makes no hard link).
+std::string backupPartName(const std::string& backupPath);
+// True when `name` (bare) is one of the journal `journalName`'s backups (bare, as
+// backupName makes them); `n` then holds its number.
+bool isBackupOf(const std::string& name, const std::string& journalName, size_t* n = nullptr);
+// The bare name of the journal a backup or a backup's part (`name`, bare) belongs to; "" when
+// `name` is neither.
+std::string backupJournalName(const std::string& name);
+
+// The name (bare) a damaged journal `journalName` is kept aside under, its `attempt`-th
+// choice (1, 2, ...: never over an older one): "zevjournal-defekt-<host>-<pid>-<n>.jnl".
+std::string keptAsideName(const std::string& journalName, int attempt);
+
+// The note named `prefix` after a workstation: "<prefix><host>-<pid>.txt".
+std::string stationNoteName(const std::string& prefix, const std::string& host, long pid);
+// True when `name` (bare) is such a note of `prefix`.
+bool isStationNoteName(const std::string& name, const std::string& prefix);
+// True when `name` (bare) is the temporary file of a note or record whose name starts with
+// `prefix` (made as "." + its name + ".XXXXXX").
+bool isNoteTempName(const std::string& name, const std::string& prefix);
+
 // The note named `prefix` after the journal (bare name, its directory dropped); "" when
 // `journalName` is not a journal's.
 std::string journalNoteName(const std::string& journalName, const std::string& prefix);
@@ -53,8 +88,8 @@ std::string noteJournalName(const std::string& noteName, const std::string& pref
 bool parseWorkstation(const std::string& line, std::string& host, long& pid);
 
 // Reads a note: a regular file (no link followed, no blocking open) of 1 to `maxBytes` bytes.
-// With `held`: whether some process holds the file open (its open lock; false when that
-// cannot be told).
+// With `held`: whether some process holds the file open (its open lock; also when that cannot
+// be told: lock_probe.h).
 bool readNote(const std::string& path, size_t maxBytes, std::string& text, bool* held = nullptr);
 
 // A held note's lines, when it is held, its first line is `head` and its second names a

@@ -20,8 +20,10 @@
 #include <thread>
 #include <utility>
 
-#include "platform/rdd/lock_offsets.h"
+#include "platform/rdd/journal.h"
 #include "platform/rdd/lock_holder.h"
+#include "platform/rdd/lock_offsets.h"
+#include "platform/rdd/lock_probe.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rdd/rollback_holder.h"
 #include "platform/rdd/station_waits.h"
@@ -68,15 +70,8 @@ Watch& watch() {
 }
 thread_local bool inCheck = false;
 
-bool lockFree(const FileHandle& f, int64_t off, int64_t len) {
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = off;
-    fl.l_len = len;
-    if (::fcntl(f.fd(), F_OFD_GETLK, &fl) != 0) return false;
-    return fl.l_type == F_UNLCK;
-}
+// Held when the system cannot tell (lock_probe.h): a running save is never taken for a dead one.
+bool lockFree(const FileHandle& f, int64_t off, int64_t len) { return !lockHeldElsewhere(f.fd(), off, len); }
 
 // Whether a save still runs under the journal (or the temporary file it is made as) that
 // `f` holds open: its workstation holds the journal's lock and no rollback holds the mark
@@ -276,11 +271,8 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart, std::vector<Dama
     }
     // Backups of a save whose journal is gone (committed, or blank and removed above).
     for (const auto& e : fs::directory_iterator(w.dir, ec)) {
-        const std::string n = e.path().filename().string();
-        const size_t at = n.rfind(".jnl-");
-        const bool backup = n.ends_with(".bak") || n.ends_with(std::string(".bak") + kBackupPart);
-        if (!n.starts_with(kJournalPrefix) || !backup || at == std::string::npos) continue;
-        if (!fs::exists(w.dir + "/" + n.substr(0, at + 4), ec)) fs::remove(e.path(), ec);
+        const std::string journal = backupJournalName(e.path().filename().string());
+        if (!journal.empty() && !fs::exists(w.dir + "/" + journal, ec)) fs::remove(e.path(), ec);
     }
     return undone;
 }

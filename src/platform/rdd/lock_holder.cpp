@@ -18,7 +18,7 @@ namespace zev::rdd {
 
 namespace {
 
-constexpr const char* kNotePrefix = ".zevholds-";
+constexpr const char* kNotePrefix = jname::kHoldsPrefix;
 constexpr const char* kNoteHead = "ZEVHOLDS 1";
 constexpr size_t kMaxNoteBytes = 4096;
 constexpr char kWaitMark = '<';  // never in a file name the tables come with
@@ -35,7 +35,7 @@ std::vector<OtherNote> otherNotes(const std::string& dir) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir, ec)) {
         const std::string n = e.path().filename().string();
-        if (!n.starts_with(kNotePrefix) || !n.ends_with(".txt")) continue;
+        if (!isStationNoteName(n, kNotePrefix)) continue;
         std::vector<std::string> lines;
         std::string host;
         long pid = 0;
@@ -64,7 +64,7 @@ HeldNote& held() {
 }
 
 bool makeNote(HeldNote& n, const std::string& dir) {
-    const std::string path = dir + "/" + kNotePrefix + jrnl::hostName() + "-" + std::to_string(::getpid()) + ".txt";
+    const std::string path = dir + "/" + stationNoteName(kNotePrefix, jrnl::hostName(), ::getpid());
     const int fd = makeHeldNote(path, "");
     if (fd < 0) return false;
     n = HeldNote{dir, path, fd, {}, {}};
@@ -157,7 +157,7 @@ bool fileLockHolder(const std::string& filePath, std::string& host, long& pid) {
     const std::string name = file.filename().string();
     for (const auto& e : fs::directory_iterator(file.parent_path(), ec)) {
         const std::string n = e.path().filename().string();
-        if (!n.starts_with(kNotePrefix) || !n.ends_with(".txt")) continue;
+        if (!isStationNoteName(n, kNotePrefix)) continue;
         std::vector<std::string> lines;
         std::string h;
         long p = 0;
@@ -177,7 +177,7 @@ void removeLeftLockNotes(const std::string& dir) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir, ec)) {
         const std::string n = e.path().filename().string();
-        if (!n.starts_with(kNotePrefix) && !n.starts_with("." + std::string(kNotePrefix))) continue;  // temporary too
+        if (!isStationNoteName(n, kNotePrefix) && !isNoteTempName(n, kNotePrefix)) continue;
         eraseIfNotHeld(e.path().string());
     }
 }

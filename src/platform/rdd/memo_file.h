@@ -1,22 +1,19 @@
-// The DBT memo file of level-III tables: 512-byte blocks, block 0 holds the next free block,
-// a memo runs from its first block to the first 0x1A (written as 0x1A 0x1A).
+// The DBT memo file of level-III tables (its layout: memo_layout.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "platform/rdd/file_handle.h"
+#include "platform/rdd/memo_layout.h"
 
 namespace zev::rdd {
 
 class MemoFile {
 public:
-    static constexpr uint32_t kBlock = 512;
-    // How far the next-free pointer may lie beyond the file's end (a writer that padded or
-    // reserved blocks); anything further is damage.
-    static constexpr uint64_t kSlackBlocks = 64;
-    // The blocks a file of `size` bytes reaches into (the header block included).
-    static uint64_t endBlock(uint64_t size) { return (size + kBlock - 1) / kBlock; }
+    static constexpr uint32_t kBlock = memolayout::kBlock;
+    static constexpr uint64_t kSlackBlocks = memolayout::kSlackBlocks;
+    static uint64_t endBlock(uint64_t size) { return memolayout::endBlock(size); }
 
     // Opens an existing memo file (shared: allocation under the memo lock).
     static MemoFile open(const std::string& path, bool shared, bool readOnly);

@@ -17,7 +17,7 @@ namespace zev::rdd {
 
 namespace {
 
-constexpr const char* kNotePrefix = ".zevrollback-";
+constexpr const char* kNotePrefix = jname::kRollbackPrefix;
 constexpr const char* kNoteHead = "ZEVROLLBACK 1";
 constexpr size_t kMaxNoteBytes = 128;
 
@@ -79,7 +79,7 @@ void removeLeftHolderNotes(const std::string& dir) {
     for (const auto& e : fs::directory_iterator(dir, ec)) {
         const std::string n = e.path().filename().string();
         // A note's temporary file whose writer died before it had its name.
-        if (n.starts_with(std::string(".") + kNotePrefix)) {
+        if (isNoteTempName(n, kNotePrefix)) {
             eraseIfNotHeld(e.path().string());
             continue;
         }

@@ -19,8 +19,7 @@ namespace zev::rdd {
 
 namespace {
 
-constexpr const char* kRecordPrefix = ".zevundone-";
-constexpr const char* kRecordSuffix = ".txt";
+constexpr const char* kRecordPrefix = jname::kUndonePrefix;
 constexpr const char* kRecordHead = "ZEVUNDONE 1";
 
 // A description as a record keeps it: one line of printable bytes, bounded.
@@ -82,12 +81,13 @@ std::vector<UndoneSave> takeUndoneSaves(const std::string& dir) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir.empty() ? "." : dir, ec)) {
         const std::string name = e.path().filename().string();
-        // A record's temporary file ("." + name + ".XXXXXX") whose writer is gone.
-        if (name.starts_with("." + mine) && name.find(std::string(kRecordSuffix) + ".") != std::string::npos) {
+        // A record's temporary file whose writer is gone.
+        if (isNoteTempName(name, mine)) {
             eraseIfNotHeld(e.path().string());
             continue;
         }
-        if (!name.starts_with(mine) || !name.ends_with(kRecordSuffix) || found.size() >= kMaxUndoneRecords) continue;
+        if (!name.starts_with(mine) || noteJournalName(name, kRecordPrefix).empty() || found.size() >= kMaxUndoneRecords)
+            continue;
         std::string text;
         UndoneSave u;
         const bool ok = readNote(e.path().string(), kMaxUndoneRecordBytes, text) && parseRecord(text, u);

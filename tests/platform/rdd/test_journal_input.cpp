@@ -717,7 +717,10 @@ TEST_F(JournalInput, ASaveGoesOnWhateverIsUnderTheCuesName) {
 // A memo or index file that is damaged already is judged by its size alone: a journal that
 // cuts one whose size is sound (its header not) below its header or inside a page is damage,
 // as it is for a sound file; one whose size is not sound now (a torn page at its end) is no
-// concern of the journal's, which gives it back the size it recorded.
+// concern of the journal's, which gives it back the size it recorded. So is one that was
+// damaged already when the save met it (a file the engine opens, of no whole pages or shorter
+// than a memo block) and is shorter still now: the journal gives it back as it was, and the
+// rest of the save with it, rather than being kept aside with all of its files left half saved.
 TEST_F(JournalInput, AFileDamagedAlreadyIsJudgedByItsSize) {
     // A sound index and a sound memo file, each with a torn piece after its end.
     {
@@ -732,23 +735,33 @@ TEST_F(JournalInput, AFileDamagedAlreadyIsJudgedByItsSize) {
         const std::string text = "Notiz " + std::to_string(i) + "\x1A\x1A";
         memo += text + std::string(512 - text.size(), '\0');
     }
+    // Damaged already when a save met them, yet opened: an index with half a page after its
+    // pages, a memo file shorter than its header block.
+    const std::string halfPaged = index + std::string(512, 'n'), shortMemo = memo.substr(0, 300);
     struct Case {
         const char* what;
         std::string file, now;  // what the file holds when the journal is met
         uint64_t size;          // the journal's size of it
         bool applied;
+        std::string image = {};  // the journal's before-image of the file at 0, if any
     } cases[] = {
         {"an index with a damaged header cut inside a page", "t.ntx", test::JournalSandbox::pattern(2048, 'n'), 1500, false},
         {"an index with a damaged header cut inside its header", "t.ntx", test::JournalSandbox::pattern(2048, 'n'), 600, false},
         {"a memo file with a damaged header cut inside its header", "u.dbt", test::JournalSandbox::pattern(1024, 'm'), 100, false},
         {"a torn index given back its size", "t.ntx", index + std::string(100, 'n'), index.size(), true},
         {"a torn memo file given back its size", "u.dbt", memo + std::string(100, 'm'), memo.size(), true},
+        {"an index of no whole pages, cut shorter still, given back as it was", "t.ntx", halfPaged.substr(0, 1500),
+         halfPaged.size(), true, halfPaged},
+        {"a memo file shorter than a block, cut shorter still, given back as it was", "u.dbt", shortMemo.substr(0, 100),
+         shortMemo.size(), true, shortMemo},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         box_.reset();
         test::writeFile(c.file, c.now);
-        test::writeFile(kLeftJournal, makeJournal({{kSizeEntry, c.file, c.size, ""}}));
+        std::vector<test::JEntry> entries{{kSizeEntry, c.file, c.size, ""}};
+        if (!c.image.empty()) entries.push_back({kImageEntry, c.file, 0, c.image});
+        test::writeFile(kLeftJournal, makeJournal(entries));
         const std::vector<std::string> undone = start();
         const std::string after = test::readFile(c.file);
         if (!c.applied) {
@@ -763,7 +776,7 @@ TEST_F(JournalInput, AFileDamagedAlreadyIsJudgedByItsSize) {
         }
         EXPECT_EQ(undone, std::vector<std::string>{"Rechnung"});
         EXPECT_TRUE(damaged_.empty());
-        EXPECT_TRUE(after == c.now.substr(0, c.size)) << after.size() << " bytes";
+        EXPECT_TRUE(after == (c.image.empty() ? c.now.substr(0, c.size) : c.image)) << after.size() << " bytes";
     }
 }
 

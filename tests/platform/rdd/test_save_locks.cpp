@@ -9,6 +9,7 @@
 
 #include "child_process.h"
 #include "engine_fixture.h"
+#include "lock_probe_hook.h"
 #include "platform/rdd/journal.h"
 #include "platform/rdd/ntx_file.h"
 #include "platform/rdd/station_waits.h"
@@ -193,7 +194,9 @@ TEST_F(SaveLocks, ABrowseTakesARecordAnotherDeskAppendedWhileItStepped) {
 // Two saves that take the append locks of two tables in opposite orders (an order copied
 // while a batch is posted) would each wait for the other until a clerk gave up: one of them
 // finds the circle and gives way before a clerk is asked (its save rolled back, told as a
-// cancelled wait that names the other workstation), and the other save goes on.
+// cancelled wait that names the other workstation), and the other save goes on. So also
+// where the file system cannot tell whether the notes of the saves' locks are held (a lock
+// service that does not answer): a note then counts as held.
 TEST_F(SaveLocks, TwoSavesWaitingForEachOthersLocksDoNotWaitForever) {
     makeOrders(3);
     makeTable("best", {{"NR", 'N', 6, 0}}, {{Value(1.0)}});
@@ -209,34 +212,39 @@ TEST_F(SaveLocks, TwoSavesWaitingForEachOthersLocksDoNotWaitForever) {
         }
         return 0;
     };
-    ChildProcess other([&](ChildProcess& me) {
+    for (const bool told : {true, false}) {
+        SCOPED_TRACE(told ? "whether a note is held is told" : "whether a note is held cannot be told");
+        test::lockQuestionsFailFor(told ? "" : ".zevholds-");
+        ChildProcess other([&](ChildProcess& me) {
+            WaitNoLonger no;
+            auto orders = DbfFile::open("auftr.dbf", {true, false});
+            auto cases = DbfFile::open("best.dbf", {true, false});
+            me.wait();  // the other save holds auftr's append lock
+            Transaction save("Buchung");
+            cases->lockAppendAheadInSave();
+            me.signal();
+            const int rc = gaveWay([&] { orders->lockAppendAheadInSave(); });
+            if (rc == 0) save.commit();
+            return rc == 0 ? 0 : 10 + rc;
+        });
         WaitNoLonger no;
         auto orders = DbfFile::open("auftr.dbf", {true, false});
         auto cases = DbfFile::open("best.dbf", {true, false});
-        me.wait();  // the other save holds auftr's append lock
-        Transaction save("Buchung");
-        cases->lockAppendAheadInSave();
-        me.signal();
-        const int rc = gaveWay([&] { orders->lockAppendAheadInSave(); });
-        if (rc == 0) save.commit();
-        return rc == 0 ? 0 : 10 + rc;
-    });
-    WaitNoLonger no;
-    auto orders = DbfFile::open("auftr.dbf", {true, false});
-    auto cases = DbfFile::open("best.dbf", {true, false});
-    const auto start = std::chrono::steady_clock::now();
-    int rc = 0;
-    {
-        Transaction save("Kopie");
-        orders->lockAppendAheadInSave();
-        other.handOver();  // the other save holds best's append lock and asks for auftr's
-        rc = gaveWay([&] { cases->lockAppendAheadInSave(); });
-        if (rc == 0) save.commit();
+        const auto start = std::chrono::steady_clock::now();
+        int rc = 0;
+        {
+            Transaction save("Kopie");
+            orders->lockAppendAheadInSave();
+            other.handOver();  // the other save holds best's append lock and asks for auftr's
+            rc = gaveWay([&] { cases->lockAppendAheadInSave(); });
+            if (rc == 0) save.commit();
+        }
+        const int otherRc = other.join();
+        test::lockQuestionsFailFor("");
+        EXPECT_TRUE((rc == 0 && otherRc == 11) || (rc == 1 && otherRc == 0))
+            << "one gives way, told why, the other goes on: " << rc << " " << otherRc;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, stationWaitBound()) << "neither waited for a clerk";
     }
-    const int otherRc = other.join();
-    EXPECT_TRUE((rc == 0 && otherRc == 11) || (rc == 1 && otherRc == 0))
-        << "one gives way, told why, the other goes on: " << rc << " " << otherRc;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, stationWaitBound()) << "neither waited for a clerk";
 }
 
 }  // namespace

@@ -1,0 +1,15 @@
+// Every fcntl(2) of the test program, the engine's included, passes a hook first: for the
+// tests of a file system that cannot tell whether a lock is held (a network share whose lock
+// service does not answer).
+#pragma once
+
+#include <string>
+
+namespace zev::rdd::test {
+
+// From now on, a question whether a lock is held (F_OFD_GETLK) about a file whose bare name
+// starts with `prefix` fails (ENOLCK); an empty prefix lets every question through again.
+// Inherited by the child processes forked after it.
+void lockQuestionsFailFor(const std::string& prefix);
+
+}  // namespace zev::rdd::test
