@@ -16,8 +16,9 @@
 // workstation that meets it first rolls it back.
 //
 // Journal file ".zevjournal-<host>-<pid>-<n>.jnl" in the working directory (its format:
-// journal_format.h); a replaced file's old file is kept as "<journal>-<n>.bak" until the save
-// ends (these names and those of the notes beside it: journal_names.h). While the journal exists its workstation holds an open-file-description lock on it
+// journal_entries.h); a replaced file's old file is kept as "<journal>-<n>.bak" until the save
+// ends (these names and those of the notes beside it: journal_names.h). While the journal
+// exists its workstation holds an open-file-description lock on it
 // (a rollback in progress holds the byte after it as well). Every new journal is announced
 // in ".zevjournals" (the cue, journal_cue.cpp) before it gets its name: the other
 // workstations read what was announced since their last look and look at those journals.
@@ -102,7 +103,7 @@
 //     EngineTest.ATablesSizeIsLearntUnderALockOfThatTable (also under the share model);
 //     ADeadSavesImagesOfRecordsAppendedSinceThisWorkstationsLastStatAreRolledBack.
 // 12. A journal found in the directory is untrusted input, applied only when every entry
-//     passes the checks of journal_format.h: it never reaches outside the directory nor
+//     passes the checks of journal_checks.h: it never reaches outside the directory nor
 //     through a link, never cuts a table, memo or index below its header (an index off its
 //     pages, a memo file below the blocks its header counts as used), never cuts a file that
 //     is no table, memo or index of the engine's by what it holds (a help text under a
@@ -129,7 +130,8 @@
 //     (lock_holder.h): the workstation named last gives way, its save rolled back and its
 //     clerk told, the other goes on. (A record lock is named by no note: the program bounds
 //     its waits for one inside a save.) Writers waiting for a file's own
-//     lock take turns and reads of an index share its lock (station_waits.h). A save names
+//     lock take turns, each waiting in the system's lock queue (lock_wait.h), and reads of an
+//     index share its lock (station_waits.h). A save names
 //     (lock_holder.h) only the locks it keeps.
 //     ASaveThatChangesAKeyAndThenAppendsNeverWaitsForAnAppendingSave,
 //     AnIndexLockLetGoInsideASaveIsNotNamedAsHeld; test_save_locks.cpp:
@@ -176,7 +178,7 @@ private:
 // workstation is gone (its lock is free), under the record, index and memo locks of the
 // files it names, and returns the descriptions of the saves undone (oldest first). Journals
 // of the engine's own multi-page index updates are rolled back too but have no description.
-// A journal that fails its checks (journal_format.h) is applied not at all: it is moved aside
+// A journal that fails its checks (journal_checks.h) is applied not at all: it is moved aside
 // and, when `damaged` is given, listed there.
 struct DamagedJournal {
     std::string description;  // the save's, when its header is readable
