@@ -60,6 +60,19 @@ protected:
         EXPECT_EQ(box_.state(), box_.before());
     }
 
+    // A journal applied not at all: `file` holds `now` still, the journal is kept aside and
+    // reported for that file.
+    void expectNotApplied(const std::vector<std::string>& undone, const std::string& file, const std::string& now) {
+        EXPECT_TRUE(undone.empty());
+        const std::string held = test::readFile(file);
+        EXPECT_TRUE(held == now) << "nothing applied: " << held.size() << " bytes of " << now.size();
+        EXPECT_TRUE(fs::exists(kKeptAside));
+        EXPECT_EQ(damaged_.size(), 1u);
+        if (!damaged_.empty()) {
+            EXPECT_NE(damaged_[0].problem.find(file), std::string::npos) << damaged_[0].problem;
+        }
+    }
+
     test::JournalSandbox box_;
     std::vector<DamagedJournal> damaged_;
 };
@@ -333,14 +346,7 @@ TEST_F(JournalInput, AJournalNeverCutsAMemoOrAnIndex) {
         test::writeFile(kLeftJournal, makeJournal(c.entries));
         const std::vector<std::string> undone = start();
         if (c.after.empty()) {
-            EXPECT_TRUE(undone.empty());
-            const std::string now = test::readFile(c.file);
-            EXPECT_TRUE(now == c.now) << "nothing applied: " << now.size() << " bytes of " << c.now.size();
-            EXPECT_TRUE(fs::exists(kKeptAside));
-            EXPECT_EQ(damaged_.size(), 1u);
-            if (!damaged_.empty()) {
-                EXPECT_NE(damaged_[0].problem.find(c.file), std::string::npos) << damaged_[0].problem;
-            }
+            expectNotApplied(undone, c.file, c.now);
             continue;
         }
         EXPECT_EQ(undone, std::vector<std::string>{"Rechnung"});
@@ -763,17 +769,11 @@ TEST_F(JournalInput, AFileDamagedAlreadyIsJudgedByItsSize) {
         if (!c.image.empty()) entries.push_back({kImageEntry, c.file, 0, c.image});
         test::writeFile(kLeftJournal, makeJournal(entries));
         const std::vector<std::string> undone = start();
-        const std::string after = test::readFile(c.file);
         if (!c.applied) {
-            EXPECT_TRUE(undone.empty());
-            EXPECT_TRUE(after == c.now) << "nothing applied: " << after.size() << " bytes";
-            EXPECT_TRUE(fs::exists(kKeptAside));
-            EXPECT_EQ(damaged_.size(), 1u);
-            if (!damaged_.empty()) {
-                EXPECT_NE(damaged_[0].problem.find(c.file), std::string::npos) << damaged_[0].problem;
-            }
+            expectNotApplied(undone, c.file, c.now);
             continue;
         }
+        const std::string after = test::readFile(c.file);
         EXPECT_EQ(undone, std::vector<std::string>{"Rechnung"});
         EXPECT_TRUE(damaged_.empty());
         EXPECT_TRUE(after == (c.image.empty() ? c.now.substr(0, c.size) : c.image)) << after.size() << " bytes";
