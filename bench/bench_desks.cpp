@@ -10,7 +10,15 @@
 //           desk's saves that ended within it ran inside it (a fair and prompt turn: a few ms),
 //           and its time after the other desk's save it waited for ended, beside a save alone
 //           (what is more is the time the waiting save took to be granted the lock).
-//   browses both desks browsing 1,000 rows in index order at once, beside one desk alone.
+//   browses both desks browsing 1,000 rows in index order at once, beside one desk alone, and
+//           beside the floor: both at once, each on a copy of its own (the same work with
+//           nothing shared, so what the machine costs two processes running at once).
+//   locks   the floor of what two browsing desks cost each other: the lock calls a row of a browse
+//           makes (the table's open lock taken again, the index's read lock taken and let go),
+//           1,000 times, by one desk alone and by both at once on the same files and on copies.
+//   beside  one desk saving while the other browses: the save's wait beside a save alone (a
+//           reader holds the index lock a row at a time, so a save waits for no more than a
+//           row), and the browse beside a browse alone.
 //   local   a 1,000-row browse in network mode beside the same in local mode (the tables
 //           exclusive), in one process started as a workstation, taken in turn.
 //
@@ -41,6 +49,7 @@
 #include "bench_tables.h"
 #include "bench_util.h"
 #include "platform/rdd/journal.h"
+#include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/workspace.h"
 
 extern char** environ;
@@ -63,6 +72,38 @@ void sleepUntilNs(long long ns) {
 
 volatile double sink;  // what a browse read, kept so that no read is left out
 
+// The lock calls of a browse's rows on the files of the directory, through descriptors of
+// their own: what the system charges for the bookkeeping of locks that both desks take.
+class RowLocks {
+public:
+    RowLocks() : table_(::open("lines.dbf", O_RDWR | O_CLOEXEC)), index_(::open("linesn.ntx", O_RDWR | O_CLOEXEC)) {
+        if (table_ < 0 || index_ < 0) throw std::runtime_error("the tables do not open");
+        set(table_, F_RDLCK, rdd::lockoff::kOpen);
+    }
+    ~RowLocks() {
+        ::close(table_);
+        ::close(index_);
+    }
+    void rows(int n) {
+        for (int i = 0; i < n; ++i) {
+            set(table_, F_RDLCK, rdd::lockoff::kOpen);
+            set(index_, F_RDLCK, rdd::lockoff::kBase);
+            set(index_, F_UNLCK, rdd::lockoff::kBase);
+        }
+    }
+
+private:
+    static void set(int fd, short type, int64_t off) {
+        struct flock fl {};
+        fl.l_type = type;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = off;
+        fl.l_len = 1;
+        if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) throw std::runtime_error("a lock refused");
+    }
+    int table_, index_;
+};
+
 uint32_t browseStart(std::mt19937& rng) { return 1 + rng() % (kLines / 10 - kBrowseRows / 10); }
 
 // One job of a desk: its start and end on the machine's steady clock (the same for every
@@ -76,11 +117,13 @@ struct Span {
 // on standard input, one line each, answered on standard output:
 //   save <count> <start>    <count> saves back to back from the moment <start> (ns)
 //   browse <count> <start>  <count> browses of 1,000 rows back to back
+//   locks <count> <start>   <count> times the lock calls of 1,000 rows of a browse
 // answered "<from> <to> ..." for every job, or "error <text>".
 int desk(const std::string& dir, int number) {
     if (enterBenchDirectory(dir, "bench_desks").empty()) return 1;
     rdd::rollBackLeftJournals(".");
     openOrderTables(true);
+    RowLocks rowLocks;
     std::mt19937 rng(100 + number);
     std::string line;
     char buf[256];
@@ -101,6 +144,8 @@ int desk(const std::string& dir, int number) {
                     // what they share are the tables' append locks and the index pages.
                     const uint32_t order = 2 * (rng() % (kLines / 20 - 1)) + 1 + static_cast<uint32_t>(number);
                     saveInvoice(order, rng);
+                } else if (what == "locks") {
+                    rowLocks.rows(kBrowseRows);
                 } else {
                     sink = browseLines(browseStart(rng), kBrowseRows);
                 }
@@ -231,8 +276,15 @@ int main(int argc, char** argv) {
     rdd::rollBackLeftJournals(".");  // a workstation's start, as the desks make it
     const std::string self = fs::canonical("/proc/self/exe");
     const std::string where = fs::absolute(dir);
+    // The floor's copy of the tables, for the second desk of a pair that shares nothing.
+    const std::string apart = where + "/apart";
+    fs::create_directories(apart);
+    for (const auto& e : fs::directory_iterator(where))
+        if (e.is_regular_file() && e.path().filename().string()[0] != '.')
+            fs::copy_file(e.path(), apart + "/" + e.path().filename().string(), fs::copy_options::overwrite_existing);
 
-    Series saveAlone, saveBoth, waitBoth, waitBeyond, afterOther, browseAlone, browseBoth, browseLocal, browseNet;
+    Series saveAlone, saveBoth, waitBoth, waitBeyond, afterOther, browseAlone, browseBoth, browseApart, browseLocal,
+        browseNet, saveBeside, browseBeside, locksAlone, locksBoth, locksApart;
     std::vector<std::pair<std::vector<Span>, std::vector<Span>>> bothRuns;
     int mostOverOne = 0;
     LoadSeen load;
@@ -264,6 +316,34 @@ int main(int argc, char** argv) {
                 b.order("browse", kBrowsesPerRound, bt);
                 addAll(browseBoth, a.answer());
                 addAll(browseBoth, b.answer());
+                for (Desk* d : {&a, &b}) {
+                    d->order("locks", kBrowsesPerRound, startSoon());
+                    addAll(locksAlone, d->answer());
+                }
+                const long long lt = startSoon();
+                a.order("locks", kBrowsesPerRound, lt);
+                b.order("locks", kBrowsesPerRound, lt);
+                addAll(locksBoth, a.answer());
+                addAll(locksBoth, b.answer());
+                const long long st = startSoon();
+                a.order("save", saves, st);
+                b.order("browse", kBrowsesPerRound, st);
+                addAll(saveBeside, a.answer());
+                addAll(browseBeside, b.answer());
+            }
+            {
+                // The floor: the second desk on its own copy of the tables.
+                Desk a(self, where, 0), c(self, apart, 1);
+                const long long ct = startSoon();
+                a.order("browse", kBrowsesPerRound, ct);
+                c.order("browse", kBrowsesPerRound, ct);
+                addAll(browseApart, a.answer());
+                addAll(browseApart, c.answer());
+                const long long lt = startSoon();
+                a.order("locks", kBrowsesPerRound, lt);
+                c.order("locks", kBrowsesPerRound, lt);
+                addAll(locksApart, a.answer());
+                addAll(locksApart, c.answer());
             }
             // Without the desks, the tables taken exclusively and shared in turn by this process.
             for (int i = 0; i < kBrowsesPerRound; ++i)
@@ -305,6 +385,19 @@ int main(int argc, char** argv) {
     print("a desk browsing alone", browseAlone);
     print("both desks browsing at once", browseBoth);
     std::printf("  both to alone: %s\n", ratios(browseBoth, browseAlone).c_str());
+    print("both at once, each on its own copy (the floor)", browseApart);
+    std::printf("  both to the floor: %s\n", ratios(browseBoth, browseApart).c_str());
+    std::printf("the lock calls of %d rows of a browse (3 a row), ms:\n", kBrowseRows);
+    print("a desk alone", locksAlone);
+    print("both desks at once, the same files", locksBoth);
+    print("both desks at once, each on its own copy", locksApart);
+    std::printf("  same files to alone: %s; to copies: %s\n", ratios(locksBoth, locksAlone).c_str(),
+                ratios(locksBoth, locksApart).c_str());
+    std::printf("one desk saving while the other browses, ms:\n");
+    print("a save beside a browse", saveBeside);
+    std::printf("  its worst wait (beyond a save alone's median) %.2f ms\n", std::max(0.0, saveBeside.worst() - alone));
+    print("a browse beside saves", browseBeside);
+    std::printf("  to a browse alone: %s\n", ratios(browseBeside, browseAlone).c_str());
     print("one process, local mode (tables exclusive)", browseLocal);
     print("one process, network mode (tables shared)", browseNet);
     std::printf("  network to local: %s\n", ratios(browseNet, browseLocal).c_str());
@@ -313,8 +406,12 @@ int main(int argc, char** argv) {
     std::printf("figure save_worst_wait_beyond_other_ms %.3f\nfigure save_most_other_saves_within_one %d\n",
                 waitBeyond.worst(), mostOverOne);
     std::printf("figure save_after_other_ms %.3f\n", afterOther.median());
-    std::printf("figure browse_alone_ms %.3f\nfigure browse_both_ms %.3f\n", browseAlone.median(),
-                browseBoth.median());
+    std::printf("figure browse_alone_ms %.3f\nfigure browse_both_ms %.3f\nfigure browse_apart_ms %.3f\n",
+                browseAlone.median(), browseBoth.median(), browseApart.median());
+    std::printf("figure row_locks_alone_ms %.3f\nfigure row_locks_both_ms %.3f\nfigure row_locks_apart_ms %.3f\n",
+                locksAlone.median(), locksBoth.median(), locksApart.median());
+    std::printf("figure save_beside_browse_worst_ms %.3f\nfigure browse_beside_saves_ms %.3f\n", saveBeside.worst(),
+                browseBeside.median());
     std::printf("figure browse_local_ms %.3f\nfigure browse_net_ms %.3f\n", browseLocal.median(), browseNet.median());
     if (own) fs::remove_all(dir);
     return 0;

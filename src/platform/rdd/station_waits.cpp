@@ -89,14 +89,16 @@ std::chrono::milliseconds leftUntil(Clock::time_point until) {
     return std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()));
 }
 
-// A writer's place in the queue for a file's own lock (kTurn). A writer that is not waiting
-// yet goes only while nobody waits: else it waits until those waiting got the lock, and then
-// as one of them. One refused starts waiting (holds the turn). Let go when the lock is granted
-// or the wait ends otherwise. The lock itself is waited for in the system's queue, so the
-// waiter is granted it the moment its holder lets it go.
+// A place in the queue for a file's own lock (kTurn). A writer that is not waiting yet goes
+// only while nobody waits: else it waits until those waiting got the lock, and then as one of
+// them. A writer or reader that is refused starts waiting (holds the turn), so a desk saving
+// back to back lets a waiting reader in as it lets a waiting writer in; a reader asks no more
+// than that (its reads hold the lock a moment only). Let go when the lock is granted or the
+// wait ends otherwise. The lock itself is waited for in the system's queue, so the waiter is
+// granted it the moment its holder lets it go.
 class Turn {
 public:
-    Turn(FileHandle& f, bool takesTurns) : f_(f), takesTurns_(takesTurns) {}
+    Turn(FileHandle& f, bool takesTurns, bool writer) : f_(f), takesTurns_(takesTurns), writer_(writer) {}
     ~Turn() {
         if (waiting_) f_.waitTurn(false);
     }
@@ -120,7 +122,7 @@ public:
 private:
     bool attempt(int64_t off, int64_t len, bool exclusive, Clock::time_point until) {
         if (takesTurns_ && !waiting_) {
-            if (f_.othersWaitTheirTurn()) {
+            if (writer_ && f_.othersWaitTheirTurn()) {
                 // They go first.
                 if (!f_.waitTurnAfterOthers(leftUntil(until))) return false;
                 waiting_ = true;
@@ -137,6 +139,7 @@ private:
     }
     FileHandle& f_;
     bool takesTurns_;
+    bool writer_;
     bool waiting_ = false;
     bool tried_ = false;
     std::chrono::milliseconds round_{1};
@@ -149,10 +152,10 @@ private:
 // While the file changes the wait goes on without asking.
 void lockWaitingForStation(FileHandle& f, int64_t off, int64_t len, const std::string& kindOfFile, bool exclusive) {
     if (exclusive) journal::checkLockOrder(f);
-    // A writer takes turns, unless this process holds the lock already (its save keeps it):
-    // then nobody else can be granted it before it.
-    Turn turn(f, exclusive && !FileHandle::processHolds(f.device(), f.inode(), off, len) &&
-                     !journal::keptByTheSave(f, off, len));
+    // Turns are taken unless this process holds the lock already (its save keeps it): then
+    // nobody else can be granted it before it.
+    Turn turn(f, !FileHandle::processHolds(f.device(), f.inode(), off, len) && !journal::keptByTheSave(f, off, len),
+              exclusive);
     auto granted = [&] {
         if (exclusive) noteFileLockHeld(f);
     };

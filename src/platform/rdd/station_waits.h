@@ -81,13 +81,13 @@ void pauseInWait();
 // (waitForStation; named when a rollback holds it). `kindOfFile` is the clerk's word for the
 // file ("Indexdatei"). A cancel throws (kWaitCancelled), the lock not taken.
 // The lock is waited for in the system's queue, so a waiter is granted it the moment its
-// holder lets it go. Writers take turns (lock_offsets.h, kTurn): one that is refused holds the
-// file's turn while it waits, and one that asks anew while another waits lets that one go
-// first (it waits until that one is granted the lock), so a waiting change gets the lock after
-// at most the change in progress, however quickly its holder asks again. A reader waits only
-// for a writer that holds the lock. A save's wait that closes a
-// circle of saves waiting for each other's locks is given up by one of them (lock_holder.h):
-// an error as for a cancel (kWaitCancelled), telling why.
+// holder lets it go. Turns are taken (lock_offsets.h, kTurn): a writer or reader that is
+// refused holds the file's turn while it waits, and a writer that asks anew while another
+// waits lets that one go first (it waits until that one is granted the lock), so a waiting
+// change or read gets the lock after at most the change in progress, however quickly its
+// holder asks again. A reader waits only for a writer that holds the lock. A save's wait that
+// closes a circle of saves waiting for each other's locks is given up by one of them
+// (lock_holder.h): an error as for a cancel (kWaitCancelled), telling why.
 void lockWaitingForStation(FileHandle& f, int64_t off, int64_t len, const std::string& kindOfFile,
                            bool exclusive = true);
 

@@ -123,6 +123,41 @@ TEST_F(SaveLocks, ASaveWaitingForTheAppendLockGoesBeforeTheHoldersNextSave) {
     EXPECT_EQ(waiter.join(), 0);
 }
 
+// A desk browsing while another saves back to back: a read that waits for the index lock gets
+// it after the save in progress, before the saving desk takes it for its next save (however
+// quickly that one asks again).
+TEST_F(SaveLocks, AReadWaitingForTheIndexLockGoesBeforeTheHoldersNextSave) {
+    makeOrders(3);
+    ChildProcess reader([&](ChildProcess& me) {
+        auto index = NtxFile::open("auftrn.ntx", true, false);
+        me.wait();  // the other desk's save holds the index lock
+        me.signal();
+        index->lockToRead();
+        test::writeFile("granted", "reader");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        index->unlock();
+        return 0;
+    });
+    auto table = DbfFile::open("auftr.dbf", {true, false});
+    auto index = NtxFile::open("auftrn.ntx", true, false);
+    index->handle().belongsTo(table->handle());
+    auto saveHoldingTheIndex = [&](const char* name, const std::function<void()>& inside) {
+        Transaction save(name);
+        table->lockAppendAheadInSave();
+        index->lock();
+        inside();
+        index->unlock();
+        save.commit();
+    };
+    saveHoldingTheIndex("Erste", [&] {
+        reader.handOver();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the other desk waits now
+    });
+    saveHoldingTheIndex("Zweite",
+                        [&] { EXPECT_TRUE(std::filesystem::exists("granted")) << "the waiting read went first"; });
+    EXPECT_EQ(reader.join(), 0);
+}
+
 // Two desks browse one index at once: a read takes the index lock shared, so neither waits for
 // the other; a change still waits for the reader.
 TEST_F(SaveLocks, TwoDesksReadAnIndexAtOnce) {
