@@ -164,6 +164,14 @@ void XbpGetController::setInputFocus() {
     doPostValidate = true;
     if (lastXbp_) {
         thisXbp_ = lastXbp_;
+        // The clerk clicked a control of this window before the program read that the window
+        // is active again: the click has the last word. Its own focus notes, read next, leave
+        // the control that had the focus and enter the clicked one, with their validations.
+        if (XbpPtr clicked = clickedFocus();
+            clicked && clicked != lastXbp_ && oWindow_ && clicked->topLevel() == oWindow_->topLevel()) {
+            if (exitState_ == XBP_EXITSTATE_BACK_TO_LAST) exitState_ = XBP_EXITSTATE_KEY;
+            return;
+        }
         // A control without an entry check (the notes, a button) never reports that it has the
         // focus back: the hand-back is done here, or the next field the clerk clicks would hand
         // the focus back to it.

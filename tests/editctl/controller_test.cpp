@@ -1,6 +1,10 @@
 // The get controller: focus order on the navigation keys, refused entry and exit with their
 // tones, refused close and tab-page switch, push buttons, and the restored callbacks.
 #include "editctl_fixture.h"
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
 #include <algorithm>
 
 #include "platform/xbp/xbpbrowse.h"
@@ -17,6 +21,19 @@ protected:
         makeStandardWindow();
     }
     Value refuse() { return makeBlock([](Args&) { return Value(false); }); }
+
+    // Another window with a field of its own, clicked: the window loses its activation.
+    std::shared_ptr<XbpDialog> clickIntoAnotherWindow() {
+        auto other = XbpPart::make<XbpDialog>();
+        other->init(obj(AppDesktop()), {}, pointValue({500, 100}), sizeValue({200, 100}));
+        other->create();
+        auto otherField = XbpGet::make(obj(other->drawingArea()), {}, pointValue({10, 10}), sizeValue({100, 24}));
+        otherField->dataLink = makeBlock([](Args&) { return Value("x"); });
+        otherField->create();
+        run(ScriptedUser().click(partFn(otherField)));
+        EXPECT_TRUE(otherField->hasInputFocus());
+        return other;
+    }
 };
 
 struct OrderCase {
@@ -406,14 +423,7 @@ TEST_F(Controller, DeactivatedWindowHandsTheFocusBackUnvalidated) {
     });
     startController(2);
     settle();
-    auto other = XbpPart::make<XbpDialog>();
-    other->init(obj(AppDesktop()), {}, pointValue({500, 100}), sizeValue({200, 100}));
-    other->create();
-    auto otherField = XbpGet::make(obj(other->drawingArea()), {}, pointValue({10, 10}), sizeValue({100, 24}));
-    otherField->dataLink = makeBlock([](Args&) { return Value("x"); });
-    otherField->create();
-    run(ScriptedUser().click(partFn(otherField)));
-    ASSERT_TRUE(otherField->hasInputFocus());
+    auto other = clickIntoAnotherWindow();
     EXPECT_EQ(validated, 0);
     EXPECT_EQ(ctrl->exitState(), XBP_EXITSTATE_BACK_TO_LAST);
     // Back in the window the focus returns to the field that had it.
@@ -424,6 +434,52 @@ TEST_F(Controller, DeactivatedWindowHandsTheFocusBackUnvalidated) {
     EXPECT_EQ(validated, 0);
     other->destroy();
 }
+
+// The window is active again and a field of it clicked before the program has read its
+// return (it was busy, as after a search on a slow machine): the clicked field keeps the
+// focus and takes the keys typed after the click; the field left is validated as on any
+// click, and when it refuses the focus stays in it.
+class ClickOnReturn : public Controller, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ClickOnReturn, TheClickedFieldKeepsTheFocus) {
+    const bool refused = GetParam();
+    int validated = 0;
+    fields[1]->postBlock = makeBlock([&](Args&) {
+        ++validated;
+        return Value(!refused);
+    });
+    startController(2);
+    settle();
+    auto other = clickIntoAnotherWindow();
+    ScriptedUser back;
+    // Activation and click come from the window system in one go: the program reads the
+    // queue only after both. (A check acts as the program; the timer runs in the program's
+    // next read of the queue, as the window system's input does.)
+    back.check([&] {
+        QTimer::singleShot(0, qApp, [&] {
+            dlg->toFront();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(dlg->widget()->isActiveWindow());
+            EXPECT_GT(pendingEvents(), 0u) << "the return was read before the click";
+            sendNativeClick(fields[0], {150, 12});
+        });
+    });
+    back.type("X");
+    run(back);
+    EXPECT_EQ(validated, 1);
+    if (refused) {
+        EXPECT_EQ(focused(), 1);
+        EXPECT_EQ(fields[0]->editBuffer(), padded("Meier", 20));
+    } else {
+        EXPECT_EQ(focused(), 0);
+        EXPECT_NE(fields[0]->editBuffer().find('X'), std::string::npos) << fields[0]->editBuffer();
+        EXPECT_EQ(fields[1]->editBuffer(), " 1.234,50");
+    }
+    other->destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(FieldLeft, ClickOnReturn, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Refuses" : "Agrees"; });
 
 }  // namespace
 }  // namespace zev::editctl::testing

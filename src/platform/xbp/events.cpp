@@ -81,6 +81,8 @@ struct EventState {
     // move of the window system's (a click) once its notification is read. Typed keys go
     // there, so a key typed before a click still reaches the field it was typed into.
     std::weak_ptr<XbpPart> programFocus;
+    // The control a click of the user focused, until the click's focus note is read.
+    std::weak_ptr<XbpPart> clicked;
     std::weak_ptr<XbpPart> active;
     std::weak_ptr<XbpPart> baseAppWindow;
     std::vector<std::weak_ptr<XbpPart>> modal;
@@ -316,6 +318,7 @@ private:
         XbpPart* part = XbpPart::fromWidget(w);
         if (!part || part->isDestroyed()) return;
         if (reason == Qt::MouseFocusReason) {
+            if (fromWindowSystem() && part != focusPart().get()) st().clicked = lockPart(part);
             detail::noteFocus(part);
             return;
         }
@@ -508,6 +511,8 @@ std::optional<QueuedEvent> takeQueued(int only) {
             // unless the program has moved the focus elsewhere since.
             if (ev.nEvent == xbeP_SetInputFocus && ev.target && ev.target == alive(st().focus))
                 st().programFocus = ev.target;
+            if (ev.nEvent == xbeP_SetInputFocus && ev.target && ev.target == st().clicked.lock())
+                st().clicked.reset();
             return ev;
         }
         ++it;
@@ -571,11 +576,16 @@ void dropTypedAhead() {
 }
 
 size_t pendingEvents() { return st().queue.size(); }
-void clearEvents() { st().queue.clear(); }
+void clearEvents() {
+    st().queue.clear();
+    st().clicked.reset();
+}
 
 // ---- focus and windows ---------------------------------------------------------------------
 
 XbpPtr focusPart() { return alive(st().focus); }
+
+XbpPtr clickedFocus() { return alive(st().clicked); }
 
 XbpPtr SetAppFocus(const XbpPtr& o) {
     XbpPtr prev = focusPart();
@@ -688,6 +698,7 @@ void resetEventState() {
     s.currentNative.reset();
     s.focus.reset();
     s.programFocus.reset();
+    s.clicked.reset();
     s.active.reset();
     s.baseAppWindow.reset();
     s.modal.clear();

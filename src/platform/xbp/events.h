@@ -75,6 +75,10 @@ int LastAppEvent(Value* mp1 = nullptr, Value* mp2 = nullptr, XbpPtr* oXbp = null
 // and returns the part that had it; SetAppFocus() only reads.
 XbpPtr SetAppFocus(const XbpPtr& o = nullptr);
 XbpPtr focusPart();
+// The control a click of the user has focused while the program was busy: Qt moved the focus
+// at once, the program has not read the click's focus note yet (nullptr when there is none).
+// What the program does with the events queued before the click must not take it back.
+XbpPtr clickedFocus();
 // The application window: SetAppWindow(o) sets the base application window and returns the
 // previous application window; SetAppWindow() reads the current one (the top modal window
 // while one is modal).
