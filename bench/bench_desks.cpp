@@ -225,6 +225,29 @@ void addAll(Series& s, const std::vector<Span>& spans) {
     for (const Span& x : spans) s.add(x.ms());
 }
 
+// Each desk in turn alone, so that either pays for its own first reads; added to `s`.
+void eachAlone(Desk& a, Desk& b, const char* what, int count, Series& s) {
+    for (Desk* d : {&a, &b}) {
+        d->order(what, count, startSoon());
+        addAll(s, d->answer());
+    }
+}
+
+// Both desks from one moment: `a` does `whatA`, `b` does `whatB`; their jobs.
+std::pair<std::vector<Span>, std::vector<Span>> atOnce(Desk& a, const char* whatA, int countA, Desk& b,
+                                                       const char* whatB, int countB) {
+    const long long at = startSoon();
+    a.order(whatA, countA, at);
+    b.order(whatB, countB, at);
+    std::vector<Span> first = a.answer();
+    return {std::move(first), b.answer()};
+}
+
+void addBoth(Series& s, const std::pair<std::vector<Span>, std::vector<Span>>& both) {
+    addAll(s, both.first);
+    addAll(s, both.second);
+}
+
 // For each job of `mine`, how many jobs of `other` ended inside it; answers the most.
 int mostInside(const std::vector<Span>& mine, const std::vector<Span>& other) {
     int most = 0;
@@ -294,56 +317,25 @@ int main(int argc, char** argv) {
             load.note();
             {
                 Desk a(self, where, 0), b(self, where, 1);
-                // each desk alone, in turn, so that either pays for its own first reads
-                for (Desk* d : {&a, &b}) {
-                    d->order("save", saves / 2, startSoon());
-                    addAll(saveAlone, d->answer());
-                }
-                const long long at = startSoon();
-                a.order("save", saves, at);
-                b.order("save", saves, at);
-                const std::vector<Span> sa = a.answer(), sb = b.answer();
+                eachAlone(a, b, "save", saves / 2, saveAlone);
+                const auto [sa, sb] = atOnce(a, "save", saves, b, "save", saves);
                 addAll(saveBoth, sa);
                 addAll(saveBoth, sb);
                 mostOverOne = std::max({mostOverOne, mostInside(sa, sb), mostInside(sb, sa)});
                 bothRuns.emplace_back(sa, sb);
-                for (Desk* d : {&a, &b}) {
-                    d->order("browse", kBrowsesPerRound, startSoon());
-                    addAll(browseAlone, d->answer());
-                }
-                const long long bt = startSoon();
-                a.order("browse", kBrowsesPerRound, bt);
-                b.order("browse", kBrowsesPerRound, bt);
-                addAll(browseBoth, a.answer());
-                addAll(browseBoth, b.answer());
-                for (Desk* d : {&a, &b}) {
-                    d->order("locks", kBrowsesPerRound, startSoon());
-                    addAll(locksAlone, d->answer());
-                }
-                const long long lt = startSoon();
-                a.order("locks", kBrowsesPerRound, lt);
-                b.order("locks", kBrowsesPerRound, lt);
-                addAll(locksBoth, a.answer());
-                addAll(locksBoth, b.answer());
-                const long long st = startSoon();
-                a.order("save", saves, st);
-                b.order("browse", kBrowsesPerRound, st);
-                addAll(saveBeside, a.answer());
-                addAll(browseBeside, b.answer());
+                eachAlone(a, b, "browse", kBrowsesPerRound, browseAlone);
+                addBoth(browseBoth, atOnce(a, "browse", kBrowsesPerRound, b, "browse", kBrowsesPerRound));
+                eachAlone(a, b, "locks", kBrowsesPerRound, locksAlone);
+                addBoth(locksBoth, atOnce(a, "locks", kBrowsesPerRound, b, "locks", kBrowsesPerRound));
+                const auto [saving, browsing] = atOnce(a, "save", saves, b, "browse", kBrowsesPerRound);
+                addAll(saveBeside, saving);
+                addAll(browseBeside, browsing);
             }
             {
                 // The floor: the second desk on its own copy of the tables.
                 Desk a(self, where, 0), c(self, apart, 1);
-                const long long ct = startSoon();
-                a.order("browse", kBrowsesPerRound, ct);
-                c.order("browse", kBrowsesPerRound, ct);
-                addAll(browseApart, a.answer());
-                addAll(browseApart, c.answer());
-                const long long lt = startSoon();
-                a.order("locks", kBrowsesPerRound, lt);
-                c.order("locks", kBrowsesPerRound, lt);
-                addAll(locksApart, a.answer());
-                addAll(locksApart, c.answer());
+                addBoth(browseApart, atOnce(a, "browse", kBrowsesPerRound, c, "browse", kBrowsesPerRound));
+                addBoth(locksApart, atOnce(a, "locks", kBrowsesPerRound, c, "locks", kBrowsesPerRound));
             }
             // Without the desks, the tables taken exclusively and shared in turn by this process.
             for (int i = 0; i < kBrowsesPerRound; ++i)
