@@ -20,9 +20,12 @@ using namespace zev::literals;
 namespace {
 // The tool asks nobody: a wait for another workstation (its rollback of a save, a lock it
 // holds while nothing goes on) goes on until it ends (or Ctrl+C), and is named on stderr once.
+// A save's journal this account cannot read is not waited for: the tool says so and ends
+// (the error names the file and the right), having changed nothing.
 class ToldWaits : public zev::rdd::WaitHooks {
 public:
     bool waiting(const zev::rdd::StationWait& w, std::chrono::milliseconds) override {
+        if (w.kind == zev::rdd::StationWait::Kind::unreadable) return false;
         if (told_) return true;
         told_ = true;
         std::cerr << zev::toUtf8("zevtool wartet auf " + zev::rdd::stationText(w) +

@@ -39,7 +39,7 @@ struct RunGuard {
         // A save left by an error keeps its copy: the next start erases it.
         if (!file.empty() && std::uncaught_exceptions() == 0) {
             if (ws.area(kWorkCopyArea).used()) ws.area(kWorkCopyArea).close();
-            macro::eraseWorkingFile(rdd::withDefaultExtension(file, ".dbf"), rdd::isFileHeld);
+            macro::eraseWorkingFile(rdd::withDefaultExtension(file, ".dbf"), rdd::eraseIfNotHeld);
         }
         ws.select(oldArea);
         ws.area(1).notifier().reset();
@@ -79,7 +79,7 @@ void VersEingabe(const std::string& cAuf, const Value& oDlg1) {
     // stays closed; empty rows that cannot be added are told, and the screen opens with fewer.
     std::vector<uint32_t> aV;
     try {
-        aV = loadWorkCopy(cAuf, file);
+        aV = loadWorkCopy(cAuf);
     } catch (const RtError& e) {
         if (!toldWriteFailure(e, oDlg1)) throw;
         return;
@@ -90,8 +90,9 @@ void VersEingabe(const std::string& cAuf, const Value& oDlg1) {
 
     bool lFlucht = runVersScreen(cAuf, oDlg1, nV);
     ws.select(kWorkCopyArea);
-    // A save that failed changed nothing: the screen opens again on the kept entries.
-    while (!lFlucht && !saveWorkCopy(cAuf, aV, oDlg1)) {
+    // A save that failed changed nothing: the screen opens again on the kept entries. A copy
+    // taken by another workstation stores nothing and the screen closes.
+    while (!lFlucht && workCopyStillHeld(oDlg1) && !saveWorkCopy(cAuf, aV, oDlg1)) {
         fillUp(oDlg1);
         vars::assign("nVSum", Value(paidSum(kWorkCopyArea)));
         ws.area(kWorkCopyArea).goTop();

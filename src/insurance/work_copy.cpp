@@ -24,6 +24,7 @@ namespace {
 
 constexpr int kCases = 1;
 constexpr int kEntries = 2;
+const char* const kBusyText = "Versicherung wird schon bearbeitet! ; Nochmal versuchen? ; (Abbrechen mit ESC) ";
 
 rdd::WorkArea& area(int n) { return rdd::workspace().area(n); }
 
@@ -111,17 +112,19 @@ bool toldWriteFailure(const RtError& e, const Value& owner) {
 }
 
 bool takeWorkCopyLock(const std::string& file, const Value& oDlg1) {
-    // A copy another workstation holds open stays; the leftover of a crash goes at once.
-    return start::takeWorkCopy([&] { return !rdd::findFile(file, ".dbf"); }, rdd::withDefaultExtension(file, ".dbf"),
-                               "Versicherung wird schon bearbeitet! ; Nochmal versuchen? ; (Abbrechen mit ESC) ", oDlg1);
+    // Made with the structure of vv and opened exclusively in one step, so no other
+    // workstation finds it there unheld: a copy another workstation holds stays, the leftover
+    // of a crash goes at once.
+    const std::string path = rdd::withDefaultExtension(file, ".dbf");
+    const rdd::DbfStructure structure = rdd::DbfStructure::make(area(kEntries).table()->structure().fields(), path);
+    return start::takeWorkCopy([&] { return area(kWorkCopyArea).useNew(path, structure); }, path, kBusyText, oDlg1);
 }
 
-std::vector<uint32_t> loadWorkCopy(const std::string& cAuf, const std::string& alias) {
+bool workCopyStillHeld(const Value& owner) { return start::copyStillHeld(area(kWorkCopyArea), kBusyText, owner); }
+
+std::vector<uint32_t> loadWorkCopy(const std::string& cAuf) {
     rdd::Workspace& ws = rdd::workspace();
-    ws.select(kEntries);
-    ws.current().copyStructure(rdd::withDefaultExtension(alias, ".dbf"));
     ws.select(kWorkCopyArea);
-    DBaufmachen(alias, "", "E");
     rdd::WorkArea& copy = ws.current();
     rdd::WorkArea& vv = area(kEntries);
     std::vector<uint32_t> aV;

@@ -38,14 +38,19 @@ std::string workCopyAlias();
 // another error (false), which the caller passes on.
 bool toldWriteFailure(const RtError& e, const Value& owner);
 
-// Waits at the lock message while the work copy file exists; an erase that succeeds lets
-// the routine go on (true); Esc gives up (false). A copy held open on another workstation
-// is never erased.
+// Creates the copy with the structure of vv and opens it exclusively in area 12, in one step;
+// waits at the lock message while another workstation holds it (start::takeWorkCopy: a
+// leftover nobody holds is erased and taken). True when taken; Esc gives up (false).
 bool takeWorkCopyLock(const std::string& file, const Value& oDlg1);
 
-// Creates the copy with the structure of vv, opens it exclusively in area 12 and loads the
-// order's entries; returns the vv record numbers of the loaded entries, ascending.
-std::vector<uint32_t> loadWorkCopy(const std::string& cAuf, const std::string& alias);
+// Asked before the copy is saved: true while its name still leads to the copy in area 12;
+// else (taken by another workstation) the clerk is told the entries are edited elsewhere and
+// nothing is to be stored (false).
+bool workCopyStillHeld(const Value& owner);
+
+// Loads the order's entries into the copy taken in area 12; returns the vv record numbers of
+// the loaded entries, ascending.
+std::vector<uint32_t> loadWorkCopy(const std::string& cAuf);
 // Appends empty rows until the copy holds 10.
 void fillUpWorkCopy();
 // Writes the copy back into vv and the sum and balance into the case, all or nothing, and

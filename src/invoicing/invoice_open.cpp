@@ -12,6 +12,7 @@
 #include "platform/macro/stdlib.h"
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/file_naming.h"
+#include "platform/rdd/lock_probe.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/functions.h"
 #include "platform/xbp/dialogs.h"
@@ -60,7 +61,8 @@ bool HeldFile::create(const std::string& path) {
 
 void HeldFile::release() {
     if (fd_ < 0) return;
-    ::unlink(path_.c_str());
+    // Erased while it is still the one held: a name that leads elsewhere is another's.
+    if (rdd::nameLeadsTo(path_, fd_)) ::unlink(path_.c_str());
     ::close(fd_);
     fd_ = -1;
 }

@@ -175,16 +175,23 @@ bool saveInvoice(const std::string& cAuf, const std::string& copyName, const Loa
 // it for the editor. The editor stays on screen until the save is committed: the window the
 // clerk goes back to shows the save done only once it is, and a failed save leaves the clerk
 // in the editor with what was typed.
+//
+// A copy whose name no longer leads to it (erased and taken by another workstation) stores
+// nothing: the clerk is told the invoice is edited elsewhere, and the editor closes without
+// erasing what is now that workstation's.
 bool InvoiceEditor::finish() {
     selectArea(kInvoiceCopy);
     const std::string base = varText("cDatver") + cAuf3temp_;
-    if (!lFlucht_ && !saveInvoice(cAuf_, base, loaded_, oDlg1_, obj(grid_.dialog()))) return false;
+    const bool ours = lFlucht_ || start::copyStillHeld(area(kInvoiceCopy), kInvoiceBusyText, oDlg1_);
+    if (ours && !lFlucht_ && !saveInvoice(cAuf_, base, loaded_, oDlg1_, obj(grid_.dialog()))) return false;
     grid_.close();
     if (oFocus_ && !oFocus_->isDestroyed()) SetAppFocus(oFocus_);
     area(kInvoiceCopy).close();
     area(kSeries).close();
-    Functions::call("FErase", {Value(base + ".ntx")});
-    Functions::call("FErase", {Value(base + ".dbf")});
+    if (ours) {
+        Functions::call("FErase", {Value(base + ".ntx")});
+        Functions::call("FErase", {Value(base + ".dbf")});
+    }
     selectArea(nOldArea_);
     area(kCases).notifier().reset();
     return true;

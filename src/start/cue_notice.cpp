@@ -1,11 +1,9 @@
 #include "start/cue_notice.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "platform/base/cp850.h"
+#include "platform/base/file_rights.h"
 #include "platform/rdd/journal.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
@@ -20,13 +18,6 @@ using namespace zev::literals;
 const char* const kCueNoticeTitle = "Fehlendes Schreibrecht";
 
 namespace {
-
-// The account this program runs as ("Benutzer 1001" when it has no name).
-std::string accountName() {
-    const uid_t uid = ::geteuid();
-    if (const passwd* pw = ::getpwuid(uid); pw && pw->pw_name) return pw->pw_name;
-    return "Benutzer " + std::to_string(uid);
-}
 
 bool tellCueTrouble(const std::string& cuePath, int err) {
     if (!windowThreadReachable()) return false;  // an engine helper thread: told after a later save

@@ -1,9 +1,12 @@
 #include "start/error_handler.h"
 
+#include <filesystem>
 #include <fstream>
 #include <utility>
 
+#include "platform/base/cp850.h"
 #include "platform/base/dates.h"
+#include "platform/base/file_rights.h"
 #include "platform/macro/stdlib.h"
 #include "platform/xbp/dialogs.h"
 #include "platform/xbp/events.h"
@@ -11,6 +14,8 @@
 #include "start/wait_notice.h"
 
 namespace zev::start {
+
+using namespace zev::literals;
 
 const char* const kErrorLogFile = "fehler.log";
 
@@ -42,15 +47,37 @@ std::string logLine(std::string messageText) {
 
 namespace {
 
-// The error as lines of a message box: what failed (and in which file), then the expression
-// on a line of its own.
+// A file this account may not open or write (another account made it under a narrow umask):
+// said in plain words, with what to do about it.
+bool missingRight(const ErrorInfo& e) { return !e.fileName.empty() && isMissingRight(e.osCode); }
+
+std::string boxLines(std::string text) {
+    for (size_t at; (at = text.find(" ; ")) != std::string::npos;) text.replace(at, 3, "\n");
+    return text;
+}
+
+std::string missingRightLines(const ErrorInfo& e) {
+    std::error_code ec;
+    const std::string dir = std::filesystem::current_path(ec).string();
+    return "Die Datei " + std::filesystem::path(e.fileName).filename().string() + " im Arbeitsverzeichnis " + dir +
+           "\nkann nicht geöffnet werden: "_cp + unopenedFileReason(e.fileName, e.osCode) + ".\n\n" +
+           boxLines(rightsAdvice());
+}
+
+}  // namespace
+
+const char* errorTitle(const ErrorInfo& e) { return missingRight(e) ? "Fehlendes Zugriffsrecht" : "Laufzeitfehler"; }
+
 std::string errorLines(const ErrorInfo& e) {
+    if (missingRight(e)) return missingRightLines(e);
     std::string t = e.description;
     if (!e.operation.empty()) t += ": " + e.operation;
     if (!e.fileName.empty()) t += " (" + e.fileName + ")";
     if (!e.expression.empty()) t += "\nAusdruck: " + e.expression;
     return t;
 }
+
+namespace {
 
 // The stored program running now (innermost), so that the question about an error inside it
 // offers to give up that program instead of the whole one.
@@ -64,7 +91,7 @@ struct StoredProgramGivenUp : std::exception {};
 Value programErrorHandler(const ErrorInfo& e) {
     onWindowThread([&] {
         const std::string question = storedProgram ? *storedProgram + " abbrechen?" : "Programm beenden?";
-        int answer = xbp::ConfirmBox(xbp::appWindow(), errorLines(e) + "\n\n" + question, "Laufzeitfehler",
+        int answer = xbp::ConfirmBox(xbp::appWindow(), errorLines(e) + "\n\n" + question, errorTitle(e),
                                      xbp::XBPMB_YESNO, xbp::XBPMB_WARNING);
         if (answer == xbp::XBPMB_RET_YES) {
             writeErrorLog(e);
@@ -77,12 +104,12 @@ Value programErrorHandler(const ErrorInfo& e) {
 
 void reportFatalError(const ErrorInfo& e) {
     writeErrorLog(e);
-    xbp::MsgBox(errorLines(e) + "\n\nDas Programm wird beendet.", "Laufzeitfehler");
+    xbp::MsgBox(errorLines(e) + "\n\nDas Programm wird beendet.", errorTitle(e));
 }
 
 void reportStoppedProgram(const ErrorInfo& e, const std::string& what) {
     writeErrorLog(e);
-    xbp::MsgBox(errorLines(e) + "\n\n" + what + " wurde abgebrochen.", "Laufzeitfehler");
+    xbp::MsgBox(errorLines(e) + "\n\n" + what + " wurde abgebrochen.", errorTitle(e));
 }
 
 bool runStoredProgram(const std::function<void()>& program, const std::string& what) {

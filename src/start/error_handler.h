@@ -20,6 +20,13 @@ bool writeErrorLog(const ErrorInfo& e, const std::string& file = kErrorLogFile);
 // A message's text (its lines parted by " ; ") as one line of a log entry.
 std::string logLine(std::string messageText);
 
+// The error as the lines of a message box: what failed (and in which file), then the
+// expression on a line of its own. A file this account may not open or write is said in plain
+// words instead: the file, the right missing, the account, and what to do about it (a title
+// of its own).
+std::string errorLines(const ErrorInfo& e);
+const char* errorTitle(const ErrorInfo& e);
+
 // Shows the error; Yes to "Programm beenden?" writes the log and throws QuitProgram(1),
 // No returns NIL as the default value of the failed operation. Inside a stored program run by
 // runStoredProgram the question gives up that program instead (below).

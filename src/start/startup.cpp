@@ -1,12 +1,15 @@
 #include "start/startup.h"
 
 #include <fnmatch.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "platform/base/cp850.h"
 #include "platform/base/dates.h"
+#include "platform/base/file_rights.h"
 #include "platform/base/program_files.h"
 #include "platform/base/settings.h"
 #include "platform/dev/devices.h"
@@ -15,6 +18,7 @@
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/file_naming.h"
 #include "platform/rdd/file_names.h"
+#include "platform/rdd/lock_probe.h"
 #include "platform/rdd/replacement_batch.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
@@ -80,16 +84,55 @@ void refuseWithoutAllOrNothing() {
     throw QuitProgram(1);
 }
 
+// Network mode as the settings table says, peeked at before the start makes any file (EUROV
+// reads the settings properly later); local when it cannot be read.
+bool networkSettingAtStart() {
+    rdd::WorkArea& a = rdd::workspace().current();
+    try {
+        if (!rdd::workspace().use(false, "mwstdat", {}, true, true)) return false;
+        const int pos = a.fieldPos("loc_or_net");
+        const Value v = pos > 0 && !a.eof() ? a.fieldGet(pos) : Value();
+        a.close();
+        return v.isChar() && upper(v.str()).starts_with("N");
+    } catch (const RtError&) {
+        if (a.used()) a.close();
+        return false;
+    }
+}
+
+// The working directory is set up for the desks of several accounts (the README: one group,
+// group-writable, setgid).
+bool sharedByAccounts() {
+    struct stat st {};
+    return ::stat(".", &st) == 0 && (st.st_mode & (S_IWGRP | S_ISGID)) != 0;
+}
+
+// A desk of a directory shared by several accounts whose umask keeps the group from its new
+// files makes tables, indexes and work copies the other accounts may not read or write: said
+// once, at its start, before it makes any.
+void warnNarrowUmask() {
+    if (!umaskNarrowsGroup() || !sharedByAccounts() || !networkSettingAtStart()) return;
+    using namespace zev::literals;
+    char mask[8];
+    std::snprintf(mask, sizeof mask, "%03o", static_cast<unsigned>(currentUmask()));
+    const std::string text =
+        "Dieser Arbeitsplatz teilt das Arbeitsverzeichnis mit anderen (Netzwerkbetrieb), ; "
+        "legt aber mit der umask "_cp + mask + " neue Dateien an, die die Benutzerkonten der ; "
+        "anderen Arbeitsplätze nicht lesen und schreiben dürfen (keine Gruppenrechte). ; ; "_cp +
+        "Bitte starten Sie das Programm mit der umask 002 (etwa \"umask 002\" im Startskript, ; "
+        "siehe README)."_cp;
+    onWindowThread([&] { xbp::MsgBox(text, "Fehlendes Zugriffsrecht"); });
+}
+
 void eraseLeftovers() {
     std::string prefix = text(vars::get("cDatver"));
     // Hidden copies of pack, copy and index builds that a killed program left behind.
     size_t sep = prefix.find_last_of("/\\");
     rdd::removeLeftoverCopies(sep == std::string::npos ? "." : prefix.substr(0, sep + 1));
+    // Each under its own lock (rdd::eraseUnheld): one another workstation holds, or takes at
+    // this moment, or of which nothing can be told, stays.
     for (const std::string& pattern : workCopyPatterns())
-        for (const std::string& file : erasableWorkCopies(prefix, pattern)) {
-            std::error_code ec;
-            std::filesystem::remove(file, ec);  // a copy that cannot be erased stays
-        }
+        for (const std::string& file : workCopiesMatching(prefix, pattern)) rdd::eraseIfNotHeld(file);
 }
 
 FreeSpaceProbe& freeSpaceProbe() {
@@ -181,7 +224,7 @@ void closeAllTables() {
     ws.closeAll();
 }
 
-std::vector<std::string> erasableWorkCopies(const std::string& prefix, const std::string& pattern) {
+std::vector<std::string> workCopiesMatching(const std::string& prefix, const std::string& pattern) {
     namespace fs = std::filesystem;
     std::string full = prefix + pattern;
     size_t sep = full.find_last_of("/\\");
@@ -193,8 +236,7 @@ std::vector<std::string> erasableWorkCopies(const std::string& prefix, const std
         std::string name = e.path().filename().string();
         if (!e.is_regular_file(ec) || fnmatch(mask.c_str(), name.c_str(), FNM_CASEFOLD) != 0)
             continue;
-        std::string path = prefix + name;
-        if (!rdd::isFileHeld(path)) found.push_back(path);
+        found.push_back(prefix + name);
     }
     return found;
 }
@@ -265,6 +307,7 @@ CaseWindowFn setBestp(CaseWindowFn fn) {
 
 namespace start {
 void makeTablesReady() {
+    warnNarrowUmask();
     refuseWithoutAllOrNothing();
     protectFiles(startFiles());
     // Saves a crash interrupted are undone before anything reads the tables; the work

@@ -51,9 +51,9 @@ std::string noRoomText(const std::string& table);
 // The exit procedure: commits and closes every open table.
 void closeAllTables();
 
-// The leftover work copies of one pattern ("R_*.dbf") under the directory prefix that no
-// workstation holds, as prefix + file name.
-std::vector<std::string> erasableWorkCopies(const std::string& prefix, const std::string& pattern);
+// The work copies of one pattern ("R_*.dbf") under the directory prefix, as prefix + file
+// name: plain files only; the start erases those nobody holds.
+std::vector<std::string> workCopiesMatching(const std::string& prefix, const std::string& pattern);
 
 }  // namespace start
 }  // namespace zev

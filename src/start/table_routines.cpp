@@ -1,14 +1,17 @@
 #include "start/table_routines.h"
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "platform/base/cp850.h"
+#include "platform/base/file_rights.h"
 #include "platform/base/numbers.h"
 #include "platform/base/settings.h"
 #include "platform/macro/stdlib.h"
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/journal.h"
+#include "platform/rdd/lock_probe.h"
 #include "platform/rdd/station_waits.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
@@ -20,6 +23,8 @@
 #include "start/table_thread.h"
 
 namespace zev {
+
+using namespace zev::literals;
 
 namespace {
 
@@ -140,20 +145,34 @@ void lockInSave(const std::function<bool()>& attempt, rdd::WorkArea& a) {
     }
 }
 
+namespace {
+// The question when a work copy is there but nothing can be told of its holder.
+std::string unprobedCopyText(const std::string& file, int err) {
+    return "Die Arbeitskopie " + std::filesystem::path(file).filename().string() +
+           " ist vorhanden, doch ob ein anderer Platz ; sie bearbeitet, lässt sich nicht feststellen: ; "_cp +
+           unopenedFileReason(file, err) + ". ; Nochmal versuchen? ; (Abbrechen mit ESC) ";
+}
+}  // namespace
+
 bool takeWorkCopy(const std::function<bool()>& take, const std::string& file, const std::string& busyText,
                   const Value& owner) {
-    bool leftoverErased = false;
-    while (!take()) {
-        // Erased only when nobody holds it: another workstation's copy stays.
-        const bool erased = macro::eraseWorkingFile(file, rdd::isFileHeld) == 0;
-        if (erased && !leftoverErased) {
-            leftoverErased = true;
-            continue;
-        }
-        if (ModalFen(Value(busyText), Value("A C H T U N G !"), owner) == "ESC") return false;
-        leftoverErased = false;
+    rdd::FileProbe found;
+    while (!rdd::takeCopy(take, file, found)) {
+        // Held by nobody that can be told: the clerk learns why, not that another desk edits it.
+        const std::string text = found.is == rdd::FileProbe::Is::unknown ? unprobedCopyText(file, found.err) : busyText;
+        if (ModalFen(Value(text), Value("A C H T U N G !"), owner) == "ESC") return false;
     }
     return true;
+}
+
+bool copyStillHeld(rdd::WorkArea& copy, const std::string& busyText, const Value& owner) {
+    if (copy.stillNamed()) return true;
+    const std::string head = busyText.substr(0, busyText.find(" ; "));
+    const std::string name = copy.used() ? std::filesystem::path(copy.table()->path()).filename().string() : std::string();
+    ModalFen(Value(head + " ; Die Arbeitskopie " + name + " gehört inzwischen einem anderen Platz: ; "
+                   "Ihre Änderungen wurden nicht gespeichert."_cp),
+             Value("A C H T U N G !"), owner);
+    return false;
 }
 
 bool openAtStart(const std::string& dat) {

@@ -77,13 +77,20 @@ void lockInSave(const std::function<bool()>& attempt, rdd::WorkArea& a);
 constexpr int kSaveLockWait = 1090;
 // The longest lock wait inside a save, in seconds (10; tests shorten it).
 void setSaveLockWait(double seconds);
-// A work copy that marks a record as being edited, made by `take` (false when it exists
-// already). One that no workstation holds (left by a workstation that died) is erased and
-// taken without a word; while another workstation holds it the clerk sees `busyText` ("...
-// wird schon bearbeitet! ; Nochmal versuchen? ; (Abbrechen mit ESC) ") and tries again with
-// OK or gives up with Esc (false).
+// A work copy that marks a record as being edited, made and held in one step by `take` (false
+// when it exists already). One that no workstation holds (left by a workstation that died) is
+// erased under its own lock and taken without a word; while another workstation holds it the
+// clerk sees `busyText` ("... wird schon bearbeitet! ; Nochmal versuchen? ; (Abbrechen mit
+// ESC) ") and tries again with OK or gives up with Esc (false). A copy of which nothing can be
+// told (another account's file this one may not read, no lock question answered) stays, and
+// the clerk is told that and why instead.
 bool takeWorkCopy(const std::function<bool()>& take, const std::string& file, const std::string& busyText,
                   const Value& owner);
+// Before a save stores what a work copy holds: true while the copy's name still leads to the
+// file `copy` has open. Else the copy no longer marks the record as edited here (its name was
+// erased or taken by another workstation): the clerk is told, with the head of `busyText`,
+// that the record is edited elsewhere and nothing was stored (false).
+bool copyStillHeld(rdd::WorkArea& copy, const std::string& busyText, const Value& owner);
 // Opens `dat` in the current work area for the start-up: exclusively when no other
 // workstation has it open (true), else shared as the running workstations use it (false).
 // Only a table that can be opened neither way (another start holds it for its own

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/base/cp850.h"
+#include "platform/base/file_rights.h"
 #include "platform/rdd/workspace.h"
 #include "platform/xbp/dialogs.h"
 #include "platform/xbp/events.h"
@@ -89,6 +90,16 @@ bool doneUnlessWaitGivenUp(const std::function<void()>& action, const xbp::XbpPt
     }
 }
 
+namespace {
+// What a wait for a journal this account cannot read tells, its lines parted by `nl`.
+std::string unreadableJournalLines(const rdd::StationWait& w, const std::string& nl) {
+    return "Eine Speicherung von " + rdd::stationText(w) + " ist beendet, läuft noch"_cp + nl +
+           "oder wurde unterbrochen: das lässt sich nicht feststellen, denn"_cp + nl +
+           unopenedFileReason(w.what, w.err) + "." + nl +
+           "Bis die Datei gelesen werden kann, wird hier nichts gespeichert."_cp;
+}
+}  // namespace
+
 std::string waitNoticeText(const rdd::StationWait& w, const std::string& save) {
     const std::string cancel = " ; ; Mit Abbrechen geben Sie das Warten auf, es wird nichts geändert."_cp;
     if (w.kind == rdd::StationWait::Kind::rollback)
@@ -96,6 +107,8 @@ std::string waitNoticeText(const rdd::StationWait& w, const std::string& save) {
                "wird dort gerade zurückgenommen."_cp + cancel;
     if (w.kind == rdd::StationWait::Kind::file)
         return "Warte auf " + rdd::stationText(w) + ": ; die " + w.what + " ; ist dort gerade gesperrt." + cancel;
+    if (w.kind == rdd::StationWait::Kind::unreadable)
+        return unreadableJournalLines(w, " ; ") + " ; ; " + rightsAdvice() + cancel;
     const std::string what = w.what.empty() ? std::string("einen Satz") : w.what;
     const std::string who = save.empty() ? std::string("Die Speicherung") : "Die Speicherung \"" + save + "\"";
     return who + " wartet auf " + what + ", ; den ein anderer Platz gerade bearbeitet." + cancel;
@@ -103,6 +116,8 @@ std::string waitNoticeText(const rdd::StationWait& w, const std::string& save) {
 
 std::string waitQuestionText(const rdd::StationWait& w) {
     const long seconds = static_cast<long>(rdd::stationWaitBound().count() / 1000);
+    if (w.kind == rdd::StationWait::Kind::unreadable)
+        return unreadableJournalLines(w, "\n") + "\n\n" + "Wiederholen: weiter warten.\nAbbrechen: nicht mehr warten; es wird nichts geändert."_cp;
     const std::string there = w.kind == rdd::StationWait::Kind::file
                                   ? "Die " + w.what + " ist dort gesperrt,\n"
                                   : "Eine unterbrochene Speicherung wird dort zurückgenommen,\n"_cp;

@@ -60,7 +60,8 @@ TEST_F(InsuranceSaveCrash, InsuranceSaveIsWholeOrUndone) {
     ws.area(1).seek(Value("    77"), false);
     // The screen's work: the second entry removed, the first one's amount changed, a new
     // entry typed into a filler row.
-    const std::vector<uint32_t> aV = loadWorkCopy("    77", "v_77");
+    ASSERT_TRUE(takeWorkCopyLock("v_77", Value()));
+    const std::vector<uint32_t> aV = loadWorkCopy("    77");
     fillUpWorkCopy();
     rdd::WorkArea& copy = ws.area(kWorkCopyArea);
     copy.goTo(1);

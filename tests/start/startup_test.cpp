@@ -2,18 +2,25 @@
 // work copies, pack, index files and keys) and the state MAIN hands to the case window.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <thread>
 
+#include "../platform/rdd/child_process.h"
 #include "fixtures.h"
 #include "platform/base/cp850.h"
 #include "platform/base/dates.h"
+#include "platform/base/file_rights.h"
+#include "platform/base/program_files.h"
 #include "platform/base/settings.h"
 #include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
@@ -26,6 +33,7 @@
 #include "platform/xbp/xbpdialog.h"
 #include "platform/xbp/xbpstatic.h"
 #include "platform/xbp/scripted.h"
+#include "start/error_handler.h"
 #include "start/globals.h"
 #include "start/main_tables.h"
 #include "start/startup.h"
@@ -498,4 +506,78 @@ TEST_F(StartupTest, MaintenanceWithoutRoomSkipsThatTableAndRunsOn) {
     EXPECT_TRUE(user.done());
     EXPECT_EQ(bestRecords, 2500u) << "best left as it was, its deleted record still there";
     EXPECT_EQ(vvRecords, 0u) << "vv packed";
+}
+
+namespace {
+// The calling process (a child) stands for a desk of another account: run as root it becomes
+// "nobody", else it keeps its own. False when it cannot.
+bool asAnotherAccount() {
+    if (::geteuid() != 0) return true;
+    const passwd* nobody = ::getpwnam("nobody");
+    return nobody && ::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0 && ::setuid(nobody->pw_uid) == 0;
+}
+}  // namespace
+
+// A table of another account that this desk's account may not read (made under the umask
+// 077): the box names the file, the right that is missing and the account, and says what to
+// do, instead of a bare "Laufzeitfehler".
+TEST_F(StartupTest, ATableAnotherAccountMadeUnreadableIsToldWithTheRightAndTheAccount) {
+    makeSettingsTable();
+    makeMainTables();
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(fs::path(dir.path()).parent_path().c_str(), 0755), 0);
+    for (const auto& e : fs::directory_iterator(dir.path())) ASSERT_EQ(::chmod(e.path().c_str(), 0666), 0);
+    ASSERT_EQ(::chmod("best.dbf", 0600), 0);
+    if (::geteuid() != 0) ASSERT_EQ(::chmod("best.dbf", 0000), 0);
+    rdd::test::ChildProcess desk([](rdd::test::ChildProcess&) {
+        if (!asAnotherAccount()) return 10;
+        try {
+            rdd::workspace().use(false, "best", {}, true);
+        } catch (const RtError& e) {
+            const std::string text = start::errorLines(e.info());
+            const bool told = text.find("best.dbf") != std::string::npos &&
+                              text.find("fehlt das Lese") != std::string::npos &&
+                              text.find("\"" + accountName() + "\"") != std::string::npos &&
+                              text.find("umask 002") != std::string::npos &&
+                              std::string(start::errorTitle(e.info())) == "Fehlendes Zugriffsrecht";
+            if (!told) std::fprintf(stderr, "%s\n", toUtf8(text).c_str());
+            return told ? 0 : 12;
+        }
+        return 11;
+    });
+    EXPECT_EQ(desk.join(), 0) << "10: no other account; 11: opened; 12: the box says less";
+}
+
+// A desk in network mode on a directory set up for several accounts (group-writable, setgid)
+// whose umask leaves its new files without group rights says so once, at its start, before it
+// makes any file; with the umask 002 it says nothing.
+TEST_F(StartupTest, ANetworkDeskWithANarrowUmaskSaysSoAtItsStart) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 02770), 0);
+    for (const mode_t mask : {mode_t(077), mode_t(002)}) {
+        SCOPED_TRACE(mask);
+        makeSettingsTable("N");
+        makeMainTables();
+        const mode_t before = ::umask(mask);
+        std::set<std::string> filesAtTheBox;
+        int boxes = 0;
+        xbp::ScriptedUser user;
+        if (mask == 077) {
+            user.check([&] {
+                    ++boxes;
+                    EXPECT_NE(dialogText().find("umask 077"), std::string::npos) << toUtf8(dialogText());
+                    for (const auto& e : fs::directory_iterator(".")) filesAtTheBox.insert(e.path().filename());
+                })
+                .answer(xbp::XBPMB_RET_OK);
+        }
+        user.install();
+        std::set<std::string> filesBefore;
+        for (const auto& e : fs::directory_iterator(".")) filesBefore.insert(e.path().filename());
+        start::makeTablesReady();
+        ::umask(before);
+        protectFiles({});
+        EXPECT_TRUE(user.done());
+        EXPECT_EQ(boxes, mask == 077 ? 1 : 0);
+        if (mask == 077) EXPECT_EQ(filesAtTheBox, filesBefore) << "a file was made before the box";
+        rdd::workspace().closeAll();
+    }
 }

@@ -156,7 +156,7 @@ std::string workingFileName(std::string_view name) {
     return base;
 }
 
-int eraseWorkingFile(std::string_view name, const std::function<bool(const std::string&)>& held) {
+int eraseWorkingFile(std::string_view name, const std::function<bool(const std::string&)>& erase) {
     requireChangesAllowed("FErase", std::string(name));
     const std::string file = workingFileName(name);
     if (hasControlCharacter(file)) {
@@ -166,8 +166,9 @@ int eraseWorkingFile(std::string_view name, const std::function<bool(const std::
     struct stat st {};
     if (file.empty() || ::lstat(file.c_str(), &st) != 0) return -1;
     // In use (a work copy another workstation edits): the standard failure, without a word.
-    if (fileHeldOpen(file) || (held && held(file))) return -1;
+    if (fileHeldOpen(file)) return -1;
     if (!fileAllowed(file, FileUse::erase, "FErase")) return -1;
+    if (erase) return erase(file) ? 0 : -1;
     return ::unlink(file.c_str()) == 0 ? 0 : -1;
 }
 

@@ -56,9 +56,11 @@ std::string displayText(const Value& v);
 std::string workingFileName(std::string_view name);
 
 // FErase(cFile): erases the working file the name means; 0 when it is erased, -1 when there
-// is no such file, it cannot be erased, some process holds it open (as `held`, when given,
-// answers), or the file rule refuses it (fileAllowed: the refusal is reported).
-int eraseWorkingFile(std::string_view name, const std::function<bool(const std::string&)>& held = {});
+// is no such file, it cannot be erased, some process holds it open, or the file rule refuses
+// it (fileAllowed: the refusal is reported). `erase`, when given, erases the file in place of
+// a plain unlink (true when erased): the table engine's, which erases only under the file's
+// own lock a file nobody holds.
+int eraseWorkingFile(std::string_view name, const std::function<bool(const std::string&)>& erase = {});
 
 // Asks the file rule (fileRefusal, platform/base/program_files.h) before the routine
 // `operation` of a stored program makes, writes or erases `path`. A refusal goes to the global

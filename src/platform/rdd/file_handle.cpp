@@ -1,6 +1,8 @@
 #include "platform/base/cp850.h"
 #include "platform/rdd/file_handle.h"
 
+#include "platform/base/file_rights.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,27 +62,6 @@ void handleMoved(const FileHandle& from, FileHandle& to) { fileJournal().handleM
 void makeRegistries() { fileJournal().makeRegistries(); }
 }  // namespace journal
 void forgetFileLockHeld(const FileHandle& f) { fileJournal().forgetFileLockHeld(f); }
-
-bool ofdLock(int fd, short type, int64_t off, int64_t len) {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(off);
-    fl.l_len = static_cast<off_t>(len);
-    fl.l_pid = 0;
-    while (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
-        if (errno == EINTR) continue;
-        return false;
-    }
-    return true;
-}
-
-// Whether `path` still names the file open as `fd` (not erased or replaced since).
-bool namesFile(const std::string& path, int fd) {
-    struct stat byName {}, open {};
-    return ::stat(path.c_str(), &byName) == 0 && ::fstat(fd, &open) == 0 && byName.st_dev == open.st_dev &&
-           byName.st_ino == open.st_ino;
-}
 
 // The byte-range locks (lock_offsets.h) this process holds, through any handle: a rollback
 // this process runs is granted what the process holds already. Guarded:
@@ -202,15 +183,6 @@ void borrow(const FileHandle* h, const FileHandle* lender, int64_t off, int64_t 
     g.lender = lender;
     g.heldFd = held;
     granted().push_back(g);
-}
-// mkostemp makes 0600 files; a table file gets the permissions a plain create would give.
-// The mask can only be read by setting it, so two threads at once could leave it at 0.
-mode_t currentUmask() {
-    static std::mutex m;
-    std::lock_guard<std::mutex> guard(m);
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
 }
 }  // namespace
 
@@ -365,8 +337,9 @@ FileHandle FileHandle::createTemp(const std::string& path) {
         std::string tmpl = dir + "." + base + ".XXXXXX";
         int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
         if (fd < 0) failErrno(EG_CREATE, 1004, "Datei kann nicht angelegt werden", path, errno);
+        // mkostemp makes 0600 files; a table file gets the permissions a plain create would give.
         ::fchmod(fd, 0666 & ~currentUmask());
-        if (holdAsOpen(fd) && namesFile(tmpl, fd)) {
+        if (holdAsOpen(fd) && nameLeadsTo(tmpl, fd)) {
             FileHandle f(fd, tmpl, true);
             f.temporary_ = true;
             return f;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -41,6 +42,12 @@ namespace {
 // (journal_cue.cpp) tells which journals were announced since; those are looked at one by
 // one, so a look costs the same however many files the directory holds. The whole
 // directory is looked at only at the start and when announcements may have been missed.
+// A file to look at that could not be opened, and the error (errno) of the open.
+struct Unopened {
+    std::string path;
+    int err = 0;
+};
+
 struct Watch {
     std::string dir;
     Cue cue;
@@ -53,13 +60,23 @@ struct Watch {
     // When the whole directory was last looked at.
     std::chrono::steady_clock::time_point wholeLook;
     std::vector<std::string> busy;  // journals under another workstation's rollback
+    // Journals this account cannot open (another account's, made under a narrow umask; no
+    // descriptor left): the end of their saves is unknown, never taken for ended. Until they
+    // can be read (and rolled back if their workstation is gone) no lock is granted.
+    std::vector<Unopened> unreadable;
+    // Announced journals being made whose temporary files cannot be opened: their saves count
+    // as running; once a temporary file is gone its journal is looked at.
+    std::vector<std::pair<std::string, std::string>> unreadableTemps;  // temporary file, journal
+    // An unannounced journal being made that cannot be opened: the whole directory is looked
+    // at before every lock while it is there (its journal's name is not known).
+    bool unnamedUnreadable = false;
 };
 // Announcements that may have been missed (what the cue holds is not all in this process's
 // form) make the whole directory looked at, at most this often: a cue that is written over
 // and over with something else costs a lock no more than that.
 constexpr auto kWholeLookEvery = std::chrono::milliseconds(500);
 bool wholeLookDue(const Watch& w) {
-    return w.scan && std::chrono::steady_clock::now() - w.wholeLook >= kWholeLookEvery;
+    return w.unnamedUnreadable || (w.scan && std::chrono::steady_clock::now() - w.wholeLook >= kWholeLookEvery);
 }
 std::recursive_mutex watchMutex;
 std::atomic<bool> watching{false};
@@ -92,6 +109,23 @@ bool rolledBackMeanwhile(const FileHandle& f) {
     return ::fstat(f.fd(), &st) != 0 || st.st_nlink == 0;
 }
 
+// A journal, or the temporary file it is made as, opened to be looked at (never through a
+// link, never waiting on something that is no plain file). A closed handle with `err`: ENOENT
+// when it is gone, 0 when the name leads to no plain file (left alone: no save's), else why
+// it cannot be opened (this account may not read it, no descriptor left).
+FileHandle openToLook(const std::string& path, bool writable, int& err) {
+    err = 0;
+    try {
+        FileHandle f = FileHandle::openExact(path, writable, false);  // only read: its link count is no matter
+        if (!f.isOpen()) err = ENOENT;
+        return f;
+    } catch (const RtError& e) {
+        err = e.info().osCode;
+        return {};
+    }
+}
+bool cannotBeRead(int err) { return err != 0 && err != ENOENT; }
+
 struct Left {
     uint64_t created = 0;
     std::string path, description;
@@ -102,13 +136,15 @@ struct Left {
 
 // An announced journal whose temporary file is there and locked: its save runs, noted as
 // running under the journal's name (it keeps the file when it is linked into place).
+// One that cannot be opened counts as running too, until it is gone (unreadableTemps).
 bool runningAs(Watch& w, const CueLine& line) {
-    FileHandle f;
-    try {
-        f = FileHandle::open(w.dir + "/" + line.temp, false);
-    } catch (const RtError&) {
-        return false;
+    int err = 0;
+    FileHandle f = openToLook(w.dir + "/" + line.temp, false, err);
+    if (cannotBeRead(err)) {
+        w.unreadableTemps.emplace_back(w.dir + "/" + line.temp, w.dir + "/" + line.name);
+        return true;
     }
+    if (!f.isOpen()) return false;
     f.setWatched(false);
     if (!saveRuns(f)) return false;
     w.running.emplace_back(w.dir + "/" + line.name, std::move(f));
@@ -121,12 +157,10 @@ bool runningAs(Watch& w, const CueLine& line) {
 // come before the next lock: the rollback of a dead save put off meanwhile would cut what
 // this process stored after the death.
 void watchUnnamed(Watch& w, const std::string& temp) {
-    FileHandle f;
-    try {
-        f = FileHandle::open(temp, false);
-    } catch (const RtError&) {
-        return;  // named or gone since: the cue or the next whole look tells
-    }
+    int err = 0;
+    FileHandle f = openToLook(temp, false, err);
+    if (cannotBeRead(err)) w.unnamedUnreadable = true;
+    if (!f.isOpen()) return;  // named or gone since: the cue or the next whole look tells
     f.setWatched(false);
     if (!saveRuns(f)) return;
     w.running.emplace_back(temp, std::move(f));
@@ -143,6 +177,8 @@ std::vector<std::string> journalsToLook(Watch& w, bool full, bool atStart) {
     if (!full) return std::exchange(w.toLook, {});
     w.toLook.clear();
     w.running.clear();
+    w.unreadableTemps.clear();
+    w.unnamedUnreadable = false;
     w.scan = false;
     w.wholeLook = std::chrono::steady_clock::now();
     CueNews news;
@@ -185,6 +221,7 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart, std::vector<Dama
     namespace fs = std::filesystem;
     std::error_code ec;
     w.busy.clear();
+    w.unreadable.clear();
     std::vector<Left> left;
     // A journal that fails its checks is applied not at all: at start it is kept aside and
     // reported; met later it stays for the next start to do so.
@@ -209,9 +246,12 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart, std::vector<Dama
         if (!fs::is_regular_file(st)) continue;
         Left l;
         l.path = path;
-        try {
-            l.file = FileHandle::openExact(l.path, true, false);  // only read: its link count is no matter
-        } catch (const RtError&) {
+        int err = 0;
+        l.file = openToLook(l.path, true, err);
+        if (cannotBeRead(err)) {
+            // Its save may have ended, may run, or may have died half done: waited for until
+            // it can be read (outside this look, see waitUntilReadable).
+            w.unreadable.push_back({l.path, err});
             continue;
         }
         if (!l.file.isOpen()) continue;
@@ -246,10 +286,11 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart, std::vector<Dama
         l.description = l.parsed.description;
         left.push_back(std::move(l));
     }
-    if (!w.busy.empty()) {
+    if (!w.busy.empty() || !w.unreadable.empty()) {
         // Looked at again, by every thread's next lock too; the journals taken are let go
         // with their handles.
         for (const std::string& path : w.busy) w.toLook.push_back(path);
+        for (const Unopened& u : w.unreadable) w.toLook.push_back(u.path);
         for (const Left& l : left) w.toLook.push_back(l.path);
         return {};
     }
@@ -280,13 +321,14 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart, std::vector<Dama
 // Whether the journal at `path` needs a look now: its workstation is gone (its lock is
 // free) or another one rolls it back. A running save's journal is noted as running; one
 // gone meanwhile needs none.
+// One that cannot be opened needs a look (which waits until it can be read): its save's end
+// is unknown.
 bool needsLook(Watch& w, const std::string& path) {
     Left l;
-    try {
-        l.file = FileHandle::open(path, false);
-    } catch (const RtError&) {
-        return false;  // ended
-    }
+    int err = 0;
+    l.file = openToLook(path, false, err);
+    if (cannotBeRead(err)) return true;
+    if (!l.file.isOpen()) return false;  // ended
     l.file.setWatched(false);
     if (saveRuns(l.file)) {
         w.running.emplace_back(path, std::move(l.file));
@@ -319,6 +361,22 @@ bool somethingToLook(Watch& w) {
         if (runningUnnamed(path)) w.scan = true, w.wholeLook = {};  // now, whatever the last one
         else if (needsLook(w, path)) w.toLook.push_back(path);
     }
+    // A journal being made that could not be opened: once its temporary file is gone or can
+    // be opened, its journal is looked at as any announced one.
+    std::erase_if(w.unreadableTemps, [&](std::pair<std::string, std::string>& t) {
+        int err = 0;
+        FileHandle f = openToLook(t.first, false, err);
+        if (cannotBeRead(err)) return false;
+        if (f.isOpen()) {
+            f.setWatched(false);
+            if (saveRuns(f)) {
+                w.running.emplace_back(t.second, std::move(f));
+                return true;
+            }
+        }
+        if (needsLook(w, t.second)) w.toLook.push_back(t.second);
+        return true;
+    });
     return !w.toLook.empty() || wholeLookDue(w);
 }
 
@@ -345,19 +403,41 @@ void waitForRollbacks(const std::vector<std::string>& busy) {
     }
 }
 
+// Waits until each of the journals `unreadable` can be opened, or is gone. The clerk is told
+// which file lacks which right (station_waits.h, Kind::unreadable) and asked after the bound;
+// a cancel leaves with an error, nothing changed.
+void waitUntilReadable(const std::vector<Unopened>& unreadable) {
+    for (const Unopened& u : unreadable) {
+        StationWait sw;
+        sw.kind = StationWait::Kind::unreadable;
+        sw.what = u.path;
+        sw.err = u.err;
+        journalStation(std::filesystem::path(u.path).filename().string(), sw.host, sw.pid);
+        waitForStation(sw, [&] {
+            int err = 0;
+            const FileHandle f = openToLook(u.path, true, err);
+            if (cannotBeRead(err)) sw.err = err;
+            return !cannotBeRead(err);
+        });
+    }
+}
+
 // Looks at the journals (`look`, under the watch) until none is under another workstation's
-// rollback, and waits for those without holding the watch (other threads go on; this
-// thread's own locks meanwhile look at no journal: inCheck is set by the caller).
+// rollback or unreadable, and waits for those without holding the watch (other threads go on;
+// this thread's own locks meanwhile look at no journal: inCheck is set by the caller).
 std::vector<std::string> lookAndWait(const std::function<std::vector<std::string>(Watch&)>& look) {
     for (;;) {
         std::vector<std::string> busy;
+        std::vector<Unopened> unreadable;
         {
             std::lock_guard<std::recursive_mutex> guard(watchMutex);
             std::vector<std::string> undone = look(watch());
-            if (watch().busy.empty()) return undone;
+            if (watch().busy.empty() && watch().unreadable.empty()) return undone;
             busy = watch().busy;
+            unreadable = watch().unreadable;
         }
         waitForRollbacks(busy);
+        waitUntilReadable(unreadable);
     }
 }
 

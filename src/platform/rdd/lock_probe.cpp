@@ -1,6 +1,7 @@
 #include "platform/rdd/lock_probe.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,52 +10,123 @@
 
 namespace zev::rdd {
 
-bool lockHeldElsewhere(int fd, int64_t off, int64_t len) {
+namespace {
+// One lock call (F_OFD_GETLK or F_OFD_SETLK) on [off, off + len), repeated when interrupted:
+// 0, or the call's errno. A question leaves in `type` what holds the range (F_UNLCK: nothing).
+int lockCall(int fd, int cmd, short& type, int64_t off, int64_t len) {
     struct flock fl {};
-    fl.l_type = F_WRLCK;
+    fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = static_cast<off_t>(off);
     fl.l_len = static_cast<off_t>(len);
     int rc;
-    while ((rc = ::fcntl(fd, F_OFD_GETLK, &fl)) != 0 && errno == EINTR) {
+    while ((rc = ::fcntl(fd, cmd, &fl)) != 0 && errno == EINTR) {
     }
-    return rc != 0 || fl.l_type != F_UNLCK;
+    if (rc != 0) return errno;
+    type = fl.l_type;
+    return 0;
 }
 
-namespace {
-// One attempt at a lock of the open lock's byte.
-bool takeOpenLock(int fd, short type) {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = lockoff::kOpen;
-    fl.l_len = 1;
-    int rc;
-    while ((rc = ::fcntl(fd, F_OFD_SETLK, &fl)) != 0 && errno == EINTR) {
+FileProbe unknown(int err) { return {FileProbe::Is::unknown, err}; }
+
+// A descriptor of the plain file at `path`, never through a link and without waiting (a FIFO
+// opened for reading waits for a writer); -1 with `probe` set to what can be told instead.
+int openPlain(const std::string& path, int flags, FileProbe& probe) {
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // A link (ELOOP) is no plain file; nothing else is known of what could not be opened.
+        probe = errno == ENOENT ? FileProbe{} : unknown(errno == ELOOP ? 0 : errno);
+        return -1;
     }
-    return rc == 0;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        probe = unknown(0);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 }  // namespace
 
-bool holdAsOpen(int fd) { return takeOpenLock(fd, F_WRLCK); }
-
-bool isFileHeld(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool held = lockHeldElsewhere(fd, lockoff::kOpen, 1);
-    ::close(fd);
-    return held;
+bool lockHeldElsewhere(int fd, int64_t off, int64_t len) {
+    short type = F_WRLCK;
+    return lockCall(fd, F_OFD_GETLK, type, off, len) != 0 || type != F_UNLCK;
 }
 
-bool eraseIfNotHeld(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return ::unlink(path.c_str()) == 0;  // held by nobody, as isFileHeld answers
-    // Erased under a lock of its own at the open lock's byte: a maker that takes its hold
-    // meanwhile is refused, or finds its name gone (createTemp), and makes another.
-    const bool erased = !lockHeldElsewhere(fd, lockoff::kOpen, 1) && takeOpenLock(fd, F_RDLCK) &&
-                        ::unlink(path.c_str()) == 0;
+bool ofdLock(int fd, short type, int64_t off, int64_t len) {
+    const int err = lockCall(fd, F_OFD_SETLK, type, off, len);
+    errno = err;
+    return err == 0;
+}
+
+bool holdAsOpen(int fd) { return ofdLock(fd, F_WRLCK, lockoff::kOpen, 1); }
+
+bool nameLeadsTo(const std::string& path, int fd) {
+    struct stat byName {}, open {};
+    return ::lstat(path.c_str(), &byName) == 0 && ::fstat(fd, &open) == 0 && byName.st_dev == open.st_dev &&
+           byName.st_ino == open.st_ino;
+}
+
+FileProbe probeFile(const std::string& path) {
+    FileProbe probe;
+    const int fd = openPlain(path, O_RDONLY, probe);
+    if (fd < 0) return probe;
+    short type = F_WRLCK;
+    const int err = lockCall(fd, F_OFD_GETLK, type, lockoff::kOpen, 1);
+    probe = err != 0 ? unknown(err) : FileProbe{type == F_UNLCK ? FileProbe::Is::free : FileProbe::Is::held};
     ::close(fd);
-    return erased;
+    return probe;
+}
+
+bool isFileHeld(const std::string& path) {
+    const FileProbe p = probeFile(path);
+    return p.is == FileProbe::Is::held || p.is == FileProbe::Is::unknown;
+}
+
+namespace {
+// The erase of the file open as `fd` (named `path`) under its exclusive open lock.
+FileProbe eraseOpen(int fd, const std::string& path) {
+    short type = F_WRLCK;
+    // Asked first, so that a system that answers no lock question is told as such.
+    if (const int err = lockCall(fd, F_OFD_GETLK, type, lockoff::kOpen, 1)) return unknown(err);
+    if (type != F_UNLCK) return {FileProbe::Is::held};
+    // The exclusive open lock: refused while a holder or another eraser has the file.
+    type = F_WRLCK;
+    if (const int err = lockCall(fd, F_OFD_SETLK, type, lockoff::kOpen, 1))
+        return err == EAGAIN || err == EACCES ? FileProbe{FileProbe::Is::held} : unknown(err);
+    // Erased and made anew by another workstation since it was opened: that one's now.
+    if (!nameLeadsTo(path, fd)) return {FileProbe::Is::held};
+    if (::unlink(path.c_str()) == 0) return {FileProbe::Is::free, 0, true};
+    return errno == ENOENT ? FileProbe{} : unknown(errno);
+}
+}  // namespace
+
+FileProbe eraseUnheld(const std::string& path) {
+    FileProbe probe;
+    // Opened for writing: the exclusive lock needs it. A file this account may read but not
+    // write is probed all the same, so that a copy another workstation holds is told as such.
+    const int fd = openPlain(path, O_RDWR, probe);
+    if (fd < 0) {
+        if (probe.is == FileProbe::Is::unknown && (probe.err == EACCES || probe.err == EPERM)) {
+            const FileProbe read = probeFile(path);
+            if (read.is == FileProbe::Is::held || read.is == FileProbe::Is::absent) return read;
+        }
+        return probe;
+    }
+    probe = eraseOpen(fd, path);
+    ::close(fd);
+    return probe;
+}
+
+bool eraseIfNotHeld(const std::string& path) { return eraseUnheld(path).erased; }
+
+bool takeCopy(const std::function<bool()>& take, const std::string& path, FileProbe& found) {
+    // Taken again once after a leftover went: a second refusal is another workstation's copy.
+    for (bool again = false; !take(); again = true) {
+        found = eraseUnheld(path);
+        if (again || (!found.erased && found.is != FileProbe::Is::absent)) return false;
+    }
+    return true;
 }
 
 }  // namespace zev::rdd

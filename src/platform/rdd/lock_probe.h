@@ -2,11 +2,12 @@
 // the open lock a process takes on a file it makes and holds. Below the file handles and the
 // notes beside the journals (journal_names.h), which both ask it.
 //
-// The system may not answer (a network file system whose lock service is gone or full): then
-// the lock counts as held, in every use. That errs to the side where no data is lost and no
-// wait lasts for ever:
-//   - before erasing (left copies, notes and temporary files of the journal): a file whose
-//     holder cannot be told gone stays;
+// The system may not answer (a network file system whose lock service is gone or full), or
+// the file cannot be opened (another account's file this account may not read, no file
+// descriptor left): then the lock counts as held, in every use. That errs to the side where no
+// data is lost and no wait lasts for ever:
+//   - before erasing (work copies, left copies, notes and temporary files of the journal): a
+//     file whose holder cannot be told gone stays;
 //   - a running save's journal (journal_scan.cpp): its lock taken as held, the save as running
 //     and never rolled back; its rollback mark taken as held, the journal waited for as one
 //     under another's rollback, which ends when the journal goes (the clerk is asked after
@@ -15,9 +16,12 @@
 //     rollback_holder.h): the note counts, its workstation is named in the wait and a circle
 //     of saves through it is found, where one of them gives way (its save rolled back whole,
 //     its clerk told) instead of all of them waiting until a clerk gives up.
+// Only plain files are opened (never blocking: a FIFO under an engine name holds nothing up)
+// and only plain files are erased; anything else under such a name is left alone.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace zev::rdd {
@@ -26,16 +30,56 @@ namespace zev::rdd {
 // [off, off + len), or when the system cannot tell (see above).
 bool lockHeldElsewhere(int fd, int64_t off, int64_t len);
 
+// One attempt at a lock (F_OFD_SETLK; F_UNLCK lets it go), repeated only when interrupted;
+// false with errno set when refused (EAGAIN, EACCES) or failed.
+bool ofdLock(int fd, short type, int64_t off, int64_t len);
+
 // Takes the exclusive open lock (lock_offsets.h, kOpen) on a descriptor of a file this
 // process makes and holds (a work copy in use, a note); false when another holds the file.
 bool holdAsOpen(int fd);
 
-// True when some process holds the file at `path` open (its open lock is held elsewhere, or
-// cannot be told); used before erasing. A file that cannot be opened is held by nobody.
+// What can be told of a file's holder.
+struct FileProbe {
+    enum class Is {
+        absent,   // no file of that name
+        free,     // a plain file nobody holds open
+        held,     // some process holds it open (its open lock)
+        unknown,  // nothing can be told: counts as held
+    };
+    Is is = Is::absent;
+    // With unknown: the error of the open or of the lock question (EACCES: a right is
+    // missing, EMFILE: no descriptor left, ENOLCK: the system answers no lock question);
+    // 0 when the name leads to something that is no plain file.
+    int err = 0;
+    bool erased = false;  // eraseUnheld: this call erased it
+};
+
+// Who holds the file at `path` open, as far as can be told.
+FileProbe probeFile(const std::string& path);
+// True when some process holds the file at `path` open, or nothing can be told of it
+// (probeFile says held or unknown); used before erasing. A missing file is held by nobody.
 bool isFileHeld(const std::string& path);
-// Erases the file at `path` unless some process holds it (as isFileHeld), under a lock of its
-// own, so that a maker taking its hold at that moment keeps a file of its own (createTemp
-// makes another). True when erased.
+
+// Erases the plain file at `path` unless some process holds it, under the file's own
+// exclusive open lock: taken on the file opened, then the name is checked to still lead to
+// that file, then it is unlinked. So two erasers never both erase, and one that opened a
+// left file a moment before another workstation erased it and took the name for a copy of
+// its own (made and held in one step: createTemp, linkAsExclusiveOpen) finds the name no
+// longer leads to what it locked and erases nothing. `erased` tells whether this call erased
+// it; `is` what it found: free (erased), absent, held (also: the name now leads to another
+// file), or unknown (nothing erased).
+FileProbe eraseUnheld(const std::string& path);
+// eraseUnheld(path).erased.
 bool eraseIfNotHeld(const std::string& path);
+
+// Takes a work copy that marks a record as edited: `take` makes and holds it in one step
+// (WorkArea::useNew; false when the name exists). One left by a workstation that died
+// (nobody holds it) is erased under its own lock (eraseUnheld) and taken at once. True when
+// taken; else `found` tells what holds it (held, or unknown: nothing can be told of it).
+bool takeCopy(const std::function<bool()>& take, const std::string& path, FileProbe& found);
+
+// True while the name `path` leads to the file open as `fd` (device and inode): a work copy
+// whose name was taken away from it is no longer the copy that marks its record as edited.
+bool nameLeadsTo(const std::string& path, int fd);
 
 }  // namespace zev::rdd

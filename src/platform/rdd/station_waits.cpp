@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/base/cp850.h"
+#include "platform/base/file_rights.h"
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/journal.h"
 #include "platform/rdd/lock_holder.h"
@@ -43,6 +44,11 @@ std::string stationText(const StationWait& w) {
 }
 
 void failWaitCancelled(const StationWait& w) {
+    if (w.kind == StationWait::Kind::unreadable)
+        fail(EG_LOCK, kWaitCancelled,
+             "Warten auf die Protokolldatei einer Speicherung von "_cp + stationText(w) + " abgebrochen: " +
+                 unopenedFileReason(w.what, w.err) + "; es wurde nichts geändert"_cp,
+             w.what, w.err);
     const std::string what = w.what.empty() ? std::string("eine Sperre")
                              : w.kind == StationWait::Kind::file ? "die " + w.what
                                                                  : w.what;

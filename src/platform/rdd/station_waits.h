@@ -16,6 +16,8 @@ struct StationWait {
         rollback,  // another workstation rolls back a save that was interrupted (its journal)
         record,    // a record or file another workstation holds locked
         file,      // a file's own lock (an index or memo file) another workstation holds
+        unreadable,  // the journal of a save (`what`, its path) that this account cannot open
+                     // (`err`): whether that save ended, runs or died half done is unknown
     };
     Kind kind = Kind::rollback;
     // The workstation waited for: for a rollback the one that runs it (rollback_holder.h),
@@ -24,6 +26,7 @@ struct StationWait {
     std::string host;
     long pid = 0;
     std::string what;  // the caller's words for what is locked ("Auftrag 1041"), may be empty
+    int err = 0;       // unreadable: why the journal cannot be opened (errno)
 };
 
 class FileHandle;

@@ -384,12 +384,13 @@ void registerNotificationFunctions() {
     });
 }
 
-// FErase as the standard one, but a file that some workstation holds open with our locks
-// (a table in use, a work copy being edited) is refused with -1 and kept (the standard one
-// asks the same, and also this process's own descriptors).
+// FErase as the standard one, but erased under the file's own lock (eraseIfNotHeld): a file
+// that some workstation holds open with our locks (a table in use, a work copy being edited),
+// or of which that cannot be told, is refused with -1 and kept, also when another workstation
+// takes the name at that moment.
 void registerEraseFunction() {
     def("FErase", [](Args& a) {
-        return Value(a[0].isChar() ? macro::eraseWorkingFile(a[0].str(), isFileHeld) : -1);
+        return Value(a[0].isChar() ? macro::eraseWorkingFile(a[0].str(), eraseIfNotHeld) : -1);
     });
 }
 

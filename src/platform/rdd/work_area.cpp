@@ -7,6 +7,7 @@
 #include "platform/rdd/file_names.h"
 #include "platform/rdd/index_lock.h"
 #include "platform/rdd/journal.h"
+#include "platform/rdd/lock_probe.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rt/block.h"
 #include "platform/rt/read_only.h"
@@ -74,6 +75,8 @@ bool WorkArea::useNew(const std::string& file, const DbfStructure& structure) {
     take(std::move(t), {});
     return true;
 }
+
+bool WorkArea::stillNamed() const { return table_ && nameLeadsTo(table_->path(), table_->handle().fd()); }
 
 void WorkArea::take(std::unique_ptr<DbfFile> t, const std::string& alias) {
     table_ = std::move(t);

@@ -51,6 +51,9 @@ public:
     // work copy whose existence tells other workstations it is in use): no other workstation
     // finds it there unheld. False (nothing made, the area empty) when the file exists.
     bool useNew(const std::string& file, const DbfStructure& structure);
+    // True while the table's name leads to the file this area has open: a work copy whose
+    // name was erased or taken by another workstation no longer marks its record as edited.
+    bool stillNamed() const;
     void close();
 
     // ---- fields (positions 1-based)

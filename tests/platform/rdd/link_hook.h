@@ -3,6 +3,9 @@
 // tests of a directory on a file system without hard links.
 #pragma once
 
+#include <functional>
+#include <string>
+
 namespace zev::rdd::test {
 
 enum class LinkModel {
@@ -15,6 +18,11 @@ enum class LinkModel {
 
 // The model for this process and the children it forks from now on.
 void setLinkModel(LinkModel model);
+
+// A named point of the tests that step processes: `hook` runs once, right before a new file
+// is given the bare name `name` without replacing (a link, or a rename that replaces
+// nothing) from now on; an empty name takes it away.
+void beforeNaming(const std::string& name, std::function<void()> hook);
 
 // Sets a model for as long as it lives.
 class WithLinkModel {

@@ -1,5 +1,7 @@
 #include "lock_probe_hook.h"
 
+#include "fd_name.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,6 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <utility>
+
+#include "platform/rdd/lock_offsets.h"
 
 namespace zev::rdd::test {
 namespace {
@@ -20,14 +25,24 @@ std::string failingPrefix;
 // True when the question `cmd` about `fd` is to fail.
 bool fails(int fd, int cmd) {
     if (!armed || cmd != F_OFD_GETLK) return false;
-    char link[64], target[4096];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t n = ::readlink(link, target, sizeof target - 1);
-    if (n <= 0) return false;
-    target[n] = 0;
-    const char* slash = std::strrchr(target, '/');
+    const std::string name = bareNameOf(fd);
     std::lock_guard<std::mutex> guard(prefixMutex);
-    return !failingPrefix.empty() && std::strncmp(slash ? slash + 1 : target, failingPrefix.c_str(), failingPrefix.size()) == 0;
+    return !failingPrefix.empty() && name.starts_with(failingPrefix);
+}
+
+std::atomic<bool> pointArmed{false};
+std::string pointName;
+std::function<void()> pointHook;
+
+// The point's hook, taken away, when `cmd` on `fd` is the call it waits for.
+std::function<void()> pointAfter(int fd, int cmd, const void* arg) {
+    if (!pointArmed || (cmd != F_OFD_GETLK && cmd != F_OFD_SETLK) || !arg) return {};
+    if (static_cast<const struct flock*>(arg)->l_start != lockoff::kOpen) return {};
+    const std::string name = bareNameOf(fd);
+    std::lock_guard<std::mutex> guard(prefixMutex);
+    if (!pointArmed || name != pointName) return {};
+    pointArmed = false;
+    return std::exchange(pointHook, {});
 }
 
 using FcntlFn = int (*)(int, int, ...);
@@ -38,9 +53,22 @@ int pass(const char* name, int fd, int cmd, void* arg) {
     }
     static const auto plain = reinterpret_cast<FcntlFn>(::dlsym(RTLD_NEXT, "fcntl"));
     static const auto wide = reinterpret_cast<FcntlFn>(::dlsym(RTLD_NEXT, "fcntl64"));
-    return (std::strcmp(name, "fcntl64") == 0 && wide ? wide : plain)(fd, cmd, arg);
+    const int rc = (std::strcmp(name, "fcntl64") == 0 && wide ? wide : plain)(fd, cmd, arg);
+    if (auto hook = pointAfter(fd, cmd, arg)) {
+        const int err = errno;
+        hook();
+        errno = err;
+    }
+    return rc;
 }
 }  // namespace
+
+void afterFirstOpenLockCallOn(const std::string& name, std::function<void()> hook) {
+    std::lock_guard<std::mutex> guard(prefixMutex);
+    pointName = hook ? name : std::string();
+    pointHook = std::move(hook);
+    pointArmed = !pointName.empty();
+}
 
 void lockQuestionsFailFor(const std::string& prefix) {
     std::lock_guard<std::mutex> guard(prefixMutex);

@@ -3,6 +3,7 @@
 // service does not answer).
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace zev::rdd::test {
@@ -11,5 +12,10 @@ namespace zev::rdd::test {
 // starts with `prefix` fails (ENOLCK); an empty prefix lets every question through again.
 // Inherited by the child processes forked after it.
 void lockQuestionsFailFor(const std::string& prefix);
+
+// A named point of the tests that step processes: `hook` runs once, right after the first
+// lock call (a question or a lock, F_OFD_GETLK or F_OFD_SETLK) at the open lock's byte of a
+// file whose bare name is `name` from now on; an empty name takes it away.
+void afterFirstOpenLockCallOn(const std::string& name, std::function<void()> hook);
 
 }  // namespace zev::rdd::test

@@ -1,5 +1,7 @@
 #include "read_hook.h"
 
+#include "fd_name.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -21,13 +23,7 @@ std::function<void()> takeHookFor(int fd) {
     if (!armed) return {};
     std::lock_guard<std::mutex> guard(hookMutex);
     if (armedName.empty()) return {};
-    char link[64], target[4096];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t n = ::readlink(link, target, sizeof target - 1);
-    if (n <= 0) return {};
-    target[n] = 0;
-    const char* slash = std::strrchr(target, '/');
-    if (armedName != (slash ? slash + 1 : target)) return {};
+    if (armedName != bareNameOf(fd)) return {};
     armedName.clear();
     armed = false;
     return std::exchange(armedHook, {});

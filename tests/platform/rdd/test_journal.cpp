@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <csignal>
@@ -27,6 +28,7 @@
 #include "engine_fixture.h"
 #include "link_hook.h"
 #include "made_hook.h"
+#include "open_hook.h"
 #include "power_cut.h"
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/file_naming.h"
@@ -2865,6 +2867,85 @@ TEST_F(Journal, EveryInterleavingOfADyingSaveItsRollbackAndAThirdWorkstationKeep
         EXPECT_EQ(workers[w]->join(), 0) << "the interleavings of worker " << w << " (its failure above)";
         std::error_code ec;
         fs::remove_all(shm_.path() + "-" + std::to_string(w), ec);
+    }
+}
+
+// A journal this account cannot open (another account's, made under the umask 077; no file
+// descriptor left) may stand for a save that died half done. It is never taken for ended: no
+// open or lock is granted beside it while it cannot be read (the wait names the file and why,
+// and the clerk's cancel leaves with nothing changed); once it can be read it is rolled back
+// first, and what is stored after that stays, also when the dead save's workstation starts
+// again.
+TEST_F(Journal, AJournalThatCannotBeReadIsNeverTakenForEnded) {
+    struct Cancel : WaitHooks {
+        std::vector<StationWait> seen;
+        bool waiting(const StationWait& w, std::chrono::milliseconds) override {
+            seen.push_back(w);
+            return false;
+        }
+    };
+    auto storeMark = [] {
+        ws().closeAll();
+        openAll(true);
+        Transaction t("Marke");
+        add("auftr", {Value(4242.0), Value(1.0), Value("Marke"), Value(1.0), Value(std::string())});
+        t.commit();
+        ws().unlockAll();
+        ws().closeAll();
+    };
+    auto markStored = [] {
+        ws().use(true, "auftr", "", true, true);
+        bool found = false;
+        for (uint32_t r = 1; r <= area().lastRec() && !found; ++r) {
+            area().goTo(r);
+            found = area().fieldGet(1).n() == 4242;
+        }
+        ws().closeAll();
+        return found;
+    };
+    for (int err : {EACCES, EMFILE}) {
+        SCOPED_TRACE(std::strerror(err));
+        restore();
+        EXPECT_TRUE(rollBackLeftJournals(".").empty());  // this desk is running, the other dies in its save
+        {
+            ChildProcess dying([](ChildProcess&) {
+                dieAtTheFirstTableSync();
+                invoiceSave(true);
+                return 0;
+            });
+            ASSERT_EQ(dying.join(), 99);
+        }
+        const std::vector<std::string> left = journalsIn(".");
+        ASSERT_EQ(left.size(), 1u);
+        const std::string journal = fs::path(left.front()).filename().string();
+        {
+            Cancel cancel;
+            setWaitHooks(&cancel);
+            test::WithOpensFailing unreadable(journal, err);
+            try {
+                storeMark();
+                ADD_FAILURE() << "stored beside a journal that cannot be read";
+            } catch (const RtError& e) {
+                EXPECT_EQ(e.info().subCode, kWaitCancelled) << e.info().description;
+            }
+            setWaitHooks(nullptr);
+            ASSERT_FALSE(cancel.seen.empty()) << "the clerk was not told";
+            EXPECT_EQ(cancel.seen.front().kind, StationWait::Kind::unreadable);
+            EXPECT_EQ(fs::path(cancel.seen.front().what).filename().string(), journal);
+            EXPECT_EQ(cancel.seen.front().err, err);
+        }
+        ws().closeAll();
+        EXPECT_EQ(journalsIn(".").size(), 1u) << "kept until it can be read";
+        EXPECT_FALSE(markStored());
+        storeMark();  // readable again: the dead save is undone first
+        EXPECT_TRUE(journalsIn(".").empty());
+        EXPECT_TRUE(rollBackLeftJournals(".").empty());  // the dead save's workstation starts again
+        EXPECT_TRUE(markStored()) << "what was stored after the rollback was cut";
+        const auto marks = invoiceMarks();
+        EXPECT_TRUE(std::none_of(marks.begin(), marks.end(), [](bool m) { return m; })) << "the dead save undone";
+        expectHeadersAgreeWithFiles();
+        expectIndexesMatchScan();
+        if (HasFailure()) return;
     }
 }
 
