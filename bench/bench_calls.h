@@ -1,26 +1,33 @@
-// The floor of a change of the tables taken from the system calls it makes: while a change is
-// captured, every lock (fcntl), read, write, truncation, size look (fstat) and sync it makes
-// on the named table, index and memo files is noted as it is made; replayed, the floor makes
-// the same calls on the same open files in the same order, with nothing between them: no
-// journal, no cue, no index search, no record buffer. Syncs that follow one another are
-// made together (each on a thread of its own), as the engine makes them. A file the change
-// grew is cut back first (untimed), so the replay grows it again.
+// What the engine's system calls on files show a benchmark. The calls are caught by
+// definitions of those functions in bench_calls.cpp, which a program links in place of the C
+// library's (the engine is a static library); they pass every call on to the system, noting
+// it only while a capture or a wait count runs.
 //
-// The calls are caught by definitions of those system calls' functions in bench_calls.cpp,
-// which a program links in place of the C library's (the engine is a static library); they
-// pass every call straight to the kernel, noting only while a capture runs.
+// CallFloor: the floor of a change or a read taken from the calls it makes. While it is
+// captured, every lock (fcntl), read, write, truncation, size look (fstat) and sync it makes
+// on the named files (or on every file) is noted as it is made; replayed, the floor makes the
+// same calls on the same open files in the same order, with nothing between them: no
+// journal, no cue, no index search, no record buffer. Syncs that follow one another are made
+// together (each on a thread of its own), as the engine makes them. A file the change grew is
+// cut back first (untimed), so the replay grows it again. Other calls on files (opens,
+// closes, seeks, looks by name, mappings, fsync) are counted, not made again.
+//
+// LockWaits: how long this thread waited for locks while it lived, from the first attempt
+// the system refused at a lock (or the start of a wait in the system's queue) until that
+// lock was granted, whatever the engine did meanwhile.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zev::bench {
 
 class CallFloor {
 public:
-    // `files`: the names (without directory) of the files whose calls count.
-    explicit CallFloor(std::vector<std::string> files);
+    // `files`: the names (without directory) of the files whose calls count; none: every file.
+    explicit CallFloor(std::vector<std::string> files = {});
     ~CallFloor();
     CallFloor(const CallFloor&) = delete;
     CallFloor& operator=(const CallFloor&) = delete;
@@ -29,8 +36,12 @@ public:
     double capture(const std::function<void()>& change);
     // Makes the calls again; answers their milliseconds.
     double replay();
-    // "12 locks, 40 reads, 3 writes, 2 syncs"
-    std::string text() const;
+    // "12 locks, 40 reads, 3 writes, 2 size looks, 2 syncs", each divided by `per`.
+    std::string text(double per = 1) const;
+    // The calls of each file, each divided by `per`: "lines.dbf: 1 lock, 1 read; ...".
+    std::string byFile(double per = 1) const;
+    // All calls taken, divided by `per`.
+    double count(double per = 1) const;
 
     struct Call;
 
@@ -38,6 +49,21 @@ private:
     std::vector<std::string> files_;
     std::vector<Call> calls_;
     std::vector<std::pair<int, long long>> grown_;  // descriptor, size before the change
+};
+
+// The lock waits of the thread that makes it, from its making to waits(). A lock is one
+// range of one file description; its wait ends when that range is granted. The open lock's
+// byte is left out: opens and probes take it, and a probe refused is no wait.
+class LockWaits {
+public:
+    LockWaits();
+    ~LockWaits();
+    LockWaits(const LockWaits&) = delete;
+    LockWaits& operator=(const LockWaits&) = delete;
+
+    // The waits so far as spans [from, to] of the steady clock in nanoseconds, in order,
+    // those that overlap made one (a wait for the turn and for the lock behind it count once).
+    std::vector<std::pair<long long, long long>> waits() const;
 };
 
 }  // namespace zev::bench
