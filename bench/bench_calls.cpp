@@ -15,7 +15,6 @@
 #include <map>
 #include <mutex>
 #include <thread>
-#include <tuple>
 
 #include "bench_util.h"
 
@@ -119,41 +118,96 @@ void forget(int fd) {
     c.sizeBefore.erase(fd);
 }
 
-// The lock waits of a thread (LockWaits): a lock (description, offset, length) refused at
-// first, since when; the waits ended.
+// The locks of a thread (LockWaits): each refused at first since when, each held since when,
+// and the waits and holds that ended.
 struct WaitState {
-    std::map<std::tuple<int, long long, long long>, long long> refused;
-    std::vector<std::pair<long long, long long>> waits;
+    std::vector<LockSpan> refused, held;  // `from` only
+    std::vector<LockSpan> waits, holds;
 };
 thread_local WaitState* waitsHere = nullptr;
+// Device and inode of the descriptors whose locks were noted, looked up once each (forgotten
+// at close, by whichever thread closes).
+struct KnownFiles {
+    std::mutex m;
+    std::vector<std::pair<unsigned long long, unsigned long long>> of;
+};
+KnownFiles& knownFiles() {
+    static KnownFiles k;
+    return k;
+}
 
 bool setsLock(int cmd) { return cmd == F_OFD_SETLK || cmd == F_OFD_SETLKW || cmd == F_SETLK || cmd == F_SETLKW; }
 bool waitsInQueue(int cmd) { return cmd == F_OFD_SETLKW || cmd == F_SETLKW; }
 
 long rawFcntl(int fd, int cmd, void* arg) { return ::syscall(SYS_fcntl, fd, cmd, arg); }
 
-// A lock asked for while the thread's waits are counted. A wait in the system's queue is
-// tried without waiting first (the same for a lock that is free; one call more for one that
-// is not), so that the wait begins where the lock was refused, not where it was asked for.
-long lockCounted(WaitState& w, int fd, int cmd, struct flock* fl) {
-    if (fl->l_type == F_UNLCK || fl->l_start == kOpenLockByte) return rawFcntl(fd, cmd, fl);
-    const auto key = std::make_tuple(fd, static_cast<long long>(fl->l_start), static_cast<long long>(fl->l_len));
-    const long long asked = nowNs();
+LockSpan lockOf(int fd, const struct flock& fl) {
+    KnownFiles& k = knownFiles();
+    std::lock_guard<std::mutex> g(k.m);
+    if (fd >= static_cast<int>(k.of.size())) k.of.resize(fd + 1);
+    auto& f = k.of[fd];
+    if (f.first == 0 && f.second == 0) {
+        struct stat st {};
+        if (::syscall(SYS_fstat, fd, &st) == 0) f = {st.st_dev, st.st_ino};
+    }
+    return {f.first, f.second, fl.l_start, fl.l_len, 0, 0};
+}
+
+auto findLock(std::vector<LockSpan>& v, const LockSpan& l) {
+    return std::find_if(v.begin(), v.end(), [&](const LockSpan& x) {
+        return x.dev == l.dev && x.ino == l.ino && x.start == l.start && x.len == l.len;
+    });
+}
+
+// A lock call while the thread's locks are noted. A wait in the system's queue is tried
+// without waiting first (the same for a lock that is free, one call more for one that is
+// not), so that the wait begins where the lock was refused, not where it was asked for. The
+// clock is read after a grant or a refusal (which comes at once) and before a letting go: a
+// hold is never taken shorter than it was, nor the time from a letting go to another's grant.
+long lockNoted(WaitState& w, int fd, int cmd, struct flock* fl) {
+    if (fl->l_start == kOpenLockByte) return rawFcntl(fd, cmd, fl);
+    const LockSpan l = lockOf(fd, *fl);
+    auto refusedSince = [&](long long t) {
+        if (findLock(w.refused, l) == w.refused.end()) w.refused.push_back({l.dev, l.ino, l.start, l.len, t, 0});
+    };
+    if (fl->l_type == F_UNLCK) {
+        const long long before = nowNs();
+        const long r = rawFcntl(fd, cmd, fl);
+        if (r != 0) return r;
+        for (auto it = w.held.begin(); it != w.held.end();) {
+            if (!it->sameLockAs(l)) {
+                ++it;
+                continue;
+            }
+            w.holds.push_back({it->dev, it->ino, it->start, it->len, it->from, before});
+            it = w.held.erase(it);
+        }
+        return r;
+    }
     long r = rawFcntl(fd, waitsInQueue(cmd) ? (cmd == F_SETLKW ? F_SETLK : F_OFD_SETLK) : cmd, fl);
     if (r != 0 && waitsInQueue(cmd) && (errno == EAGAIN || errno == EACCES)) {
-        w.refused.emplace(key, asked);
+        refusedSince(nowNs());
         r = rawFcntl(fd, cmd, fl);
     }
     const int err = errno;
-    auto it = w.refused.find(key);
+    const long long now = nowNs();
     if (r != 0) {
-        if (it == w.refused.end()) w.refused.emplace(key, asked);
-    } else if (it != w.refused.end()) {
-        w.waits.emplace_back(it->second, nowNs());
-        w.refused.erase(it);
+        refusedSince(now);
+    } else {
+        if (auto it = findLock(w.refused, l); it != w.refused.end()) {
+            w.waits.push_back({l.dev, l.ino, l.start, l.len, it->from, now});
+            w.refused.erase(it);
+        }
+        if (findLock(w.held, l) == w.held.end()) w.held.push_back({l.dev, l.ino, l.start, l.len, now, 0});
     }
     errno = err;
     return r;
+}
+
+void forgetFile(int fd) {
+    KnownFiles& k = knownFiles();
+    std::lock_guard<std::mutex> g(k.m);
+    if (fd >= 0 && fd < static_cast<int>(k.of.size())) k.of[fd] = {0, 0};
 }
 
 // Calls passed on to the C library's own function (found once), for the calls only counted.
@@ -291,14 +345,28 @@ LockWaits::~LockWaits() {
     waitsHere = nullptr;
 }
 
-std::vector<std::pair<long long, long long>> LockWaits::waits() const {
-    std::vector<std::pair<long long, long long>> w = waitsHere ? waitsHere->waits : decltype(w){};
-    std::sort(w.begin(), w.end());
-    std::vector<std::pair<long long, long long>> merged;
-    for (const auto& s : w)
-        if (!merged.empty() && s.first <= merged.back().second) merged.back().second = std::max(merged.back().second, s.second);
-        else merged.push_back(s);
-    return merged;
+std::vector<LockSpan> LockWaits::waits() const { return waitsHere ? waitsHere->waits : std::vector<LockSpan>(); }
+
+std::vector<LockSpan> LockWaits::holds() const {
+    if (!waitsHere) return {};
+    std::vector<LockSpan> h = waitsHere->holds;
+    const long long now = nowNs();
+    for (LockSpan l : waitsHere->held) {
+        l.to = now;
+        h.push_back(l);
+    }
+    return h;
+}
+
+long long coveredNs(std::vector<LockSpan> spans) {
+    std::sort(spans.begin(), spans.end(), [](const LockSpan& a, const LockSpan& b) { return a.from < b.from; });
+    long long n = 0, end = 0;
+    for (const LockSpan& s : spans) {
+        const long long from = std::max(s.from, end);
+        if (s.to > from) n += s.to - from;
+        end = std::max(end, s.to);
+    }
+    return n;
 }
 
 }  // namespace zev::bench
@@ -351,7 +419,7 @@ int fcntl(int fd, int cmd, ...) {
     va_end(ap);
     auto* fl = static_cast<struct flock*>(arg);
     const int r = static_cast<int>(zev::bench::setsLock(cmd) && zev::bench::waitsHere
-                                       ? zev::bench::lockCounted(*zev::bench::waitsHere, fd, cmd, fl)
+                                       ? zev::bench::lockNoted(*zev::bench::waitsHere, fd, cmd, fl)
                                        : zev::bench::rawFcntl(fd, cmd, arg));
     if (zev::bench::setsLock(cmd) || cmd == F_OFD_GETLK || cmd == F_GETLK)
         zev::bench::note({CallFloor::Call::lock, fd, cmd, *fl, 0, 0, {}});
@@ -374,6 +442,7 @@ int close(int fd) {
     static const auto f = zev::bench::real<int (*)(int)>("close");
     zev::bench::noteOther("close", fd);
     zev::bench::forget(fd);
+    zev::bench::forgetFile(fd);
     return f(fd);
 }
 

@@ -12,9 +12,8 @@
 // cut back first (untimed), so the replay grows it again. Other calls on files (opens,
 // closes, seeks, looks by name, mappings, fsync) are counted, not made again.
 //
-// LockWaits: how long this thread waited for locks while it lived, from the first attempt
-// the system refused at a lock (or the start of a wait in the system's queue) until that
-// lock was granted, whatever the engine did meanwhile.
+// LockWaits: the locks a thread waited for, from the attempt the system refused until the
+// lock was granted (whatever the engine did meanwhile), and the locks it held.
 #pragma once
 
 #include <functional>
@@ -51,9 +50,21 @@ private:
     std::vector<std::pair<int, long long>> grown_;  // descriptor, size before the change
 };
 
-// The lock waits of the thread that makes it, from its making to waits(). A lock is one
-// range of one file description; its wait ends when that range is granted. The open lock's
-// byte is left out: opens and probes take it, and a probe refused is no wait.
+// One lock of one file (device, inode, offset, length) over a time of the steady clock, in
+// nanoseconds: a wait for it or a hold of it.
+struct LockSpan {
+    unsigned long long dev, ino;
+    long long start, len;  // len 0: to the end of every file
+    long long from, to;
+    bool sameLockAs(const LockSpan& o) const {
+        return dev == o.dev && ino == o.ino && (len == 0 || o.start < start + len) && (o.len == 0 || start < o.start + o.len);
+    }
+};
+
+// The locks the thread that makes it waited for and held, from its making on. A wait runs
+// from the attempt the system refused until that lock (the same range of the same file) was
+// granted; a hold from its grant until the range was let go. The open lock's byte is left
+// out: opens and probes take it, and a probe refused is no wait.
 class LockWaits {
 public:
     LockWaits();
@@ -61,9 +72,12 @@ public:
     LockWaits(const LockWaits&) = delete;
     LockWaits& operator=(const LockWaits&) = delete;
 
-    // The waits so far as spans [from, to] of the steady clock in nanoseconds, in order,
-    // those that overlap made one (a wait for the turn and for the lock behind it count once).
-    std::vector<std::pair<long long, long long>> waits() const;
+    // In the order they ended; holds not let go yet end now.
+    std::vector<LockSpan> waits() const;
+    std::vector<LockSpan> holds() const;
 };
+
+// The time within any of `spans` (spans that overlap count once), in nanoseconds.
+long long coveredNs(std::vector<LockSpan> spans);
 
 }  // namespace zev::bench
