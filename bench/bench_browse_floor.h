@@ -1,12 +1,11 @@
-// The floor beside a browse of rows in index order: what a browse must read at the least,
-// found from the files themselves, not from what the engine did. Set up (untimed), it walks
-// the NTX index from a key as a soft seek does and notes the index pages the rows come from
-// and the rows' record numbers. Replayed, it reads each of those pages once; on a table of
-// its own (local mode) the rows' records in as few reads as they lie together; on shared
-// tables each row's record by itself as it is shown (another workstation may have changed
-// it), each row after taking the index lock shared, reading the index header (the change
-// counter another workstation's write moves) and letting the lock go, as a read through a
-// shared index must before it trusts a page it keeps.
+// The floor beside a browse of rows in index order: the reads a browse must make at the
+// least, found from the files themselves, not from what the engine did. Set up (untimed), it
+// walks the NTX index from a key as a soft seek does and notes the index pages the rows come
+// from and the rows' record numbers. Replayed, it reads each of those pages once; on a table
+// of its own (local mode) the rows' records in as few reads as they lie together; on shared
+// tables each row's record by itself as it is shown (another workstation may have changed it).
+// No guard of a shared read is made: no lock, no look at the index header or a file's size,
+// no look for journals (what those cost is the engine's calls made again, bench_calls.h).
 #pragma once
 
 #include <fcntl.h>
@@ -59,7 +58,6 @@ public:
     // Reads what the browse needs; answers its milliseconds.
     double replay(bool shared) {
         std::vector<char> page(kPage), record(recordSize_);
-        char header[12];
         const auto t0 = Clock::now();
         for (uint32_t off : pages_) [[maybe_unused]] ssize_t r = ::pread(ntx_, page.data(), kPage, off);
         if (!shared) {
@@ -70,39 +68,29 @@ public:
             }
             return ms(t0, Clock::now());
         }
-        for (uint32_t recno : records_) {
-            lock(F_RDLCK);
-            [[maybe_unused]] ssize_t h = ::pread(ntx_, header, sizeof header, 0);
-            lock(F_UNLCK);
+        for (uint32_t recno : records_)
             [[maybe_unused]] ssize_t r =
                 ::pread(dbf_, record.data(), recordSize_, headerSize_ + off_t(recno - 1) * recordSize_);
-        }
         return ms(t0, Clock::now());
     }
 
-    // "14 index pages, 1000 records in 3 runs"
-    std::string text() const {
-        char t[96];
-        std::snprintf(t, sizeof t, "%zu index pages, %zu records in %zu runs", pages_.size(), records_.size(),
-                      runs_.size());
+    // "14 index pages once each, 1000 records in 3 runs" (shared: "..., 1000 records each by itself")
+    std::string text(bool shared) const {
+        char t[128];
+        if (shared)
+            std::snprintf(t, sizeof t, "%zu index pages once each, %zu records each by itself", pages_.size(),
+                          records_.size());
+        else
+            std::snprintf(t, sizeof t, "%zu index pages once each, %zu records in %zu runs", pages_.size(),
+                          records_.size(), runs_.size());
         return t;
     }
 
 private:
     static constexpr size_t kPage = 1024;
-    static constexpr off_t kIndexLock = 1000000000;  // the index lock's byte
 
     static uint32_t u32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
     static uint16_t u16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
-
-    void lock(short type) {
-        struct flock fl {};
-        fl.l_type = type;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = kIndexLock;
-        fl.l_len = 1;
-        ::fcntl(ntx_, F_OFD_SETLKW, &fl);
-    }
 
     // In order from the page at `off`: the entries of its children and its own, from the
     // first not below the key while `seeking`; true once the rows are all found.

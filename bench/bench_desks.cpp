@@ -3,22 +3,24 @@
 //
 //   saves   both desks saving invoices back to back (bench_tables.h: ten lines rewritten, two
 //           appended, the order's total, under a journal; the desks save different orders),
-//           beside one desk saving alone. A save's wait is its time beyond the median save of
-//           a desk alone; its worst is printed beside the other desk's save time, which a fair
-//           turn never makes it wait much longer than, and so is the most saves the other desk
-//           finished while one save of a desk waited; and its wait beyond the time the other
-//           desk's saves that ended within it ran inside it (a fair and prompt turn: a few ms),
-//           and its time after the other desk's save it waited for ended, beside a save alone
-//           (what is more is the time the waiting save took to be granted the lock).
+//           beside one desk saving alone. A save's wait is taken where it happens: each wait
+//           for a lock runs from the attempt the system refused to the moment the lock was
+//           granted (bench_calls.h, LockWaits), so a save's own work, its syncs included, is
+//           no wait. Each wait is printed beside its floor, the rest of the other desk's hold
+//           of that lock when it began (no turn can spare it that), and the time from the
+//           other desk's letting go to the grant (the turn's delay); the longest beside the
+//           other desk's save it fell in; a save's time less its waits beside a save alone
+//           (the same work); and the most saves of the other desk that ended within one wait
+//           (a fair turn: one).
 //   browses both desks browsing 1,000 rows in index order at once, beside one desk alone, and
 //           beside the floor: both at once, each on a copy of its own (the same work with
 //           nothing shared, so what the machine costs two processes running at once).
 //   locks   the floor of what two browsing desks cost each other: the lock calls a row of a browse
 //           makes (the table's open lock taken again, the index's read lock taken and let go),
 //           1,000 times, by one desk alone and by both at once on the same files and on copies.
-//   beside  one desk saving while the other browses: the save's wait beside a save alone (a
-//           reader holds the index lock a row at a time, so a save waits for no more than a
-//           row), and the browse beside a browse alone.
+//   beside  one desk saving while the other browses: the save's waits and the browse's, as
+//           above (a reader holds the index lock a row at a time, a save until it ends), and
+//           each one's time less its waits beside a save or a browse alone.
 //   local   a 1,000-row browse in network mode beside the same in local mode (the tables
 //           exclusive), in one process started as a workstation, taken in turn.
 //
@@ -39,6 +41,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -46,6 +49,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_calls.h"
 #include "bench_tables.h"
 #include "bench_util.h"
 #include "platform/rdd/journal.h"
@@ -61,6 +65,8 @@ namespace {
 
 constexpr int kBrowseRows = 1000;
 constexpr int kBrowsesPerRound = 5;
+// How far out of order the clock readings of a refusal and another desk's letting go may be.
+constexpr long long kClockSlack = 1'000'000;
 
 long long nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
@@ -107,18 +113,34 @@ private:
 uint32_t browseStart(std::mt19937& rng) { return 1 + rng() % (kLines / 10 - kBrowseRows / 10); }
 
 // One job of a desk: its start and end on the machine's steady clock (the same for every
-// process), in nanoseconds.
+// process) in nanoseconds, and the locks it waited for and held.
 struct Span {
     long long from, to;
+    std::vector<LockSpan> waits, holds;
     double ms() const { return (to - from) / 1e6; }
+    double waitedMs() const { return coveredNs(waits) / 1e6; }
 };
+
+void writeLocks(std::ostream& out, const std::vector<LockSpan>& v) {
+    out << v.size() << ' ';
+    for (const LockSpan& l : v) out << l.dev << ' ' << l.ino << ' ' << l.start << ' ' << l.len << ' ' << l.from << ' ' << l.to << ' ';
+}
+
+bool readLocks(std::istream& in, std::vector<LockSpan>& v) {
+    size_t n = 0;
+    if (!(in >> n)) return false;
+    v.resize(n);
+    for (LockSpan& l : v) in >> l.dev >> l.ino >> l.start >> l.len >> l.from >> l.to;
+    return bool(in);
+}
 
 // The desk: a workstation's start on the directory, its tables opened shared, then commands
 // on standard input, one line each, answered on standard output:
 //   save <count> <start>    <count> saves back to back from the moment <start> (ns)
 //   browse <count> <start>  <count> browses of 1,000 rows back to back
 //   locks <count> <start>   <count> times the lock calls of 1,000 rows of a browse
-// answered "<from> <to> ..." for every job, or "error <text>".
+// answered for every job "<from> <to>", its waits and its holds (each "<n>" and n times
+// "<dev> <ino> <start> <len> <from> <to>"), or "error <text>".
 int desk(const std::string& dir, int number) {
     if (enterBenchDirectory(dir, "bench_desks").empty()) return 1;
     rdd::rollBackLeftJournals(".");
@@ -138,6 +160,9 @@ int desk(const std::string& dir, int number) {
         try {
             sleepUntilNs(start);
             for (int i = 0; i < count; ++i) {
+                // The lock calls of rows are timed bare; the other jobs note their locks.
+                std::optional<LockWaits> waits;
+                if (what != "locks") waits.emplace();
                 const long long from = nowNs();
                 if (what == "save") {
                     // The desks save different orders, so that no record lock keeps one out:
@@ -149,7 +174,10 @@ int desk(const std::string& dir, int number) {
                 } else {
                     sink = browseLines(browseStart(rng), kBrowseRows);
                 }
-                out << from << ' ' << nowNs() << ' ';
+                const long long to = nowNs();
+                out << from << ' ' << to << ' ';
+                writeLocks(out, waits ? waits->waits() : std::vector<LockSpan>());
+                writeLocks(out, waits ? waits->holds() : std::vector<LockSpan>());
             }
         } catch (const std::exception& e) {
             out.str("");
@@ -208,7 +236,7 @@ public:
         std::istringstream in(text);
         std::vector<Span> spans;
         Span s{};
-        while (in >> s.from >> s.to) spans.push_back(s);
+        while (in >> s.from >> s.to && readLocks(in, s.waits) && readLocks(in, s.holds)) spans.push_back(s);
         return spans;
     }
 
@@ -248,41 +276,92 @@ void addBoth(Series& s, const std::pair<std::vector<Span>, std::vector<Span>>& b
     addAll(s, both.second);
 }
 
-// For each job of `mine`, how many jobs of `other` ended inside it; answers the most.
-int mostInside(const std::vector<Span>& mine, const std::vector<Span>& other) {
-    int most = 0;
-    for (const Span& m : mine) {
-        int n = 0;
-        for (const Span& o : other) n += o.to > m.from && o.to < m.to;
-        most = std::max(most, n);
-    }
-    return most;
-}
+// The waits of one desk's jobs for locks while the other desk worked, each beside the other
+// desk's hold of that lock in progress when it began.
+struct WaitFigures {
+    Series waited;      // a job's waits summed (time within any of them), for jobs that waited
+    Series work;        // a job's time less its waits
+    Series waits;       // each wait for a lock, from the refused attempt to the grant
+    Series left;        // the rest of the other desk's hold of that lock when the wait began
+    Series grantAfter;  // the grant less the other desk's letting go of that hold
+    size_t jobs = 0, unmatched = 0;
+    int mostWithin = 0;  // most jobs of the other desk that ended within one wait
+    // The longest wait; the rest of the other desk's hold when it began; the other's job then.
+    double worst = 0, worstLeft = 0, worstOther = 0;
 
-// For each job of `mine`, its wait (its time beyond `alone`) less the time the jobs of `other`
-// that ended within it ran inside it: what it waited beyond the other desk's work. Added to `s`.
-void addWaitBeyond(Series& s, const std::vector<Span>& mine, const std::vector<Span>& other, double alone) {
-    for (const Span& m : mine) {
-        double inside = 0;
+    void add(const std::vector<Span>& mine, const std::vector<Span>& other) {
+        for (const Span& m : mine) {
+            ++jobs;
+            work.add(m.ms() - m.waitedMs());
+            if (!m.waits.empty()) waited.add(m.waitedMs());
+            for (const LockSpan& w : m.waits) addWait(w, other);
+        }
+    }
+
+private:
+    void addWait(const LockSpan& w, const std::vector<Span>& other) {
+        const double ms = (w.to - w.from) / 1e6;
+        waits.add(ms);
+        int within = 0;
+        const Span* job = nullptr;
+        for (const Span& o : other) {
+            within += o.to > w.from && o.to <= w.to;
+            if (o.from <= w.from && w.from < o.to) job = &o;
+        }
+        mostWithin = std::max(mostWithin, within);
+        const LockSpan* held = holdWaitedFor(w, other);
+        const double rest = held ? std::max(0.0, (held->to - w.from) / 1e6) : 0;
+        if (held) {
+            left.add(rest);
+            grantAfter.add((w.to - held->to) / 1e6);
+        } else {
+            ++unmatched;
+        }
+        if (ms >= worst) {
+            worst = ms;
+            worstLeft = rest;
+            worstOther = job ? job->ms() : 0;
+        }
+    }
+
+    // Of the other desk's holds of the lock begun before the grant, the first let go after the
+    // wait began; else one let go just before (the clock is read after a refusal and before a
+    // letting go, so the two may seem a moment out of order).
+    static const LockSpan* holdWaitedFor(const LockSpan& w, const std::vector<Span>& other) {
+        const LockSpan *after = nullptr, *before = nullptr;
         for (const Span& o : other)
-            if (o.to > m.from && o.to < m.to) inside += (o.to - std::max(o.from, m.from)) / 1e6;
-        s.add(std::max(0.0, m.ms() - alone - inside));
+            for (const LockSpan& h : o.holds) {
+                if (!h.sameLockAs(w) || h.from >= w.to) continue;
+                if (h.to > w.from && (!after || h.to < after->to)) after = &h;
+                if (h.to <= w.from && h.to > w.from - kClockSlack && (!before || h.to > before->to)) before = &h;
+            }
+        return after ? after : before;
     }
+};
+
+void print(const char* what, const Series& s) { std::printf("  %-66s %s\n", what, s.text("%.2f").c_str()); }
+
+// The waits of `jobs` (saves or browses) for the other desk's locks, each beside its floor.
+void printWaits(const char* jobs, const char* other, const WaitFigures& f) {
+    char t[128];
+    std::snprintf(t, sizeof t, "  its waits for locks, summed (%zu of %zu %s waited)", f.waited.size(), f.jobs, jobs);
+    print(t, f.waited);
+    print("  a wait for one lock, from the refused attempt to the grant", f.waits);
+    print("    its floor: the rest of the other desk's hold of it when it began", f.left);
+    print("    the grant less the other desk's letting go (the turn's delay)", f.grantAfter);
+    if (f.unmatched) std::printf("    %zu waits met no hold of the other desk\n", f.unmatched);
+    std::printf("    the longest wait %.2f ms: the other desk held that lock %.2f ms more when it began, within\n"
+                "    its %s of %.2f ms; at most %d of the other desk's %ss ended within one wait\n",
+                f.worst, f.worstLeft, other, f.worstOther, f.mostWithin, other);
 }
 
-// For each job of `mine` within which a job of `other` ended: its time after the last of those
-// ended (its own work once the other desk let the lock go, and the time it took to be granted
-// it). Added to `s`.
-void addAfterOther(Series& s, const std::vector<Span>& mine, const std::vector<Span>& other) {
-    for (const Span& m : mine) {
-        long long last = 0;
-        for (const Span& o : other)
-            if (o.to > m.from && o.to < m.to) last = std::max(last, o.to);
-        if (last) s.add((m.to - last) / 1e6);
-    }
+void printWaitFigures(const char* name, const WaitFigures& f) {
+    std::printf("figure %s_wait_ms %.3f\nfigure %s_wait_floor_ms %.3f\nfigure %s_wait_turn_delay_ms %.3f\n", name,
+                f.waits.median(), name, f.left.median(), name, f.grantAfter.median());
+    std::printf("figure %s_wait_longest_ms %.3f\nfigure %s_wait_longest_floor_ms %.3f\n", name, f.worst, name,
+                f.worstLeft);
+    std::printf("figure %s_most_other_jobs_within_one_wait %d\n", name, f.mostWithin);
 }
-
-void print(const char* what, const Series& s) { std::printf("  %-58s %s\n", what, s.text("%.2f").c_str()); }
 
 }  // namespace
 
@@ -306,10 +385,9 @@ int main(int argc, char** argv) {
         if (e.is_regular_file() && e.path().filename().string()[0] != '.')
             fs::copy_file(e.path(), apart + "/" + e.path().filename().string(), fs::copy_options::overwrite_existing);
 
-    Series saveAlone, saveBoth, waitBoth, waitBeyond, afterOther, browseAlone, browseBoth, browseApart, browseLocal,
-        browseNet, saveBeside, browseBeside, locksAlone, locksBoth, locksApart;
-    std::vector<std::pair<std::vector<Span>, std::vector<Span>>> bothRuns;
-    int mostOverOne = 0;
+    Series saveAlone, saveBoth, browseAlone, browseBoth, browseApart, browseLocal, browseNet, saveBeside, browseBeside,
+        locksAlone, locksBoth, locksApart;
+    WaitFigures saveWaits, saveBesideWaits, browseBesideWaits;
     LoadSeen load;
     std::mt19937 rng(5);
     try {
@@ -321,8 +399,8 @@ int main(int argc, char** argv) {
                 const auto [sa, sb] = atOnce(a, "save", saves, b, "save", saves);
                 addAll(saveBoth, sa);
                 addAll(saveBoth, sb);
-                mostOverOne = std::max({mostOverOne, mostInside(sa, sb), mostInside(sb, sa)});
-                bothRuns.emplace_back(sa, sb);
+                saveWaits.add(sa, sb);
+                saveWaits.add(sb, sa);
                 eachAlone(a, b, "browse", kBrowsesPerRound, browseAlone);
                 addBoth(browseBoth, atOnce(a, "browse", kBrowsesPerRound, b, "browse", kBrowsesPerRound));
                 eachAlone(a, b, "locks", kBrowsesPerRound, locksAlone);
@@ -330,6 +408,8 @@ int main(int argc, char** argv) {
                 const auto [saving, browsing] = atOnce(a, "save", saves, b, "browse", kBrowsesPerRound);
                 addAll(saveBeside, saving);
                 addAll(browseBeside, browsing);
+                saveBesideWaits.add(saving, browsing);
+                browseBesideWaits.add(browsing, saving);
             }
             {
                 // The floor: the second desk on its own copy of the tables.
@@ -353,26 +433,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     load.note();
-    const double alone = saveAlone.median();
-    for (double x : saveBoth.v) waitBoth.add(std::max(0.0, x - alone));
-    for (const auto& [sa, sb] : bothRuns) {
-        addWaitBeyond(waitBeyond, sa, sb, alone);
-        addWaitBeyond(waitBeyond, sb, sa, alone);
-        addAfterOther(afterOther, sa, sb);
-        addAfterOther(afterOther, sb, sa);
-    }
     std::printf("two workstations, each its own process, the tables shared; %d rounds, %s\n", rounds,
                 load.text().c_str());
     std::printf("saves (10 lines rewritten, 2 appended, the order's total; under a journal), ms:\n");
-    print("a desk saving alone", saveAlone);
-    print("both desks saving back to back", saveBoth);
-    print("a save's wait (its time beyond a save alone's median)", waitBoth);
-    print("a save's wait beyond the other desk's saves that ran inside it", waitBeyond);
-    print("a save's time after the other desk's save it waited for ended", afterOther);
-    std::printf("  (beside a save alone: the time a waiting save takes to be granted the lock)\n");
-    std::printf("  worst wait %.2f ms beside the other desk's save (median) %.2f ms; most saves of the other\n"
-                "  desk ended within one save: %d\n",
-                waitBoth.worst(), saveBoth.median(), mostOverOne);
+    print("a save, one desk saving alone", saveAlone);
+    print("a save while both desks save back to back (its work and its waits)", saveBoth);
+    print("  its time less its waits for locks (its own work)", saveWaits.work);
+    std::printf("    to a save alone: %s\n", ratios(saveWaits.work, saveAlone).c_str());
+    printWaits("saves", "save", saveWaits);
     std::printf("browses of %d rows in index order, ms:\n", kBrowseRows);
     print("a desk browsing alone", browseAlone);
     print("both desks browsing at once", browseBoth);
@@ -387,23 +455,29 @@ int main(int argc, char** argv) {
                 ratios(locksBoth, locksApart).c_str());
     std::printf("one desk saving while the other browses, ms:\n");
     print("a save beside a browse", saveBeside);
-    std::printf("  its worst wait (beyond a save alone's median) %.2f ms\n", std::max(0.0, saveBeside.worst() - alone));
+    print("  its time less its waits for locks (its own work)", saveBesideWaits.work);
+    std::printf("    to a save alone: %s\n", ratios(saveBesideWaits.work, saveAlone).c_str());
+    printWaits("saves", "browse", saveBesideWaits);
     print("a browse beside saves", browseBeside);
-    std::printf("  to a browse alone: %s\n", ratios(browseBeside, browseAlone).c_str());
+    print("  its time less its waits for locks (its own work)", browseBesideWaits.work);
+    std::printf("    to a browse alone: %s\n", ratios(browseBesideWaits.work, browseAlone).c_str());
+    printWaits("browses", "save", browseBesideWaits);
     print("one process, local mode (tables exclusive)", browseLocal);
     print("one process, network mode (tables shared)", browseNet);
     std::printf("  network to local: %s\n", ratios(browseNet, browseLocal).c_str());
-    std::printf("figure save_alone_ms %.3f\nfigure save_both_ms %.3f\nfigure save_worst_wait_ms %.3f\n", alone,
-                saveBoth.median(), waitBoth.worst());
-    std::printf("figure save_worst_wait_beyond_other_ms %.3f\nfigure save_most_other_saves_within_one %d\n",
-                waitBeyond.worst(), mostOverOne);
-    std::printf("figure save_after_other_ms %.3f\n", afterOther.median());
+    std::printf("figure save_alone_ms %.3f\nfigure save_both_ms %.3f\nfigure save_both_work_ms %.3f\n",
+                saveAlone.median(), saveBoth.median(), saveWaits.work.median());
+    printWaitFigures("save", saveWaits);
     std::printf("figure browse_alone_ms %.3f\nfigure browse_both_ms %.3f\nfigure browse_apart_ms %.3f\n",
                 browseAlone.median(), browseBoth.median(), browseApart.median());
     std::printf("figure row_locks_alone_ms %.3f\nfigure row_locks_both_ms %.3f\nfigure row_locks_apart_ms %.3f\n",
                 locksAlone.median(), locksBoth.median(), locksApart.median());
-    std::printf("figure save_beside_browse_worst_ms %.3f\nfigure browse_beside_saves_ms %.3f\n", saveBeside.worst(),
-                browseBeside.median());
+    std::printf("figure save_beside_browse_ms %.3f\nfigure save_beside_browse_work_ms %.3f\n", saveBeside.median(),
+                saveBesideWaits.work.median());
+    printWaitFigures("save_beside_browse", saveBesideWaits);
+    std::printf("figure browse_beside_saves_ms %.3f\nfigure browse_beside_saves_work_ms %.3f\n", browseBeside.median(),
+                browseBesideWaits.work.median());
+    printWaitFigures("browse_beside_saves", browseBesideWaits);
     std::printf("figure browse_local_ms %.3f\nfigure browse_net_ms %.3f\n", browseLocal.median(), browseNet.median());
     if (own) fs::remove_all(dir);
     return 0;

@@ -10,11 +10,13 @@
 // the files and not from what the engine did: for a write or a save (bench_floor.h) the
 // blocks it changed written again and the files it synced synced, on shared files under a
 // lock each with the blocks read fresh first; for a browse (bench_browse_floor.h) the index
-// pages its rows come from and their records read once each, on shared files with the index
-// lock taken shared and the index header read at every row. The engine's calls of one run
-// (bench_calls.h) are counted beside. The network figures are printed with the look for
-// saves of workstations that are gone (at every lock and shared read) and with that look
-// off, taken in turn; the browse also in local mode.
+// pages its rows come from read once each and their records, each by itself on shared files,
+// with no guard. A browse is also printed beside the engine's own calls of one run of it made
+// again with nothing between them (bench_calls.h): what its guards (locks, looks at sizes and
+// headers, the look for journals) cost as calls, without the engine's work between them. The
+// engine's calls on every file are counted beside (a browse's a row, by file). The network
+// figures are printed with the look for saves of workstations that are gone (at every lock
+// and shared read) and with that look off, taken in turn; the browse also in local mode.
 //
 // Prints best, median and worst, and one "figure <name> <median>" line per figure for
 // bench/compare_builds.sh, which runs this program of two builds in turn on the same tables
@@ -29,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -67,14 +70,10 @@ void editorWrite(Area& area, uint32_t recno, const Value& v) {
 
 // A figure beside its floor, and the engine's calls (bench_calls.h) counted beside them.
 struct Figure {
-    Series timed, floor;
-    std::string floorText, calls;
+    Series timed, floor, bare;  // bare: a browse's own calls made again, nothing between them
+    std::string floorText, calls, callsByFile;
+    double callCount = 0;
 
-    void count(const std::function<void()>& once) {
-        CallFloor c(kFiles);
-        c.capture(once);
-        calls = c.text();
-    }
     // A change: its floor (bench_floor.h) taken from one run of it, replayed `repeat` times;
     // both per run of the thing, the floor in milliseconds times `scale`.
     void addChange(double took, const std::function<void()>& once, bool shared, int repeat, double scale = 1) {
@@ -85,20 +84,36 @@ struct Figure {
         double sum = 0;
         for (int i = 0; i < repeat; ++i) sum += f.replay(shared);
         floor.add(sum / repeat * scale);
-        count(once);
+        noteCalls(once, 1);
     }
     // A browse of the lines from `order` on: its floor (bench_browse_floor.h) found from the
-    // files.
+    // files, and on shared tables its own calls made again; its calls counted a row.
     void addBrowse(double took, uint32_t order, int rows, bool shared, int repeat) {
         timed.add(took);
         BrowseFloor f("lines.dbf", "linesn.ntx", orderKey(order), rows);
-        floorText = f.text();
+        floorText = f.text(shared);
         double sum = 0;
         for (int i = 0; i < repeat; ++i) sum += f.replay(shared);
         floor.add(sum / repeat);
-        count([&] { sink = browseLines(order, rows); });
+        CallFloor& c = noteCalls([&] { sink = browseLines(order, rows); }, rows);
+        if (!shared) return;
+        sum = 0;
+        for (int i = 0; i < repeat; ++i) sum += c.replay();
+        bare.add(sum / repeat);
     }
     static inline volatile double sink;  // what a browse read, kept so that no read is left out
+
+private:
+    // The engine's calls on every file in one run of `once`, divided by `per`; kept for a replay.
+    CallFloor& noteCalls(const std::function<void()>& once, double per) {
+        taken_ = std::make_unique<CallFloor>();
+        taken_->capture(once);
+        calls = taken_->text(per);
+        callsByFile = taken_->byFile(per);
+        callCount = taken_->count(per);
+        return *taken_;
+    }
+    std::unique_ptr<CallFloor> taken_;
 };
 
 struct Rounds {
@@ -143,9 +158,14 @@ void look(bool on) {
     else journal::stopWatching();
 }
 
-void print(const char* what, const char* unit, const char* format, const Figure& f) {
-    std::printf("  %s, %s: %s\n    floor (%s): %s\n    the engine's calls: %s\n", what, unit,
-                f.timed.text(format).c_str(), f.floorText.c_str(), f.floor.text(format).c_str(), f.calls.c_str());
+void print(const char* what, const char* unit, const char* format, const Figure& f, const char* calls = "") {
+    std::printf("  %s, %s: %s\n    floor (%s): %s\n", what, unit, f.timed.text(format).c_str(), f.floorText.c_str(),
+                f.floor.text(format).c_str());
+    if (!f.bare.empty())
+        std::printf("    the engine's own calls of a run made again, nothing between them: %s\n",
+                    f.bare.text(format).c_str());
+    std::printf("    the engine's calls%s: %s\n", calls, f.calls.c_str());
+    if (*calls && f.callCount > 0) std::printf("      by file: %s\n", f.callsByFile.c_str());
 }
 
 }  // namespace
@@ -183,15 +203,16 @@ int main(int argc, char** argv) {
     load.note();
     std::printf("%d rounds, all taken in turn, %s\n", rounds, load.text().c_str());
     print("local mode, field write (put, synced)", "us", "%.1f", localWrite);
-    print("local mode, browse of 1,000 rows in index order", "ms", "%.2f", localBrowse);
+    print("local mode, browse of 1,000 rows in index order", "ms", "%.2f", localBrowse, " a row");
     for (int on : {1, 0}) {
         std::printf("network mode, the look for saves of workstations that are gone %s:\n", on ? "on" : "off");
         print("field write (lock, put, synced, unlock)", "us", "%.1f", writes[on]);
         print("invoice save (10 lines rewritten, 2 appended, a total)", "ms", "%.2f", saves[on]);
-        print("browse of 1,000 rows in index order", "ms", "%.2f", browses[on]);
+        print("browse of 1,000 rows in index order", "ms", "%.2f", browses[on], " a row");
     }
     auto figure = [](const char* name, const Figure& f) {
         std::printf("figure %s %.3f\nfigure %s_floor %.3f\n", name, f.timed.median(), name, f.floor.median());
+        if (!f.bare.empty()) std::printf("figure %s_bare_calls %.3f\n", name, f.bare.median());
     };
     figure("write_local_us", localWrite);
     figure("browse_local_ms", localBrowse);
@@ -201,6 +222,8 @@ int main(int argc, char** argv) {
     figure("save_net_nolook_ms", saves[0]);
     figure("browse_net_ms", browses[1]);
     figure("browse_net_nolook_ms", browses[0]);
+    std::printf("figure browse_net_calls_a_row %.3f\nfigure browse_net_nolook_calls_a_row %.3f\n", browses[1].callCount,
+                browses[0].callCount);
     if (own) fs::remove_all(dir);
     return 0;
 }

@@ -2,14 +2,20 @@
 // cases, 1,000,000 invoice lines, 100,000 insurance entries and the small tables) as three
 // sets: without deleted records and without index files, the same with every index file in
 // place (the normal restart: nothing to pack, every index file comes out as the one in place
-// and is kept), and with about 1 % deleted records. On each it runs the start-up maintenance
-// (open exclusive, pack, build every index file from its key expression) and compares its
-// time with `cp` of the same files (page cache) and `cp` followed by `sync` of the copies (the
-// maintenance forces each new file to disk before its rename). The sets run interleaved,
-// round by round, each round cp, cp + sync and the maintenance on a fresh copy of one set
-// after the other, so a change of the machine's load meets all of them; each figure is printed
-// as best, median and worst of the rounds with the load seen, and its ratio to the floor
-// best to best, median to median, worst to worst.
+// and is kept, so nothing is written), and with about 1 % deleted records. On each it runs
+// the start-up maintenance (open exclusive, pack, build every index file from its key
+// expression) on a fresh copy and compares its time with its floor, the same work at the
+// least but for the keys' computing, sorting and comparing: the same files read (every
+// table's records, every index file in place, from the page cache as the run has them), each
+// index's key fields copied out of the records, and at once the files the run wrote (new or
+// replaced) copied anew in the kernel from what it wrote, then synced and put in place by a
+// rename each, the directory synced once. For the sets without index files, whose run writes
+// index files (and the packed tables), it is also compared with `cp` of the set's files
+// (page cache) and `cp` followed by `sync` of the copies, against which the aim printed is set.
+// The sets run interleaved, round by round, each round the floors and the maintenance on a
+// fresh copy of one set after the other, so a change of the machine's load meets all of
+// them; each figure is printed as best, median and worst of the rounds with the load seen,
+// and its ratio to the floor best to best, median to median, worst to worst.
 // Then seeks, reading in key order and key extraction on the largest index, each beside its
 // floor, the least work possible with keys and records in memory, engine and floor in turn.
 //
@@ -23,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +37,9 @@
 #include <fstream>
 #include <random>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_util.h"
@@ -252,28 +261,195 @@ Timing maintain(const std::vector<TableSpec>& tables) {
     return t;
 }
 
-// The index files of a folder with their inode numbers: a kept file keeps its inode.
-std::map<std::string, ino_t> indexInodes(const std::string& folder) {
-    std::map<std::string, ino_t> r;
+// The files of a folder (not the engine's own dot files: its cue, its journals) with their
+// inode numbers and sizes: a file kept keeps its inode, one written anew has another.
+struct FileSeen {
+    ino_t ino;
+    uint64_t size;
+};
+std::map<std::string, FileSeen> filesIn(const std::string& folder) {
+    std::map<std::string, FileSeen> r;
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
-        if (e.path().extension() == ".ntx") {
-            struct stat st {};
-            if (::stat(e.path().c_str(), &st) == 0) r[e.path().filename()] = st.st_ino;
-        }
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename();
+        struct stat st {};
+        if (name[0] != '.' && ::stat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            r[name] = {st.st_ino, static_cast<uint64_t>(st.st_size)};
+    }
     return r;
 }
 
-// One set of files (in `dir`/orig) and what its rounds measured: cp, cp + sync and the
-// maintenance on a fresh copy.
+// The places (offset, length) in a record of the fields a key expression names, in order:
+// "str(auftrnr,6,0) + kennz + zeile" -> AUFTRNR, KENNZ, ZEILE.
+std::vector<std::pair<int, int>> keyFields(const std::vector<DbfField>& fields, const std::string& key) {
+    std::vector<std::pair<int, int>> parts;
+    for (size_t i = 0; i < key.size();) {
+        if (!std::isalpha(static_cast<unsigned char>(key[i])) && key[i] != '_') {
+            ++i;
+            continue;
+        }
+        std::string word;
+        for (; i < key.size() && (std::isalnum(static_cast<unsigned char>(key[i])) || key[i] == '_'); ++i)
+            word += static_cast<char>(std::toupper(static_cast<unsigned char>(key[i])));
+        int off = 1;
+        for (const DbfField& f : fields) {
+            if (f.name == word) parts.emplace_back(off, f.len);
+            off += f.len;
+        }
+    }
+    return parts;
+}
+
+// Copies the key's fields out of a record to `to`; answers the end of what it wrote.
+char* copyKey(const char* record, const std::vector<std::pair<int, int>>& parts, char* to) {
+    for (auto [off, len] : parts) {
+        std::memcpy(to, record + off, len);
+        to += len;
+    }
+    return to;
+}
+
+// The floor of a start-up maintenance: the same files read, each index's key fields copied
+// out of the records, the files it wrote copied anew, synced and put in place.
+class MaintenanceFloor {
+public:
+    // `from`: the set's files as the run had them; `out`: the run's folder after it, whose files
+    // named in `written` are copied again (into `scratch`, made afresh).
+    MaintenanceFloor(const std::vector<TableSpec>& tables, std::string from, std::string out,
+                     std::vector<std::string> written, std::string scratch)
+        : tables_(tables), from_(std::move(from)), out_(std::move(out)), scratch_(std::move(scratch)),
+          written_(std::move(written)) {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        fs::remove_all(scratch_, ec);
+        fs::create_directories(scratch_, ec);
+    }
+
+    // Seconds. The reads and the copies run at once (as the run reads, builds and writes at
+    // once), the syncs after both.
+    double run() {
+        const auto t0 = Clock::now();
+        std::vector<int> fds;
+        std::thread copies([&] { fds = copyAll(); });
+        for (const TableSpec& spec : tables_) {
+            readTable(spec);
+            for (const auto& [file, key] : spec.indexes) readWhole(from_ + "/" + file + ".ntx");
+        }
+        copies.join();
+        syncAll(fds);
+        return secondsSince(t0);
+    }
+
+private:
+    static constexpr size_t kChunk = 4 << 20;
+
+    // The records in chunks, each live record's keys copied out for every index of the table.
+    void readTable(const TableSpec& spec) {
+        const int fd = ::open((from_ + "/" + spec.name + ".dbf").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        unsigned char h[12] = {};
+        if (::pread(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h)) {
+            const uint32_t count = h[4] | h[5] << 8 | h[6] << 16 | uint32_t(h[7]) << 24;
+            const uint32_t headLen = h[8] | h[9] << 8, recLen = h[10] | h[11] << 8;
+            std::vector<std::vector<std::pair<int, int>>> parts;
+            std::vector<std::unique_ptr<char[]>> keys;  // not cleared first: every byte used is written
+            std::vector<char*> at;
+            for (const auto& [file, key] : spec.indexes) {
+                parts.push_back(keyFields(spec.fields, key));
+                size_t len = 0;
+                for (auto [off, l] : parts.back()) len += l;
+                keys.emplace_back(new char[size_t(count) * len + 1]);
+                at.push_back(keys.back().get());
+            }
+            const uint32_t perChunk = std::max<uint32_t>(1, static_cast<uint32_t>(kChunk / std::max(1u, recLen)));
+            std::vector<char> buf(size_t(perChunk) * recLen);
+            for (uint32_t r = 0; r < count; r += perChunk) {
+                const uint32_t n = std::min(perChunk, count - r);
+                const ssize_t got = ::pread(fd, buf.data(), size_t(n) * recLen, headLen + off_t(r) * recLen);
+                for (uint32_t i = 0; got > 0 && i < n; ++i) {
+                    const char* rec = buf.data() + size_t(i) * recLen;
+                    if (rec[0] == '*') continue;
+                    for (size_t k = 0; k < parts.size(); ++k) at[k] = copyKey(rec, parts[k], at[k]);
+                }
+            }
+            for (size_t k = 0; k < keys.size(); ++k)
+                if (at[k] != keys[k].get()) sink_ = static_cast<char>(sink_ + at[k][-1]);
+        }
+        ::close(fd);
+    }
+
+    void readWhole(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        std::vector<char> buf(kChunk);
+        for (off_t off = 0;;) {
+            const ssize_t n = ::pread(fd, buf.data(), buf.size(), off);
+            if (n <= 0) break;
+            off += n;
+        }
+        ::close(fd);
+    }
+
+    // Each file copied under a temporary name in the kernel (copy_file_range, as the run copies
+    // what it keeps of a table; the bytes it wrote from memory are in the page cache now as
+    // they were in its memory), each on a thread of its own, its writing to the disk begun at
+    // once (as the run begins it).
+    std::vector<int> copyAll() {
+        std::vector<int> fds(written_.size(), -1);
+        std::vector<std::thread> copies;
+        for (size_t i = 0; i < written_.size(); ++i)
+            copies.emplace_back([this, i, &fds] {
+                const int in = ::open((out_ + "/" + written_[i]).c_str(), O_RDONLY | O_CLOEXEC);
+                const int fd =
+                    ::open((scratch_ + "/." + written_[i]).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                while (in >= 0 && fd >= 0 && ::copy_file_range(in, nullptr, fd, nullptr, kChunk, 0) > 0) {
+                }
+                if (fd >= 0) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+                if (in >= 0) ::close(in);
+                fds[i] = fd;
+            });
+        for (std::thread& t : copies) t.join();
+        return fds;
+    }
+
+    // The copies synced together (each on a thread of its own), then renamed into place and
+    // the directory synced once.
+    void syncAll(const std::vector<int>& fds) {
+        if (fds.empty()) return;
+        std::vector<std::thread> syncs;
+        for (int fd : fds) syncs.emplace_back([fd] { ::fdatasync(fd); });
+        for (std::thread& t : syncs) t.join();
+        for (size_t i = 0; i < fds.size(); ++i) {
+            ::close(fds[i]);
+            [[maybe_unused]] int r =
+                ::rename((scratch_ + "/." + written_[i]).c_str(), (scratch_ + "/" + written_[i]).c_str());
+        }
+        const int dir = ::open(scratch_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+
+    const std::vector<TableSpec>& tables_;
+    std::string from_, out_, scratch_;
+    std::vector<std::string> written_;
+    volatile char sink_ = 0;  // what the key copies wrote, kept so that none is left out
+};
+
+// One set of files (in `dir`/orig) and what its rounds measured: the maintenance on a fresh
+// copy, its floor, and for a set whose run writes index files, cp and cp + sync.
 struct DataSet {
-    DataSet(std::string d, const char* t) : dir(std::move(d)), title(t) {}
+    DataSet(std::string d, const char* t, bool withCopies) : dir(std::move(d)), title(t), copies(withCopies) {}
     std::string dir;
     const char* title;
+    bool copies;
     std::vector<std::string> files;
-    Series cp, cpSync, maint, cpu, open, index;
+    Series cp, cpSync, maint, floor, cpu, open, index;
     LoadSeen load;
     int indexFiles = 0, kept = 0;  // index files in place before the last run, and kept by it
+    int written = 0;               // files the last run wrote (new or replaced)
+    uint64_t writtenBytes = 0;
 };
 
 // Copies the set's files into `to` (made afresh) and answers the seconds, with the sync of
@@ -296,38 +472,63 @@ double copySet(const DataSet& set, const std::string& to, bool withSync) {
     return secondsSince(t0);
 }
 
-// One round on a set: cp, cp + sync, then the maintenance on a fresh synced copy.
+// One round on a set: cp and cp + sync where they apply, the maintenance on a fresh synced
+// copy, then its floor.
 bool measureRound(DataSet& set, const std::vector<TableSpec>& tables) {
     set.load.note();
-    set.cp.add(copySet(set, set.dir + "/copy", false));
-    set.cpSync.add(copySet(set, set.dir + "/copy", true));
-    copySet(set, set.dir + "/run", true);
+    if (set.copies) {
+        set.cp.add(copySet(set, set.dir + "/copy", false));
+        set.cpSync.add(copySet(set, set.dir + "/copy", true));
+    }
+    const std::string run = set.dir + "/run";
+    copySet(set, run, true);
     runProgram({"sync"});
-    const auto before = indexInodes(set.dir + "/run");
+    const auto before = filesIn(run);
     const std::string home = std::filesystem::current_path();
-    if (::chdir((set.dir + "/run").c_str()) != 0) return false;
+    if (::chdir(run.c_str()) != 0) return false;
     const Timing t = maintain(tables);
     if (::chdir(home.c_str()) != 0) return false;
-    const auto after = indexInodes(set.dir + "/run");
-    set.indexFiles = static_cast<int>(before.size());
-    set.kept = 0;
-    for (const auto& [name, ino] : before) set.kept += after.count(name) && after.at(name) == ino;
+    const auto after = filesIn(run);
+    set.indexFiles = set.kept = set.written = 0;
+    set.writtenBytes = 0;
+    std::vector<std::string> written;
+    for (const auto& [name, seen] : after) {
+        auto was = before.find(name);
+        const bool index = std::filesystem::path(name).extension() == ".ntx";
+        if (was == before.end() || was->second.ino != seen.ino) {
+            written.push_back(name);
+            ++set.written;
+            set.writtenBytes += seen.size;
+        } else {
+            set.kept += index;
+        }
+        set.indexFiles += index && was != before.end();
+    }
     set.maint.add(t.total);
     set.cpu.add(t.cpu);
     set.open.add(t.open);
     set.index.add(t.index);
+    MaintenanceFloor floor(tables, set.dir + "/orig", run, written, set.dir + "/floor");
+    runProgram({"sync"});
+    set.floor.add(floor.run());
     set.load.note();
     return true;
 }
 
 void report(const DataSet& r) {
     std::printf("%s (%zu runs, %s)\n", r.title, r.maint.size(), r.load.text().c_str());
-    std::printf("  cp of the same files (page cache):  %s\n", r.cp.text("%.3f s").c_str());
-    std::printf("  cp and sync of the copies (floor):  %s\n", r.cpSync.text("%.3f s").c_str());
     std::printf("  start-up maintenance:               %s\n", r.maint.text("%.3f s").c_str());
     std::printf("    open %s; pack and index builds %s; CPU time %s\n", r.open.text("%.3f").c_str(),
                 r.index.text("%.3f").c_str(), r.cpu.text("%.3f").c_str());
-    std::printf("    index files in place before a run: %d, kept by it: %d\n", r.indexFiles, r.kept);
+    std::printf("    index files in place before a run: %d, kept by it: %d; files it wrote: %d, %.1f MB\n",
+                r.indexFiles, r.kept, r.written, r.writtenBytes / 1e6);
+    std::printf("  floor: %s\n", r.written ? "the same files read, the keys copied out, what it wrote copied, synced, renamed"
+                                            : "the same files read, the keys copied out (it writes nothing)");
+    std::printf("                                      %s\n", r.floor.text("%.3f s").c_str());
+    std::printf("  ratio to the floor:  %s\n", ratios(r.maint, r.floor).c_str());
+    if (!r.copies) return;
+    std::printf("  cp of the set's files (page cache): %s\n", r.cp.text("%.3f s").c_str());
+    std::printf("  cp and sync of the copies:          %s\n", r.cpSync.text("%.3f s").c_str());
     std::printf("  ratio to cp:         %s\n", ratios(r.maint, r.cp).c_str());
     std::printf("  ratio to cp + sync:  %s (aim <= 1.5 on a quiet machine, <= 2 under load)\n",
                 ratios(r.maint, r.cpSync).c_str());
@@ -462,9 +663,9 @@ int main(int argc, char** argv) {
     // The three sets interleaved round by round (each round starting with another set), so
     // a change of the machine's load meets all of them.
     std::vector<DataSet> sets = {
-        {"clean", "data set without deleted records, no index files in place"},
-        {"indexed", "normal restart: nothing deleted, every index file in place"},
-        {"deleted", "data set with about 1 % deleted records, no index files in place"},
+        {"clean", "data set without deleted records, no index files in place", true},
+        {"indexed", "normal restart: nothing deleted, every index file in place", false},
+        {"deleted", "data set with about 1 % deleted records, no index files in place", true},
     };
     if (!only.empty()) std::erase_if(sets, [&only](const DataSet& d) { return d.dir != only; });
     for (DataSet& set : sets) {
@@ -489,17 +690,9 @@ int main(int argc, char** argv) {
         a.goTo(1 + rng() % a.lastRec());
         keys.push_back(macro::eval("str(auftrnr,6,0) + kennz + zeile").str());
     }
-    // The key's fields in the record: AUFTRNR (after the deletion flag), then RN, KENNZ, ZEILE.
-    const auto& f = tables[2].fields;
-    auto offsetOf = [&f](const std::string& name) {
-        int off = 1;
-        for (const auto& x : f) {
-            if (x.name == name) return std::pair<int, int>(off, x.len);
-            off += x.len;
-        }
-        return std::pair<int, int>(0, 0);
-    };
-    KeyFloor floor("auftr.dbf", {offsetOf("AUFTRNR"), offsetOf("KENNZ"), offsetOf("ZEILE")});
+    // The key's fields in the record: AUFTRNR, KENNZ, ZEILE.
+    const auto parts = keyFields(tables[2].fields, "str(auftrnr,6,0) + kennz + zeile");
+    KeyFloor floor("auftr.dbf", parts);
     Series seekUs, seekFloor, orderUs, orderFloor;  // microseconds per seek or record
     LoadSeen readLoad;
     size_t found = 0, floorFound = 0;
@@ -540,7 +733,6 @@ int main(int argc, char** argv) {
         spec.type = 'C';
         spec.size = 9;
         spec.formula = KeyFormula::compile("str(auftrnr,6,0) + kennz + zeile", t->structure());
-        const auto parts = {offsetOf("AUFTRNR"), offsetOf("KENNZ"), offsetOf("ZEILE")};
         Series engine, byHand;
         size_t same = 0;
         for (int round = 0; round < std::max(5, rounds); ++round) {
@@ -555,13 +747,7 @@ int main(int argc, char** argv) {
             engine.add(secondsSince(t1) / std::max(1u, n) * 1e9);
             t1 = Clock::now();
             std::vector<char> keys(size_t(n) * spec.size);
-            for (uint32_t r = 0; r < n; ++r) {
-                char* k = keys.data() + size_t(r) * spec.size;
-                for (auto [off, l] : parts) {
-                    std::memcpy(k, all.data() + size_t(r) * len + off, l);
-                    k += l;
-                }
-            }
+            for (uint32_t r = 0; r < n; ++r) copyKey(all.data() + size_t(r) * len, parts, keys.data() + size_t(r) * spec.size);
             byHand.add(secondsSince(t1) / std::max(1u, n) * 1e9);
             same = b.size() == n && !keys.empty() ? n : 0;
         }

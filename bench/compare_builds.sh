@@ -25,7 +25,7 @@ bench=${BENCH:-bench_network}
 dir=${4:-$new_build/${bench}_data}
 case $bench in
 bench_network) sources="bench_network.cpp bench_calls.cpp" ;;
-bench_desks) sources="bench_desks.cpp" ;;
+bench_desks) sources="bench_desks.cpp bench_calls.cpp" ;;
 *) echo "BENCH: bench_network or bench_desks" >&2; exit 2 ;;
 esac
 
