@@ -89,13 +89,18 @@ private:
 
 // The work copy made ready for writing, before anything is stored: every described line
 // carries the order number, the untouched empty lines are gone, and the copy is in writing
-// order (invoice, kind, line).
+// order (invoice, kind, line). A row past the 99th shows no number; it is written after the
+// numbered rows of its invoice and kind, in its place among the rows (equal keys keep their
+// record order).
 void prepareCopy(double order, const std::string& copyName) {
     rdd::WorkArea& copy = area(kInvoiceCopy);
     const std::string descField = varText("bezeichZ1");
     selectArea(kInvoiceCopy);
-    for (copy.goTop(); !copy.eof(); copy.skip(1))
+    for (copy.goTop(); !copy.eof(); copy.skip(1)) {
         if (!rtrim(fieldText(copy, descField)).empty()) setField(copy, "auftrnr", Value(order));
+        if (copy.recNo() > kLastLineNumber && rtrim(fieldText(copy, "zeile")).empty())
+            setField(copy, "zeile", Value(lineNumberText(kLastLineNumber)));
+    }
     for (copy.goTop(); !copy.eof(); copy.skip(1))
         if (fieldNum(copy, "auftrnr") != order && rtrim(fieldText(copy, descField)).empty()) Satzdelete();
     copy.pack();

@@ -10,7 +10,7 @@
 
 namespace zev::invoicing {
 
-std::string lineNumberText(uint32_t recno) { return recno >= 100 ? "99" : strNum(recno, 2, 0); }
+std::string lineNumberText(uint32_t recno) { return recno > kLastLineNumber ? std::string() : strNum(recno, 2, 0); }
 
 Value R3TSatzLese() {
     rdd::WorkArea& a = rdd::workspace().current();

@@ -14,8 +14,10 @@ namespace zev::invoicing {
 bool R3TSatzEinfg(bool lDel = false);
 // The field values of the current record, in field order.
 Value R3TSatzLese();
-// The line number of a row: the record number right-aligned in two characters; rows from
-// 100 on get "99" (equal keys keep their record order when saved).
+// The highest line number two characters hold.
+constexpr uint32_t kLastLineNumber = 99;
+// The line number of a row: the record number right-aligned in two characters; a row past
+// the 99th has no number that fits and gets none.
 std::string lineNumberText(uint32_t recno);
 
 }  // namespace zev::invoicing

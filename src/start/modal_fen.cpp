@@ -109,7 +109,8 @@ std::string ModalFen(const Value& cString, const Value& cTitle, const Value& oDl
     addLines(area, split.lines, size.w, size.h);
     auto ok = addOkButton(area);
     start::showModal(dlg);
-    SetAppFocus(dlg);
+    // The one button has the focus, as in any box: Space presses it.
+    SetAppFocus(ok);
 
     std::string result = split.rest;
     runLoop(ok, result);

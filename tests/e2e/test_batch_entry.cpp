@@ -66,7 +66,7 @@ TEST_F(BatchEntryTest, LinesOfSeveralOrdersArePostedIntoTheirOrdersAndUnknownOrd
         EXPECT_NE(topText().find("Nicht gebuchte Zeilen:"), std::string::npos);
         EXPECT_NE(topText().find("4711 Unbekannt 10.00 (Auftrag fehlt)"), std::string::npos) << topText();
     });
-    s.key(13);
+    s.key(xbp::xbeK_SPACE);  // presses the box's OK, which has the focus
     s.check([] {  // the line not posted is shown again, alone
         EXPECT_EQ(topTitle(), "Stapel-Eingabe von Rechnungspositionen");
         rdd::WorkArea& b = rdd::workspace().area(14);

@@ -531,6 +531,48 @@ TEST_F(InvoiceEditorTest, SavingRenumbersAcrossInvoicesReusesRecordsAndDeletesTh
     EXPECT_EQ(caseField(1042, "RECHSUMEU").n(), 4518.80);
 }
 
+// An order of 99 lines with a line inserted before its first: the rows show the numbers 1 to
+// 99 and the two rows past the 99th none (two characters hold no 100), so one row alone says
+// "99"; saved with the new line left empty, the lines stay as they were, in their order.
+TEST_F(InvoiceEditorTest, RowsPastTheNinetyNinthShowNoNumberAndKeepTheirPlaceWhenSaved) {
+    withTable("auftr", [](rdd::WorkArea& a) {
+        for (int n = 1; n <= 99; ++n) {
+            a.append();
+            for (const auto& [name, v] : std::vector<std::pair<const char*, Value>>{
+                     {"AUFTRNR", Value(1043.0)}, {"RN", Value(" ")}, {"KENNZ", Value("1")},
+                     {"ZEILE", Value(strN(n, 2, 0))}, {"BEZEICH", Value("Leistung " + std::to_string(n))},
+                     {"BETRAGEU", Value(1.0)}})
+                a.fieldPut(a.fieldPos(name), v);
+        }
+        a.commit();
+    });
+    const auto before = orderLines(1043);
+    ASSERT_EQ(before.size(), 99u);
+    xbp::ScriptedUser s;
+    s.key(xbp::altKey('S')).type("1043").key(13);
+    openEditor(s);
+    s.key(xbp::xbeK_CTRL_INS);
+    s.check([] {
+        ASSERT_EQ(copy().lastRec(), 101u);
+        std::vector<std::string> labels, expected;
+        for (uint32_t n = 1; n <= 101; ++n) {
+            labels.push_back(row(n, "ZEILE").str());
+            expected.push_back(n <= 99 ? strN(n, 2, 0) : "  ");
+        }
+        EXPECT_EQ(labels, expected);
+        EXPECT_EQ(rowText(100, "BEZEICH"), "Leistung 99");
+        modalGrid()->goBottom();
+        modalGrid()->forceStable();
+        EXPECT_EQ(listed(modalGrid(), 6, 99), "99");
+        EXPECT_EQ(listed(modalGrid(), 6, 100), "");
+        EXPECT_EQ(listed(modalGrid(), 6, 101), "");
+    });
+    s.key(xbp::xbeK_F10);
+    quit(s);
+    EXPECT_EQ(runProgram(s), "quit");
+    EXPECT_EQ(orderLines(1043), before);
+}
+
 class InvoiceGeometry : public InvoiceEditorTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(InvoiceGeometry, WindowAndGridScaleWithTheDesktop) {

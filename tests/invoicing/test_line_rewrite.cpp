@@ -71,8 +71,9 @@ TEST_F(Rewrite, InsertingAtTheEndOfFileAppendsTwoBlankRows) {
     EXPECT_EQ(a.recNo(), 4u);
 }
 
-// The batch work copy (area 14) has no running sums: its rewrite leaves them alone.
-TEST_F(Rewrite, RowsBeyondTheNinetyNinthAreNumbered99InTheBatchCopy) {
+// Two characters hold no number past 99: those rows get none, and only row 99 says "99". The
+// batch work copy (area 14) has no running sums: its rewrite leaves them alone.
+TEST_F(Rewrite, RowsBeyondTheNinetyNinthGetNoNumberInTheBatchCopy) {
     std::vector<Line> lines = {{" ", "1", 1, "a"}};
     while (lines.size() < 99) lines.push_back({" ", " ", 0, ""});
     rdd::WorkArea& batch = workCopy(14, lines, "auf5test");
@@ -84,7 +85,8 @@ TEST_F(Rewrite, RowsBeyondTheNinetyNinthAreNumbered99InTheBatchCopy) {
     EXPECT_EQ(t[1], " 2|a");
     EXPECT_EQ(t[97], "98|");
     EXPECT_EQ(t[98], "99|");
-    EXPECT_EQ(t[100], "99|");
+    EXPECT_EQ(t[99], "  |");
+    EXPECT_EQ(t[100], "  |");
     EXPECT_EQ(batch.recNo(), 1u);
     for (const char* n : {"nSumme0", "nSumme1", "nSumme2", "nSumme3", "nSumme"}) EXPECT_EQ(vars::get(n).n(), 9.0) << n;
 }

@@ -69,6 +69,7 @@ TEST_F(WindowTest, MessageWindowLinesAndAnswers) {
         {"three lines, Enter", Value(three), {}, xbeK_ENTER, "!"},
         {"three lines, F10", Value(three), {}, xbeK_F10, "!"},
         {"three lines, OK", Value(three), {}, 0, ""},
+        {"three lines, Space presses OK", Value(three), {}, xbeK_SPACE, ""},
         {"empty text", Value(""), {}, 0, ""},
         {"leading semicolon", Value(";Text"), {}, 0, ";Text"},
         {"empty line ends the text", Value("Eins;;Zwei;Drei"), {"Eins"}, 0, ";Zwei;Drei"},
@@ -77,9 +78,11 @@ TEST_F(WindowTest, MessageWindowLinesAndAnswers) {
         SCOPED_TRACE(c.name);
         ScriptedUser u;
         std::vector<std::string> shown;
+        bool okFocused = false;  // the one button has the focus, as in any box
         u.check([&] {
             for (auto& s : partsOf<XbpStatic>(topDialog()->drawingArea()))
                 shown.push_back(s->caption().str());
+            okFocused = focusPart() && focusPart() == XbpPtr(partOfTop<XbpPushButton>());
         });
         if (c.key)
             u.key(c.key);
@@ -87,6 +90,7 @@ TEST_F(WindowTest, MessageWindowLinesAndAnswers) {
             u.click([] { return XbpPtr(partOfTop<XbpPushButton>()); });
         u.install();
         EXPECT_EQ(ModalFen(c.text), c.result);
+        EXPECT_TRUE(okFocused);
         if (!c.lines.empty() || c.text.str().empty() || c.text.str()[0] == ';') {
             EXPECT_EQ(shown, c.lines);
         }

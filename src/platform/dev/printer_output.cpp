@@ -81,7 +81,7 @@ std::string PrinterOutput::refusalOf(int fd, const PrintTarget& t, const std::st
     if (::fstat(fd, &st) != 0) return "Druckziel nicht lesbar";
     if (t.kind == PrintTarget::Device && !S_ISCHR(st.st_mode)) return "Druckziel ist kein Druckeranschluss"_cp;
     if (t.kind == PrintTarget::File && !S_ISREG(st.st_mode)) return "Druckziel ist keine gewöhnliche Datei"_cp;
-    if (heldOpen(fd, st)) return "Druckziel ist eine Datei, die das Programm geöffnet hat";
+    if (heldOpen(fd, st)) return "Druckziel ist eine Datei, die das Programm geöffnet hat"_cp;
     if (isTableFileOf(workDir, st)) return kProgramFileRefusal;
     return {};
 }

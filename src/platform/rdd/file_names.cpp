@@ -7,10 +7,13 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/cp850.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rt/error.h"
 
 namespace zev::rdd {
+
+using namespace zev::literals;
 
 namespace {
 
@@ -90,7 +93,7 @@ std::string bareName(std::string_view name, const std::string& operation) {
     if (auto cut = s.find_last_of("/\\:"); cut != std::string::npos) s.erase(0, cut + 1);
     while (!s.empty() && s.back() == ' ') s.pop_back();
     if (s.empty() || s == "." || s == "..")
-        fail(EG_ARG, 1001, "Kein gültiger Dateiname", std::string(name), 0, operation);
+        fail(EG_ARG, 1001, "Kein gültiger Dateiname"_cp, std::string(name), 0, operation);
     return s;
 }
 

@@ -334,7 +334,7 @@ std::string dataFilesProblem(const Parsed& p, const std::string& dir, WindowRead
         // name (the help texts are plain text) is no concern of any save.
         if (cut && kind == DataKind::table)
             if (std::string why = tableKindProblem(head, name); !why.empty())
-                return "Datei ist keine Tabelle (" + why + "), nicht gekürzt: " + name;
+                return "Datei ist keine Tabelle (" + why + "), nicht gekürzt: "_cp + name;
         if (!soundNow && !cut && kind == DataKind::table) continue;
         for (auto it = entries.rbegin(); it != entries.rend(); ++it)
             if (!putBack(**it, head, size, r, kHead)) return "Protokoll kürzer als seine Einträge"_cp;

@@ -101,12 +101,12 @@ Parsed parse(const FileHandle& f, const std::string& dir) {
     if (!magic || std::memcmp(magic, kMagic, sizeof kMagic) != 0) return damaged(p, "Kennung fehlt");
     // Header: magic, version, nonce, created, description, workstation, checksum.
     const char* fixed = r.at(8, 4 + 8 + 8 + 2);
-    if (!fixed || getLe(fixed, 4) != kVersion) return damaged(p, "Kopf unvollständig oder unbekannte Version");
+    if (!fixed || getLe(fixed, 4) != kVersion) return damaged(p, "Kopf unvollständig oder unbekannte Version"_cp);
     const uint64_t nonce = getLe(fixed + 4, 8);
     p.created = getLe(fixed + 12, 8);
     const size_t descLen = static_cast<size_t>(getLe(fixed + 20, 2));
     const char* desc = r.at(30, descLen + 2);
-    if (!desc) return damaged(p, "Kopf unvollständig");
+    if (!desc) return damaged(p, "Kopf unvollständig"_cp);
     p.description.assign(desc, descLen);
     const size_t wsLen = static_cast<size_t>(getLe(desc + descLen, 2));
     const uint64_t headerEnd = 30 + descLen + 2 + wsLen;

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/base/cp850.h"
 #include "platform/rt/block.h"
 #include "platform/rt/error.h"
 #include "platform/xbp/events.h"
@@ -19,6 +20,8 @@
 #include "platform/xbp/window_memory.h"
 
 namespace zev::xbp {
+
+using namespace zev::literals;
 
 namespace {
 
@@ -153,7 +156,7 @@ void XbpPart::init(const Value& parent, const Value& owner, const Value& pos, co
 
 void XbpPart::create(const Value& parent, const Value& owner, const Value& pos, const Value& size,
                      const Value& presParam, const Value& visible) {
-    if (destroyed_) throwError(EG_CREATE, 1, "Fensterteil ist bereits zerstört", className() + ":create");
+    if (destroyed_) throwError(EG_CREATE, 1, "Fensterteil ist bereits zerstört"_cp, className() + ":create");
     if (created_) return;
     takeArgs(parent, owner, pos, size, presParam, visible);
     if (parent_.expired() && this != AppDesktop().get()) parent_ = AppDesktop();

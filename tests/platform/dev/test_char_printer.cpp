@@ -1,12 +1,15 @@
 // Character printer output: byte streams compared byte for byte, counters, target selection.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
 
 #include "dev_fixture.h"
+#include "platform/base/cp850.h"
 #include "platform/macro/macro.h"
 #include "platform/macro/stdlib.h"
+#include "platform/rt/error.h"
 #include "platform/rt/functions.h"
 
 namespace zev::dev::test {
@@ -15,6 +18,7 @@ namespace {
 const std::string ESC = "\x1b";
 }
 
+using namespace zev::literals;
 using CharPrinter = DevFixture;
 
 // The HP positioning and font sequences of the sheet printing go out unchanged, every byte
@@ -152,6 +156,21 @@ TEST_F(CharPrinter, DeviceTargetFromPortTable) {
     dev().qqout("weg");
     dev().setPrintTarget("");
     EXPECT_FALSE(std::filesystem::exists(dir / "LPT2"));
+}
+
+// A device this program has open already (another descriptor of it) is no print target; the
+// clerk is told so in the program's code page.
+TEST_F(CharPrinter, ADeviceTheProgramHasOpenIsRefused) {
+    write("ports.txt", "LPT2\tdevice\t/dev/zero\n");
+    const int held = ::open("/dev/zero", O_RDONLY);
+    ASSERT_GE(held, 0);
+    try {
+        dev().setPrintTarget("LPT2");
+        ADD_FAILURE() << "the device was taken";
+    } catch (const RtError& e) {
+        EXPECT_EQ(e.info().description, "Druckziel ist eine Datei, die das Programm geöffnet hat"_cp);
+    }
+    ::close(held);
 }
 
 // A queue job is spooled and handed to lp at the close of the job, with the queue name as

@@ -343,6 +343,11 @@ TEST_F(DamagedFiles, OpenedFilesStayInTheWorkingDirectory) {
         EXPECT_EQ(e.description, "Datei liegt außerhalb des Arbeitsverzeichnisses"_cp);
         EXPECT_FALSE(ws().area(1).used());
     }
+    // A name with nothing left once its directories are cut off is no name at all.
+    for (const std::string& call : std::vector<std::string>{"DbUseArea(.T.,, '..')", "DbUseArea(.T.,, 'work/')"}) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(errorOf([&] { ev(call); }).description, "Kein gültiger Dateiname"_cp);
+    }
     ASSERT_TRUE(ws().use(false, "hier"));
     for (const std::string& call : std::vector<std::string>{"DbSetIndex('" + outside + "/tn')", "OrdListAdd('../tn')",
                                                             "DbAppendFrom('../t')", "__DbApp('" + outside + "/t')"}) {

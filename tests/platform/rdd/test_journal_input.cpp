@@ -19,6 +19,7 @@
 
 #include "child_process.h"
 #include "journal_sandbox.h"
+#include "platform/base/cp850.h"
 #include "platform/rdd/dbf_file.h"
 #include "platform/rdd/journal_internal.h"
 #include "platform/rdd/ntx_builder.h"
@@ -31,6 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace jformat;
+using namespace zev::literals;
 using test::JEntry;
 using test::kKeptAside;
 using test::kLeftJournal;
@@ -163,8 +165,9 @@ TEST_F(JournalInput, DamageInTheMiddleIsNotATornTail) {
     }
 }
 
-// A journal whose head fails is damaged (kept, told); a blank head is a committed save and an
-// empty file one that never began: both go without a word and change nothing.
+// A journal whose head fails is damaged (kept, told why, in the program's code page); a blank
+// head is a committed save and an empty file one that never began: both go without a word
+// and change nothing.
 TEST_F(JournalInput, HeadOfAJournal) {
     const std::string j = makeJournal({{kImageEntry, "t.dbf", 0, "1111"}});
     std::string badCrc = j;
@@ -173,19 +176,20 @@ TEST_F(JournalInput, HeadOfAJournal) {
     std::fill(blank.begin(), blank.begin() + 8, '\0');
     std::string version = j;
     version[8] = 2;
-    for (const auto& [what, bytes, kept] : std::vector<std::tuple<const char*, std::string, bool>>{
-             {"header checksum", badCrc, true},
-             {"unknown version", version, true},
-             {"not a journal", "Hallo Welt", true},
-             {"cut inside the header", j.substr(0, 20), true},
-             {"blank head", blank, false},
-             {"empty", "", false}}) {
+    for (const auto& [what, bytes, told] : std::vector<std::tuple<const char*, std::string, std::string>>{
+             {"header checksum", badCrc, "Prüfsumme des Kopfes falsch"_cp},
+             {"unknown version", version, "Kopf unvollständig oder unbekannte Version"_cp},
+             {"not a journal", "Hallo Welt", "Kennung fehlt"},
+             {"cut inside the header", j.substr(0, 20), "Kopf unvollständig oder unbekannte Version"_cp},
+             {"cut inside the description", j.substr(0, 31), "Kopf unvollständig"_cp},
+             {"blank head", blank, ""},
+             {"empty", "", ""}}) {
         SCOPED_TRACE(what);
         box_.reset();
         test::writeFile(kLeftJournal, bytes);
         EXPECT_TRUE(start().empty());
-        if (kept) {
-            expectKeptAside();
+        if (!told.empty()) {
+            expectKeptAside(told);
         } else {
             EXPECT_TRUE(damaged_.empty());
             EXPECT_FALSE(fs::exists(kLeftJournal));
@@ -391,6 +395,8 @@ TEST_F(JournalInput, AJournalNeverCutsAFileThatIsNoTableMemoOrIndex) {
         EXPECT_TRUE(fs::exists(kKeptAside));
         ASSERT_EQ(damaged_.size(), 1u);
         EXPECT_NE(damaged_[0].problem.find(c.file), std::string::npos) << damaged_[0].problem;
+        if (c.file.ends_with(".dbf"))
+            EXPECT_NE(damaged_[0].problem.find("nicht gekürzt"_cp), std::string::npos) << damaged_[0].problem;
     }
     // A table a save appended to, its header written and its record not (a power cut between
     // them): the journal cuts it back and puts the header back.

@@ -122,6 +122,12 @@ TEST_F(Windows, DestroyTakesTheChildrenAlong) {
     EXPECT_TRUE(d->drawingArea()->isDestroyed());
     EXPECT_EQ(s->widget(), nullptr);
     EXPECT_TRUE(AppDesktop()->childList().empty());
+    try {  // nor is it made again
+        s->create();
+        ADD_FAILURE() << "a destroyed part was made again";
+    } catch (const RtError& e) {
+        EXPECT_EQ(e.info().description, "Fensterteil ist bereits zerstört"_cp);
+    }
 }
 
 TEST_F(Windows, ClassNamesAndMembersForExpressions) {
