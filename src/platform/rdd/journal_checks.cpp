@@ -14,6 +14,7 @@
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/journal_names.h"
 #include "platform/rdd/lock_offsets.h"
+#include "platform/rdd/lock_probe.h"
 #include "platform/rdd/memo_layout.h"
 #include "platform/rdd/ntx_header.h"
 #include "platform/rt/error.h"
@@ -47,15 +48,7 @@ bool stillItsBackup(const Parsed& p, const std::string& dir, const std::string& 
 static uint64_t sizeNow(const std::string& path, uint64_t cached) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return cached;
-    struct flock fl {};
-    fl.l_type = F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = lockoff::kOpen;
-    fl.l_len = 1;
-    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) {
-        fl.l_type = F_UNLCK;
-        ::fcntl(fd, F_OFD_SETLK, &fl);
-    }
+    if (ofdLock(fd, F_RDLCK, lockoff::kOpen, 1)) ofdLock(fd, F_UNLCK, lockoff::kOpen, 1);
     const off_t end = ::lseek(fd, 0, SEEK_END);
     ::close(fd);
     return end < 0 ? cached : static_cast<uint64_t>(end);

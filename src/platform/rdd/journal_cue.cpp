@@ -29,6 +29,7 @@
 
 #include "platform/rdd/journal.h"
 #include "platform/rdd/lock_offsets.h"
+#include "platform/rdd/lock_probe.h"
 #include "platform/rdd/rdd_error.h"
 #include "platform/rt/error.h"
 
@@ -48,16 +49,7 @@ constexpr size_t kLongestCue = static_cast<size_t>(kCounterLimit) + kHeadLen + k
 // How long a writer waits for another one's append (each takes microseconds).
 constexpr int kAppendLockMs = 2000;
 
-bool cueLock(int fd, short type, int64_t off) {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = off;
-    fl.l_len = 1;
-    while (::fcntl(fd, F_OFD_SETLK, &fl) != 0)
-        if (errno != EINTR) return false;
-    return true;
-}
+bool cueLock(int fd, short type, int64_t off) { return ofdLock(fd, type, off, 1); }
 
 size_t readAt(int fd, uint64_t off, char* buf, size_t n) {
     size_t done = 0;

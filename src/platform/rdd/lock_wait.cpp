@@ -1,5 +1,7 @@
 #include "platform/rdd/lock_wait.h"
 
+#include "platform/rdd/lock_probe.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -66,28 +68,22 @@ timespec toTimespec(std::chrono::milliseconds ms) {
     return {static_cast<time_t>(ms.count() / 1000), static_cast<long>(ms.count() % 1000) * 1000000L};
 }
 
-bool setLock(int fd, int cmd, short type, int64_t off, int64_t len) {
+// One waiting lock call (F_OFD_SETLKW): an interruption is the bound's signal, not repeated.
+bool waitForLock(int fd, short type, int64_t off, int64_t len) {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = static_cast<off_t>(off);
     fl.l_len = static_cast<off_t>(len);
-    return ::fcntl(fd, cmd, &fl) == 0;
+    return ::fcntl(fd, F_OFD_SETLKW, &fl) == 0;
 }
 
 }  // namespace
 
-namespace {
-bool attemptOnce(int fd, short type, int64_t off, int64_t len) {
-    while (!setLock(fd, F_OFD_SETLK, type, off, len))
-        if (errno != EINTR) return false;
-    return true;
-}
-}  // namespace
 
 bool ofdLockWithin(int fd, short type, int64_t off, int64_t len, std::chrono::milliseconds within) {
     // No bounded wait to be had: one attempt.
-    if (within.count() <= 0 || !installWake() || !threadTimer.make()) return attemptOnce(fd, type, off, len);
+    if (within.count() <= 0 || !installWake() || !threadTimer.make()) return ofdLock(fd, type, off, len);
     sigset_t wake, old;
     sigemptyset(&wake);
     sigaddset(&wake, wakeSignal());
@@ -100,9 +96,9 @@ bool ofdLockWithin(int fd, short type, int64_t off, int64_t len, std::chrono::mi
     if (::timer_settime(threadTimer.id, 0, &t, nullptr) != 0) {
         threadTimer.made = false;
         ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
-        return attemptOnce(fd, type, off, len);
+        return ofdLock(fd, type, off, len);
     }
-    const bool granted = setLock(fd, F_OFD_SETLKW, type, off, len);
+    const bool granted = waitForLock(fd, type, off, len);
     const int err = errno;
     const itimerspec off0{};
     ::timer_settime(threadTimer.id, 0, &off0, nullptr);  // a signal already sent arrives here

@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "engine_fixture.h"
 #include "link_hook.h"
 #include "lock_probe_hook.h"
 #include "open_hook.h"
 #include "platform/rdd/dbf_file.h"
+#include "platform/rdd/journal.h"
 #include "platform/rdd/lock_probe.h"
 #include "stepped_station.h"
 
@@ -98,7 +100,9 @@ TEST_F(WorkCopies, TwoDesksNeverBothTakeALeftCopy) {
         const bool aStops = order != Order::bChecksThenATakesThenBGoesOn;
         SteppedStation a([aStops](SteppedStation& me) { return desk(me, aStops ? atItsEraseCheck : nullptr); });
         char aSaid = 0, bSaid = 0;
-        if (aStops) ASSERT_EQ(a.next(kLong), SteppedStation::kAtPoint);
+        if (aStops) {
+            ASSERT_EQ(a.next(kLong), SteppedStation::kAtPoint);
+        }
         if (!aStops) {
             aSaid = a.next(kLong);
             bSaid = b.go(kLong);
@@ -187,6 +191,36 @@ TEST_F(WorkCopies, ACopyThatCannotBeProbedIsNeverErased) {
         struct stat st {};
         EXPECT_EQ(::lstat(kCopy, &st), 0) << "erased";
         if (HasFailure()) return;
+    }
+}
+
+// A FIFO (or another file that is no plain file) under an engine name holds nothing up: a
+// start that looks at the journals and erases what was left, and the look before a lock, end
+// at once and leave it alone.
+TEST_F(WorkCopies, AFifoUnderAnEngineNameHoldsNoStartUp) {
+    const std::vector<std::string> names = {
+        ".zevjournal-vm-4000000.new.Ab12Cd",  // a journal being made
+        ".zevjournal-vm-4000000-1.jnl",       // a journal
+        ".zevholds-vm-4000000.txt",           // a note of held locks, and its temporary file
+        "..zevholds-vm-4000000.txt.Ab12Cd",
+        ".zevrollback-vm-4000000-1.txt",  // a note of a rollback, and its temporary file
+        "..zevrollback-vm-4000000-1.txt.Ab12Cd",
+        kCopy,  // a work copy
+    };
+    for (const std::string& n : names) ASSERT_EQ(::mkfifo(n.c_str(), 0666), 0) << n;
+    makeTable("t", {{"N", 'N', 3, 0}});
+    test::ChildProcess start([](test::ChildProcess&) {
+        ::alarm(20);  // a start that hangs ends here, and the test fails
+        rollBackLeftJournals(".");
+        eraseIfNotHeld(kCopy);
+        ws().use(true, "t", "", true);
+        area().append();
+        return 0;
+    });
+    EXPECT_EQ(start.join(), 0);
+    for (const std::string& n : names) {
+        struct stat st {};
+        EXPECT_TRUE(::lstat(n.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << n << " erased";
     }
 }
 
