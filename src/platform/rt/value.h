@@ -69,6 +69,15 @@ public:
     Value(ArrayPtr a);
     Value(BlockPtr b);
     Value(ObjectPtr o);
+    Value(const Value&) = default;
+    Value(Value&&) noexcept = default;
+    Value& operator=(const Value&) = default;
+    Value& operator=(Value&&) noexcept = default;
+    // An array, block, object or cell held by its last value ends in turn (rt/release.h),
+    // so that values nested to any depth end without running the stack out.
+    ~Value() {
+        if (p_.index() != 0) releaseHeld();
+    }
 
     // A number with explicit display attributes: `width` is the whole width Str() uses
     // (sign, integer digits, point and decimals), `dec` the decimals.
@@ -143,6 +152,7 @@ public:
     Value at(size_t i1) const;
 
 private:
+    void releaseHeld() noexcept;
     const Value& followRef() const;
     static const std::string& emptyText();
     const std::string& text() const {
