@@ -62,6 +62,9 @@ public:
     virtual Value reference() const;
     // True for an "@x" argument, whose value is passed as the reference itself.
     virtual bool passesReference() const { return false; }
+    // The variable a read of this node reads now (a name that is no field of the current area,
+    // M->name, a block parameter); null for anything else, and for a variable not there.
+    virtual VarCell variableRead() const { return nullptr; }
 
     // Visits the direct children (Type() looks for calls of application functions).
     virtual void children(const std::function<void(const Node&)>& f) const {}

@@ -121,6 +121,10 @@ void Value::setText(std::string s) {
 }
 
 void Value::appendText(std::string_view more) {
+    if (t_ == Type::Ref) {
+        if (Value* target = std::get<VarCell>(p_).get()) target->appendText(more);
+        return;
+    }
     TextPtr* shared = std::get_if<TextPtr>(&p_);
     if (shared && shared->use_count() == 1) {
         (*shared)->append(more);

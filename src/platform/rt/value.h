@@ -134,8 +134,8 @@ public:
     // Writes through a reference; for a non-reference replaces the value.
     void assignThrough(const Value& v);
 
-    // Appends to the text of a string value (not a reference) in place; a buffer shared
-    // with other copies is copied first.
+    // Appends to the text of a string value in place (through a reference, to the text of
+    // what it refers to); a buffer shared with other copies is copied first.
     void appendText(std::string_view s);
 
     // Whether the two values' texts are one shared buffer (not merely equal bytes).
