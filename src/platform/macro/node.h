@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rt/release.h"
 #include "platform/rt/value.h"
 
 namespace zev::macro {
@@ -28,8 +29,11 @@ struct Place {
     void set(const Value& v) const;
 };
 
-// Parameters of a running compiled code block; nested blocks see the outer ones.
+// Parameters of a running compiled code block; nested blocks see the outer ones. A block made
+// inside a block keeps the environment it was made in, so the parents can chain to any depth:
+// the last one to go ends its parents in turn.
 struct Env {
+    ~Env() { release(parent); }
     std::vector<VarCell> cells;
     std::shared_ptr<Env> parent;
 };
@@ -58,6 +62,9 @@ public:
     virtual Value reference() const;
     // True for an "@x" argument, whose value is passed as the reference itself.
     virtual bool passesReference() const { return false; }
+    // The variable a read of this node reads now (a name that is no field of the current area,
+    // M->name, a block parameter); null for anything else, and for a variable not there.
+    virtual VarCell variableRead() const { return nullptr; }
 
     // Visits the direct children (Type() looks for calls of application functions).
     virtual void children(const std::function<void(const Node&)>& f) const {}

@@ -98,6 +98,7 @@ public:
     void assign(const Value& v) const override { cell()->assignThrough(v); }
     Place place() const override;
     Value reference() const override { return Value::ref(cell()); }
+    VarCell variableRead() const override { return cell(); }
 
 private:
     const VarCell& cell() const;
@@ -113,6 +114,7 @@ public:
     void assign(const Value& v) const override;
     Place place() const override;
     Value reference() const override;
+    VarCell variableRead() const override;
     char fieldType() const override;
     const std::string& upper() const { return upper_; }
 
@@ -130,6 +132,7 @@ public:
     void assign(const Value& v) const override;
     Place place() const override;
     Value reference() const override;
+    VarCell variableRead() const override;
 
 private:
     std::string name_, upper_;
@@ -332,6 +335,9 @@ public:
         : Node(std::move(s), b, e), op_(op), l_(std::move(l)), r_(std::move(r)) {}
     Value eval() const override;
     void children(const std::function<void(const Node&)>& f) const override;
+    ArithOp op() const { return op_; }
+    const Node& left() const { return *l_; }
+    const Node& right() const { return *r_; }
 
 private:
     ArithOp op_;
@@ -363,18 +369,23 @@ private:
     NodePtr l_, r_;
 };
 
+// x := e. For v := v + e on a variable whose text nobody else holds, e's text is appended to
+// the variable's where it is: a text built by appending in a loop costs what is appended, not
+// a copy of the whole text at every turn.
 class AssignNode : public Node {
 public:
-    AssignNode(SourcePtr s, size_t b, size_t e, NodePtr target, NodePtr rhs)
-        : Node(std::move(s), b, e), target_(std::move(target)), rhs_(std::move(rhs)) {}
+    AssignNode(SourcePtr s, size_t b, size_t e, NodePtr target, NodePtr rhs);
     Value eval() const override;
     void children(const std::function<void(const Node&)>& f) const override;
 
 private:
+    VarCell addedToItself() const;
+    Value addToItself(Value& cell) const;
     NodePtr target_, rhs_;
+    const ArithNode* sum_ = nullptr;  // rhs_ when it is a sum
 };
 
-// x += y and the other compound forms.
+// x += y and the other compound forms; x += e appends to a variable's text as v := v + e does.
 class CompoundNode : public Node {
 public:
     CompoundNode(SourcePtr s, size_t b, size_t e, ArithOp op, NodePtr target, NodePtr rhs)

@@ -116,9 +116,10 @@ void ArrayLit::children(const std::function<void(const Node&)>& f) const {
 }
 
 Value ListNode::eval() const {
-    Value last;
-    for (const NodePtr& n : items_) last = n->eval();
-    return last;
+    // Each value but the last is let go of at once: kept, it would hold a text the next
+    // item may append to, which would then have to be copied.
+    for (size_t i = 0; i + 1 < items_.size(); ++i) items_[i]->eval();
+    return items_.empty() ? Value() : items_.back()->eval();
 }
 
 void ListNode::children(const std::function<void(const Node&)>& f) const {

@@ -55,6 +55,10 @@ Place NameNode::place() const {
 
 Value NameNode::reference() const { return referenceTo(upper_); }
 
+VarCell NameNode::variableRead() const {
+    return tableHooks().fieldType(upper_) ? nullptr : vars::findUpper(upper_);
+}
+
 char NameNode::fieldType() const { return tableHooks().fieldType(upper_); }
 
 MemvarNode::MemvarNode(SourcePtr s, size_t b, size_t e, std::string name)
@@ -74,6 +78,8 @@ Place MemvarNode::place() const {
 }
 
 Value MemvarNode::reference() const { return referenceTo(upper_); }
+
+VarCell MemvarNode::variableRead() const { return vars::findUpper(upper_); }
 
 // ---- areas and fields -----------------------------------------------------------------
 

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstdint>
 #include <mutex>
+#include <type_traits>
 #include <unordered_set>
 
 #include "platform/rt/block.h"
 #include "platform/rt/live_arrays.h"
 #include "platform/rt/object.h"
+#include "platform/rt/release.h"
 
 namespace zev {
 
@@ -119,6 +121,10 @@ void Value::setText(std::string s) {
 }
 
 void Value::appendText(std::string_view more) {
+    if (t_ == Type::Ref) {
+        if (Value* target = std::get<VarCell>(p_).get()) target->appendText(more);
+        return;
+    }
     TextPtr* shared = std::get_if<TextPtr>(&p_);
     if (shared && shared->use_count() == 1) {
         (*shared)->append(more);
@@ -132,6 +138,16 @@ void Value::appendText(std::string_view more) {
     joined.reserve(text().size() + more.size());
     joined.append(text()).append(more);
     setText(std::move(joined));
+}
+
+void Value::releaseHeld() noexcept {
+    std::visit(
+        [](auto& held) {
+            using Held = std::decay_t<decltype(held)>;
+            // A text holds no values: it ends where it is.
+            if constexpr (!std::is_same_v<Held, std::monostate> && !std::is_same_v<Held, TextPtr>) release(held);
+        },
+        p_);
 }
 
 bool Value::sharesTextWith(const Value& o) const {

@@ -69,6 +69,15 @@ public:
     Value(ArrayPtr a);
     Value(BlockPtr b);
     Value(ObjectPtr o);
+    Value(const Value&) = default;
+    Value(Value&&) noexcept = default;
+    Value& operator=(const Value&) = default;
+    Value& operator=(Value&&) noexcept = default;
+    // An array, block, object or cell held by its last value ends in turn (rt/release.h),
+    // so that values nested to any depth end without running the stack out.
+    ~Value() {
+        if (p_.index() != 0) releaseHeld();
+    }
 
     // A number with explicit display attributes: `width` is the whole width Str() uses
     // (sign, integer digits, point and decimals), `dec` the decimals.
@@ -125,8 +134,8 @@ public:
     // Writes through a reference; for a non-reference replaces the value.
     void assignThrough(const Value& v);
 
-    // Appends to the text of a string value (not a reference) in place; a buffer shared
-    // with other copies is copied first.
+    // Appends to the text of a string value in place (through a reference, to the text of
+    // what it refers to); a buffer shared with other copies is copied first.
     void appendText(std::string_view s);
 
     // Whether the two values' texts are one shared buffer (not merely equal bytes).
@@ -143,6 +152,7 @@ public:
     Value at(size_t i1) const;
 
 private:
+    void releaseHeld() noexcept;
     const Value& followRef() const;
     static const std::string& emptyText();
     const std::string& text() const {

@@ -306,8 +306,8 @@ struct ToolRun {
     std::string err;  // what it wrote to stderr
 };
 
-// `zevtool eval expr` in a child process whose address space is limited to `kb` KiB, in an
-// empty directory of its own.
+// `zevtool eval expr` in a child process whose address space is limited to `kb` KiB (none
+// when 0), in an empty directory of its own.
 ToolRun zevtoolUnderLimit(const char* expr, rlim_t kb) {
     char dir[] = "/tmp/zev_limit_XXXXXX";
     int err[2];
@@ -320,7 +320,7 @@ ToolRun zevtoolUnderLimit(const char* expr, rlim_t kb) {
         ::close(err[0]);
         ::close(err[1]);
         const struct rlimit r {kb * 1024, kb * 1024};
-        ::setrlimit(RLIMIT_AS, &r);
+        if (kb) ::setrlimit(RLIMIT_AS, &r);
         ::execl(ZEVTOOL, "zevtool", "eval", expr, static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -353,6 +353,20 @@ TEST_F(Errors, TheBudgetKeepsWithinWhatTheProcessCanGet) {
         const ToolRun run = zevtoolUnderLimit(expr, 1200000);
         EXPECT_EQ(run.exitCode, 1) << run.err;
         EXPECT_NE(run.err.find("Speichergrenze f\xc3\xbcr"), std::string::npos) << run.err;
+    }
+}
+
+// An array nested three million deep, held by a variable of the tool's expression, ends with
+// the tool: with the memory the budget allows, and under a limit the budget keeps within.
+TEST_F(Errors, TheToolEndsANestedArrayOfAnyDepth) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer maps its shadow memory beyond any address-space limit";
+#endif
+    const char* expr = "a:={}, AEval(Array(3000000), {|| a:={a}}), 1";
+    for (const rlim_t kb : {rlim_t(0), rlim_t(1200000)}) {
+        SCOPED_TRACE(kb);
+        const ToolRun run = zevtoolUnderLimit(expr, kb);
+        EXPECT_TRUE(run.exitCode == 0 || (kb && run.exitCode == 1)) << run.exitCode << " " << run.err;
     }
 }
 

@@ -1,5 +1,6 @@
 // The expression language: literals, precedence, logic, assignments, blocks, lists, IIF,
 // the compile cache, Type() and blocks from text.
+#include "platform/macro/limits.h"
 #include "platform/rt/functions.h"
 #include "macro_test.h"
 
@@ -195,6 +196,23 @@ TEST_F(Language, JoiningStringsLeavesTheOperandsAsTheyWere) {
     ev("r := {|p| p += 'z', p}");
     EXPECT_EQ(ev("Eval(r, @cA)").str(), "abz");
     EXPECT_EQ(ev("cA + cA").str(), "abzabz");
+}
+
+// What an expression nests a million deep ends without running the stack out when its last
+// variable lets go of it: arrays in arrays, blocks holding blocks through their parameters,
+// and the environments of blocks made inside blocks (each one's parent the one before).
+TEST_F(Language, StructuresNestedAMillionDeepAreReleased) {
+    const size_t before = macro::heldBytes();
+    for (const char* build : {
+             "a := {}, AEval(Array(1000000), {|| a := {a}})",
+             "mk := {|x| {|| x}}, a := NIL, AEval(Array(1000000), {|| a := Eval(mk, a)})",
+             "s := '{|x| &s}', a := &s, AEval(Array(1000000), {|| a := Eval(a, 1)})",
+         }) {
+        SCOPED_TRACE(build);
+        ev(build);
+        EXPECT_TRUE(ev("a := NIL, s := NIL, .T.").l());
+        EXPECT_EQ(macro::heldBytes(), before) << "all of it is given back";
+    }
 }
 
 TEST_F(Language, TypeOfExpressions) {

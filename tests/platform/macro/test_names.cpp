@@ -1,5 +1,7 @@
 // Names, work areas, macros, references and objects: how the evaluator reaches fields and
 // variables.
+#include <cstdint>
+
 #include "platform/rt/functions.h"
 #include "macro_test.h"
 
@@ -136,6 +138,76 @@ TEST_F(Names, ReferencesWriteTheCallersVariable) {
     ev("TestSetArg(@M->cV2)");
     EXPECT_EQ(vars::get("cV2").str(), "gesetzt");
     EXPECT_EQ(ev("Eval({|p| TestSetArg(@p), p}, 1)").str(), "gesetzt");
+}
+
+// Appending to a variable's text leaves every other holder of the text as it was, and reads
+// the operand as the sum does: a bare name that is a field gives the field, a right operand
+// that changes the variable does not change what is added to.
+TEST_F(Names, AppendingToAVariableKeepsTheClassicRules) {
+    const char* setup = "s := Replicate('x', 300), name := Replicate('v', 300)";
+    const struct Case {
+        const char* expr;
+        const char* expected;
+    } cases[] = {
+        {"t := s, s := s + 'y', Str(Len(t)) + Str(Len(s))", "       300       301"},
+        {"t := s, s += 'y', Str(Len(t)) + Str(Len(s))", "       300       301"},
+        {"a := {s}, s := s + 'y', Str(Len(a[1])) + Str(Len(s))", "       300       301"},
+        {"x := (s := s + 'y'), s := s + 'z', Right(x, 2) + Right(s, 2)", "xyyz"},
+        {"s := s + s, Str(Len(s)) + Right(s, 1)", "       600x"},
+        {"s := s + Eval({|| s := 'q', 'y'}), Str(Len(s)) + Left(s, 1) + Right(s, 1)", "       301xy"},
+        {"s := s + Eval({|| s += 'q', 'y'}), Str(Len(s)) + Right(s, 2)", "       301xy"},
+        {"s += Eval({|| s := 'q', 'y'}), Str(Len(s)) + Right(s, 2)", "       301xy"},
+        {"Eval({|p| p := p + 'y', p += 'z'}, s), Len(s)", "       300"},
+        {"Eval({|p| p := p + 'y', p += 'z'}, @s), Right(s, 3)", "xyz"},
+        {"M->s := M->s + 'y', Right(s, 2)", "xy"},
+        {"name := name + 'y', M->name", "Meier     y"},
+        {"name += 'y', Right(M->name, 2)", "vy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expr);
+        ev(setup);
+        EXPECT_EQ(macro::displayText(ev(c.expr)), c.expected);
+    }
+    EXPECT_EQ(areas.field(1, "NAME").str(), "Meier     ");
+    ev(setup);
+    const ErrorInfo e = errorOf("s := s + 1");
+    EXPECT_EQ(e.subCode, 1081);
+    EXPECT_EQ(e.expression, "s + 1");
+    EXPECT_EQ(ev("n := 1, n := n + 2").n(), 3);
+}
+
+// An append to a variable's own text extends it where it is: over 100 appends of ten bytes to
+// a text of 1,000 it moves only when its room is used up, where a copy at every append would
+// move it each time. A variable by each way of naming it, appended to by either form.
+TEST_F(Names, AppendingToAVariablesOwnTextExtendsItWhereItIs) {
+    Functions::add("TestTextAt", [](Args& a) { return Value(double(reinterpret_cast<uintptr_t>(a[0].str().data()))); });
+    const auto movesOf = [](const std::string& v, const std::string& append) {
+        return "n := 0, at := TestTextAt(" + v + "), AEval(Array(100), {|| " + append + ", n += IIF(TestTextAt(" +
+               v + ") == at, 0, 1), at := TestTextAt(" + v + ")}), n";
+    };
+    for (const char* form : {"V := V + '0123456789'", "V += '0123456789'"}) {
+        const auto loop = [&](const std::string& v) {
+            std::string append = form;
+            for (size_t at; (at = append.find('V')) != std::string::npos;) append.replace(at, 1, v);
+            return movesOf(v, append);
+        };
+        const struct Case {
+            const char* kind;
+            std::string expr;
+        } cases[] = {
+            {"variable", loop("s")},
+            {"M->", loop("M->s")},
+            {"block parameter", "Eval({|p| " + loop("p") + "}, s)"},
+            {"parameter by reference", "Eval({|p| " + loop("p") + "}, @s)"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(form) + ", " + c.kind);
+            ev("s := Replicate('x', 1000)");
+            EXPECT_LE(ev(c.expr).n(), 3);
+        }
+        EXPECT_EQ(ev("Len(s)").n(), 2000) << "the reference appended to the caller's variable";
+        EXPECT_EQ(ev("Right(s, 10)").str(), "0123456789");
+    }
 }
 
 TEST_F(Names, MemoFieldsAnswerM) {

@@ -1,7 +1,10 @@
 // Values: types, display attributes, emptiness, exact equality, references and arguments.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/rt/block.h"
+#include "platform/rt/object.h"
 #include "platform/rt/value.h"
 
 namespace zev {
@@ -107,6 +110,43 @@ TEST(Value, WrongTypeAccessorsGiveEmptyValues) {
     EXPECT_EQ(Value("x").n(), 0);
     EXPECT_FALSE(n.arr());
     EXPECT_EQ(n.d(), 0);
+}
+
+// An object that holds one value, and counts the holders alive.
+class Holder : public Object {
+public:
+    explicit Holder(Value v) : held(std::move(v)) { ++alive; }
+    ~Holder() override { --alive; }
+    const ClassDesc& classDesc() const override {
+        static ClassDesc d("Holder");
+        return d;
+    }
+    Value held;
+    static inline long alive = 0;
+};
+
+// A structure nested a million deep through each kind of holder (and through all of them in
+// turn) ends when its last reference does, without running the stack out, and all of it.
+TEST(Value, NestedValuesOfAnyDepthAreReleased) {
+    const struct Link {
+        const char* kind;
+        std::function<Value(Value)> wrap;
+    } links[] = {
+        {"array", [](Value v) { return Value::array({std::move(v)}); }},
+        {"object", [](Value v) { return Value(ObjectPtr(std::make_shared<Holder>(std::move(v)))); }},
+        {"block", [](Value v) { return makeBlock([v](Args&) { return v; }); }},
+        {"reference", [](Value v) { return Value::ref(std::make_shared<Value>(std::move(v))); }},
+    };
+    const size_t arraysBefore = arrayBytes();
+    for (int only = 0; only <= static_cast<int>(std::size(links)); ++only) {
+        const bool all = only == static_cast<int>(std::size(links));
+        SCOPED_TRACE(all ? "all in turn" : links[only].kind);
+        Value top;
+        for (int depth = 0; depth < 1000000; ++depth) top = links[all ? depth % std::size(links) : only].wrap(top);
+        top = Value();
+        EXPECT_EQ(arrayBytes(), arraysBefore);
+        EXPECT_EQ(Holder::alive, 0);
+    }
 }
 
 TEST(Args, CountIncludesSkippedArgumentsAndSetWritesThroughReferences) {
