@@ -528,7 +528,9 @@ TEST_F(StartupTest, ATableAnotherAccountMadeUnreadableIsToldWithTheRightAndTheAc
     ASSERT_EQ(::chmod(fs::path(dir.path()).parent_path().c_str(), 0755), 0);
     for (const auto& e : fs::directory_iterator(dir.path())) ASSERT_EQ(::chmod(e.path().c_str(), 0666), 0);
     ASSERT_EQ(::chmod("best.dbf", 0600), 0);
-    if (::geteuid() != 0) ASSERT_EQ(::chmod("best.dbf", 0000), 0);
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod("best.dbf", 0000), 0);
+    }
     rdd::test::ChildProcess desk([](rdd::test::ChildProcess&) {
         if (!asAnotherAccount()) return 10;
         try {
@@ -577,7 +579,9 @@ TEST_F(StartupTest, ANetworkDeskWithANarrowUmaskSaysSoAtItsStart) {
         protectFiles({});
         EXPECT_TRUE(user.done());
         EXPECT_EQ(boxes, mask == 077 ? 1 : 0);
-        if (mask == 077) EXPECT_EQ(filesAtTheBox, filesBefore) << "a file was made before the box";
+        if (mask == 077) {
+            EXPECT_EQ(filesAtTheBox, filesBefore) << "a file was made before the box";
+        }
         rdd::workspace().closeAll();
     }
 }
