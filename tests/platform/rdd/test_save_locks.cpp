@@ -15,6 +15,7 @@
 #include "platform/rdd/station_waits.h"
 #include "platform/rt/block.h"
 #include "platform/rt/error.h"
+#include "stepped_station.h"
 
 namespace zev::rdd {
 namespace {
@@ -125,19 +126,23 @@ TEST_F(SaveLocks, ASaveWaitingForTheAppendLockGoesBeforeTheHoldersNextSave) {
 
 // A desk browsing while another saves back to back: a read that waits for the index lock gets
 // it after the save in progress, before the saving desk takes it for its next save (however
-// quickly that one asks again).
+// quickly that one asks again). Stepped: the reading desk stops between two tries of its wait
+// (where a busy machine or a network client that polls may hold a waiter up) while the saving
+// desk ends its save and asks for the lock of its next one; it tries again only once that
+// desk says it waits. A read that did not keep its place in the meantime finds the lock taken.
 TEST_F(SaveLocks, AReadWaitingForTheIndexLockGoesBeforeTheHoldersNextSave) {
+    using test::SteppedStation;
     makeOrders(3);
-    ChildProcess reader([&](ChildProcess& me) {
+    SteppedStation reader([](SteppedStation& me) {
         auto index = NtxFile::open("auftrn.ntx", true, false);
-        me.wait();  // the other desk's save holds the index lock
-        me.signal();
+        test::WaitsTold told(me);
+        me.point();  // the other desk's save holds the index lock
         index->lockToRead();
         test::writeFile("granted", "reader");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         index->unlock();
         return 0;
     });
+    ASSERT_EQ(reader.next(SteppedStation::kLong), SteppedStation::kAtPoint);
     auto table = DbfFile::open("auftr.dbf", {true, false});
     auto index = NtxFile::open("auftrn.ntx", true, false);
     index->handle().belongsTo(table->handle());
@@ -150,11 +155,32 @@ TEST_F(SaveLocks, AReadWaitingForTheIndexLockGoesBeforeTheHoldersNextSave) {
         save.commit();
     };
     saveHoldingTheIndex("Erste", [&] {
-        reader.handOver();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the other desk waits now
+        EXPECT_EQ(reader.go(SteppedStation::kLong), SteppedStation::kWaiting) << "the read waits for the save";
     });
-    saveHoldingTheIndex("Zweite",
-                        [&] { EXPECT_TRUE(std::filesystem::exists("granted")) << "the waiting read went first"; });
+    // The saving desk's wait for its next save's lock lets the read try again.
+    struct LetTheReadOn : WaitHooks {
+        explicit LetTheReadOn(SteppedStation& r) : reader(r) { setWaitHooks(this); }
+        ~LetTheReadOn() override { setWaitHooks(nullptr); }
+        bool waiting(const StationWait&, std::chrono::milliseconds) override {
+            // Again while the read still says it waits (it holds its turn: this desk waits for it).
+            if (!letOn || reader.next(0) == SteppedStation::kWaiting) reader.send('g');
+            letOn = true;
+            return true;
+        }
+        SteppedStation& reader;
+        bool letOn = false;
+    };
+    bool waited = false;
+    {
+        LetTheReadOn hooks(reader);
+        saveHoldingTheIndex("Zweite",
+                            [&] { EXPECT_TRUE(std::filesystem::exists("granted")) << "the waiting read went first"; });
+        waited = hooks.letOn;
+    }
+    EXPECT_TRUE(waited) << "the next save waited for the read";
+    // A read still stopped in its wait goes on now.
+    for (char at = waited ? SteppedStation::kGone : SteppedStation::kWaiting; at == SteppedStation::kWaiting;)
+        at = reader.go(SteppedStation::kLong);
     EXPECT_EQ(reader.join(), 0);
 }
 
