@@ -1,8 +1,10 @@
 // A workstation of the interleaving tests: a forked child that stops at the points its body
 // marks (point()) until the test lets it go on, or that carries out one command at a time
 // (command(), reply()). The test drives several of them through one interleaving after
-// another; a station that does not reach its next point within a short time is taken as
-// blocked (it waits for another one), and the test goes on with the others.
+// another. A station that waits for another one says so through the engine's wait hooks
+// (WaitsTold) and stops at every round of that wait as at a point, so whether it is blocked
+// is never taken from its silence: the test waits for what a running station says next, and
+// lets only one run at a time.
 #pragma once
 
 #include <poll.h>
@@ -16,6 +18,8 @@
 #include <exception>
 #include <functional>
 
+#include "platform/rdd/station_waits.h"
+
 namespace zev::rdd::test {
 
 class SteppedStation {
@@ -25,6 +29,9 @@ public:
     static constexpr char kWaiting = 'w';   // waits for another workstation (told)
     static constexpr char kGone = 0;        // ended (or killed)
     static constexpr char kBusy = 1;        // nothing said within the time given
+    // How long a running station is given to say something: far beyond any step, even on a
+    // busy machine. A station silent for so long has hung.
+    static constexpr int kLong = 60000;  // ms
 
     explicit SteppedStation(std::function<int(SteppedStation&)> body) {
         int pair[2];
@@ -59,10 +66,9 @@ public:
 
     // ---- in the station
     // Tells the test it is at a point and waits until it may go on.
-    void point() {
-        say(kAtPoint);
-        if (hear() != 'g') ::_exit(kTestGone);
-    }
+    void point() { stop(kAtPoint); }
+    // Tells the test it waits for another workstation and waits until it may try again.
+    void waits() { stop(kWaiting); }
     // The next command of the test (0 when the test has gone).
     char command() { return hear(); }
     void reply(char c) { say(c); }
@@ -98,6 +104,10 @@ public:
     static constexpr int kTestGone = 125;
 
 private:
+    void stop(char said) {
+        say(said);
+        if (hear() != 'g') ::_exit(kTestGone);
+    }
     void say(char c) { [[maybe_unused]] auto n = ::send(fd_, &c, 1, MSG_NOSIGNAL); }
     char hear() {
         char c;
@@ -109,6 +119,22 @@ private:
     int fd_ = -1;
     pid_t pid_ = -1;
     bool joined_ = false;
+};
+
+// The wait hooks of a station: at every round of a wait for another workstation it tells the
+// test it waits (kWaiting) and stops until the test lets it try again, so a wait ends at a step
+// the test takes, never at a moment the machine's load decides.
+class WaitsTold : public WaitHooks {
+public:
+    explicit WaitsTold(SteppedStation& me) : me_(me) { setWaitHooks(this); }
+    ~WaitsTold() override { setWaitHooks(nullptr); }
+    bool waiting(const StationWait&, std::chrono::milliseconds) override {
+        me_.waits();
+        return true;
+    }
+
+private:
+    SteppedStation& me_;
 };
 
 }  // namespace zev::rdd::test

@@ -186,6 +186,11 @@ protected:
         before_ = snapshot();
     }
     void filesMadeOrReplacedByARenameAreUndoneWithTheSave();
+    // Runs `job(i, told)` for every i below `jobs` in a few processes at once, each on its own
+    // copy of the tables beside the fixture's (the interleavings); a job answers false after a
+    // failure. `name(i)` names a job where its count is shown.
+    void inWorkers(long jobs, const std::function<std::string(long)>& name,
+                   const std::function<bool(long, struct Told&)>& job);
     // The files as they are now become what restore() puts back.
     // A table "alt" with one record "alt" beside the others, kept as the state before.
     void makeOldTable() {
@@ -2427,11 +2432,12 @@ struct Plan {
     bool append = false;
     int act = kSaveRuns;
     int commit = kNever;
+    bool toArticles = false;  // the append goes to art, a table the dying save leaves alone
     bool meetsTheRollback() const { return uses(kRollbackRuns); }
     bool uses(int m) const { return look == m || act == m || commit == m; }
     std::string text() const {
-        std::string t = std::string("look ") + momentName(look) + ", " + (append ? "append " : "read ") +
-                        momentName(act);
+        std::string t = std::string("look ") + momentName(look) + ", " +
+                        (append ? toArticles ? "append to art " : "append " : "read ") + momentName(act);
         if (append) t += std::string(", commit ") + momentName(commit);
         return t;
     }
@@ -2478,38 +2484,44 @@ char readOfTheDyingSave() {
 // step). A sync changes nothing another workstation sees; it is the point after it.
 bool isPoint(FileOp op) { return op == FileOp::write || op == FileOp::truncate || op == FileOp::step; }
 
-// The three workstations of an interleaving and how far each has come.
+// The workstations of an interleaving and how far each has come. Only one of them runs at a
+// time: the test lets one go on and waits for what it says next (a point reached, a wait
+// begun, an answer), however long a busy machine makes that. A workstation that waits for
+// another says so through the engine's wait hooks and stops at every round of its wait until
+// the test lets it try again (WaitsTold): so nothing is taken from silence, and each run's
+// trace, what the workstations told one after the other, is the interleaving that ran. A run
+// in which the third workstation still waits when its next step is due is not the one named
+// (a later plan names what it does) and is not run on.
 class Interleaving {
 public:
-    // A workstation tells the test when it waits for another one; one that keeps silent only
-    // works on, unless it may wait for a lock the third workstation's open save holds, which
-    // is waited for without a word (a rollback's lock): then it is taken as waiting after
-    // kStep.
-    static constexpr int kStep = 60;      // ms
-    static constexpr int kLong = 60000;   // ms: far beyond any step, even on a busy machine
-    struct Teller : WaitHooks {
-        explicit Teller(SteppedStation& station) : me(station) { setWaitHooks(this); }
-        ~Teller() override { setWaitHooks(nullptr); }
-        SteppedStation& me;
-        bool told = false;
-        bool waiting(const StationWait&, std::chrono::milliseconds) override {
-            if (!told) me.reply(SteppedStation::kWaiting), told = true;
-            return true;
-        }
-        void waitOver() override { told = false; }
+    // How a run goes on where its plan leaves it open.
+    struct Course {
+        bool saveDies = true;       // false: the save goes on from its point k instead, and stands
+        bool rollbackDies = false;  // the rollback dies at its point j; a fourth workstation, and
+                                    // the third at its steps after that, meet what it left
+        long commitStop = 0;        // the third workstation's commit stops at its point m (from 1)
+                                    // while the moments after its own pass
     };
+    enum class Ran {
+        asNamed,
+        noSuchPoint,  // the save, the rollback or the commit ended, or waited, before that point
+        notAsNamed,   // a step of the third workstation was due while its step before still waited
+    };
+    // Whether a run that was not as named fell short before the rollback was stopped at its
+    // point: then it does so at every point of the rollback.
+    bool shortBeforeTheRollback() const { return ran_ != Ran::asNamed && shortAt_ < kRollbackRuns; }
+
+    static constexpr long kLong = SteppedStation::kLong;
 
     // The dying workstation: its save stops at every point (every write, sync and step of it),
     // and once more after its commit.
     static int dyingStation(SteppedStation& me) {
         ws().closeAll();
         Tables::openAll(true);
+        test::WaitsTold told(me);
         Transaction t(kSaveText);
         theDyingSavesChanges();
-        setFileOpHook([&me](const std::string&, FileOp op) {
-            if (isPoint(op)) me.point();
-            return 0;
-        });
+        stopAtEveryPoint(me);
         t.commit();
         setFileOpHook({});
         me.point();
@@ -2521,30 +2533,31 @@ public:
         ws().closeAll();
         rollBackLeftJournals(".");
         Tables::openAll(true);
-        Teller teller(me);
+        test::WaitsTold told(me);
         me.point();
-        setFileOpHook([&me](const std::string&, FileOp op) {
-            if (isPoint(op)) me.point();
-            return 0;
-        });
+        stopAtEveryPoint(me);
+        // A rollback waits for a lock it needs without a word (and gives up after a bound): in
+        // these runs nobody holds one then, so none is waited for in silence.
         try {
             ws().selectAlias("art");
             area().goTo(2);
             area().fieldGet(2);
-        } catch (const RtError&) {
-            // a file it must put back is held by a save of the third: the journal stays
+        } catch (const RtError& e) {
+            std::fprintf(stderr, "the rollback gave up: %s\n", e.info().description.c_str());
+            return 5;
         }
         setFileOpHook({});
         ws().closeAll();
         return 0;
     }
     // The third workstation: carries out one command at a time and answers it; tells when a
-    // command waits for another workstation.
+    // command waits for another workstation. 'A' appends to art instead of auftr, 'C' commits
+    // stopping at every point of the commit.
     static int commandedStation(SteppedStation& me) {
         ws().closeAll();
         rollBackLeftJournals(".");
         Tables::openAll(true);
-        Teller teller(me);
+        test::WaitsTold told(me);
         std::unique_ptr<Transaction> save;
         me.reply('r');
         for (;;) {
@@ -2557,19 +2570,24 @@ public:
                     area().fieldGet(2);
                 } else if (c == 'r') {
                     answer = readOfTheDyingSave();
-                } else if (c == 'a') {
+                } else if (c == 'a' || c == 'A') {
                     save = std::make_unique<Transaction>("Rechnung zu Auftrag 1077");
-                    ws().selectAlias("auftr");
+                    ws().selectAlias(c == 'a' ? "auftr" : "art");
                     if (area().append(false)) {
-                        area().gather({Value(1077.0), Value(1.0), Value("B-Zeile"), Value(1.0), Value("B-Memo")});
+                        if (c == 'a')
+                            area().gather({Value(1077.0), Value(1.0), Value("B-Zeile"), Value(1.0), Value("B-Memo")});
+                        else
+                            area().gather({Value("B1077"), Value("B-Artikel"), Value(1.0)});
                     } else {
                         save.reset();
                         answer = 'f';
                     }
-                } else if (c == 'c') {
+                } else if (c == 'c' || c == 'C') {
                     if (!save) {
                         answer = 'f';
                     } else {
+                        HookReset reset;
+                        if (c == 'C') stopAtEveryPoint(me);
                         save->commit();
                         save.reset();
                     }
@@ -2587,57 +2605,67 @@ public:
         return 0;
     }
 
-    // Runs one interleaving: the dying save stopped at its point k (from 1), the rollback at its
-    // point j (from 1; 0: not stopped), the third workstation following `plan`. false when the
-    // save or the rollback has no such point (it ended, or waited for another, before it).
-    // With `dies` false the save goes on from its point k instead and stands.
-    bool run(long k, long j, const Plan& plan, bool dies = true) {
-        SteppedStation b(commandedStation), c(rollingBackStation);
-        if (b.next(kLong) != 'r') return fail("the third workstation did not start");
-        if (c.next(kLong) != SteppedStation::kAtPoint) return fail("the rolling-back workstation did not start");
-        cAt_ = SteppedStation::kAtPoint;
+    // Runs one interleaving: the dying save stopped at its point k (from 1), the rollback at
+    // its point j (from 1; 0: not stopped), the third workstation following `plan`.
+    Ran run(long k, long j, const Plan& plan) { return run(k, j, plan, Course{}); }
+    Ran run(long k, long j, const Plan& plan, Course course) {
+        course_ = course;
+        trace_.clear();
+        ran_ = Ran::asNamed;
+        shortAt_ = kNever;
         ops_.clear();
         if (plan.look != kNever) ops_.push_back({'l', plan.look});
-        ops_.push_back({plan.append ? 'a' : 'r', plan.act});
+        ops_.push_back({plan.append ? plan.toArticles ? 'A' : 'a' : 'r', plan.act});
         if (plan.append && plan.commit != kNever) ops_.push_back({'c', plan.commit});
         answers_.assign(ops_.size(), 0);
+        waited_.assign(ops_.size(), false);
         sent_ = 0;
-        bBusy_ = false;
+        Desk b{'b', commandedStation}, c{'c', rollingBackStation};
+        std::unique_ptr<Desk> e;
+        if (course.rollbackDies) e = std::make_unique<Desk>('e', rollingBackStation);
+        if (!started(b, 'r') || !started(c, SteppedStation::kAtPoint) ||
+            (e && !started(*e, SteppedStation::kAtPoint)))
+            return Ran::noSuchPoint;
         {
-            SteppedStation d(dyingStation);
-            char at = d.next(kLong);
-            for (long i = 1; i < k && at == SteppedStation::kAtPoint; ++i) at = d.go(kLong);
-            if (at != SteppedStation::kAtPoint) return beyond(b, c);
-            stepsAt(b, kSaveRuns);
-            if (!dies) {
-                while (at == SteppedStation::kAtPoint) at = d.go(kLong);
-                EXPECT_EQ(d.join(), 0) << "the save that went on";
+            Desk d{'d', dyingStation};
+            hear(d);
+            for (long i = 1; i < k && d.at == SteppedStation::kAtPoint; ++i) go(d);
+            if (!stoppedAtPoint(d) || !moment(b, kSaveRuns)) return ran_;
+            if (course.saveDies) {
+                d.station.kill();
+                d.station.join();
+                trace_ += " d+";
             } else {
-                d.kill();
-                d.join();
+                while (d.at == SteppedStation::kAtPoint) go(d);
+                if (d.at != SteppedStation::kGone) return fail("the save that went on did not end");
+                EXPECT_EQ(d.station.join(), 0) << "the save that went on";
             }
         }
-        stepsAt(b, kSaveDead);
-        advance(c);
-        if (plan.meetsTheRollback()) {
-            for (long i = 1; i < j && cAt_ == SteppedStation::kAtPoint; ++i) advance(c);
-            if (cAt_ != SteppedStation::kAtPoint) return beyond(b, c);
-            stepsAt(b, kRollbackRuns);
+        if (!moment(b, kSaveDead)) return ran_;
+        go(c);
+        if (plan.meetsTheRollback() || course.rollbackDies) {
+            for (long i = 1; i < j && c.at == SteppedStation::kAtPoint; ++i) go(c);
+            if (!stoppedAtPoint(c) || !moment(b, kRollbackRuns)) return ran_;
         }
-        while (cAt_ == SteppedStation::kAtPoint) advance(c);
-        stepsAt(b, kRollbackEnded);
-        // Everyone runs on to the end.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLong);
-        while (cAt_ != SteppedStation::kGone || bBusy_ || sent_ < ops_.size()) {
-            if (std::chrono::steady_clock::now() > until) return fail("the workstations wait for each other");
-            if (cAt_ != SteppedStation::kGone) advance(c);
-            if (bBusy_) hear(b, kStep);
-            else if (sent_ < ops_.size()) send(b);
+        if (course.rollbackDies) {
+            c.station.kill();
+            c.station.join();
+            c.at = SteppedStation::kGone;
+            trace_ += " c+";
+        } else {
+            while (c.at == SteppedStation::kAtPoint) go(c);
         }
-        b.send('q');
-        EXPECT_EQ(b.join(), 0) << "the third workstation";
-        EXPECT_EQ(c.join(), 0) << "the rolling-back workstation";
-        return true;
+        if (!moment(b, kRollbackEnded)) return ran_;
+        if (!toTheEnd({&c, e.get(), &b})) return ran_;
+        b.station.send('q');
+        EXPECT_EQ(b.station.join(), 0) << "the third workstation";
+        if (!course.rollbackDies) {
+            EXPECT_EQ(c.station.join(), 0) << "the rolling-back workstation";
+        }
+        if (e) {
+            EXPECT_EQ(e->station.join(), 0) << "the workstation that met the rollback left";
+        }
+        return ran_;
     }
     char answerTo(char op) const {
         for (size_t i = 0; i < ops_.size(); ++i)
@@ -2649,59 +2677,143 @@ public:
             if (o == op) return m;
         return kNever;
     }
+    // Whether the third workstation said it waits while it carried out the step `op`.
+    bool waited(char op) const {
+        for (size_t i = 0; i < ops_.size(); ++i)
+            if (ops_[i].first == op) return waited_[i];
+        return false;
+    }
+    // What the workstations told, in its order: each one's letter and what it said ('p' a
+    // point, 'w' a round of a wait, '0' the end, the third's answers), 'd+' or 'c+' a death,
+    // '>x' a command sent, '|' the moments between.
+    const std::string& trace() const { return trace_; }
 
 private:
-    bool fail(const std::string& what) {
-        ADD_FAILURE() << what;
+    // A workstation of the run and what it said last: kAtPoint, kWaiting, kGone, kIdle (the
+    // third, waiting for its next command).
+    static constexpr char kIdle = 'i';
+    struct Desk {
+        Desk(char n, std::function<int(SteppedStation&)> body) : name(n), station(std::move(body)) {}
+        char name;
+        SteppedStation station;
+        char at = SteppedStation::kBusy;
+    };
+    static void stopAtEveryPoint(SteppedStation& me) {
+        setFileOpHook([&me](const std::string&, FileOp op) {
+            if (isPoint(op)) me.point();
+            return 0;
+        });
+    }
+
+    Ran fail(const std::string& what) {
+        ADD_FAILURE() << what << "; told: " << trace_;
+        return ran_ = Ran::noSuchPoint;
+    }
+    // What the workstation says next; a minute of silence is a failure (it hangs).
+    void hear(Desk& x) {
+        const char said = x.station.next(kLong);
+        if (said == SteppedStation::kBusy) {
+            x.at = said;
+            fail(std::string("workstation ") + x.name + " said nothing for a minute");
+            return;
+        }
+        trace_ += ' ';
+        trace_ += x.name;
+        trace_ += said ? said : '0';
+        if (x.name == 'b' && said == SteppedStation::kWaiting && sent_ > 0) waited_[sent_ - 1] = true;
+        if (x.name != 'b' || said == SteppedStation::kAtPoint || said == SteppedStation::kWaiting ||
+            said == SteppedStation::kGone) {
+            x.at = said;
+            return;
+        }
+        answers_[sent_ - 1] = said;
+        x.at = kIdle;
+    }
+    bool started(Desk& x, char first) {
+        const char said = x.station.next(kLong);
+        x.at = said == 'r' ? kIdle : said;
+        if (said == first) return true;
+        fail(std::string("workstation ") + x.name + " did not start");
         return false;
     }
-    bool beyond(SteppedStation& b, SteppedStation& c) {
-        b.kill();
-        c.kill();
+    // Lets a workstation stopped at a point go on, or one that waits try again.
+    void go(Desk& x) {
+        x.station.send('g');
+        hear(x);
+    }
+    // Whether the dying or the rolling-back workstation stopped at the point asked for; it
+    // waits for another workstation there only where one of the three holds what it needs,
+    // which the plans leave to the moments after.
+    bool stoppedAtPoint(Desk& x) {
+        if (x.at == SteppedStation::kAtPoint) return true;
+        if (x.at == SteppedStation::kWaiting && x.name == 'd') fail("the dying save waits for another workstation");
+        if (ran_ == Ran::asNamed) ran_ = Ran::noSuchPoint;
         return false;
     }
-    // The third workstation holds a save open (its locks with it).
-    bool saveOpen() const {
-        for (size_t i = 0; i < sent_; ++i)
-            if (ops_[i].first == 'a') return answerTo('c') == 0;
-        return false;
-    }
-    // The rolling-back workstation goes on to its next point (when stopped at one) or is
-    // listened to (when it waits for another).
-    void advance(SteppedStation& c) {
-        const int ms = saveOpen() ? kStep : kLong;
-        const char said = cAt_ == SteppedStation::kAtPoint ? c.go(ms) : c.next(ms);
-        cAt_ = said == SteppedStation::kWaiting ? SteppedStation::kBusy : said;
-    }
-    // The third workstation's steps of this moment, as far as it is free to take them.
-    void stepsAt(SteppedStation& b, int moment) {
-        while (sent_ < ops_.size() && ops_[sent_].second <= moment) {
-            if (bBusy_) hear(b, kStep);
-            if (bBusy_) return;
+    // The third workstation's steps of moment m. Still waiting from an earlier one, it tries
+    // again first; a step due while the one before it waits (or stops inside its commit) is
+    // not taken as named.
+    bool moment(Desk& b, int m) {
+        shortAt_ = m;
+        trace_ += " |";
+        if (b.at == SteppedStation::kWaiting) go(b);
+        while (ran_ == Ran::asNamed && sent_ < ops_.size() && ops_[sent_].second <= m) {
+            if (b.at != kIdle) {
+                ran_ = Ran::notAsNamed;
+                break;
+            }
             send(b);
         }
+        return ran_ == Ran::asNamed;
     }
-    void send(SteppedStation& b) {
-        b.send(ops_[sent_++].first);
-        bBusy_ = true;
-        hear(b, kLong);
+    void send(Desk& b) {
+        const char op = ops_[sent_++].first;
+        const bool stopped = op == 'c' && course_.commitStop > 0;
+        const char command = stopped ? 'C' : op;
+        trace_ += " >";
+        trace_ += command;
+        b.station.send(command);
+        hear(b);
+        if (!stopped) return;
+        for (long i = 1; i < course_.commitStop && b.at == SteppedStation::kAtPoint; ++i) go(b);
+        if (b.at != SteppedStation::kAtPoint && ran_ == Ran::asNamed) ran_ = Ran::noSuchPoint;
     }
-    // Its answer, unless it says it waits (or says nothing for `ms`).
-    void hear(SteppedStation& b, int ms) {
-        const char said = b.next(ms);
-        if (said == SteppedStation::kBusy || said == SteppedStation::kWaiting) return;
-        answers_[sent_ - 1] = said;
-        bBusy_ = false;
+    // Everyone runs on to the end: a workstation stopped at a point goes on (the rolling-back
+    // ones first); when all that are left wait, each tries again once, and when none of them
+    // got further, they wait for each other.
+    bool toTheEnd(const std::vector<Desk*>& desks) {
+        while (ran_ == Ran::asNamed) {
+            auto at = std::find_if(desks.begin(), desks.end(),
+                                   [](const Desk* x) { return x && x->at == SteppedStation::kAtPoint; });
+            if (at != desks.end()) {
+                go(**at);
+                continue;
+            }
+            bool waits = false, further = false;
+            for (Desk* x : desks) {
+                if (!x || x->at != SteppedStation::kWaiting) continue;
+                waits = true;
+                go(*x);
+                further = further || x->at != SteppedStation::kWaiting;
+            }
+            if (!waits) return true;
+            if (!further) fail("the workstations wait for each other");
+        }
+        return false;
     }
+
+    Course course_;
     std::vector<std::pair<char, int>> ops_;
     std::vector<char> answers_;
+    std::vector<bool> waited_;
     size_t sent_ = 0;
-    bool bBusy_ = false;
-    char cAt_ = SteppedStation::kGone;
+    Ran ran_ = Ran::asNamed;
+    int shortAt_ = kNever;  // the last moment begun
+    std::string trace_;
 };
 
 // After one interleaving: a later start meets what is left; every confirmed save of the third
-// workstation is there once, the dying save all old or all new, every read of it made after
+// workstation is there once (its line, or its article), the dying save all old or all new, every read of it made after
 // the death as the save ended up, the tables and indexes whole.
 // Returns how the dying save ended up ('o' undone, 'n' standing).
 char expectSoundAfter(const Interleaving& il) {
@@ -2722,10 +2834,19 @@ char expectSoundAfter(const Interleaving& il) {
             EXPECT_EQ(area().fieldGet(5).str(), "Memo D");
         }
     }
+    ws().use(true, "art", "", true, true);
+    int articles = 0;
+    for (uint32_t r = 1; r <= area().lastRec(); ++r) {
+        area().goTo(r);
+        if (area().fieldGet(2).str().starts_with("B-Artikel")) ++articles;
+    }
     ws().closeAll();
     const char committed = il.answerTo('c');
-    EXPECT_EQ(mine, committed == 'k' ? 1 : 0) << "the third workstation's line (its commit answered '"
-                                              << (committed ? committed : '-') << "')";
+    const bool stored = committed == 'k';
+    EXPECT_EQ(mine, stored && il.momentOf('a') != kNever ? 1 : 0)
+        << "the third workstation's line (its commit answered '" << (committed ? committed : '-') << "')";
+    EXPECT_EQ(articles, stored && il.momentOf('A') != kNever ? 1 : 0)
+        << "the third workstation's article (its commit answered '" << (committed ? committed : '-') << "')";
     ws().use(true, "best", "", true, true);
     ws().use(true, "auftr", "", true, true);
     const char outcome = readOfTheDyingSave();
@@ -2776,8 +2897,9 @@ std::vector<std::string> pointsOfTheDyingSave() {
 // The path a five-desk run met: the third workstation looks while the save runs (and notes it
 // as running), the save's workstation dies (at its first write of a table, or with every
 // change written, at its commit mark), another one takes the rollback and stops at its
-// first write; the third then appends and commits, or reads, at once. Its line is never cut
-// away by that rollback, its read never sees the dead save.
+// first write; the third then appends, or reads, at once: it waits for the rollback, and
+// commits once its append is answered. Its line is never cut away by that rollback, its read
+// never sees the dead save.
 TEST_F(Journal, ASaveMetRunningAndThenRolledBackByAnotherIsWaitedForNotStoredBeside) {
     const std::vector<std::string> points = pointsOfTheDyingSave();
     auto first = [&](const std::string& op) {
@@ -2798,17 +2920,78 @@ TEST_F(Journal, ASaveMetRunningAndThenRolledBackByAnotherIsWaitedForNotStoredBes
         Plan plan;
         long k;
     };
-    for (const Case& c : {Case{{kSaveRuns, true, kRollbackRuns, kRollbackRuns}, firstWrite},
+    for (const Case& c : {Case{{kSaveRuns, true, kRollbackRuns, kRollbackEnded}, firstWrite},
                           Case{{kSaveRuns, false, kRollbackRuns}, allWritten}}) {
         SCOPED_TRACE(c.plan.text() + "; the save dead at point " + std::to_string(c.k) + " (" + points[c.k - 1] +
                      "), its rollback stopped at its first write");
         restore();
         Interleaving il;
-        ASSERT_TRUE(il.run(c.k, 2, c.plan));
+        ASSERT_EQ(il.run(c.k, 2, c.plan), Interleaving::Ran::asNamed);
+        SCOPED_TRACE("told: " + il.trace());
+        EXPECT_TRUE(il.waited(c.plan.append ? 'a' : 'r')) << "the third workstation waited for the rollback";
         expectSoundAfter(il);
         if (c.plan.append) EXPECT_EQ(il.answerTo('c'), 'k') << "the third workstation's save is stored";
         else EXPECT_EQ(il.answerTo('r'), 'o') << "it reads what the rollback leaves";
     }
+}
+
+// The runs of one job of interleavings and a digest of what their workstations told: on a quiet
+// and on a busy machine the same, as the interleavings named are the ones that ran
+// (ZEV_INTERLEAVINGS_SHOW shows them; set to "every", what each run told too).
+struct Told {
+    long runs = 0;
+    uint64_t digest = 14695981039346656037ull;
+    void add(const Interleaving& il) {
+        static const bool every = std::getenv("ZEV_INTERLEAVINGS_SHOW") && std::string(std::getenv("ZEV_INTERLEAVINGS_SHOW")) == "every";
+        if (every) std::fprintf(stderr, "told:%s\n", il.trace().c_str());
+        ++runs;
+        for (const char ch : il.trace()) digest = (digest ^ uint8_t(ch)) * 1099511628211ull;
+        digest = (digest ^ uint8_t('\n')) * 1099511628211ull;
+    }
+};
+
+void Journal::inWorkers(long jobs, const std::function<std::string(long)>& name,
+                        const std::function<bool(long, Told&)>& job) {
+    const bool show = std::getenv("ZEV_INTERLEAVINGS_SHOW") != nullptr;
+    constexpr long kWorkers = 4;
+    std::vector<std::unique_ptr<ChildProcess>> workers;
+    for (long w = 0; w < kWorkers; ++w)
+        workers.push_back(std::make_unique<ChildProcess>([&, w](ChildProcess&) {
+            const std::string mine = shm_.path() + "-" + std::to_string(w);
+            fs::create_directory(mine);
+            if (::chdir(mine.c_str()) != 0) return 4;
+            for (long i = w; i < jobs; i += kWorkers) {
+                Told told;
+                if (!job(i, told) || HasFailure()) return 1;
+                if (show)
+                    std::fprintf(stderr, "%s: %ld interleavings, told %016llx\n", name(i).c_str(), told.runs,
+                                 static_cast<unsigned long long>(told.digest));
+            }
+            return 0;
+        }));
+    for (long w = 0; w < kWorkers; ++w) {
+        EXPECT_EQ(workers[w]->join(), 0) << "the interleavings of worker " << w << " (its failure above)";
+        std::error_code ec;
+        fs::remove_all(shm_.path() + "-" + std::to_string(w), ec);
+    }
+}
+
+// Where the dying save dies for the sequences that do not try each of its points: at its first
+// write of a table (nothing of it written yet), and at its commit mark (every change written).
+struct DeathPoints {
+    long firstWrite = 0, allWritten = 0;
+};
+DeathPoints deathPointsOf(const std::vector<std::string>& points) {
+    DeathPoints d;
+    auto at = std::find_if(points.begin(), points.end(), [](const std::string& p) {
+        return p.starts_with("write ") && p.ends_with(".dbf") && !isJournalName(p.substr(6));
+    });
+    if (at == points.end()) return d;
+    d.firstWrite = long(at - points.begin()) + 1;
+    auto mark = std::find_if(at, points.end(),
+                             [](const std::string& p) { return p.starts_with("write ") && isJournalName(p.substr(6)); });
+    if (mark != points.end()) d.allWritten = long(mark - points.begin()) + 1;
+    return d;
 }
 
 // Every interleaving of the three: the save stopped at each of its points (the journal
@@ -2821,53 +3004,139 @@ TEST_F(Journal, EveryInterleavingOfADyingSaveItsRollbackAndAThirdWorkstationKeep
     const std::vector<std::string> points = pointsOfTheDyingSave();
     ASSERT_GT(points.size(), 10u);
     const std::vector<Plan> plans = everyPlan();
-    const bool show = std::getenv("ZEV_INTERLEAVINGS_SHOW") != nullptr;
-    // Shared out among a few processes, each on its own copy of the tables beside the fixture's.
-    constexpr long kWorkers = 4;
-    std::vector<std::unique_ptr<ChildProcess>> workers;
-    for (long w = 0; w < kWorkers; ++w)
-        workers.push_back(std::make_unique<ChildProcess>([&, w](ChildProcess&) {
-            const std::string mine = shm_.path() + "-" + std::to_string(w);
-            fs::create_directory(mine);
-            if (::chdir(mine.c_str()) != 0) return 4;
-            long runs = 0;
-            for (long k = 1 + w; k <= long(points.size()); k += kWorkers) {
-                for (const Plan& plan : plans)
-                    for (long j = plan.meetsTheRollback() ? 1 : 0;; ++j) {
-                        SCOPED_TRACE(plan.text() + "; the save dead at point " + std::to_string(k) + " (" +
-                                     points[k - 1] + "), its rollback stopped at point " + std::to_string(j));
-                        restore();
-                        Interleaving il;
-                        const bool ran = il.run(k, j, plan);
-                        if (HasFailure()) return 1;
-                        if (!ran) break;
-                        ++runs;
-                        expectSoundAfter(il);
-                        if (HasFailure()) return 1;
-                        if (j == 0) break;
-                    }
-                // The save stopped there goes on instead and stands: the third workstation's
-                // steps while it runs wait for it at most.
-                for (const Plan& plan : plans) {
-                    if (plan.uses(kSaveDead) || plan.uses(kRollbackRuns)) continue;
-                    SCOPED_TRACE(plan.text() + "; the save stopped at point " + std::to_string(k) + " (" +
-                                 points[k - 1] + ") and went on");
-                    restore();
-                    Interleaving il;
-                    if (!il.run(k, 0, plan, false) || HasFailure()) return 1;
-                    ++runs;
-                    EXPECT_EQ(expectSoundAfter(il), 'n') << "the save stands";
-                    if (HasFailure()) return 1;
+    auto name = [&](long i) { return "point " + std::to_string(i + 1) + " (" + points[i] + ")"; };
+    inWorkers(long(points.size()), name, [&](long i, Told& told) {
+        const long k = i + 1;
+        for (const Plan& plan : plans)
+            for (long j = plan.meetsTheRollback() ? 1 : 0;; ++j) {
+                SCOPED_TRACE(plan.text() + "; the save dead at " + name(i) + ", its rollback stopped at point " +
+                             std::to_string(j));
+                restore();
+                Interleaving il;
+                const Interleaving::Ran ran = il.run(k, j, plan);
+                SCOPED_TRACE("told: " + il.trace());
+                if (HasFailure()) return false;
+                if (ran == Interleaving::Ran::noSuchPoint || il.shortBeforeTheRollback()) break;
+                if (ran == Interleaving::Ran::asNamed) {
+                    told.add(il);
+                    expectSoundAfter(il);
+                    if (HasFailure()) return false;
                 }
-                if (show) std::fprintf(stderr, "point %ld (%s) done, %ld interleavings\n", k, points[k - 1].c_str(), runs);
+                if (j == 0) break;
             }
-            return 0;
-        }));
-    for (long w = 0; w < kWorkers; ++w) {
-        EXPECT_EQ(workers[w]->join(), 0) << "the interleavings of worker " << w << " (its failure above)";
-        std::error_code ec;
-        fs::remove_all(shm_.path() + "-" + std::to_string(w), ec);
+        // The save stopped there goes on instead and stands: the third workstation's steps
+        // while it runs wait for it at most.
+        for (const Plan& plan : plans) {
+            if (plan.uses(kSaveDead) || plan.uses(kRollbackRuns)) continue;
+            SCOPED_TRACE(plan.text() + "; the save stopped at " + name(i) + " and went on");
+            restore();
+            Interleaving il;
+            const Interleaving::Ran ran = il.run(k, 0, plan, {.saveDies = false});
+            SCOPED_TRACE("told: " + il.trace());
+            if (HasFailure()) return false;
+            if (ran != Interleaving::Ran::asNamed) continue;
+            told.add(il);
+            EXPECT_EQ(expectSoundAfter(il), 'n') << "the save stands";
+            if (HasFailure()) return false;
+        }
+        return true;
+    });
+}
+
+// A rollback that dies at each of its own points (the mark taken, each write and cut), of a
+// save dead before its first table write and of one dead with every change written: a fourth
+// workstation that meets the journal at a read after the death, or the third at its steps
+// then, finishes it (a rollback runs again to the same end); the third workstation looking,
+// reading, appending and committing while the rollback runs (waiting for it, and then for
+// whoever finishes it) and after it died. Nothing a workstation confirmed is lost or stored
+// twice, no read made after the save's death sees it, the tables and indexes whole.
+TEST_F(Journal, EveryInterleavingOfARollbackThatDiesAtEachOfItsPointsIsFinishedByAnother) {
+    const std::vector<std::string> points = pointsOfTheDyingSave();
+    const DeathPoints death = deathPointsOf(points);
+    ASSERT_GT(death.allWritten, 0);
+    // The third workstation reads or appends while the rollback runs or after it died, and
+    // commits after: it meets what the rollback leaves (a step while the save is dead and
+    // nobody rolls it back yet would roll it back itself, an append while it runs waits for
+    // it). And once its steps are all taken before: the fourth finishes the rollback alone.
+    std::vector<Plan> plans = {{kNever, false, kSaveRuns, kNever}};
+    for (const Plan& plan : everyPlan())
+        if (!plan.uses(kSaveDead) && plan.act >= kRollbackRuns && plan.commit != kRollbackRuns) plans.push_back(plan);
+    const std::vector<long> ks = {death.firstWrite, death.allWritten};
+    const long jobs = long(ks.size() * plans.size());
+    auto name = [&](long i) {
+        const long k = ks[i / plans.size()];
+        return plans[i % plans.size()].text() + "; the save dead at point " + std::to_string(k) + " (" + points[k - 1] +
+               ")";
+    };
+    inWorkers(jobs, name, [&](long i, Told& told) {
+        const long k = ks[i / plans.size()];
+        const Plan& plan = plans[i % plans.size()];
+        for (long j = 1;; ++j) {
+            SCOPED_TRACE(name(i) + ", its rollback dead at point " + std::to_string(j));
+            restore();
+            Interleaving il;
+            const Interleaving::Ran ran = il.run(k, j, plan, {.rollbackDies = true});
+            SCOPED_TRACE("told: " + il.trace());
+            if (HasFailure()) return false;
+            if (ran == Interleaving::Ran::noSuchPoint || il.shortBeforeTheRollback()) break;
+            if (ran != Interleaving::Ran::asNamed) continue;
+            told.add(il);
+            EXPECT_EQ(expectSoundAfter(il), 'o') << "the save undone";
+            if (HasFailure()) return false;
+        }
+        return true;
+    });
+}
+
+// The third workstation's own save stopped inside its commit, at each of its points (its
+// journal announced and named, each write, its mark, its removal), while the moments after
+// its commit pass. Saved to art, which the dying save leaves alone, it is stopped while the
+// dying save dies (or goes on and ends) and another workstation rolls that back and reads
+// beside it; saved to auftr, which it may change only once the dead save is rolled back, it
+// is stopped while the other workstation reads beside it. Then the commit goes on. It stands,
+// whole, once; the dying save all old or all new; the tables and indexes whole.
+TEST_F(Journal, EveryInterleavingOfTheThirdWorkstationsCommitStoppedAtEachOfItsPointsKeepsItWhole) {
+    const std::vector<std::string> points = pointsOfTheDyingSave();
+    const DeathPoints death = deathPointsOf(points);
+    ASSERT_GT(death.allWritten, 0);
+    struct Job {
+        Plan plan;
+        long k;
+        bool dies;
+    };
+    std::vector<Job> jobs;
+    for (Plan plan : everyPlan()) {
+        if (!plan.append || plan.commit >= kRollbackEnded) continue;
+        jobs.push_back({plan, death.allWritten, true});
+        plan.toArticles = true;
+        for (const long k : {death.firstWrite, death.allWritten}) {
+            jobs.push_back({plan, k, true});
+            if (!plan.uses(kSaveDead) && !plan.uses(kRollbackRuns)) jobs.push_back({plan, k, false});
+        }
     }
+    auto name = [&](long i) {
+        const Job& d = jobs[i];
+        return d.plan.text() + "; the save " + (d.dies ? "dead" : "stopped") + " at point " + std::to_string(d.k) +
+               " (" + points[d.k - 1] + ")" + (d.dies ? "" : " and going on");
+    };
+    inWorkers(long(jobs.size()), name, [&](long i, Told& told) {
+        const Job& d = jobs[i];
+        for (long m = 1;; ++m) {
+            SCOPED_TRACE(name(i) + ", the third workstation's commit stopped at its point " + std::to_string(m));
+            restore();
+            Interleaving il;
+            const Interleaving::Ran ran = il.run(d.k, d.plan.meetsTheRollback() ? 1 : 0, d.plan,
+                                                 {.saveDies = d.dies, .commitStop = m});
+            SCOPED_TRACE("told: " + il.trace());
+            if (HasFailure()) return false;
+            if (ran != Interleaving::Ran::asNamed) break;
+            told.add(il);
+            EXPECT_EQ(expectSoundAfter(il), d.dies ? 'o' : 'n') << "the dying save";
+            EXPECT_EQ(il.answerTo('c'), 'k') << "the third workstation's save is stored";
+            if (HasFailure()) return false;
+        }
+        return true;
+    });
 }
 
 // A journal this account cannot open (another account's, made under the umask 077; no file

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "child_process.h"
 #include "engine_fixture.h"
@@ -15,6 +14,7 @@
 #include "platform/rdd/station_waits.h"
 #include "platform/rt/block.h"
 #include "platform/rt/error.h"
+#include "stepped_station.h"
 
 namespace zev::rdd {
 namespace {
@@ -92,52 +92,89 @@ TEST_F(SaveLocks, AMemoOrIndexLockTakenAheadOfItsTablesAppendLockFailsTheSave) {
         << "outside a save";
 }
 
+// A desk that waits for a lock lets another desk, stopped in its own wait for that lock (a
+// stepped station), try again: at its first round, and again at each while that one still says
+// it waits. So the other desk tries again only once this one has asked for the lock.
+class LetsTheOtherTryWhenItWaits : public WaitHooks {
+public:
+    explicit LetsTheOtherTryWhenItWaits(test::SteppedStation& other) : other_(other) { setWaitHooks(this); }
+    ~LetsTheOtherTryWhenItWaits() override { setWaitHooks(nullptr); }
+    bool waiting(const StationWait&, std::chrono::milliseconds) override {
+        if (!waited_ || other_.next(0) == test::SteppedStation::kWaiting) other_.send('g');
+        waited_ = true;
+        return true;
+    }
+    bool waited() const { return waited_; }
+
+private:
+    test::SteppedStation& other_;
+    bool waited_ = false;
+};
+
+// Lets a stepped desk still stopped in its wait go on to its end; its exit code.
+int runsToItsEnd(test::SteppedStation& desk, bool stopped) {
+    for (char at = stopped ? test::SteppedStation::kWaiting : test::SteppedStation::kGone;
+         at == test::SteppedStation::kWaiting;)
+        at = desk.go(test::SteppedStation::kLong);
+    return desk.join();
+}
+
 // Two desks saving back to back into one table: a save that waits for the table's append lock
 // gets it after the save in progress, before the desk that held it takes it for its next save
-// (however quickly that one asks again).
+// (however quickly that one asks again). Stepped as the read below.
 TEST_F(SaveLocks, ASaveWaitingForTheAppendLockGoesBeforeTheHoldersNextSave) {
+    using test::SteppedStation;
     makeOrders(3);
-    ChildProcess waiter([&](ChildProcess& me) {
+    SteppedStation waiter([](SteppedStation& me) {
         auto table = DbfFile::open("auftr.dbf", {true, false});
-        me.wait();  // the other desk's save holds the append lock
+        test::WaitsTold told(me);
+        me.point();  // the other desk's save holds the append lock
         Transaction save("Zweite");
-        me.signal();
         table->lockAppendAheadInSave();
         test::writeFile("granted", "waiter");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         save.commit();
         return 0;
     });
+    ASSERT_EQ(waiter.next(SteppedStation::kLong), SteppedStation::kAtPoint);
     auto table = DbfFile::open("auftr.dbf", {true, false});
     {
         Transaction first("Erste");
         table->lockAppendAheadInSave();
-        waiter.handOver();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the other desk waits now
+        EXPECT_EQ(waiter.go(SteppedStation::kLong), SteppedStation::kWaiting) << "the other save waits";
         first.commit();
     }
-    Transaction next("Dritte");
-    table->lockAppendAheadInSave();
-    EXPECT_TRUE(std::filesystem::exists("granted")) << "the waiting save went first";
-    next.commit();
-    EXPECT_EQ(waiter.join(), 0);
+    bool waited = false;
+    {
+        LetsTheOtherTryWhenItWaits hooks(waiter);
+        Transaction next("Dritte");
+        table->lockAppendAheadInSave();
+        EXPECT_TRUE(std::filesystem::exists("granted")) << "the waiting save went first";
+        next.commit();
+        waited = hooks.waited();
+    }
+    EXPECT_TRUE(waited) << "the next save waited for the other";
+    EXPECT_EQ(runsToItsEnd(waiter, !waited), 0);
 }
 
 // A desk browsing while another saves back to back: a read that waits for the index lock gets
 // it after the save in progress, before the saving desk takes it for its next save (however
-// quickly that one asks again).
+// quickly that one asks again). Stepped: the reading desk stops between two tries of its wait
+// (where a busy machine or a network client that polls may hold a waiter up) while the saving
+// desk ends its save and asks for the lock of its next one; it tries again only once that
+// desk says it waits. A read that did not keep its place in the meantime finds the lock taken.
 TEST_F(SaveLocks, AReadWaitingForTheIndexLockGoesBeforeTheHoldersNextSave) {
+    using test::SteppedStation;
     makeOrders(3);
-    ChildProcess reader([&](ChildProcess& me) {
+    SteppedStation reader([](SteppedStation& me) {
         auto index = NtxFile::open("auftrn.ntx", true, false);
-        me.wait();  // the other desk's save holds the index lock
-        me.signal();
+        test::WaitsTold told(me);
+        me.point();  // the other desk's save holds the index lock
         index->lockToRead();
         test::writeFile("granted", "reader");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         index->unlock();
         return 0;
     });
+    ASSERT_EQ(reader.next(SteppedStation::kLong), SteppedStation::kAtPoint);
     auto table = DbfFile::open("auftr.dbf", {true, false});
     auto index = NtxFile::open("auftrn.ntx", true, false);
     index->handle().belongsTo(table->handle());
@@ -150,12 +187,17 @@ TEST_F(SaveLocks, AReadWaitingForTheIndexLockGoesBeforeTheHoldersNextSave) {
         save.commit();
     };
     saveHoldingTheIndex("Erste", [&] {
-        reader.handOver();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the other desk waits now
+        EXPECT_EQ(reader.go(SteppedStation::kLong), SteppedStation::kWaiting) << "the read waits for the save";
     });
-    saveHoldingTheIndex("Zweite",
-                        [&] { EXPECT_TRUE(std::filesystem::exists("granted")) << "the waiting read went first"; });
-    EXPECT_EQ(reader.join(), 0);
+    bool waited = false;
+    {
+        LetsTheOtherTryWhenItWaits hooks(reader);
+        saveHoldingTheIndex("Zweite",
+                            [&] { EXPECT_TRUE(std::filesystem::exists("granted")) << "the waiting read went first"; });
+        waited = hooks.waited();
+    }
+    EXPECT_TRUE(waited) << "the next save waited for the read";
+    EXPECT_EQ(runsToItsEnd(reader, !waited), 0);
 }
 
 // Two desks browse one index at once: a read takes the index lock shared, so neither waits for
