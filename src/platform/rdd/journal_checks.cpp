@@ -182,6 +182,8 @@ std::string madeFilesProblem(const Parsed& p, const std::string& dir, WindowRead
     return {};
 }
 
+constexpr uint64_t kHead = 65536;  // the longest header a table can have
+
 enum class DataKind { table, memo, index };
 
 DataKind kindOf(const std::string& name) {
@@ -289,6 +291,11 @@ std::string kindProblem(DataKind kind, const std::string& headNow, uint64_t size
     return {};
 }
 
+// The journal's problem with a file that is no table, memo or index of the engine's.
+std::string notTheEngines(DataKind kind, const std::string& why, const std::string& name) {
+    return "Datei ist keine " + std::string(kindName(kind)) + " (" + why + "), nichts zurückgeschrieben: "_cp + name;
+}
+
 std::string headerProblem(DataKind kind, const std::string& head, uint64_t size, const std::string& name) {
     switch (kind) {
         case DataKind::table: return tableHeaderProblem(head, size, name);
@@ -337,7 +344,6 @@ std::string memosCutProblem(const std::string& dir, const std::string& file, con
 // aside, or the file itself when there is none). A file of the engine's that is damaged
 // already is no concern of the journal's.
 std::string dataFilesProblem(const Parsed& p, const std::string& dir, WindowReader& r) {
-    constexpr uint64_t kHead = 65536;  // the longest header a table can have
     std::map<std::string, std::vector<const Parsed::Entry*>> before;  // per file, in journal order
     std::map<std::string, std::string> renamedFrom;                   // "": made by the save
     for (const auto& e : p.entries) {
@@ -372,7 +378,7 @@ std::string dataFilesProblem(const Parsed& p, const std::string& dir, WindowRead
         // Only a file of the engine's is ever written or cut: one of another kind under its
         // name (the help texts are plain text under a table's name) is no concern of any save.
         if (std::string why = kindProblem(kind, headNow, sizeNow, head, size, name); !why.empty())
-            return "Datei ist keine " + std::string(kindName(kind)) + " (" + why + "), nichts zurückgeschrieben: "_cp + name;
+            return notTheEngines(kind, why, name);
         if (!soundNow && !cut && kind == DataKind::table) continue;
         // A size the journal puts back is held to the file's header and pages when the file's
         // size is sound now, whatever it holds; the header to its size when the whole file is
@@ -382,6 +388,37 @@ std::string dataFilesProblem(const Parsed& p, const std::string& dir, WindowRead
         if (why.empty() && (soundNow || cut)) why = headerProblem(kind, head, size, name);
         if (why.empty() && (soundNow || cut) && kind == DataKind::memo) why = memosCutProblem(dir, file, head, size, sizeNow);
         if (!why.empty()) return std::string(kindName(kind)) + " danach unbrauchbar (" + why + "): " + name;
+    }
+    return {};
+}
+
+// What is wrong with the files the rollback takes away, or nothing: the file under a name the
+// save's last rename of it put there is removed with the save, or its old file is renamed
+// back over it, so it is a table, memo or index of the engine's by what it holds (as the
+// entries after that rename leave it), never a file of another kind under such a name. A
+// rename never made, or undone already, takes nothing away.
+std::string renamedFilesProblem(const Parsed& p, const std::string& dir, WindowReader& r) {
+    const auto& all = p.entries;
+    std::map<std::string, size_t> last;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (renameKind(all[i].kind)) last[all[i].name] = i;
+    for (const auto& [name, i] : last) {
+        struct stat named {}, old {};
+        if (::fstatat(AT_FDCWD, (dir + "/" + name).c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (all[i].kind == kReplacedEntry &&
+            (::fstatat(AT_FDCWD, (dir + "/" + all[i].bytes).c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 ||
+             (named.st_dev == old.st_dev && named.st_ino == old.st_ino)))
+            continue;
+        std::string head;
+        uint64_t size = 0;
+        if (!readHead(dir, name, kHead, head, size)) return "keine gewöhnliche Datei: "_cp + name;
+        const std::string headNow = head;
+        const uint64_t sizeNow = size;
+        for (size_t k = all.size(); k-- > i + 1;)
+            if (all[k].name == name && !putBack(all[k], head, size, r, kHead)) return "Protokoll kürzer als seine Einträge"_cp;
+        const DataKind kind = kindOf(name);
+        if (std::string why = kindProblem(kind, headNow, sizeNow, head, size, name); !why.empty())
+            return notTheEngines(kind, why, name);
     }
     return {};
 }
@@ -412,6 +449,7 @@ std::string entryProblem(const Parsed::Entry& e, const std::string& journalPath)
 std::string filesProblem(const Parsed& p, const std::string& dir, WindowReader& r, uint64_t nonce) {
     if (std::string why = sizesProblem(p, dir); !why.empty()) return why;
     if (std::string why = madeFilesProblem(p, dir, r, nonce); !why.empty()) return why;
+    if (std::string why = renamedFilesProblem(p, dir, r); !why.empty()) return why;
     return dataFilesProblem(p, dir, r);
 }
 

@@ -357,24 +357,27 @@ TEST_F(JournalInput, AJournalNeverCutsAMemoOrAnIndex) {
     }
 }
 
-// A journal never writes into or cuts a file that is no table, memo or index of the engine's,
-// whatever its name: the help texts (f1.dbf, f1_*.dbf) are plain text under a table's name,
-// and a text may lie under a memo's or an index's name. Cut to nothing or inside, given an
-// image inside (beside a sound image of a table, which is not applied either) or a header
-// that would make it a table, memo or index, such a file stays as it is byte for byte, and
-// the journal is kept aside and told; met by the support tool it is left for the start and
-// no save is said to be undone. A table whose header and size a crash left apart is still put
+// A journal never writes into, cuts or takes away a file that is no table, memo or index of
+// the engine's, whatever its name: the help texts (f1.dbf, f1_*.dbf) are plain text under a
+// table's name, and a text may lie under a memo's or an index's name. Cut to nothing or
+// inside, given an image inside (beside a sound image of a table, which is not applied
+// either) or a header that would make it a table, memo or index, said to be made by a rename
+// of the save (with the mark of what it holds, or with an old file to put back over it), such
+// a file stays as it is byte for byte, and the journal is kept aside and told; met by the
+// support tool it is left for the start and no save is said to be undone. A table whose header and size a crash left apart is still put
 // back (its kind is a table's).
-TEST_F(JournalInput, AJournalNeverWritesOrCutsAFileThatIsNoTableMemoOrIndex) {
+TEST_F(JournalInput, AJournalNeverTouchesAFileThatIsNoTableMemoOrIndex) {
     const std::string help = test::JournalSandbox::helpText();
     const std::string page(kNtxPage, 't');
     const std::string tableHeader =
         DbfStructure::make({{"NAME", 'C', 10, 0}}, "f1.dbf").serialize() + std::string("\x1A");
     const std::string record(test::JournalSandbox::kRecord, 'X');
+    const std::string backup = std::string(kLeftJournal) + "-1.bak";
     struct Case {
         const char* what;
         std::string file;  // a help text, or a text made under a memo's or an index's name
         std::vector<JEntry> entries;
+        bool planted = false;  // the journal's backup planted beside it
     } cases[] = {
         {"a help file cut to nothing", "f1.dbf", {{kSizeEntry, "f1.dbf", 0, ""}}},
         {"a help file cut inside", "f1_AK.dbf", {{kSizeEntry, "f1_AK.dbf", 100, ""}}},
@@ -395,6 +398,11 @@ TEST_F(JournalInput, AJournalNeverWritesOrCutsAFileThatIsNoTableMemoOrIndex) {
         {"a text under an index's name given an image", "f1.ntx", {{kImageEntry, "f1.ntx", kNtxPage + 8, "Seite"}}},
         {"a text under an index's name given an index's header", "f1.ntx",
          {{kImageEntry, "f1.ntx", 0, NtxHeader::make(5, 0, "N", false).serialize()}}},
+        {"a help file made by the save, by its mark", "f1.dbf",
+         {{kCreatedEntry, "f1.dbf", madeFileMark(kNonce, help.size(), help), ""}}},
+        {"a help file put over an old file by the save", "f1_AK.dbf", {{kReplacedEntry, "f1_AK.dbf", 0, backup}}, true},
+        {"a help file put over an old file by the save, then written", "f1.dbf",
+         {{kReplacedEntry, "f1.dbf", 0, backup}, {kImageEntry, "f1.dbf", 0, tableHeader}}, true},
     };
     const std::string tool = std::string("'") + ZEV_BINARY_DIR + "/zevtool' ";
     for (const Case& c : cases) {
@@ -408,6 +416,7 @@ TEST_F(JournalInput, AJournalNeverWritesOrCutsAFileThatIsNoTableMemoOrIndex) {
                 test::writeFile(c.file, expected[rel]);
             }
             test::writeFile(kLeftJournal, makeJournal(c.entries));
+            if (c.planted) test::writeFile(backup, box_.before().at("work/t.dbf"));
             if (byTheTool) {
                 const std::string said = test::run(tool + "dump t 2>&1 >/dev/null");
                 EXPECT_EQ(said.find("gemacht"), std::string::npos) << said;
@@ -518,6 +527,12 @@ TEST_F(JournalInput, ABackupLinkedOutsideIsNeverWrittenInto) {
 TEST_F(JournalInput, OnlyAFileTheSaveMadeIsRemovedWithIt) {
     auto markOf = [](const std::string& bytes) { return madeFileMark(kNonce, bytes.size(), bytes); };
     const std::string table = box_.before().at("work/t.dbf");
+    // A table the save made (as t.dbf is), and the same as the save wrote to it after it made
+    // it: its first record changed and a record appended.
+    const uint64_t first = test::JournalSandbox::kTableHeader, recLen = test::JournalSandbox::kRecord;
+    const std::string writtenTable = table.substr(0, first) + std::string(recLen, 'X') +
+                                     table.substr(first + recLen, table.size() - first - recLen - 1) +
+                                     std::string(recLen, 'Y') + "\x1A";
     const struct Case {
         const char* what;
         std::vector<JEntry> entries;
@@ -529,9 +544,12 @@ TEST_F(JournalInput, OnlyAFileTheSaveMadeIsRemovedWithIt) {
         {"a table, the mark of other bytes", {{kCreatedEntry, "t.dbf", markOf("neu"), ""}}, false},
         {"a table written before, its own mark",
          {{kImageEntry, "t.dbf", 0, table.substr(0, 4)}, {kCreatedEntry, "t.dbf", markOf(table), ""}}, false},
-        {"a table made by the save", {{kCreatedEntry, "neu.dbf", markOf("neu"), ""}}, true},
+        {"a table made by the save", {{kCreatedEntry, "neu.dbf", markOf(table), ""}}, true},
         {"a table made and written by the save",
-         {{kCreatedEntry, "neu.dbf", markOf("neu"), ""}, {kImageEntry, "neu.dbf", 0, "neu"}, {kSizeEntry, "neu.dbf", 3, ""}},
+         {{kCreatedEntry, "neu.dbf", markOf(table), ""},
+          {kImageEntry, "neu.dbf", first, table.substr(first, recLen)},
+          {kSizeEntry, "neu.dbf", table.size(), ""},
+          {kImageEntry, "neu.dbf", table.size() - 1, "\x1A"}},
          true},
     };
     // The files of the directory but the cue and the records of saves undone.
@@ -547,7 +565,7 @@ TEST_F(JournalInput, OnlyAFileTheSaveMadeIsRemovedWithIt) {
                 ASSERT_TRUE(start().empty());
             }
             const bool made = c.applied;
-            if (made) test::writeFile("neu.dbf", c.entries.size() > 1 ? "NEU, later written" : "neu");
+            if (c.applied) test::writeFile("neu.dbf", c.entries.size() > 1 ? writtenTable : table);
             test::ChildProcess planter([&](test::ChildProcess&) {
                 test::writeFile(kLeftJournal, makeJournal(c.entries));
                 if (atLock) jrnl::announceJournal(box_.work(), ".zevjournal-host-1.new.abcdef", kLeftJournal);
