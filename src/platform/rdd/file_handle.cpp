@@ -763,7 +763,7 @@ int removeLeftoverCopies(const std::string& dir) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir.empty() ? "." : dir, ec)) {
         const std::string name = e.path().filename().string();
-        if (!isWorkingCopyName(name) || !e.is_regular_file(ec)) continue;
+        if (!isWorkingCopyName(name) || !fs::is_regular_file(e.symlink_status(ec))) continue;
         if (eraseIfNotHeld(e.path().string())) ++erased;
     }
     return erased;

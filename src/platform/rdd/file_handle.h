@@ -212,7 +212,8 @@ private:
 };
 
 // Erases the hidden copies in `dir` that pack, zap, copy and index builds write before the
-// rename and that a killed process left behind; a copy some process still holds stays.
+// rename and that a killed process left behind (plain files under a copy's exact name); a
+// copy some process still holds stays.
 // Returns the number erased.
 int removeLeftoverCopies(const std::string& dir);
 

@@ -105,14 +105,14 @@
 // 12. A journal found in the directory is untrusted input, applied only when every entry
 //     passes the checks of journal_checks.h: it never reaches outside the directory nor
 //     through a link, never cuts a table, memo or index below its header (an index off its
-//     pages, a memo file below the blocks its header counts as used), never cuts a file that
-//     is no table, memo or index of the engine's by what it holds (a help text under a
-//     table's name), and removes a file its save made by a rename only when the file carries
+//     pages, a memo file below the blocks its header counts as used), never writes into,
+//     cuts or takes away a file that is no table, memo or index of the engine's by what it
+//     holds (a help text under a table's name), and removes a file its save made by a rename only when the file carries
 //     the mark the journal recorded of it; a journal that fails is kept aside and applies
 //     nothing.  test_journal_input.cpp:
 //     JournalInput.HostileEntriesAreNeverApplied, JournalInput.AJournalNeverBreaksATablesHeader,
 //     JournalInput.AJournalNeverCutsAMemoOrAnIndex,
-//     JournalInput.AJournalNeverCutsAFileThatIsNoTableMemoOrIndex,
+//     JournalInput.AJournalNeverTouchesAFileThatIsNoTableMemoOrIndex,
 //     JournalInput.OnlyAFileTheSaveMadeIsRemovedWithIt;
 //     test_journal_fuzz.cpp: JournalFuzz.NoJournalReachesOutsideOrChangesFilesWhenRejected.
 // 13. A save takes a shared table's locks in one order: its append lock ahead of its memo and

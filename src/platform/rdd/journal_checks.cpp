@@ -175,6 +175,8 @@ std::string madeFilesProblem(const Parsed& p, const std::string& dir, WindowRead
     return {};
 }
 
+constexpr uint64_t kHead = 65536;  // the longest header a table can have
+
 enum class DataKind { table, memo, index };
 
 DataKind kindOf(const std::string& name) {
@@ -203,17 +205,8 @@ std::string tableHeaderProblem(const std::string& head, uint64_t size, const std
 // lengths and field descriptors an open accepts), or nothing; its record count and size
 // are no matter here (a save that died may have left them apart).
 std::string tableKindProblem(const std::string& head, const std::string& name) {
-    uint8_t fixed[32] = {};
-    std::memcpy(fixed, head.data(), std::min<size_t>(head.size(), sizeof fixed));
-    if (head.size() < sizeof fixed) return "Dateikopf unvollständig"_cp;
-    try {
-        DbfStructure s = DbfStructure::parseFixed(fixed, std::numeric_limits<uint64_t>::max(), name);
-        if (head.size() < s.headerLen()) return "Dateikopf unvollständig"_cp;
-        s.parseFields(std::string_view(head).substr(0, s.headerLen()), name);
-    } catch (const RtError& e) {
-        return e.info().description;
-    }
-    return {};
+    if (head.size() < 32) return "Dateikopf unvollständig"_cp;
+    return tableHeaderProblem(head, std::numeric_limits<uint64_t>::max(), name);
 }
 
 // What is wrong with the size of a memo or index file, whatever it holds, or nothing: below
@@ -226,12 +219,20 @@ std::string sizeProblem(DataKind kind, uint64_t size) {
     return {};
 }
 
-// What an append to a memo file with this header and size would find wrong, or nothing.
-std::string memoHeaderProblem(const std::string& head, uint64_t size) {
-    if (!sizeProblem(DataKind::memo, size).empty() || head.size() < 4) return "Dateikopf unvollständig"_cp;
+// What keeps a memo file with this header and size from being one of the engine's, or
+// nothing: its header holds nothing but the next free block, which lies no further beyond
+// the file's end than a writer reserves (a text's first bytes lie far beyond it).
+std::string memoKindProblem(const std::string& head, uint64_t size) {
+    if (head.size() < 4) return "Dateikopf unvollständig"_cp;
     const uint64_t next = static_cast<uint64_t>(getLe(head.data(), 4));
     if (next > memolayout::endBlock(size) + memolayout::kSlackBlocks) return "nächster freier Block hinter dem Dateiende"_cp;
     return {};
+}
+
+// What an append to a memo file with this header and size would find wrong, or nothing.
+std::string memoHeaderProblem(const std::string& head, uint64_t size) {
+    if (!sizeProblem(DataKind::memo, size).empty()) return "Dateikopf unvollständig"_cp;
+    return memoKindProblem(head, size);
 }
 
 // What an open of an index with this header and size would find wrong, or nothing: its pages
@@ -245,6 +246,47 @@ std::string indexHeaderProblem(const std::string& head, uint64_t size, const std
         return e.info().description;
     }
     return {};
+}
+
+// What keeps the file with this header page from being an index of the engine's (a key and
+// its page geometry an open accepts), or nothing; the counter, the root page and the free
+// list, which a save updates, are no matter here, nor is the file's size.
+std::string indexKindProblem(const std::string& head, const std::string& name) {
+    if (head.size() < kNtxPage) return "Dateikopf unvollständig"_cp;
+    std::string page = head.substr(0, kNtxPage);
+    putU32(reinterpret_cast<uint8_t*>(page.data()) + 4, kNtxPage);  // the root on the first page
+    return indexHeaderProblem(page, kMaxFileSize, name);  // whole pages, beyond any root
+}
+
+const char* kindName(DataKind kind) {
+    switch (kind) {
+        case DataKind::table: return "Tabelle";
+        case DataKind::memo: return "Memodatei";
+        case DataKind::index: return "Indexdatei";
+    }
+    return "";
+}
+
+// What keeps the file from being a table, memo or index of the engine's, or nothing: judged
+// by what no save changes (a table's header now but its record count, an index's header page
+// now but its root and free list), and a memo file, whose header holds only the next free
+// block a save updates, by that block now or as the journal puts it back.
+std::string kindProblem(DataKind kind, const std::string& headNow, uint64_t sizeNow, const std::string& headLeft,
+                        uint64_t sizeLeft, const std::string& name) {
+    switch (kind) {
+        case DataKind::table: return tableKindProblem(headNow, name);
+        case DataKind::index: return indexKindProblem(headNow, name);
+        case DataKind::memo: {
+            std::string why = memoKindProblem(headNow, sizeNow);
+            return why.empty() || memoKindProblem(headLeft, sizeLeft).empty() ? std::string() : why;
+        }
+    }
+    return {};
+}
+
+// The journal's problem with a file that is no table, memo or index of the engine's.
+std::string notTheEngines(DataKind kind, const std::string& why, const std::string& name) {
+    return "Datei ist keine " + std::string(kindName(kind)) + " (" + why + "), nichts zurückgeschrieben: "_cp + name;
 }
 
 std::string headerProblem(DataKind kind, const std::string& head, uint64_t size, const std::string& name) {
@@ -286,15 +328,15 @@ std::string memosCutProblem(const std::string& dir, const std::string& file, con
     return {};
 }
 
-// The table, memo and index files as the journal leaves them: each one whose size or header
-// an entry changes gets its header read as it is now, the entries put back onto it (last to
-// first, as the rollback does) and the result checked as an open would check it; a memo file
+// The table, memo and index files as the journal leaves them: each one an entry writes or
+// cuts gets its header read as it is now, the entries put back onto it (last to first, as the
+// rollback does), its kind checked (a file that is no table, memo or index of the engine's
+// gets nothing, kindProblem) and the result checked as an open would check it; a memo file
 // also must keep the memos below its next free block. Only the entries before a file's first
 // rename are about the file the rollback leaves under its name (the old file that rename put
-// aside, or the file itself when there is none). A file that is damaged already is no concern
-// of the journal's.
+// aside, or the file itself when there is none). A file of the engine's that is damaged
+// already is no concern of the journal's.
 std::string dataFilesProblem(const Parsed& p, const std::string& dir, WindowReader& r) {
-    constexpr uint64_t kHead = 65536;  // the longest header a table can have
     std::map<std::string, std::vector<const Parsed::Entry*>> before;  // per file, in journal order
     std::map<std::string, std::string> renamedFrom;                   // "": made by the save
     for (const auto& e : p.entries) {
@@ -306,7 +348,7 @@ std::string dataFilesProblem(const Parsed& p, const std::string& dir, WindowRead
     }
     for (const auto& [name, entries] : before) {
         if (std::none_of(entries.begin(), entries.end(), [&](const Parsed::Entry* e) {
-                return e->kind == kSizeEntry || (e->kind == kImageEntry && e->length > 0 && e->off < kHead);
+                return e->kind == kSizeEntry || (e->kind == kImageEntry && e->length > 0);
             }))
             continue;
         std::string file = name;
@@ -320,17 +362,17 @@ std::string dataFilesProblem(const Parsed& p, const std::string& dir, WindowRead
         uint64_t size = 0;
         if (!readHead(dir, file, kHead, head, size)) continue;  // gone: nothing is put back
         const bool soundNow = headerProblem(kind, head, size, name).empty();
+        const std::string headNow = head;
         const uint64_t sizeNow = size;
         const bool cut = std::any_of(entries.begin(), entries.end(),
                                      [&](const Parsed::Entry* e) { return e->kind == kSizeEntry && e->off < sizeNow; });
-        // Only a table of the engine's is ever cut: a file of another kind under a table's
-        // name (the help texts are plain text) is no concern of any save.
-        if (cut && kind == DataKind::table)
-            if (std::string why = tableKindProblem(head, name); !why.empty())
-                return "Datei ist keine Tabelle (" + why + "), nicht gekürzt: "_cp + name;
-        if (!soundNow && !cut && kind == DataKind::table) continue;
         for (auto it = entries.rbegin(); it != entries.rend(); ++it)
             if (!putBack(**it, head, size, r, kHead)) return "Protokoll kürzer als seine Einträge"_cp;
+        // Only a file of the engine's is ever written or cut: one of another kind under its
+        // name (the help texts are plain text under a table's name) is no concern of any save.
+        if (std::string why = kindProblem(kind, headNow, sizeNow, head, size, name); !why.empty())
+            return notTheEngines(kind, why, name);
+        if (!soundNow && !cut && kind == DataKind::table) continue;
         // A size the journal puts back is held to the file's header and pages when the file's
         // size is sound now, whatever it holds; the header to its size when the whole file is
         // sound now or the journal cuts it (what a cut leaves must be a sound file of its
@@ -338,10 +380,38 @@ std::string dataFilesProblem(const Parsed& p, const std::string& dir, WindowRead
         std::string why = size != sizeNow && sizeProblem(kind, sizeNow).empty() ? sizeProblem(kind, size) : std::string();
         if (why.empty() && (soundNow || cut)) why = headerProblem(kind, head, size, name);
         if (why.empty() && (soundNow || cut) && kind == DataKind::memo) why = memosCutProblem(dir, file, head, size, sizeNow);
-        if (!why.empty()) {
-            const char* what = kind == DataKind::table ? "Tabelle" : kind == DataKind::memo ? "Memodatei" : "Indexdatei";
-            return std::string(what) + " danach unbrauchbar (" + why + "): " + name;
-        }
+        if (!why.empty()) return std::string(kindName(kind)) + " danach unbrauchbar (" + why + "): " + name;
+    }
+    return {};
+}
+
+// What is wrong with the files the rollback takes away, or nothing: the file under a name the
+// save's last rename of it put there is removed with the save, or its old file is renamed
+// back over it, so it is a table, memo or index of the engine's by what it holds (as the
+// entries after that rename leave it), never a file of another kind under such a name. A
+// rename never made, or undone already, takes nothing away.
+std::string renamedFilesProblem(const Parsed& p, const std::string& dir, WindowReader& r) {
+    const auto& all = p.entries;
+    std::map<std::string, size_t> last;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (renameKind(all[i].kind)) last[all[i].name] = i;
+    for (const auto& [name, i] : last) {
+        struct stat named {}, old {};
+        if (::fstatat(AT_FDCWD, (dir + "/" + name).c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (all[i].kind == kReplacedEntry &&
+            (::fstatat(AT_FDCWD, (dir + "/" + all[i].bytes).c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 ||
+             (named.st_dev == old.st_dev && named.st_ino == old.st_ino)))
+            continue;
+        std::string head;
+        uint64_t size = 0;
+        if (!readHead(dir, name, kHead, head, size)) return "keine gewöhnliche Datei: "_cp + name;
+        const std::string headNow = head;
+        const uint64_t sizeNow = size;
+        for (size_t k = all.size(); k-- > i + 1;)
+            if (all[k].name == name && !putBack(all[k], head, size, r, kHead)) return "Protokoll kürzer als seine Einträge"_cp;
+        const DataKind kind = kindOf(name);
+        if (std::string why = kindProblem(kind, headNow, sizeNow, head, size, name); !why.empty())
+            return notTheEngines(kind, why, name);
     }
     return {};
 }
@@ -372,6 +442,7 @@ std::string entryProblem(const Parsed::Entry& e, const std::string& journalPath)
 std::string filesProblem(const Parsed& p, const std::string& dir, WindowReader& r, uint64_t nonce) {
     if (std::string why = sizesProblem(p, dir); !why.empty()) return why;
     if (std::string why = madeFilesProblem(p, dir, r, nonce); !why.empty()) return why;
+    if (std::string why = renamedFilesProblem(p, dir, r); !why.empty()) return why;
     return dataFilesProblem(p, dir, r);
 }
 

@@ -20,9 +20,11 @@
 //   - a memo or index file it cuts keeps its header: an index whole pages and its root page, a
 //     memo file every block below its next free block (its size need not lie on a block, as a
 //     memo's last block is written only as far as its text);
-//   - a file it cuts is a table, memo or index of the engine's by what it holds (a table's
-//     header, a memo's or an index's header as the cut leaves it), never a file of another
-//     kind under such a name (the help texts are plain text under a table's name).
+//   - a file it writes, cuts or takes away (the file a rename of the save put under a name)
+//     is a table, memo or index of the engine's by what it holds (a table's header now, an
+//     index's header page now, a memo's next free block now or as the journal puts it back),
+//     never a file of another kind under such a name (the help texts are plain text under a
+//     table's name).
 #pragma once
 
 #include <cstdint>

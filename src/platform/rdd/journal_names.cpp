@@ -25,6 +25,28 @@ bool isDigits(const std::string& s, size_t most) {
     return !s.empty() && s.size() <= most && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
+bool isAlnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+
+// A host as hostName makes it: letters, digits and '_', at most HOST_NAME_MAX (64).
+bool isHost(const std::string& s) {
+    return !s.empty() && s.size() <= 64 && std::all_of(s.begin(), s.end(), [](char c) { return isAlnum(c) || c == '_'; });
+}
+
+// A process number.
+bool isPid(const std::string& s) { return isDigits(s, 9); }
+
+// A save's number as the journal's name has it: its count, or "mem" (journal.cpp).
+bool isSaveNumber(const std::string& s) { return isDigits(s, 20) || s == "mem"; }
+
+// The host and process of "<host>-<pid>"; false when `s` is not of that form.
+bool parseStation(const std::string& s, std::string& host, long& pid) {
+    const size_t dash = s.find('-');
+    if (dash == std::string::npos || !isHost(s.substr(0, dash)) || !isPid(s.substr(dash + 1))) return false;
+    host = s.substr(0, dash);
+    pid = std::strtol(s.c_str() + dash + 1, nullptr, 10);
+    return true;
+}
+
 constexpr const char* kBackupSuffix = ".bak";
 constexpr const char* kPartSuffix = ".part";
 
@@ -44,13 +66,18 @@ bool journalBody(const std::string& name, std::string& body) {
 
 // The host and process of "<host>-<pid>-<n>" (the host has no '-').
 bool stationOfBody(const std::string& body, std::string& host, long& pid) {
-    const size_t a = body.find('-'), b = body.rfind('-');
-    if (a == std::string::npos || a == 0 || b == a) return false;
-    const std::string digits = body.substr(a + 1, b - a - 1);
-    if (!isDigits(digits, 9)) return false;
-    host = body.substr(0, a);
-    pid = std::strtol(digits.c_str(), nullptr, 10);
-    return true;
+    const size_t b = body.rfind('-');
+    return b != std::string::npos && isSaveNumber(body.substr(b + 1)) && parseStation(body.substr(0, b), host, pid);
+}
+
+// The name a temporary file was made for: "." + that name + "." + six letters or digits
+// (mkstemp's); "" when `name` is not of that form.
+std::string tempFileBase(const std::string& name) {
+    constexpr size_t kUnique = 6;
+    if (name.size() < kUnique + 3 || name[0] != '.' || name[name.size() - kUnique - 1] != '.' ||
+        !std::all_of(name.end() - kUnique, name.end(), isAlnum))
+        return {};
+    return name.substr(1, name.size() - kUnique - 2);
 }
 
 }  // namespace
@@ -65,12 +92,16 @@ std::string journalTempStem(const std::string& dir, const std::string& host, lon
 }
 
 bool isJournalTempName(const std::string& name) {
-    return name.starts_with(jname::kJournalPrefix) && name.find(std::string(jname::kTempMark) + ".") != std::string::npos;
+    std::string station, host;
+    long pid = 0;
+    return between(tempFileBase(name), std::string(jname::kJournalPrefix).substr(1), jname::kTempMark, station) &&
+           parseStation(station, host, pid);
 }
 
 bool isJournalName(const std::string& fileName) {
-    std::string body;
-    return journalBody(bareName(fileName), body);
+    std::string host;
+    long pid = 0;
+    return journalStation(fileName, host, pid);
 }
 
 bool journalStation(const std::string& journalName, std::string& host, long& pid) {
@@ -95,8 +126,7 @@ std::string journalNotePath(const std::string& journalPath, const std::string& p
 std::string noteJournalName(const std::string& noteName, const std::string& prefix) {
     std::string body, host;
     long pid = 0;
-    if (!between(noteName, prefix, jname::kNoteSuffix, body) || body.find('/') != std::string::npos ||
-        !stationOfBody(body, host, pid))
+    if (!between(noteName, prefix, jname::kNoteSuffix, body) || !stationOfBody(body, host, pid))
         return {};
     return jname::kJournalPrefix + body + jname::kJournalSuffix;
 }
@@ -134,26 +164,18 @@ std::string stationNoteName(const std::string& prefix, const std::string& host, 
 }
 
 bool isStationNoteName(const std::string& name, const std::string& prefix) {
-    std::string body;
-    if (!between(name, prefix, jname::kNoteSuffix, body)) return false;
-    const size_t dash = body.find('-');
-    return dash != std::string::npos && dash > 0 && isDigits(body.substr(dash + 1), 9);
+    std::string body, host;
+    long pid = 0;
+    return between(name, prefix, jname::kNoteSuffix, body) && parseStation(body, host, pid);
 }
 
-bool isNoteTempName(const std::string& name, const std::string& prefix) {
-    return name.starts_with("." + prefix) && name.find(std::string(jname::kNoteSuffix) + ".") != std::string::npos;
-}
+std::string noteOfTempName(const std::string& name) { return tempFileBase(name); }
 
 bool parseWorkstation(const std::string& line, std::string& host, long& pid) {
     const size_t blank = line.find(' ');
-    if (blank == std::string::npos || blank == 0 || blank > 64) return false;
-    const std::string digits = line.substr(blank + 1);
-    if (!isDigits(digits, 9)) return false;
-    const std::string name = line.substr(0, blank);
-    if (!std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }))
-        return false;
-    host = name;
-    pid = std::stol(digits);
+    if (blank == std::string::npos || !isHost(line.substr(0, blank)) || !isPid(line.substr(blank + 1))) return false;
+    host = line.substr(0, blank);
+    pid = std::stol(line.substr(blank + 1));
     return true;
 }
 

@@ -5,7 +5,9 @@
 //
 // Journal ".zevjournal-<host>-<pid>-<n>.jnl": the workstation whose save it is (its host with
 // every character but letters and digits made '_', so it has no '-'), its process and the
-// save's number. The old file of one its save replaced by a rename: "<journal>-<n>.bak", while
+// save's number (or "mem"). A name is taken for one of these only in the exact form made here
+// (a temporary file's unique end: six letters or digits): the clean-ups leave alone whatever
+// else starts with one of the prefixes. The old file of one its save replaced by a rename: "<journal>-<n>.bak", while
 // it is copied "<journal>-<n>.bak.part". A note about that save is named after it,
 // "<prefix><host>-<pid>-<n>.txt" (".zevundone-": undone_saves.h, ".zevrollback-":
 // rollback_holder.h); a note about a workstation, "<prefix><host>-<pid>.txt" (".zevholds-":
@@ -40,10 +42,10 @@ std::string journalName(const std::string& host, long pid, const std::string& n)
 
 // What FileHandle::createTemp makes a journal's temporary name of (in a directory `dir`).
 std::string journalTempStem(const std::string& dir, const std::string& host, long pid);
-// True when `name` (bare) is a journal's temporary name.
+// True when `name` (bare) is a journal's temporary name, ".zevjournal-<host>-<pid>.new.XXXXXX".
 bool isJournalTempName(const std::string& name);
 
-// True when a journal file name ("x/.zevjournal-...jnl": a path may stand before it).
+// True when a journal file name ("x/.zevjournal-<host>-<pid>-<n>.jnl": a path may stand before it).
 bool isJournalName(const std::string& fileName);
 
 // The workstation of a journal file name (a path may stand before it); false when the name
@@ -69,9 +71,9 @@ std::string keptAsideName(const std::string& journalName, int attempt);
 std::string stationNoteName(const std::string& prefix, const std::string& host, long pid);
 // True when `name` (bare) is such a note of `prefix`.
 bool isStationNoteName(const std::string& name, const std::string& prefix);
-// True when `name` (bare) is the temporary file of a note or record whose name starts with
-// `prefix` (made as "." + its name + ".XXXXXX").
-bool isNoteTempName(const std::string& name, const std::string& prefix);
+// The name of the note or record whose temporary file `name` (bare) is (made as "." + its
+// name + ".XXXXXX"); "" when `name` is no temporary file's. The caller parses what it gets.
+std::string noteOfTempName(const std::string& name);
 
 // The note named `prefix` after the journal (bare name, its directory dropped); "" when
 // `journalName` is not a journal's.

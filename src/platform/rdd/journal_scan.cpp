@@ -310,10 +310,13 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart, std::vector<Dama
         removeLeftHolderNotes(w.dir);
         removeLeftLockNotes(w.dir);
     }
-    // Backups of a save whose journal is gone (committed, or blank and removed above).
+    // Backups of a save whose journal is gone (committed, or blank and removed above): plain
+    // files under a backup's exact name only.
     for (const auto& e : fs::directory_iterator(w.dir, ec)) {
         const std::string journal = backupJournalName(e.path().filename().string());
-        if (!journal.empty() && !fs::exists(w.dir + "/" + journal, ec)) fs::remove(e.path(), ec);
+        if (!journal.empty() && fs::is_regular_file(e.symlink_status(ec)) &&
+            !fs::exists(fs::symlink_status(w.dir + "/" + journal, ec)))
+            ::unlink(e.path().c_str());
     }
     return undone;
 }

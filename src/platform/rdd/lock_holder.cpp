@@ -177,8 +177,8 @@ void removeLeftLockNotes(const std::string& dir) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir, ec)) {
         const std::string n = e.path().filename().string();
-        if (!isStationNoteName(n, kNotePrefix) && !isNoteTempName(n, kNotePrefix)) continue;
-        eraseIfNotHeld(e.path().string());
+        if (!isStationNoteName(n, kNotePrefix) && !isStationNoteName(noteOfTempName(n), kNotePrefix)) continue;
+        if (fs::is_regular_file(e.symlink_status(ec))) eraseIfNotHeld(e.path().string());
     }
 }
 

@@ -43,7 +43,7 @@ bool waitGivesWay(const std::string& filePath);
 bool fileLockHolder(const std::string& filePath, std::string& host, long& pid);
 
 // The notes in `dir` nobody holds (left by workstations that died in a save) removed, and
-// their temporary files.
+// their temporary files: plain files under a note's exact name only (journal_names.h).
 void removeLeftLockNotes(const std::string& dir);
 
 }  // namespace zev::rdd

@@ -78,15 +78,15 @@ void removeLeftHolderNotes(const std::string& dir) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir, ec)) {
         const std::string n = e.path().filename().string();
+        if (!fs::is_regular_file(e.symlink_status(ec))) continue;
         // A note's temporary file whose writer died before it had its name.
-        if (isNoteTempName(n, kNotePrefix)) {
+        if (!noteJournalName(noteOfTempName(n), kNotePrefix).empty()) {
             eraseIfNotHeld(e.path().string());
             continue;
         }
-        if (!n.starts_with(kNotePrefix) || !n.ends_with(jname::kNoteSuffix)) continue;
-        // A note that stands for no journal's name is as left over as one whose journal is gone.
+        // A note whose journal is gone.
         const std::string journal = noteJournalName(n, kNotePrefix);
-        if (journal.empty() || !fs::exists(dir + "/" + journal, ec)) eraseIfNotHeld(e.path().string());
+        if (!journal.empty() && !fs::exists(fs::symlink_status(dir + "/" + journal, ec))) eraseIfNotHeld(e.path().string());
     }
 }
 

@@ -40,7 +40,8 @@ bool rollbackHolder(const std::string& journalPath, std::string& host, long& pid
 bool rollbackHolderOf(const std::string& filePath, std::string& host, long& pid);
 
 // The notes in `dir` nobody holds and whose journal is gone (left by a workstation that died
-// just after its rollback) removed, and temporary files of notes whose writer died.
+// just after its rollback) removed, and temporary files of notes whose writer died: plain
+// files under a note's exact name only (journal_names.h).
 void removeLeftHolderNotes(const std::string& dir);
 
 }  // namespace zev::rdd

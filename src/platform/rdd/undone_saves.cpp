@@ -81,8 +81,10 @@ std::vector<UndoneSave> takeUndoneSaves(const std::string& dir) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir.empty() ? "." : dir, ec)) {
         const std::string name = e.path().filename().string();
+        if (!fs::is_regular_file(e.symlink_status(ec))) continue;
         // A record's temporary file whose writer is gone.
-        if (isNoteTempName(name, mine)) {
+        if (const std::string record = noteOfTempName(name);
+            record.starts_with(mine) && !noteJournalName(record, kRecordPrefix).empty()) {
             eraseIfNotHeld(e.path().string());
             continue;
         }
@@ -91,7 +93,7 @@ std::vector<UndoneSave> takeUndoneSaves(const std::string& dir) {
         std::string text;
         UndoneSave u;
         const bool ok = readNote(e.path().string(), kMaxUndoneRecordBytes, text) && parseRecord(text, u);
-        fs::remove(e.path(), ec);  // a record is told once; a damaged one is of no use
+        ::unlink(e.path().c_str());  // a record is told once; a damaged one is of no use
         if (ok) found.emplace_back(name, std::move(u));
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.second.when < b.second.when; });

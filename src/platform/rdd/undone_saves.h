@@ -36,7 +36,8 @@ bool recordUndoneSave(const std::string& journalPath, const std::string& descrip
 
 // The records left in `dir` for this machine's workstation, oldest first; each record taken
 // is removed (one that fails its checks too, unread). Temporary files of records whose
-// writer died are removed as well.
+// writer died are removed as well. Only plain files under a record's exact name are taken
+// (journal_names.h).
 std::vector<UndoneSave> takeUndoneSaves(const std::string& dir);
 
 // The record's name for a journal's name (a path may stand before it); "" when the name is

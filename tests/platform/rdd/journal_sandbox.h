@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/rdd/dbf_file.h"
 #include "platform/rdd/journal.h"
 #include "platform/rdd/journal_format.h"
+#include "platform/rdd/ntx_builder.h"
+#include "platform/rdd/ntx_header.h"
 #include "rdd_test_util.h"
 
 namespace zev::rdd::test {
@@ -35,8 +38,10 @@ inline std::string makeJournal(const std::vector<JEntry>& entries, const std::st
     return j;
 }
 
-// root/work (made current) with t.dbf, t.ntx, u.dbt, notes.txt, a link to a file outside and a
-// link loop; root/outside with v.dbf and victim.txt.
+// root/work (made current) with the table t.dbf (30 records of 26 bytes after a header of
+// 97), its index t.ntx (a header page and a root page), the memo file u.dbt (one memo), the
+// help texts f1.dbf and f1_AK.dbf (plain text under a table's name), notes.txt, a link to a
+// file outside and a link loop; root/outside with v.dbf and victim.txt.
 class JournalSandbox {
 public:
     JournalSandbox() {
@@ -48,9 +53,10 @@ public:
         writeFile(root_.file("outside/v.dbf"), std::string(300, 'v'));
         writeFile(root_.file("outside/victim.txt"), "victim");
         [[maybe_unused]] int rc = ::chdir(root_.file("work").c_str());
-        writeFile("t.dbf", pattern(1000, 'a'));
-        writeFile("t.ntx", pattern(2048, 'n'));
-        writeFile("u.dbt", pattern(512, 'm'));
+        makeTable();
+        writeFile("u.dbt", memoFile());
+        writeFile("f1.dbf", helpText());
+        writeFile("f1_AK.dbf", helpText().substr(20));
         writeFile("notes.txt", "notes");
         fs::create_symlink("../outside/v.dbf", "link.dbf");
         fs::create_symlink("loop.dbf", "loop.dbf");
@@ -63,6 +69,17 @@ public:
         for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(base + i % 7);
         return s;
     }
+    // A help text: what the program shows on F1, plain text of some kilobytes.
+    static std::string helpText() {
+        std::string help = "Bedienungshinweise\r\n\r\nF1 zeigt diese Hinweise, Esc schliesst sie.\r\n";
+        while (help.size() < 3000) help += "Mit den Pfeiltasten waehlen Sie eine Zeile, Enter uebernimmt sie.\r\n";
+        return help;
+    }
+    // A memo file of one memo, written as far as its text.
+    static std::string memoFile() {
+        return std::string("\x02\0\0\0", 4) + std::string(508, '\0') + "Erste Notiz\x1A\x1A";
+    }
+    static constexpr uint64_t kTableHeader = 32 + 2 * 32 + 1, kRecord = 26;
     std::string outside() const { return root_.file("outside"); }
     std::string work() const { return root_.file("work"); }
 
@@ -100,6 +117,20 @@ public:
     }
 
 private:
+    static void makeTable() {
+        DbfFile::create("t.dbf", DbfStructure::make({{"NAME", 'C', 20, 0}, {"N", 'N', 5, 0}}, "t.dbf"));
+        auto t = DbfFile::open("t.dbf", {false, false});
+        NtxBuilder index(5);
+        for (uint32_t i = 1; i <= 30; ++i) {
+            std::string n = std::to_string(10000 + i);
+            std::string record = " Name " + n;
+            record.resize(1 + 20, ' ');
+            t->appendRecord((record + n).c_str(), false);
+            index.add(n, i);
+        }
+        t->commit();
+        index.write("t.ntx", NtxHeader::make(5, 0, "N", false));
+    }
     // The journals, those kept aside, and the cue that announces them.
     static bool jformatName(const std::string& name) {
         return name.starts_with(".zevjournal-") || name.starts_with("zevjournal-defekt-") || name == ".zevjournals";

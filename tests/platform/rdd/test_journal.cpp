@@ -2020,7 +2020,8 @@ TEST_F(Journal, ASaveUndoneByAnotherWorkstationIsRecordedForTheInterruptedOne) {
 }
 
 // A record lies in a shared directory: anything there may have made it. Records that fail
-// their checks are dropped unread; a link is never followed; another machine's records stay.
+// their checks are dropped unread; a link is never followed nor erased (only plain files
+// are); another machine's records stay.
 TEST_F(Journal, UndoneSaveRecordsAreCheckedBeforeTheyAreTold) {
     // Named as the record of a journal of this machine's workstation.
     const std::string mine = undoneRecordName(".zevjournal-" + [] {
@@ -2058,8 +2059,8 @@ TEST_F(Journal, UndoneSaveRecordsAreCheckedBeforeTheyAreTold) {
     EXPECT_EQ(told[0].undoneByHost, "host_b");
     EXPECT_EQ(told[0].undoneByPid, 4711);
     for (size_t i = 0; i < cases.size(); ++i) EXPECT_FALSE(fs::exists(named(int(i) + 10))) << cases[i].what;
-    EXPECT_FALSE(fs::is_symlink(named(30)));
-    EXPECT_TRUE(fs::exists("secret.txt")) << "the link's target is left alone";
+    EXPECT_TRUE(fs::is_symlink(named(30))) << "no plain file: neither read nor erased";
+    EXPECT_EQ(test::readFile("secret.txt"), "ZEVUNDONE 1\nGeheim\nhost_b 1\n1800000006\n") << "the link's target is left alone";
     EXPECT_TRUE(fs::exists(foreign)) << "for the other machine's next start";
 }
 

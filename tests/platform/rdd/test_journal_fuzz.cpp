@@ -2,7 +2,8 @@
 // and sizes (every checksum right), and damaged ones (bits flipped, cut, padded). Whatever the
 // journal holds, the start goes on; nothing outside the working directory changes; a journal
 // that is rejected changes no file; one that is applied never grows a file by more than the
-// bytes it carries, nor turns a file into a link.
+// bytes it carries, nor turns a file into a link; no help text (plain text under a table's
+// name) is ever changed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -56,7 +57,7 @@ private:
 
     std::string name() {
         static const std::vector<std::string> names = {
-            "t.dbf", "t.ntx", "u.dbt", "T.DBF", "neu.dbf", "t.dbf", "t.ntx",
+            "t.dbf", "t.ntx", "u.dbt", "T.DBF", "neu.dbf", "t.dbf", "t.ntx", "f1.dbf", "f1_AK.dbf", "F1_ak.DBF",
             "../outside/v.dbf", "../outside/victim.txt", "..", ".", "", "sub/t.dbf", "t.dbf/",
             "link.dbf", "loop.dbf", "notes.txt", kLeftJournal, std::string(kLeftJournal) + "-1.bak",
             std::string(300, 'x') + ".dbf", "..\\outside\\v.dbf", std::string("t.dbf\0x", 7), "\x01.dbf"};
@@ -105,6 +106,8 @@ TEST(JournalFuzz, NoJournalReachesOutsideOrChangesFilesWhenRejected) {
         if (c % 5 == 1) test::writeFile(backup, "old table");
         if (c % 5 == 3) fs::create_symlink("../outside/v.dbf", backup);
         const auto before = box.state();
+        size_t largest = 0;
+        for (const auto& [rel, bytes] : before) largest = std::max(largest, bytes.size());
         const std::string journal = gen.journal();
         test::writeFile(kLeftJournal, journal);
         std::vector<DamagedJournal> damaged;
@@ -123,7 +126,10 @@ TEST(JournalFuzz, NoJournalReachesOutsideOrChangesFilesWhenRejected) {
             if (rel.starts_with("work/") && bytes.starts_with("link ")) {
                 EXPECT_TRUE(wasLink) << rel;
             }
-            EXPECT_LE(bytes.size(), 2048 + journal.size()) << rel;
+            EXPECT_LE(bytes.size(), largest + journal.size()) << rel;
+        }
+        for (const char* help : {"work/f1.dbf", "work/f1_AK.dbf"}) {
+            EXPECT_TRUE(after.count(help) && after.at(help) == before.at(help)) << help << " changed";
         }
         if (!damaged.empty()) {
             ++rejected;

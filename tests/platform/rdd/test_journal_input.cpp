@@ -119,12 +119,13 @@ TEST_F(JournalInput, HostileEntriesAreNeverApplied) {
 // A bad checksum with sound entries after it is damage (nothing applied); at the end of the
 // journal it is the torn tail of a journal being written (the entries before it applied).
 TEST_F(JournalInput, DamageInTheMiddleIsNotATornTail) {
-    const std::string full = makeJournal({{kSizeEntry, "t.dbf", 1000, ""},
-                                          {kImageEntry, "t.dbf", 0, "1111"},
-                                          {kImageEntry, "t.dbf", 100, "2222"},
+    const uint64_t tableSize = box_.before().at("work/t.dbf").size();
+    const std::string full = makeJournal({{kSizeEntry, "t.dbf", tableSize, ""},
+                                          {kImageEntry, "t.dbf", 200, "1111"},
+                                          {kImageEntry, "t.dbf", 300, "2222"},
                                           {kSizeEntry, "t.ntx", 2048, ""},
-                                          {kImageEntry, "t.ntx", 0, "3333"}});
-    const size_t lastEntry = full.size() - encodeEntry(kNonce, kImageEntry, "t.ntx", 0, "3333").size();
+                                          {kImageEntry, "t.ntx", kNtxPage, "3333"}});
+    const size_t lastEntry = full.size() - encodeEntry(kNonce, kImageEntry, "t.ntx", kNtxPage, "3333").size();
     const size_t secondImage = full.find("2222");
     auto flip = [&](size_t at) {
         std::string j = full;
@@ -159,9 +160,9 @@ TEST_F(JournalInput, DamageInTheMiddleIsNotATornTail) {
         EXPECT_TRUE(damaged_.empty());
         EXPECT_FALSE(fs::exists(kLeftJournal));
         const std::string t = test::readFile("t.dbf");
-        EXPECT_EQ(t.substr(0, 4), "1111");
-        EXPECT_EQ(t.substr(100, 4), "2222");
-        EXPECT_EQ(test::readFile("t.ntx").substr(0, 4) == "3333", c.lastApplied);
+        EXPECT_EQ(t.substr(200, 4), "1111");
+        EXPECT_EQ(t.substr(300, 4), "2222");
+        EXPECT_EQ(test::readFile("t.ntx").substr(kNtxPage, 4) == "3333", c.lastApplied);
     }
 }
 
@@ -360,43 +361,85 @@ TEST_F(JournalInput, AJournalNeverCutsAMemoOrAnIndex) {
     }
 }
 
-// A journal never cuts a file that is no table, memo or index of the engine's, whatever its
-// name: the help texts (f1.dbf, f1_*.dbf) are plain text under a table's name, and a text may
-// lie under a memo's or an index's name. Cut to nothing, inside, or with a header the journal
-// puts back, such a file stays as it is byte for byte, and the journal is kept aside. A table
-// whose header and size a crash left apart is still put back (its kind is a table's).
-TEST_F(JournalInput, AJournalNeverCutsAFileThatIsNoTableMemoOrIndex) {
-    std::string help = "Bedienungshinweise\r\n\r\nF1 zeigt diese Hinweise, Esc schließt sie.\r\n";
-    while (help.size() < 3000) help += "Mit den Pfeiltasten wählen Sie eine Zeile, Enter übernimmt sie.\r\n";
+// A journal never writes into, cuts or takes away a file that is no table, memo or index of
+// the engine's, whatever its name: the help texts (f1.dbf, f1_*.dbf) are plain text under a
+// table's name, and a text may lie under a memo's or an index's name. Cut to nothing or
+// inside, given an image inside (beside a sound image of a table, which is not applied
+// either) or a header that would make it a table, memo or index, said to be made by a rename
+// of the save (with the mark of what it holds, or with an old file to put back over it), such
+// a file stays as it is byte for byte, and the journal is kept aside and told; met by the
+// support tool it is left for the start and no save is said to be undone. A table whose header and size a crash left apart is still put
+// back (its kind is a table's).
+TEST_F(JournalInput, AJournalNeverTouchesAFileThatIsNoTableMemoOrIndex) {
+    const std::string help = test::JournalSandbox::helpText();
     const std::string page(kNtxPage, 't');
+    const std::string tableHeader =
+        DbfStructure::make({{"NAME", 'C', 10, 0}}, "f1.dbf").serialize() + std::string("\x1A");
+    const std::string record(test::JournalSandbox::kRecord, 'X');
+    const std::string backup = std::string(kLeftJournal) + "-1.bak";
     struct Case {
         const char* what;
-        std::string file;
+        std::string file;  // a help text, or a text made under a memo's or an index's name
         std::vector<JEntry> entries;
+        bool planted = false;  // the journal's backup planted beside it
     } cases[] = {
         {"a help file cut to nothing", "f1.dbf", {{kSizeEntry, "f1.dbf", 0, ""}}},
-        {"a help file cut inside", "f1_ae.dbf", {{kSizeEntry, "f1_ae.dbf", 100, ""}}},
+        {"a help file cut inside", "f1_AK.dbf", {{kSizeEntry, "f1_AK.dbf", 100, ""}}},
         {"a help file cut below a table's header put back",
          "f1.dbf",
          {{kSizeEntry, "f1.dbf", 32 + 32 + 1, ""},
           {kImageEntry, "f1.dbf", 0, std::string("\x03\x7A\x0C\x11\0\0\0\0\x41\0\x0B\0", 12)}}},
+        {"a help file given an image inside", "f1_AK.dbf", {{kImageEntry, "f1_AK.dbf", 100, "Rechnung 4711"}}},
+        {"a help file given a table's whole header", "f1.dbf", {{kImageEntry, "f1.dbf", 0, tableHeader}}},
+        {"a help file given an image beside a record of a table",
+         "f1_AK.dbf",
+         {{kImageEntry, "t.dbf", test::JournalSandbox::kTableHeader, record}, {kImageEntry, "f1_AK.dbf", 2000, "x"}}},
+        {"a help file given an image past its end", "f1.dbf",
+         {{kSizeEntry, "f1.dbf", help.size() + 10, ""}, {kImageEntry, "f1.dbf", help.size(), "0123456789"}}},
         {"a text under a memo's name cut", "f1.dbt", {{kSizeEntry, "f1.dbt", 600, ""}}},
+        {"a text under a memo's name given an image", "f1.dbt", {{kImageEntry, "f1.dbt", 600, "Notiz"}}},
         {"a text under an index's name cut", "f1.ntx", {{kSizeEntry, "f1.ntx", kNtxPage, ""}}},
+        {"a text under an index's name given an image", "f1.ntx", {{kImageEntry, "f1.ntx", kNtxPage + 8, "Seite"}}},
+        {"a text under an index's name given an index's header", "f1.ntx",
+         {{kImageEntry, "f1.ntx", 0, NtxHeader::make(5, 0, "N", false).serialize()}}},
+        {"a help file made by the save, by its mark", "f1.dbf",
+         {{kCreatedEntry, "f1.dbf", madeFileMark(kNonce, help.size(), help), ""}}},
+        {"a help file put over an old file by the save", "f1_AK.dbf", {{kReplacedEntry, "f1_AK.dbf", 0, backup}}, true},
+        {"a help file put over an old file by the save, then written", "f1.dbf",
+         {{kReplacedEntry, "f1.dbf", 0, backup}, {kImageEntry, "f1.dbf", 0, tableHeader}}, true},
     };
+    const std::string tool = std::string("'") + ZEV_BINARY_DIR + "/zevtool' ";
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        box_.reset();
-        const std::string text = c.file.ends_with(".ntx") ? help.substr(0, kNtxPage) + page + page : help;
-        test::writeFile(c.file, text);
-        test::writeFile(kLeftJournal, makeJournal(c.entries));
-        EXPECT_TRUE(start().empty());
-        EXPECT_TRUE(test::readFile(c.file) == text) << "cut to " << test::readFile(c.file).size() << " bytes";
-        EXPECT_FALSE(fs::exists(kLeftJournal));
-        EXPECT_TRUE(fs::exists(kKeptAside));
-        ASSERT_EQ(damaged_.size(), 1u);
-        EXPECT_NE(damaged_[0].problem.find(c.file), std::string::npos) << damaged_[0].problem;
-        if (c.file.ends_with(".dbf"))
-            EXPECT_NE(damaged_[0].problem.find("nicht gekürzt"_cp), std::string::npos) << damaged_[0].problem;
+        for (const bool byTheTool : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (byTheTool ? ", met by the support tool" : ", met at the start"));
+            box_.reset();
+            std::map<std::string, std::string> expected = box_.before();
+            const std::string rel = "work/" + c.file;
+            if (!expected.count(rel)) {
+                expected[rel] = c.file.ends_with(".ntx") ? help.substr(0, kNtxPage) + page + page : help;
+                test::writeFile(c.file, expected[rel]);
+            }
+            test::writeFile(kLeftJournal, makeJournal(c.entries));
+            if (c.planted) test::writeFile(backup, box_.before().at("work/t.dbf"));
+            if (byTheTool) {
+                const std::string said = test::run(tool + "dump t 2>&1 >/dev/null");
+                EXPECT_EQ(said.find("gemacht"), std::string::npos) << said;
+                EXPECT_TRUE(fs::exists(kLeftJournal)) << "left for the start";
+            }
+            EXPECT_TRUE(start().empty()) << "no save is said to be undone";
+            const auto now = box_.state();
+            for (const auto& [name, bytes] : expected) {
+                EXPECT_TRUE(now.count(name) && now.at(name) == bytes) << name << " changed";
+            }
+            EXPECT_FALSE(fs::exists(kLeftJournal));
+            EXPECT_TRUE(fs::exists(kKeptAside));
+            EXPECT_EQ(damaged_.size(), 1u);
+            if (!damaged_.empty()) {
+                EXPECT_NE(damaged_[0].problem.find(c.file), std::string::npos) << damaged_[0].problem;
+                EXPECT_NE(damaged_[0].problem.find("nichts zurückgeschrieben"_cp), std::string::npos)
+                    << damaged_[0].problem;
+            }
+        }
     }
     // A table a save appended to, its header written and its record not (a power cut between
     // them): the journal cuts it back and puts the header back.
@@ -450,7 +493,7 @@ TEST_F(JournalInput, ABackupLinkedOutsideIsNeverWrittenInto) {
             struct stat indexAfter {};
             ASSERT_EQ(::stat("t.ntx", &indexAfter), 0);
             EXPECT_EQ(indexAfter.st_ino, indexBefore.st_ino) << "the index is still its own file";
-            EXPECT_EQ(test::readFile("t.ntx"), test::JournalSandbox::pattern(2048, 'n'));
+            EXPECT_TRUE(test::readFile("t.ntx") == box_.before().at("work/t.ntx"));
         };
         test::ChildProcess planter([&](test::ChildProcess&) {
             if (::link((box_.outside() + "/victim.txt").c_str(), backup.c_str()) != 0) return 10;
@@ -489,7 +532,13 @@ TEST_F(JournalInput, ABackupLinkedOutsideIsNeverWrittenInto) {
 // is removed. A file the save made, with its mark, is removed with the save.
 TEST_F(JournalInput, OnlyAFileTheSaveMadeIsRemovedWithIt) {
     auto markOf = [](const std::string& bytes) { return madeFileMark(kNonce, bytes.size(), bytes); };
-    const std::string table = test::JournalSandbox::pattern(1000, 'a');
+    const std::string table = box_.before().at("work/t.dbf");
+    // A table the save made (as t.dbf is), and the same as the save wrote to it after it made
+    // it: its first record changed and a record appended.
+    const uint64_t first = test::JournalSandbox::kTableHeader, recLen = test::JournalSandbox::kRecord;
+    const std::string writtenTable = table.substr(0, first) + std::string(recLen, 'X') +
+                                     table.substr(first + recLen, table.size() - first - recLen - 1) +
+                                     std::string(recLen, 'Y') + "\x1A";
     const struct Case {
         const char* what;
         std::vector<JEntry> entries;
@@ -501,9 +550,12 @@ TEST_F(JournalInput, OnlyAFileTheSaveMadeIsRemovedWithIt) {
         {"a table, the mark of other bytes", {{kCreatedEntry, "t.dbf", markOf("neu"), ""}}, false},
         {"a table written before, its own mark",
          {{kImageEntry, "t.dbf", 0, table.substr(0, 4)}, {kCreatedEntry, "t.dbf", markOf(table), ""}}, false},
-        {"a table made by the save", {{kCreatedEntry, "neu.dbf", markOf("neu"), ""}}, true},
+        {"a table made by the save", {{kCreatedEntry, "neu.dbf", markOf(table), ""}}, true},
         {"a table made and written by the save",
-         {{kCreatedEntry, "neu.dbf", markOf("neu"), ""}, {kImageEntry, "neu.dbf", 0, "neu"}, {kSizeEntry, "neu.dbf", 3, ""}},
+         {{kCreatedEntry, "neu.dbf", markOf(table), ""},
+          {kImageEntry, "neu.dbf", first, table.substr(first, recLen)},
+          {kSizeEntry, "neu.dbf", table.size(), ""},
+          {kImageEntry, "neu.dbf", table.size() - 1, "\x1A"}},
          true},
     };
     // The files of the directory but the cue and the records of saves undone.
@@ -519,7 +571,7 @@ TEST_F(JournalInput, OnlyAFileTheSaveMadeIsRemovedWithIt) {
                 ASSERT_TRUE(start().empty());
             }
             const bool made = c.applied;
-            if (made) test::writeFile("neu.dbf", c.entries.size() > 1 ? "NEU, later written" : "neu");
+            if (c.applied) test::writeFile("neu.dbf", c.entries.size() > 1 ? writtenTable : table);
             test::ChildProcess planter([&](test::ChildProcess&) {
                 test::writeFile(kLeftJournal, makeJournal(c.entries));
                 if (atLock) jrnl::announceJournal(box_.work(), ".zevjournal-host-1.new.abcdef", kLeftJournal);
@@ -643,7 +695,7 @@ TEST_F(JournalInput, ACueThatIsNoFileOfTheDirectoryIsTakenAsDamaged) {
                 std::vector<DamagedJournal> damaged;
                 if (atLock && !rollBackLeftJournals(".", &damaged).empty()) return 10;
                 if (!cue.plant()) return 11;
-                test::writeFile(kLeftJournal, makeJournal({{kImageEntry, "t.ntx", 0, "JOURNAL!"}}));
+                test::writeFile(kLeftJournal, makeJournal({{kImageEntry, "t.ntx", kNtxPage, "JOURNAL!"}}));
                 std::vector<std::string> undone;
                 if (!atLock) {
                     undone = rollBackLeftJournals(".", &damaged);
@@ -653,7 +705,7 @@ TEST_F(JournalInput, ACueThatIsNoFileOfTheDirectoryIsTakenAsDamaged) {
                     undone = {"Rechnung"};
                 }
                 if (undone != std::vector<std::string>{"Rechnung"} || fs::exists(kLeftJournal)) return 14;
-                if (test::readFile("t.ntx").substr(0, 8) != "JOURNAL!") return 15;
+                if (test::readFile("t.ntx").substr(kNtxPage, 8) != "JOURNAL!") return 15;
                 const long grown = statusKb("VmHWM") - peakBefore;
                 if (grown > 64 * 1024) {
                     std::fprintf(stderr, "memory grew by %ld kB\n", grown);

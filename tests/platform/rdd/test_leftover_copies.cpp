@@ -1,6 +1,7 @@
 // The hidden copies that pack, zap, copy and index builds write before renaming them into
 // place: gone after a failed write (disk full), and erased by the start-up clean-up when a
-// killed process left them behind, unless some workstation still holds them.
+// killed process left them behind, unless some workstation still holds them. The clean-ups
+// erase only plain files under the engine's own names.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -10,6 +11,8 @@
 #include "child_process.h"
 #include "engine_fixture.h"
 #include "platform/rdd/file_handle.h"
+#include "platform/rdd/journal_internal.h"
+#include "platform/rdd/undone_saves.h"
 #include "platform/rt/error.h"
 
 namespace zev::rdd {
@@ -113,6 +116,97 @@ TEST_F(LeftoverCopies, StartUpCleanUpErasesUnheldCopiesOnly) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(left, expected);
     EXPECT_TRUE(test::fileExists(dir().file("big.dbf")));
+}
+
+// A name an engine's clean-up erases, and names of other files that only look like it (other
+// characters after its prefix); a character more or less at its end looks like it too.
+struct EngineName {
+    const char* what;
+    std::string exact;
+    std::vector<std::string> alike;
+};
+
+std::vector<EngineName> engineNames() {
+    const std::string me = jrnl::hostName();  // records of undone saves are taken by their host's start
+    return {
+        {"a journal being made", ".zevjournal-h-1.new.Ab12Cd",
+         {".zevjournal-h-1.new.Ab-2Cd", ".zevjournal-h-1x.new.Ab12Cd", ".zevjournal-h.new.Ab12Cd",
+          ".zevjournal-h-1.newx.Ab12Cd", ".zevjournal-h-1-1.new.Ab12Cd"}},
+        {"a journal's backup", ".zevjournal-h-1-1.jnl-1.bak",
+         {".zevjournal-h-1-1.jnl-1x.bak", ".zevjournal-h-1-1.jnl-.bak", ".zevjournal-h-1-x.y.jnl-1.bak",
+          ".zevjournal-h.x-1-1.jnl-1.bak", ".zevjournal-h-1-1.jnlx-1.bak"}},
+        {"a journal's backup being copied", ".zevjournal-h-1-1.jnl-2.bak.part", {".zevjournal-h-1-1.jnl-2.bak.partx.part"}},
+        {"a note of held locks", ".zevholds-h-1.txt", {".zevholds-h-1x.txt", ".zevholds-h-.txt", ".zevholds-h-1-1.txt", ".zevholds-h.x-1.txt"}},
+        {"a note of held locks being made", "..zevholds-h-2.txt.Ab12Cd",
+         {"..zevholds-h-2x.txt.Ab12Cd", "..zevholds-h-2.txt.Ab-2Cd", "..zevholds-h-2.txt.Ab12Cd.txt.Ab12Cd"}},
+        {"a note of a rollback", ".zevrollback-h-1-1.txt",
+         {".zevrollback-h-1-1x.txt", ".zevrollback-h-1.txt", ".zevrollback-.txt", ".zevrollback-h-1-1.1.txt"}},
+        {"a note of a rollback being made", "..zevrollback-h-1-2.txt.Ab12Cd",
+         {"..zevrollback-h-1-2x.txt.Ab12Cd", "..zevrollback-h-1.txt.Ab12Cd", "..zevrollback-h-1-2.txt.Ab1.Cd"}},
+        {"a record of an undone save", ".zevundone-" + me + "-1-1.txt",
+         {".zevundone-" + me + "-1-1x.txt", ".zevundone-" + me + "-1.txt", ".zevundone-" + me + "-1-1.txt.txt"}},
+        {"a record of an undone save being made", "..zevundone-" + me + "-1-2.txt.Ab12Cd",
+         {"..zevundone-" + me + "-1-2x.txt.Ab12Cd", "..zevundone-" + me + "-1-2.txt.Ab_2Cd"}},
+        {"a copy being written", ".kunden.dbf.Ab12Cd", {".kunden.dbf.Ab-2Cd", ".kunden.dbfx.Ab12Cd"}},
+        {"a copy being built", ".kunden-4711-1.dbf", {".kunden-4711-1x.dbf", ".kunden-4711-.dbf"}},
+    };
+}
+
+// Every clean-up a start runs: the journals' (journals being made, backups, notes), the records
+// of undone saves, the copies.
+void cleanUp() {
+    rollBackLeftJournals(".");
+    takeUndoneSaves(".");
+    removeLeftoverCopies(".");
+}
+
+class CleanUps : public EngineTest {};
+
+// Plain files under the engine's exact names are erased; files whose names only look like one
+// (a character more or less at the end, other characters after the prefix) stay as they are.
+TEST_F(CleanUps, OnlyTheEnginesExactNamesAreErased) {
+    std::vector<std::pair<std::string, std::string>> alike;  // name, what it stands beside
+    for (const EngineName& n : engineNames()) {
+        test::writeFile(n.exact, "x");
+        std::vector<std::string> names = n.alike;
+        names.push_back(n.exact + "x");
+        names.push_back(n.exact.substr(0, n.exact.size() - 1));
+        for (const std::string& name : names) {
+            test::writeFile(name, "looks like " + n.exact);
+            alike.emplace_back(name, n.what);
+        }
+    }
+    cleanUp();
+    for (const EngineName& n : engineNames()) EXPECT_FALSE(std::filesystem::exists(n.exact)) << n.what << " left";
+    for (const auto& [name, what] : alike) {
+        SCOPED_TRACE(std::string("beside ") + what);
+        EXPECT_TRUE(test::fileExists(name) && test::readFile(name).starts_with("looks like ")) << name << " erased";
+    }
+}
+
+// Under the engine's exact names, what is no plain file stays: an empty directory, a link (its
+// target too).
+TEST_F(CleanUps, WhatIsNoPlainFileStaysUnderAnEngineName) {
+    namespace fs = std::filesystem;
+    test::writeFile("ziel.txt", "target");
+    std::vector<EngineName> names = engineNames();
+    for (const bool link : {false, true}) {
+        // A link under a journal's temporary name is met by the look at the journals
+        // (journal_scan.cpp), which opens what it finds there, not by a clean-up.
+        if (link) std::erase_if(names, [](const EngineName& n) { return isJournalTempName(n.exact); });
+        for (const EngineName& n : names) {
+            if (link) fs::create_symlink("ziel.txt", n.exact);
+            else fs::create_directory(n.exact);
+        }
+        cleanUp();
+        for (const EngineName& n : names) {
+            SCOPED_TRACE(std::string(n.what) + (link ? ", a link" : ", a directory"));
+            const fs::file_status st = fs::symlink_status(n.exact);
+            EXPECT_TRUE(link ? fs::is_symlink(st) : fs::is_directory(st)) << n.exact << " removed";
+            fs::remove(n.exact);
+        }
+        EXPECT_EQ(test::readFile("ziel.txt"), "target");
+    }
 }
 
 }  // namespace
