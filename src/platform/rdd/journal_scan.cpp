@@ -409,6 +409,15 @@ void waitForRollbacks(const std::vector<std::string>& busy) {
 // Waits until each of the journals `unreadable` can be opened, or is gone. The clerk is told
 // which file lacks which right (station_waits.h, Kind::unreadable) and asked after the bound;
 // a cancel leaves with an error, nothing changed.
+// A wait the clerk gave up is not asked again by what the same operation does next (the
+// undo of its save reads the tables again): met again within this time, it fails at once.
+constexpr auto kGivenUpFor = std::chrono::seconds(3);
+struct GivenUp {
+    std::string path;
+    std::chrono::steady_clock::time_point when;
+};
+thread_local GivenUp givenUp;
+
 void waitUntilReadable(const std::vector<Unopened>& unreadable) {
     for (const Unopened& u : unreadable) {
         StationWait sw;
@@ -416,12 +425,19 @@ void waitUntilReadable(const std::vector<Unopened>& unreadable) {
         sw.what = u.path;
         sw.err = u.err;
         journalStation(std::filesystem::path(u.path).filename().string(), sw.host, sw.pid);
-        waitForStation(sw, [&] {
-            int err = 0;
-            const FileHandle f = openToLook(u.path, true, err);
-            if (cannotBeRead(err)) sw.err = err;
-            return !cannotBeRead(err);
-        });
+        if (givenUp.path == u.path && std::chrono::steady_clock::now() - givenUp.when < kGivenUpFor)
+            failWaitCancelled(sw);
+        try {
+            waitForStation(sw, [&] {
+                int err = 0;
+                const FileHandle f = openToLook(u.path, true, err);
+                if (cannotBeRead(err)) sw.err = err;
+                return !cannotBeRead(err);
+            });
+        } catch (const RtError&) {
+            givenUp = {u.path, std::chrono::steady_clock::now()};
+            throw;
+        }
     }
 }
 

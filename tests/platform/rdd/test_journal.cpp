@@ -3217,6 +3217,38 @@ TEST_F(Journal, AJournalThatCannotBeReadIsNeverTakenForEnded) {
         expectIndexesMatchScan();
         if (HasFailure()) return;
     }
+    // A save already under way meets such a journal at its next lock: one cancel ends it, and
+    // the undo of what it had done asks nothing more.
+    restore();
+    EXPECT_TRUE(rollBackLeftJournals(".").empty());
+    ChildProcess dying([](ChildProcess& me) {
+        me.wait();  // until this desk's save is under way
+        dieAtTheFirstTableSync();
+        invoiceSave(true);
+        return 0;
+    });
+    ws().closeAll();
+    openAll(true);
+    Cancel cancel;
+    {
+        Transaction t("Marke");
+        put("best", 1, {Value(), Value(1.0)});
+        dying.signal();
+        ASSERT_EQ(dying.join(), 99);
+        ASSERT_EQ(journalsIn(".").size(), 1u);
+        setWaitHooks(&cancel);
+        test::WithOpensFailing unreadable(fs::path(journalsIn(".").front()).filename().string(), EACCES);
+        try {
+            add("auftr", {Value(4242.0), Value(1.0), Value("Marke"), Value(1.0), Value(std::string())});
+            t.commit();
+            ADD_FAILURE() << "stored beside a journal that cannot be read";
+        } catch (const RtError& e) {
+            EXPECT_EQ(e.info().subCode, kWaitCancelled) << e.info().description;
+        }
+    }
+    setWaitHooks(nullptr);
+    EXPECT_EQ(cancel.seen.size(), 1u) << "the clerk was asked again after giving the wait up";
+    ws().closeAll();
 }
 
 }  // namespace

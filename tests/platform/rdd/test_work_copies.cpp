@@ -19,6 +19,7 @@
 #include "platform/rdd/dbf_file.h"
 #include "platform/rdd/journal.h"
 #include "platform/rdd/lock_probe.h"
+#include "platform/rt/error.h"
 #include "stepped_station.h"
 
 namespace zev::rdd {
@@ -222,6 +223,20 @@ TEST_F(WorkCopies, AFifoUnderAnEngineNameHoldsNoStartUp) {
         struct stat st {};
         EXPECT_TRUE(::lstat(n.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << n << " erased";
     }
+}
+
+// A copy rebuilt in place (a line inserted packs it into a new file renamed over its name)
+// never takes the name away from a file it no longer leads to: another desk's copy stays.
+TEST_F(WorkCopies, ARebuiltCopyNeverTakesAnotherDesksName) {
+    ASSERT_TRUE(ws().area(1).useNew(kCopy, structure()));
+    ws().area(1).append();
+    ASSERT_EQ(::unlink(kCopy), 0);  // erased past the locks
+    DbfFile::create(kCopy, structure());
+    const std::string others = test::readFile(kCopy);
+    EXPECT_THROW(ws().area(1).zap(), RtError);
+    EXPECT_EQ(test::readFile(kCopy), others) << "the other desk's copy was replaced";
+    EXPECT_FALSE(ws().area(1).stillNamed());
+    ws().area(1).close();
 }
 
 }  // namespace
