@@ -113,14 +113,16 @@ bool sharedByAccounts() {
 void warnNarrowUmask() {
     if (!umaskNarrowsGroup() || !sharedByAccounts() || !networkSettingAtStart()) return;
     using namespace zev::literals;
+    const mode_t umask = currentUmask();
     char mask[8];
-    std::snprintf(mask, sizeof mask, "%03o", static_cast<unsigned>(currentUmask()));
+    std::snprintf(mask, sizeof mask, "%03o", static_cast<unsigned>(umask));
+    const std::string may = umask & 040 ? "weder lesen noch schreiben" : "nicht schreiben";
     const std::string text =
-        "Dieser Arbeitsplatz teilt das Arbeitsverzeichnis mit anderen (Netzwerkbetrieb), ; "
-        "legt aber mit der umask "_cp + mask + " neue Dateien an, die die Benutzerkonten der ; "
-        "anderen Arbeitsplätze nicht lesen und schreiben dürfen (keine Gruppenrechte). ; ; "_cp +
-        "Bitte starten Sie das Programm mit der umask 002 (etwa \"umask 002\" im Startskript, ; "
-        "siehe README)."_cp;
+        "Dieser Arbeitsplatz teilt das Arbeitsverzeichnis mit anderen (Netzwerkbetrieb),\n"
+        "legt aber mit der umask "_cp + mask + " neue Dateien an, die die Benutzerkonten der\n"
+        "anderen Arbeitsplätze "_cp + may + " dürfen.\n\n"_cp +
+        "Bitte starten Sie das Programm mit der umask 002\n"
+        "(etwa \"umask 002\" im Startskript, siehe README)."_cp;
     onWindowThread([&] { xbp::MsgBox(text, "Fehlendes Zugriffsrecht"); });
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "platform/base/cp850.h"
@@ -146,11 +147,39 @@ void lockInSave(const std::function<bool()>& attempt, rdd::WorkArea& a) {
 }
 
 namespace {
+// The size of the message window for the longer texts about work copies, and the characters
+// a line of it holds.
+constexpr int kCopyBoxWidth = 480, kCopyBoxHeight = 380;
+constexpr size_t kCopyBoxLine = 58;
+
+// A text's lines (" ; ") wrapped at blanks into lines of at most `width` characters.
+std::string wrapped(const std::string& text, size_t width) {
+    std::string out;
+    for (size_t start = 0;;) {
+        const size_t end = text.find(" ; ", start);
+        std::istringstream words(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        std::string line;
+        for (std::string w; words >> w;) {
+            if (!line.empty() && line.size() + 1 + w.size() > width) out += line + " ; ", line.clear();
+            line += (line.empty() ? "" : " ") + w;
+        }
+        out += line;
+        if (end == std::string::npos) return out;
+        out += " ; ";
+        start = end + 3;
+    }
+}
+
+std::string copyBox(const std::string& text, const Value& owner) {
+    return ModalFen(Value(wrapped(text, kCopyBoxLine)), Value("A C H T U N G !"), owner, Value(kCopyBoxWidth),
+                    Value(kCopyBoxHeight));
+}
+
 // The question when a work copy is there but nothing can be told of its holder.
 std::string unprobedCopyText(const std::string& file, int err) {
     return "Die Arbeitskopie " + std::filesystem::path(file).filename().string() +
-           " ist vorhanden, doch ob ein anderer Platz ; sie bearbeitet, lässt sich nicht feststellen: ; "_cp +
-           unopenedFileReason(file, err) + ". ; Nochmal versuchen? ; (Abbrechen mit ESC) ";
+           " ist vorhanden, doch ob ein anderer Platz sie bearbeitet, lässt sich nicht feststellen: "_cp +
+           unopenedFileReason(file, err) + ". ; Nochmal versuchen? ; (Abbrechen mit ESC)";
 }
 }  // namespace
 
@@ -159,8 +188,10 @@ bool takeWorkCopy(const std::function<bool()>& take, const std::string& file, co
     rdd::FileProbe found;
     while (!rdd::takeCopy(take, file, found)) {
         // Held by nobody that can be told: the clerk learns why, not that another desk edits it.
-        const std::string text = found.is == rdd::FileProbe::Is::unknown ? unprobedCopyText(file, found.err) : busyText;
-        if (ModalFen(Value(text), Value("A C H T U N G !"), owner) == "ESC") return false;
+        const std::string answer = found.is == rdd::FileProbe::Is::unknown
+                                       ? copyBox(unprobedCopyText(file, found.err), owner)
+                                       : ModalFen(Value(busyText), Value("A C H T U N G !"), owner);
+        if (answer == "ESC") return false;
     }
     return true;
 }
@@ -169,9 +200,9 @@ bool copyStillHeld(rdd::WorkArea& copy, const std::string& busyText, const Value
     if (copy.stillNamed()) return true;
     const std::string head = busyText.substr(0, busyText.find(" ; "));
     const std::string name = copy.used() ? std::filesystem::path(copy.table()->path()).filename().string() : std::string();
-    ModalFen(Value(head + " ; Die Arbeitskopie " + name + " gehört inzwischen einem anderen Platz: ; "
-                   "Ihre Änderungen wurden nicht gespeichert."_cp),
-             Value("A C H T U N G !"), owner);
+    copyBox(head + " ; Die Arbeitskopie " + name + " gehört inzwischen einem anderen Platz: ; "
+                   "Ihre Änderungen wurden nicht gespeichert."_cp,
+            owner);
     return false;
 }
 
