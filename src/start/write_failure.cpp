@@ -23,8 +23,11 @@ std::string stemOf(const std::string& file) {
     return s;
 }
 
-std::string whatHappened(int osCode) {
-    switch (rdd::diskFaultOf(osCode)) {
+std::string whatHappened(const ErrorInfo& e) {
+    if (e.subCode == rdd::kNameTakenAway)
+        return "Die Arbeitskopie wurde inzwischen von anderer Seite ersetzt oder gelöscht; sie gehört nicht mehr "
+               "diesem Platz.\n\nDas Eingegebene ist nicht gespeichert."_cp;
+    switch (rdd::diskFaultOf(e.osCode)) {
     case rdd::DiskFault::full:
         return "Der Datenträger ist voll.\n\nDas Eingegebene ist nicht gespeichert. Bitte schaffen Sie Platz auf "
                "dem Datenträger und versuchen Sie es noch einmal."_cp;
@@ -42,7 +45,7 @@ std::string whatHappened(int osCode) {
 std::string writeFailureText(const ErrorInfo& e, const std::string& what, const std::string& workCopy) {
     const std::string file = stemOf(e.fileName);
     const std::string table = file.empty() || file == stemOf(workCopy) ? std::string() : " in der Tabelle " + file;
-    return "Schreibfehler bei \"" + what + "\"" + table + ":\n" + whatHappened(e.osCode);
+    return "Schreibfehler bei \"" + what + "\"" + table + ":\n" + whatHappened(e);
 }
 
 bool toldWriteFailure(const RtError& e, const std::string& what, const std::string& workCopy, const std::string& table,

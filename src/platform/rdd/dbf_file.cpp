@@ -434,7 +434,8 @@ void DbfFile::adoptPacked(FileHandle&& fresh, uint32_t count) {
     // Put in place only over the file it replaces: a name that leads elsewhere now (a work
     // copy whose name another workstation took) is not taken away from that one's file.
     if (!nameLeadsTo(target, file_.fd()))
-        fail(EG_WRITE, 1011, "Datei wurde inzwischen ersetzt oder gelöscht und wird nicht überschrieben"_cp, target);
+        fail(EG_WRITE, kNameTakenAway, "Datei wurde inzwischen ersetzt oder gelöscht und wird nicht überschrieben"_cp,
+             target);
     fresh.renameTo(target);
     dropMapping();
     FileHandle::closeInBackground(std::exchange(file_, std::move(fresh)));

@@ -6,6 +6,10 @@
 
 namespace zev::rdd {
 
+// The write error of a table rebuilt in place whose name leads to another file now (a work
+// copy whose name another workstation took): it is not renamed over that one (EG_WRITE).
+constexpr int kNameTakenAway = 1093;
+
 // Throws a run-time error of the table subsystem. `osCode` is errno where the system refused.
 [[noreturn]] void fail(int genCode, int subCode, const std::string& description,
                        const std::string& fileName, int osCode = 0,

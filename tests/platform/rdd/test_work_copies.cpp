@@ -19,6 +19,7 @@
 #include "platform/rdd/dbf_file.h"
 #include "platform/rdd/journal.h"
 #include "platform/rdd/lock_probe.h"
+#include "platform/rdd/rdd_error.h"
 #include "platform/rt/error.h"
 #include "stepped_station.h"
 
@@ -233,7 +234,12 @@ TEST_F(WorkCopies, ARebuiltCopyNeverTakesAnotherDesksName) {
     ASSERT_EQ(::unlink(kCopy), 0);  // erased past the locks
     DbfFile::create(kCopy, structure());
     const std::string others = test::readFile(kCopy);
-    EXPECT_THROW(ws().area(1).zap(), RtError);
+    try {
+        ws().area(1).zap();
+        ADD_FAILURE() << "rebuilt over another file's name";
+    } catch (const RtError& e) {
+        EXPECT_EQ(e.info().subCode, kNameTakenAway);
+    }
     EXPECT_EQ(test::readFile(kCopy), others) << "the other desk's copy was replaced";
     EXPECT_FALSE(ws().area(1).stillNamed());
     ws().area(1).close();
