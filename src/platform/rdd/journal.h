@@ -50,6 +50,10 @@
 //     lock and nobody holds the rollback mark beside it: once another workstation rolls it
 //     back (its own died meanwhile), every lock and read waits for that rollback as for any.
 //     A lock or an open is refused only where another workstation holds what it asks for.
+//     A journal this account cannot open (another account's, no descriptor left) is never
+//     taken for ended: every lock and open waits for it, told which file lacks which right,
+//     until it can be read and rolled back (journal_scan.cpp, waitUntilReadable).
+//     AJournalThatCannotBeReadIsNeverTakenForEnded,
 //     AWorkstationDyingInASaveCostsTheOtherNothing, AStartWaitsForAnotherWorkstationsRollback,
 //     ASaveMetRunningAndThenRolledBackByAnotherIsWaitedForNotStoredBeside,
 //     EveryInterleavingOfADyingSaveItsRollbackAndAThirdWorkstationKeepsWhatWasConfirmed,
@@ -129,15 +133,16 @@
 //     for a lock the other keeps (the last two) find the circle through their notes
 //     (lock_holder.h): the workstation named last gives way, its save rolled back and its
 //     clerk told, the other goes on. (A record lock is named by no note: the program bounds
-//     its waits for one inside a save.) Writers waiting for a file's own
-//     lock take turns, each waiting in the system's lock queue (lock_wait.h), and reads of an
-//     index share its lock (station_waits.h). A save names
+//     its waits for one inside a save.) Writers and readers waiting for a
+//     file's own lock take turns, each waiting in the system's lock queue (lock_wait.h), and
+//     reads of an index share its lock (station_waits.h). A save names
 //     (lock_holder.h) only the locks it keeps.
 //     ASaveThatChangesAKeyAndThenAppendsNeverWaitsForAnAppendingSave,
 //     AnIndexLockLetGoInsideASaveIsNotNamedAsHeld; test_save_locks.cpp:
 //     SaveLocks.AMemoOrIndexLockTakenAheadOfItsTablesAppendLockFailsTheSave,
 //     SaveLocks.TwoSavesWaitingForEachOthersLocksDoNotWaitForever,
 //     SaveLocks.ASaveWaitingForTheAppendLockGoesBeforeTheHoldersNextSave,
+//     SaveLocks.AReadWaitingForTheIndexLockGoesBeforeTheHoldersNextSave,
 //     SaveLocks.TwoDesksReadAnIndexAtOnce.
 #pragma once
 
