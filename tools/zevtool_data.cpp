@@ -8,8 +8,10 @@
 #include <string>
 
 #include "platform/base/cp850.h"
+#include "platform/base/file_rights.h"
 #include "platform/macro/macro.h"
 #include "platform/rdd/journal.h"
+#include "platform/rdd/lock_probe.h"
 #include "platform/rdd/station_waits.h"
 #include "platform/rdd/text_tables.h"
 #include "platform/rdd/workspace.h"
@@ -46,6 +48,12 @@ private:
 void zevtoolRollBackLeftSaves(const std::string& dir) {
     static ToldWaits waits;
     zev::rdd::setWaitHooks(&waits);
+    // A name of the program's under which lies no plain file is left alone, said once.
+    zev::rdd::setNoPlainFileHook([](const std::string& path, unsigned mode) {
+        std::string text = zev::noPlainFileText(path, mode);
+        for (size_t at; (at = text.find(" ; ")) != std::string::npos;) text.replace(at, 3, " ");
+        std::cerr << zev::toUtf8("zevtool: " + text + "\n");
+    });
     for (const std::string& d : zev::rdd::rollBackLeftJournalsAsTool(dir))
         if (!d.empty())
             std::cerr << zev::toUtf8("Die Speicherung \"" + d + "\" wurde unterbrochen und rückgängig gemacht\n"_cp);

@@ -9,6 +9,7 @@
 #include "start/sage.h"
 #include "start/startup.h"
 #include "start/cue_notice.h"
+#include "start/file_kind_notice.h"
 #include "start/wait_notice.h"
 #include "start/table_routines.h"
 #include "start/text_window.h"
@@ -102,6 +103,7 @@ void registerTextMode() {
 void registerFunctions() {
     installWaitNotice();  // the engine's waits for other workstations are shown to the clerk
     installCueNotice();   // and a journal cue this account may not write
+    installNoPlainFileNotice();  // and a name of the program's under which lies no plain file
     registerStartUp();
     registerTableRoutines();
     registerWindows();

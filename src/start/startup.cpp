@@ -34,6 +34,7 @@
 #include "start/table_routines.h"
 #include "start/table_thread.h"
 #include "start/cue_notice.h"
+#include "start/file_kind_notice.h"
 #include "start/wait_notice.h"
 
 namespace zev {
@@ -213,6 +214,7 @@ void startTableEngine() {
     rdd::installTableEngine();
     installWaitNotice();
     installCueNotice();
+    installNoPlainFileNotice();
     macro::registerStandardFunctions();
     settings().exclusive = true;
     setDateFormat("dd.mm.yyyy");
@@ -317,6 +319,7 @@ void makeTablesReady() {
     undoInterruptedSaves();
     DecPublic();
     INEUx();
+    showNoPlainFilesMet();
     globalSettings();
     openMainTables();
     rdd::workspace().select(1);

@@ -2,6 +2,7 @@
 // before its maintenance and before the leftover work copies go, and the clerk is told which;
 // a write that fails inside a save leaves nothing of it and says so.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +16,9 @@
 
 #include "../platform/rdd/link_hook.h"
 #include "fixtures.h"
+#include "platform/base/cp850.h"
 #include "platform/rdd/journal.h"
+#include "platform/rdd/lock_holder.h"
 #include "platform/rdd/workspace.h"
 #include "platform/xbp/dialogs.h"
 #include "platform/xbp/events.h"
@@ -24,11 +27,13 @@
 #include "platform/xbp/scripted.h"
 #include "start/all_or_nothing.h"
 #include "start/error_handler.h"
+#include "start/file_kind_notice.h"
 #include "start/startup.h"
 #include "start/table_thread.h"
 
 using namespace zev;
 using namespace zev::test;
+using namespace zev::literals;
 
 namespace {
 
@@ -80,11 +85,11 @@ protected:
     }
     // The start as the program runs it (the tables made ready on a table thread), which tells
     // of interrupted saves in one box: its text.
-    static std::string startTold() {
+    static std::string startTold(const std::string& title = "Unterbrochene Speicherung") {
         xbp::ScriptedUser user;
         std::string shown;
         user.check([&] {
-            EXPECT_EQ(boxTitle(), "Unterbrochene Speicherung");
+            EXPECT_EQ(boxTitle(), title);
             shown = boxText();
         });
         user.answer(xbp::XBPMB_RET_OK);
@@ -171,6 +176,30 @@ TEST_F(AllOrNothing, ASaveAnotherWorkstationUndidIsToldAtTheNextStartAndLogged) 
     const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_NE(logged.find("Die Speicherung \"Rechnung zu Auftrag 2\" wurde unterbrochen"), std::string::npos) << logged;
     EXPECT_EQ(caseNames(), before);
+}
+
+// FIFOs under the names of a journal being made and of a note of held locks: the start leaves
+// them alone, tells them in one box and notes each in the error log; met again, they are told
+// no more.
+TEST_F(AllOrNothing, AFifoUnderAJournalsOrANotesNameIsToldOnceAtTheStartAndLogged) {
+    makeSettingsTable();
+    makeMainTables({1, 2, 3});
+    const std::vector<std::string> fifos = {".zevjournal-vm-4000000.new.Ab12Cd", ".zevholds-vm-4000000.txt"};
+    for (const std::string& f : fifos) ASSERT_EQ(::mkfifo(f.c_str(), 0666), 0);
+    const std::string shown = startTold(start::kNoPlainFileTitle);
+    std::ifstream log(start::kErrorLogFile);
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    for (const std::string& f : fifos) {
+        EXPECT_NE(shown.find("Unter dem Namen " + f + " | "), std::string::npos) << shown;
+        EXPECT_NE(logged.find(f), std::string::npos) << logged;
+        EXPECT_TRUE(std::filesystem::is_fifo(f)) << f;
+    }
+    EXPECT_NE(shown.find("liegt keine gewöhnliche Datei, sondern eine benannte Pipe (FIFO)"_cp), std::string::npos)
+        << shown;
+    rdd::rollBackLeftJournals(".");  // met again
+    rdd::removeLeftLockNotes(".");
+    std::ifstream again(start::kErrorLogFile);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), logged);
 }
 
 // A damaged journal the start keeps aside is told and noted in the error log with the

@@ -87,4 +87,24 @@ std::string rightsAdvice() {
            "mit der umask 002 starten (siehe README)."_cp;
 }
 
+namespace {
+std::string fileKindText(unsigned mode) {
+    if (S_ISFIFO(mode)) return "eine benannte Pipe (FIFO)";
+    if (S_ISLNK(mode)) return "ein Verweis (symbolischer Link)";
+    if (S_ISDIR(mode)) return "ein Verzeichnis";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "eine Gerätedatei"_cp;
+    if (S_ISSOCK(mode)) return "ein Socket";
+    return "eine Datei anderer Art";
+}
+}  // namespace
+
+std::string noPlainFileText(const std::string& path, unsigned mode) {
+    const std::filesystem::path p(path);
+    const std::string dir = p.parent_path().empty() ? std::string(".") : p.parent_path().string();
+    return "Unter dem Namen " + p.filename().string() + " ; im Arbeitsverzeichnis " + dir +
+           " ; liegt keine gewöhnliche Datei, sondern "_cp + fileKindText(mode) + ". ; ; " +
+           "Das Programm lässt diesen Eintrag unbeachtet und löscht ihn nicht. ; "_cp +
+           "Bitte lassen Sie ihn von Ihrem Systembetreuer entfernen.";
+}
+
 }  // namespace zev

@@ -27,6 +27,11 @@ std::string unopenedFileReason(const std::string& path, int err);
 // True for the errors unopenedFileReason names as a missing right.
 bool isMissingRight(int err);
 
+// A name of the program's (a journal, a note, a work copy) that leads to something that is no
+// plain file, of the kind `mode` (st_mode: a FIFO, a directory, a link, a device): the
+// program leaves it alone. The message's lines (" ; " parts, cp850).
+std::string noPlainFileText(const std::string& path, unsigned mode);
+
 // What the README says to do about missing rights, as the lines of a message (" ; " parts).
 std::string rightsAdvice();
 

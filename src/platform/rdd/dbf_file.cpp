@@ -15,6 +15,7 @@
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/mapped_read.h"
 #include "platform/rdd/rdd_error.h"
+#include "platform/rdd/station_lock.h"
 #include "platform/rdd/station_waits.h"
 #include "platform/rt/read_only.h"
 #include "platform/rt/error.h"

@@ -595,20 +595,16 @@ void FileHandle::unlock(int64_t off, int64_t len) {
     if (off == lockoff::kBase && len == 1 && !journal::keptByTheSave(*this, off, len)) forgetFileLockHeld(*this);
 }
 
-bool FileHandle::othersWaitTheirTurn() const {
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = lockoff::kTurn;
-    fl.l_len = 1;
-    return ::fcntl(fd_, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-}
+bool FileHandle::othersWaitTheirTurn() const { return lockHeldElsewhere(fd_, lockoff::kTurn, 1); }
 
 bool FileHandle::waitTurn(bool waiting) { return ofdLock(fd_, waiting ? F_RDLCK : F_UNLCK, lockoff::kTurn, 1); }
 
 bool FileHandle::waitTurnAfterOthers(std::chrono::milliseconds within) {
     // Granted exclusively once every other waiter has let its turn go, then held as theirs are.
-    return ofdLockWithin(fd_, F_WRLCK, lockoff::kTurn, 1, within) && ofdLock(fd_, F_RDLCK, lockoff::kTurn, 1);
+    if (ofdLockWithin(fd_, F_WRLCK, lockoff::kTurn, 1, within)) return ofdLock(fd_, F_RDLCK, lockoff::kTurn, 1);
+    // A turn that cannot be taken at all (the system takes no locks of this file) is no wait.
+    if (errno != EAGAIN && errno != EACCES) failErrno(EG_LOCK, 1038, "Sperre nicht möglich"_cp, path_, errno);
+    return false;
 }
 
 // The open lock of a read-only handle's exclusive open is taken through a writable
@@ -763,7 +759,7 @@ int removeLeftoverCopies(const std::string& dir) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir.empty() ? "." : dir, ec)) {
         const std::string name = e.path().filename().string();
-        if (!isWorkingCopyName(name) || !fs::is_regular_file(e.symlink_status(ec))) continue;
+        if (!isWorkingCopyName(name) || !isPlainFileOrTold(e.path().string())) continue;
         if (eraseIfNotHeld(e.path().string())) ++erased;
     }
     return erased;

@@ -54,7 +54,7 @@ public:
     bool watched() const { return watched_; }
     void setWatched(bool on) { watched_ = on; }
     // A memo or index file knows the table it belongs to (device, inode; 0 when none), for the
-    // order of a save's locks (journal.h, rule 13).
+    // order of a save's locks (journal.h, rule 20).
     void belongsTo(const FileHandle& table) {
         tableDev_ = table.dev_;
         tableIno_ = table.ino_;
@@ -130,14 +130,15 @@ public:
     bool lock(int64_t off, int64_t len, bool exclusive, int timeoutMs);
     void unlock(int64_t off, int64_t len);
 
-    // The turn of the file's own lock (lock_offsets.h, kTurn; station_waits.h): true when
-    // another open file description waits for it; waitTurn(true) tells that this one waits
-    // (false when the turn cannot be held), waitTurn(false) that it waits no more.
+    // The turn of the file's own lock (lock_offsets.h, kTurn; station_lock.h): true when
+    // another open file description waits for it, or when the system cannot tell
+    // (lock_probe.h); waitTurn(true) tells that this one waits (false when the turn cannot be
+    // held), waitTurn(false) that it waits no more.
     bool othersWaitTheirTurn() const;
     bool waitTurn(bool waiting);
     // Waits up to `within` until no other open file description waits its turn (each lets it
     // go once granted the lock), then waits as they did (waitTurn(true)). false when others
-    // still wait.
+    // still wait; an error (EG_LOCK) when the system takes no lock of the file at all.
     bool waitTurnAfterOthers(std::chrono::milliseconds within);
 
     // The open lock (lock_offsets.h, kOpen): exclusive for an exclusive open, shared for a

@@ -134,6 +134,8 @@ bool active() { return current() != nullptr; }
 
 bool saveActive() { return current() && !current()->implicit; }
 
+bool durableSaveActive() { return saveActive() && current()->durable; }
+
 void refuseWhileUndecided(const std::string& path) {
     if (!undecided() || retryUndecided()) return;
     failUndecided(path.empty() ? undecided()->path : path, "die Datei ist noch gesperrt oder nicht beschreibbar"_cp);

@@ -41,40 +41,48 @@
 //     FilesMadeOrReplacedByARenameAreUndoneWithTheSave, TornJournalAndRepeatedRollback.
 //  5. A workstation rolls back a dead workstation's journal before it reads or writes what
 //     it names: at its start and at every lock and open of a table, index or memo file, under
-//     the locks a writer of those files takes (its share lock too); after every read of a
-//     shared table or memo file (a record gone to, skipped onto or browsed, a memo), which is
-//     read again then; the others wait while it runs (holding nothing of their own meanwhile,
-//     and asking the clerk after a bound: station_waits.h); several are rolled back newest
-//     first. Whoever undoes another workstation's save leaves it a record (undone_saves.h).
-//     A save seen running is taken as running only while its workstation holds the journal's
+//     the locks a writer of those files takes (its share lock too).
+//     AWorkstationDyingInASaveCostsTheOtherNothing, AnExclusiveOpenRollsBackALeftJournalFirst,
+//     TheToolUndoesADeadSaveBeforeItReadsOrWrites,
+//     EveryInterleavingOfADyingSaveItsRollbackAndAThirdWorkstationKeepsWhatWasConfirmed.
+//  6. After every read of a shared table or memo file (a record gone to, skipped onto or
+//     browsed, a memo) the journals are looked at again, and what a dead save wrote is read
+//     again once it is rolled back.  ReadsNeverSeeTheSaveOfAWorkstationThatIsGone.
+//  7. While another workstation rolls a journal back, the others wait for it, holding nothing
+//     of their own meanwhile, and ask the clerk after a bound, naming the workstation that
+//     rolls back (station_waits.h).  AStartWaitsForAnotherWorkstationsRollback,
+//     AStalledRollbackIsWaitedForOnlyUpToTheBoundAndNamesTheWorkstation,
+//     EveryInterleavingOfARollbackThatDiesAtEachOfItsPointsIsFinishedByAnother.
+//  8. Several journals left are rolled back newest first, so bytes two dead saves changed in
+//     turn end as they were before both.  test_journal_input.cpp:
+//     JournalInput.SeveralLeftJournalsAreRolledBackNewestFirst.
+//  9. Whoever undoes another workstation's save leaves it a record (undone_saves.h).
+//     ASaveUndoneByAnotherWorkstationIsRecordedForTheInterruptedOne.
+// 10. A save seen running is taken as running only while its workstation holds the journal's
 //     lock and nobody holds the rollback mark beside it: once another workstation rolls it
 //     back (its own died meanwhile), every lock and read waits for that rollback as for any.
-//     A lock or an open is refused only where another workstation holds what it asks for.
-//     A journal this account cannot open (another account's, no descriptor left) is never
+//     JournalOfARunningWorkstationIsLeftAlone,
+//     ASaveMetRunningAndThenRolledBackByAnotherIsWaitedForNotStoredBeside.
+// 11. A lock or an open is refused only where another workstation holds what it asks for.
+//     ACueThatKeepsChangingRefusesNoLockAndNoOpen.
+// 12. A journal this account cannot open (another account's, no descriptor left) is never
 //     taken for ended: every lock and open waits for it, told which file lacks which right,
 //     until it can be read and rolled back (journal_scan.cpp, waitUntilReadable).
-//     AJournalThatCannotBeReadIsNeverTakenForEnded,
-//     AWorkstationDyingInASaveCostsTheOtherNothing, AStartWaitsForAnotherWorkstationsRollback,
-//     ASaveMetRunningAndThenRolledBackByAnotherIsWaitedForNotStoredBeside,
-//     EveryInterleavingOfADyingSaveItsRollbackAndAThirdWorkstationKeepsWhatWasConfirmed,
-//     JournalOfARunningWorkstationIsLeftAlone, ReadsNeverSeeTheSaveOfAWorkstationThatIsGone,
-//     ACueThatKeepsChangingRefusesNoLockAndNoOpen,
-//     AStalledRollbackIsWaitedForOnlyUpToTheBoundAndNamesTheWorkstation,
-//     ASaveUndoneByAnotherWorkstationIsRecordedForTheInterruptedOne.
-//  6. A journal is seen under its name only locked and with its header: it is made and
+//     AJournalThatCannotBeReadIsNeverTakenForEnded.
+// 13. A journal is seen under its name only locked and with its header: it is made and
 //     written under a temporary name and given its name by a hard link, or where the file
 //     system makes none by a rename that replaces nothing (file_naming.h); a rename's backup
 //     is made only after its journal exists.  KilledAtEveryWriteOfASaveRollsBackToBeforeOrAfter,
 //     FilesMadeOrReplacedByARenameAreUndoneWithTheSave (both ways),
 //     ANewFileIsNamedWithoutReplacingAnother; tests/start/all_or_nothing_test.cpp:
 //     AllOrNothing.WithoutHardLinksTheStartRunsAndAnInterruptedSaveIsUndone.
-//  7. A rollback that fails leaves the save undecided: its journal open and locked, its locks
+// 14. A rollback that fails leaves the save undecided: its journal open and locked, its locks
 //     kept, every further write refused until a retry (at the next save or write) succeeds;
 //     a restart finishes it.  AFailedRollbackLeavesTheSaveUndecided.
-//  8. A change of a shared table outside a save that reaches several files or a file's size
+// 15. A change of a shared table outside a save that reaches several files or a file's size
 //     is journaled on disk like a save, so a power cut leaves a table and its indexes
 //     agreeing.  APowerCutAtEveryWriteLeavesAllOldOrAllNew.
-//  9. No cache of a network client hides a new journal: the cue's content is read, never
+// 16. No cache of a network client hides a new journal: the cue's content is read, never
 //     its attributes, and under a byte-range lock, which makes an NFS client drop its cached
 //     pages and attributes (an SMB client's lease is broken by another client's write); the
 //     announcement is appended under the cue's append lock and is on the server before the
@@ -88,7 +96,7 @@
 //     last look was, so a dead save is never rolled back after this process stored beside it.
 //     AJournalIsSeenThoughTheCuesAttributesComeFromACache,
 //     AJournalMadeUnannouncedIsRolledBackBeforeTheNextLockOnceItsWorkstationIsGone.
-// 10. The cue is read only as a regular file of the directory itself: no link is followed, a
+// 17. The cue is read only as a regular file of the directory itself: no link is followed, a
 //     pipe or device is neither waited for nor read, a file of another file system is not
 //     taken, no more is read than a cue can hold. Anything else under its name is a damaged
 //     cue (the whole directory is looked at), and no save stops at it: the next announcement
@@ -98,7 +106,7 @@
 //     test_journal_input.cpp: JournalInput.ACueThatIsNoFileOfTheDirectoryIsTakenAsDamaged,
 //     JournalInput.ASaveGoesOnWhateverIsUnderTheCuesName,
 //     JournalInput.ASaveGoesOnAtACueThisAccountMayNotWrite.
-// 11. Whatever rests on a shared file's size (a table's record count, its last record, where
+// 18. Whatever rests on a shared file's size (a table's record count, its last record, where
 //     a record is appended, a memo's next block, an index's new page) is learnt only after a
 //     lock of that same file, which makes a network client learn the file afresh (what it
 //     learnt at the open, or at a lock of another file, may be old); so is the size a dead
@@ -106,44 +114,52 @@
 //     records another workstation appended since).  test_engine_sharing.cpp:
 //     EngineTest.ATablesSizeIsLearntUnderALockOfThatTable (also under the share model);
 //     ADeadSavesImagesOfRecordsAppendedSinceThisWorkstationsLastStatAreRolledBack.
-// 12. A journal found in the directory is untrusted input, applied only when every entry
+// 19. A journal found in the directory is untrusted input, applied only when every entry
 //     passes the checks of journal_checks.h: it never reaches outside the directory nor
 //     through a link, never cuts a table, memo or index below its header (an index off its
 //     pages, a memo file below the blocks its header counts as used), never writes into,
 //     cuts or takes away a file that is no table, memo or index of the engine's by what it
-//     holds (a help text under a table's name), and removes a file its save made by a rename only when the file carries
-//     the mark the journal recorded of it; a journal that fails is kept aside and applies
-//     nothing.  test_journal_input.cpp:
+//     holds (a help text under a table's name), and removes a file its save made by a rename
+//     only when the file carries the mark the journal recorded of it; a journal that fails is
+//     kept aside and applies nothing.  test_journal_input.cpp:
 //     JournalInput.HostileEntriesAreNeverApplied, JournalInput.AJournalNeverBreaksATablesHeader,
 //     JournalInput.AJournalNeverCutsAMemoOrAnIndex,
 //     JournalInput.AJournalNeverTouchesAFileThatIsNoTableMemoOrIndex,
 //     JournalInput.OnlyAFileTheSaveMadeIsRemovedWithIt;
 //     test_journal_fuzz.cpp: JournalFuzz.NoJournalReachesOutsideOrChangesFilesWhenRejected.
-// 13. A save takes a shared table's locks in one order: its append lock ahead of its memo and
+// 20. A save takes a shared table's locks in one order: its append lock ahead of its memo and
 //     index locks, kept to the end (DbfFile::lockAppendAheadInSave), so two saves never each
-//     hold a lock of one table that the other waits for. A memo or index lock asked for ahead of
-//     its table's append lock is an engine error, raised before anything is locked
+//     hold a lock of one table that the other waits for. A memo or index lock asked for ahead
+//     of its table's append lock is an engine error, raised before anything is locked
 //     (journal::checkLockOrder). Behind the append lock the table's memo and index locks come
 //     in the order the save changes the files (a later record's memo after an earlier
-//     record's index): no other save can hold them then. Tables are taken in the order a save
-//     meets them, which is not the same for every save: an invoice save keeps auftr's append
-//     and index locks and writes records of art and best under their record locks; a batch
-//     posting reads best's index for each line and keeps auftr's locks from its first line on;
-//     an order copied keeps best's locks and then asks for auftr's. Two saves that each wait
-//     for a lock the other keeps (the last two) find the circle through their notes
-//     (lock_holder.h): the workstation named last gives way, its save rolled back and its
-//     clerk told, the other goes on. (A record lock is named by no note: the program bounds
-//     its waits for one inside a save.) Writers and readers waiting for a
-//     file's own lock take turns, each waiting in the system's lock queue (lock_wait.h), and
-//     reads of an index share its lock (station_waits.h). A save names
-//     (lock_holder.h) only the locks it keeps.
-//     ASaveThatChangesAKeyAndThenAppendsNeverWaitsForAnAppendingSave,
-//     AnIndexLockLetGoInsideASaveIsNotNamedAsHeld; test_save_locks.cpp:
-//     SaveLocks.AMemoOrIndexLockTakenAheadOfItsTablesAppendLockFailsTheSave,
-//     SaveLocks.TwoSavesWaitingForEachOthersLocksDoNotWaitForever,
-//     SaveLocks.ASaveWaitingForTheAppendLockGoesBeforeTheHoldersNextSave,
-//     SaveLocks.AReadWaitingForTheIndexLockGoesBeforeTheHoldersNextSave,
-//     SaveLocks.TwoDesksReadAnIndexAtOnce.
+//     record's index): no other save can hold them then.
+//     ASaveThatChangesAKeyAndThenAppendsNeverWaitsForAnAppendingSave; test_save_locks.cpp:
+//     SaveLocks.AMemoOrIndexLockTakenAheadOfItsTablesAppendLockFailsTheSave.
+// 21. Tables are taken in the order a save meets them, which is not the same for every save:
+//     an invoice save keeps auftr's append and index locks and writes records of art and best
+//     under their record locks; a batch posting reads best's index for each line and keeps
+//     auftr's locks from its first line on; an order copied keeps best's locks and then asks
+//     for auftr's. Two saves that each wait for a lock the other keeps (the last two) find the
+//     circle through their notes (lock_holder.h): the workstation named last gives way, its
+//     save rolled back and its clerk told, the other goes on. (A record lock is named by no
+//     note: the program bounds its waits for one inside a save.)  test_save_locks.cpp:
+//     SaveLocks.TwoSavesWaitingForEachOthersLocksDoNotWaitForever.
+// 22. Writers waiting for a file's own lock take turns, each waiting in the system's lock
+//     queue (lock_wait.h): a writer that asks anew while another waits lets that one go first
+//     (station_lock.h).  test_save_locks.cpp:
+//     SaveLocks.ASaveWaitingForTheAppendLockGoesBeforeTheHoldersNextSave.
+// 23. Readers of an index waiting for its lock take turns too: a read waiting for the index
+//     lock goes before its holder's next save.  test_save_locks.cpp:
+//     SaveLocks.AReadWaitingForTheIndexLockGoesBeforeTheHoldersNextSave.
+// 24. Whether another waits its turn is asked as every lock question is (lock_probe.h): when
+//     the system cannot tell, others count as waiting, and a turn that cannot be taken at all
+//     is an error (EG_LOCK), not a wait without end.  test_save_locks.cpp:
+//     SaveLocks.AWriterWhoseTurnCannotBeAskedStillSavesInTurnOrIsTold.
+// 25. Reads of an index share its lock.  test_save_locks.cpp: SaveLocks.TwoDesksReadAnIndexAtOnce.
+// 26. A save names (lock_holder.h) only the locks it keeps, and a wait for such a lock names
+//     the workstation whose save keeps it.  AnIndexLockLetGoInsideASaveIsNotNamedAsHeld,
+//     AWaitForALockHeldInASaveNamesTheWorkstation.
 #pragma once
 
 #include <cstdint>
@@ -249,13 +265,16 @@ namespace journal {
 bool active();
 // True while a save (a Transaction, not a journal of one engine call) is active.
 bool saveActive();
+// True while a save is active whose journal is written to disk (it keeps the locks of the
+// files it changes to its end, rules 3 and 20).
+bool durableSaveActive();
 // Before a write outside a transaction: an undecided save is rolled back first; when that
 // fails again the write is refused (an error naming `path`).
 void refuseWhileUndecided(const std::string& path);
 
 // After rollBackLeftJournals(dir) the process watches that directory's journals. Cheap, at
 // every lock of a table, memo or index file and after every read of a shared one: reads
-// what the cue announced since the last look (rule 9) and true when a journal is to be
+// what the cue announced since the last look (rule 16) and true when a journal is to be
 // rolled back or waited for: its workstation is gone (its lock is free), another rolls it
 // back, or announcements may have been missed (the whole directory is looked at then).
 bool leftJournalToCheck();

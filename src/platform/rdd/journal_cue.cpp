@@ -65,7 +65,7 @@ size_t readAt(int fd, uint64_t off, char* buf, size_t n) {
 // Everything from `off` to the end, appended to `out`, but no more than `most` bytes: false
 // when the file goes on past them. A read of a regular file comes back short only at its
 // end, so the usual look (a line or two since the last one) costs one read: it runs after
-// every read of a shared record (rule 5 of journal.h).
+// every read of a shared record (rule 6 of journal.h).
 bool readToEnd(int fd, uint64_t off, size_t most, std::string& out) {
     char buf[4096];
     for (;;) {

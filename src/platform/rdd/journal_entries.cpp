@@ -131,4 +131,8 @@ std::vector<Parsed::Entry> parseEntries(const std::string& s, size_t pos, uint64
     return entries;
 }
 
+std::string pathInDir(const std::string& dir, const std::string& name) {
+    return !name.empty() && name[0] == '/' ? name : dir + "/" + name;
+}
+
 }  // namespace zev::rdd::jformat

@@ -123,5 +123,9 @@ uint64_t madeFileMark(uint64_t nonce, const FileHandle& f);
 // True when `name` is the bare name of a table, memo or index file (what a journal may name).
 bool isDataFileName(const std::string& name);
 
+// The path of the file an entry names: its name in the journal's directory `dir` (an absolute
+// name as it stands).
+std::string pathInDir(const std::string& dir, const std::string& name);
+
 }  // namespace jformat
 }  // namespace zev::rdd

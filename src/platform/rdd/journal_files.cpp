@@ -27,17 +27,6 @@ namespace zev::rdd::jrnl {
 
 using namespace zev::literals;
 
-std::string hostName() {
-    char buf[256] = {};
-    if (::gethostname(buf, sizeof buf - 1) != 0) return "host";
-    std::string h(buf);
-    for (char& c : h)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return h.empty() ? "host" : h;
-}
-
-std::string workstation() { return hostName() + " " + std::to_string(::getpid()); }
-
 uint64_t nowNs() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                      std::chrono::system_clock::now().time_since_epoch())
@@ -58,10 +47,6 @@ std::string lowerExtension(const std::string& name) {
     std::string ext = name.size() >= 4 ? name.substr(name.size() - 4) : std::string();
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return ext;
-}
-
-std::string pathInDir(const std::string& dir, const std::string& name) {
-    return !name.empty() && name[0] == '/' ? name : dir + "/" + name;
 }
 
 // The journal's directory: the working directory (where table names are resolved) when it

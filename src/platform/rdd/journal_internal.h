@@ -1,12 +1,21 @@
-// The rollback journal's parts, shared by its files (journal.h states what it promises):
+// The rollback journal's parts, shared by its files (journal.h states what it promises). The
+// journal is one unit: this header and journal.h declare what these files define, and they
+// call one another; the files below it are called by it and never call back into it.
 //   journal.cpp           the save (Transaction), its state, the engine's calls
-//   journal_held.h        the overlay of held writes: a file as the save sees it
 //   journal_files.cpp     per-file bookkeeping: sizes and before-images, names
 //   journal_commit.cpp    the journal written, the changes written, the commit mark
 //   journal_rollback.cpp  the files put back; the undecided save
 //   journal_scan.cpp      journals left in the directory: at start and at every lock
 //   journal_locks.cpp     locks kept until a save ends
-//   journal_format.*      the file format, read and checked
+//   journal_cue.cpp       the cue of new journals
+// Below it:
+//   journal_held.h        the overlay of held writes: a file as the save sees it
+//   journal_format.*      a left journal read, checked (journal_checks.*) and applied
+//   journal_entries.*     the file format: header and entries
+//   journal_names.*       the names of journals, backups and notes; this workstation's name
+//   lock_holder.*, rollback_holder.*, undone_saves.*: the notes beside the journals
+//   station_waits.*       a wait for another workstation, told to the clerk
+// Above it: station_lock.* (a file's own lock waited for in turn, naming its holder).
 #pragma once
 
 #include <sys/types.h>
@@ -162,12 +171,9 @@ extern OpenTables* openTables;
 void flushOpenTables();
 FileOpHook& hook();
 // journal_files.cpp
-std::string hostName();
-std::string workstation();
 uint64_t nowNs();
 std::string nameInDir(const std::string& dir, const std::string& path);
 std::string lowerExtension(const std::string& name);
-std::string pathInDir(const std::string& dir, const std::string& name);
 const std::string& directory(Journal& j);
 const std::string& fileName(Journal& j, TouchedFile& t);
 void queueFileEntry(Journal& j, uint8_t kind, TouchedFile& t, uint64_t off, std::string bytes);

@@ -171,6 +171,17 @@ bool isStationNoteName(const std::string& name, const std::string& prefix) {
 
 std::string noteOfTempName(const std::string& name) { return tempFileBase(name); }
 
+std::string hostName() {
+    char buf[256] = {};
+    if (::gethostname(buf, sizeof buf - 1) != 0) return "host";
+    std::string h(buf);
+    for (char& c : h)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return h.empty() ? "host" : h;
+}
+
+std::string workstation() { return hostName() + " " + std::to_string(::getpid()); }
+
 bool parseWorkstation(const std::string& line, std::string& host, long& pid) {
     const size_t blank = line.find(' ');
     if (blank == std::string::npos || !isHost(line.substr(0, blank)) || !isPid(line.substr(blank + 1))) return false;
@@ -181,10 +192,14 @@ bool parseWorkstation(const std::string& line, std::string& host, long& pid) {
 
 bool readNote(const std::string& path, size_t maxBytes, std::string& text, bool* held) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        if (errno == ELOOP) tellNoPlainFile(path, S_IFLNK);
+        return false;
+    }
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-              static_cast<size_t>(st.st_size) <= maxBytes;
+    const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!plain && st.st_mode != 0) tellNoPlainFile(path, st.st_mode);
+    bool ok = plain && st.st_size > 0 && static_cast<size_t>(st.st_size) <= maxBytes;
     if (ok) {
         text.resize(static_cast<size_t>(st.st_size));
         ok = ::pread(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());

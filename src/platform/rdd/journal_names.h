@@ -86,6 +86,11 @@ std::string journalNotePath(const std::string& journalPath, const std::string& p
 // note of that prefix.
 std::string noteJournalName(const std::string& noteName, const std::string& prefix);
 
+// This machine's host name as the names and notes carry it: every character but letters and
+// digits made '_' ("host" when the system names none).
+std::string hostName();
+// This workstation as a note names it: "<host> <pid>".
+std::string workstation();
 // A workstation as a note names it: "<host> <pid>" (host of letters, digits and '_').
 bool parseWorkstation(const std::string& line, std::string& host, long& pid);
 

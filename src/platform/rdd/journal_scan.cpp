@@ -121,6 +121,11 @@ FileHandle openToLook(const std::string& path, bool writable, int& err) {
         return f;
     } catch (const RtError& e) {
         err = e.info().osCode;
+        // No plain file (a link, a FIFO): no journal of the engine's, left alone.
+        if (err == ELOOP || err == 0) {
+            isPlainFileOrTold(path);
+            err = 0;
+        }
         return {};
     }
 }
@@ -243,7 +248,7 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart, std::vector<Dama
             keepDamaged(path, link);
             continue;
         }
-        if (!fs::is_regular_file(st)) continue;
+        if (!isPlainFileOrTold(path)) continue;
         Left l;
         l.path = path;
         int err = 0;
@@ -314,7 +319,7 @@ std::vector<std::string> lookAtJournals(Watch& w, bool atStart, std::vector<Dama
     // files under a backup's exact name only.
     for (const auto& e : fs::directory_iterator(w.dir, ec)) {
         const std::string journal = backupJournalName(e.path().filename().string());
-        if (!journal.empty() && fs::is_regular_file(e.symlink_status(ec)) &&
+        if (!journal.empty() && isPlainFileOrTold(e.path().string()) &&
             !fs::exists(fs::symlink_status(w.dir + "/" + journal, ec)))
             ::unlink(e.path().c_str());
     }

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/rdd/file_handle.h"
-#include "platform/rdd/journal_internal.h"
 #include "platform/rdd/journal_names.h"
+#include "platform/rdd/lock_probe.h"
 
 namespace zev::rdd {
 
@@ -41,7 +41,7 @@ std::vector<OtherNote> otherNotes(const std::string& dir) {
         long pid = 0;
         if (!readHeldNote(e.path().string(), kMaxNoteBytes, kNoteHead, lines, host, pid)) continue;
         OtherNote note{lines[1], {}, {}};
-        if (note.station == jrnl::workstation()) continue;
+        if (note.station == workstation()) continue;
         for (size_t i = 2; i < lines.size(); ++i) {
             if (lines[i].starts_with(kWaitMark)) note.waitingFor = lines[i].substr(1);
             else note.files.insert(lines[i]);
@@ -64,7 +64,7 @@ HeldNote& held() {
 }
 
 bool makeNote(HeldNote& n, const std::string& dir) {
-    const std::string path = dir + "/" + stationNoteName(kNotePrefix, jrnl::hostName(), ::getpid());
+    const std::string path = dir + "/" + stationNoteName(kNotePrefix, hostName(), ::getpid());
     const int fd = makeHeldNote(path, "");
     if (fd < 0) return false;
     n = HeldNote{dir, path, fd, {}, {}};
@@ -80,7 +80,7 @@ std::pair<std::string, std::string> placeOf(const FileHandle& f) {
 }
 
 void writeNote(const HeldNote& n) {
-    std::string text = std::string(kNoteHead) + "\n" + jrnl::workstation() + "\n";
+    std::string text = std::string(kNoteHead) + "\n" + workstation() + "\n";
     for (const std::string& listed : n.files) text += listed + "\n";
     if (!n.waitingFor.empty()) text += kWaitMark + n.waitingFor + "\n";
     if (text.size() > kMaxNoteBytes) return;
@@ -91,8 +91,6 @@ void writeNote(const HeldNote& n) {
 }  // namespace
 
 void noteFileLockHeld(const FileHandle& f) {
-    jrnl::Journal* j = jrnl::current();
-    if (!j || j->implicit || !j->durable) return;  // held only for a moment
     const auto [dir, name] = placeOf(f);
     HeldNote& n = held();
     if (n.fd >= 0 && n.dir != dir) return;  // one directory per save
@@ -139,12 +137,12 @@ bool waitGivesWay(const std::string& filePath) {
     const std::vector<OtherNote> notes = otherNotes(n.dir);
     // From the file waited for to its holder, to the file that one waits for, and on: a
     // circle when it comes back to a file this save holds.
-    std::set<std::string> stations{jrnl::workstation()};
+    std::set<std::string> stations{workstation()};
     std::string wanted = file.filename().string();
     for (size_t step = 0; step <= notes.size(); ++step) {
         const auto holder = std::find_if(notes.begin(), notes.end(), [&](const OtherNote& o) { return o.files.count(wanted); });
         if (holder == notes.end() || holder->waitingFor.empty() || !stations.insert(holder->station).second) return false;
-        if (n.files.count(holder->waitingFor)) return *stations.rbegin() == jrnl::workstation();
+        if (n.files.count(holder->waitingFor)) return *stations.rbegin() == workstation();
         wanted = holder->waitingFor;
     }
     return false;
@@ -178,7 +176,7 @@ void removeLeftLockNotes(const std::string& dir) {
     for (const auto& e : fs::directory_iterator(dir, ec)) {
         const std::string n = e.path().filename().string();
         if (!isStationNoteName(n, kNotePrefix) && !isStationNoteName(noteOfTempName(n), kNotePrefix)) continue;
-        if (fs::is_regular_file(e.symlink_status(ec))) eraseIfNotHeld(e.path().string());
+        if (isPlainFileOrTold(e.path().string())) eraseIfNotHeld(e.path().string());
     }
 }
 

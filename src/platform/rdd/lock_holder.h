@@ -1,5 +1,5 @@
 // Who holds the lock of an index or memo file, or a table's append lock, inside a save. A
-// save keeps such a lock to its end (journal.h, rules 3 and 13), and a lock names no owner
+// save keeps such a lock to its end (journal.h, rules 3 and 20), and a lock names no owner
 // that another machine could show. So while a save holds one, its workstation keeps a note
 // in the file's directory that names it and the files whose locks it holds, held under its
 // open lock: a workstation waiting for such a lock names the one it waits for. A note nobody
@@ -23,9 +23,10 @@ namespace zev::rdd {
 
 class FileHandle;
 
-// The file's own lock (index, memo, a table's append lock) has just been taken: inside a
-// save it is noted. A note
-// that cannot be written is no error: the others then wait without knowing whom for.
+// The file's own lock (index, memo, a table's append lock) has just been taken inside a save
+// whose journal is on disk (journal::durableSaveActive: it keeps the lock to its end; a lock
+// held only for a moment is not noted): it is noted. A note that cannot be written is no
+// error: the others then wait without knowing whom for.
 void noteFileLockHeld(const FileHandle& f);
 // The file's own lock was let go inside the save (taken for a read, or for a change of a
 // file the save does not keep it for): the note stops naming the file.

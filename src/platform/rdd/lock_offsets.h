@@ -34,7 +34,7 @@
 //   kNewNumber           1        best .dbf   exclusive    a new order number is being chosen
 //                                                          (cases/new_order.cpp)
 //   kTurn                1        .dbf .ntx   shared       a writer or reader waits for the file's
-//                                 .dbt                     own lock at kBase (station_waits.h): a
+//                                 .dbt                     own lock at kBase (station_lock.h): a
 //                                                          writer that asks for it anew while
 //                                                          another waits lets that one go first
 //                                             exclusive    (waited for) until those waiting first

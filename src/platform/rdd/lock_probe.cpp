@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <utility>
 
 #include "platform/rdd/lock_offsets.h"
 
@@ -29,6 +33,16 @@ int lockCall(int fd, int cmd, short& type, int64_t off, int64_t len) {
 
 FileProbe unknown(int err) { return {FileProbe::Is::unknown, err}; }
 
+std::mutex toldMutex;
+std::set<std::string>& toldNames() {
+    static std::set<std::string> told;
+    return told;
+}
+std::function<void(const std::string&, unsigned)>& noPlainFileHook() {
+    static std::function<void(const std::string&, unsigned)> hook;
+    return hook;
+}
+
 // A descriptor of the plain file at `path`, never through a link and without waiting (a FIFO
 // opened for reading waits for a writer); -1 with `probe` set to what can be told instead.
 int openPlain(const std::string& path, int flags, FileProbe& probe) {
@@ -36,15 +50,33 @@ int openPlain(const std::string& path, int flags, FileProbe& probe) {
     if (fd < 0) {
         // A link (ELOOP) is no plain file; nothing else is known of what could not be opened.
         probe = errno == ENOENT ? FileProbe{} : unknown(errno == ELOOP ? 0 : errno);
+        if (errno == ELOOP) tellNoPlainFile(path, S_IFLNK);
         return -1;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         probe = unknown(0);
+        if (st.st_mode != 0) tellNoPlainFile(path, st.st_mode);
         ::close(fd);
         return -1;
     }
     return fd;
+}
+
+// The erase of the file open as `fd` (named `path`) under its exclusive open lock.
+FileProbe eraseOpen(int fd, const std::string& path) {
+    short type = F_WRLCK;
+    // Asked first, so that a system that answers no lock question is told as such.
+    if (const int err = lockCall(fd, F_OFD_GETLK, type, lockoff::kOpen, 1)) return unknown(err);
+    if (type != F_UNLCK) return {FileProbe::Is::held};
+    // The exclusive open lock: refused while a holder or another eraser has the file.
+    type = F_WRLCK;
+    if (const int err = lockCall(fd, F_OFD_SETLK, type, lockoff::kOpen, 1))
+        return err == EAGAIN || err == EACCES ? FileProbe{FileProbe::Is::held} : unknown(err);
+    // Erased and made anew by another workstation since it was opened: that one's now.
+    if (!nameLeadsTo(path, fd)) return {FileProbe::Is::held};
+    if (::unlink(path.c_str()) == 0) return {FileProbe::Is::free, 0, true};
+    return errno == ENOENT ? FileProbe{} : unknown(errno);
 }
 }  // namespace
 
@@ -67,6 +99,32 @@ bool nameLeadsTo(const std::string& path, int fd) {
            byName.st_ino == open.st_ino;
 }
 
+void tellNoPlainFile(const std::string& path, unsigned mode) {
+    std::function<void(const std::string&, unsigned)> hook;
+    std::error_code ec;
+    // One name met under several paths ("x", "./x", "/dir/x") is told once.
+    const std::filesystem::path whole = std::filesystem::absolute(path, ec).lexically_normal();
+    {
+        std::lock_guard<std::mutex> guard(toldMutex);
+        if (!toldNames().insert(ec ? path : whole.string()).second) return;
+        hook = noPlainFileHook();
+    }
+    if (hook) hook(path, mode);
+}
+
+void setNoPlainFileHook(std::function<void(const std::string& path, unsigned mode)> hook) {
+    std::lock_guard<std::mutex> guard(toldMutex);
+    noPlainFileHook() = std::move(hook);
+}
+
+bool isPlainFileOrTold(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    if (S_ISREG(st.st_mode)) return true;
+    tellNoPlainFile(path, st.st_mode);
+    return false;
+}
+
 FileProbe probeFile(const std::string& path) {
     FileProbe probe;
     const int fd = openPlain(path, O_RDONLY, probe);
@@ -82,24 +140,6 @@ bool isFileHeld(const std::string& path) {
     const FileProbe p = probeFile(path);
     return p.is == FileProbe::Is::held || p.is == FileProbe::Is::unknown;
 }
-
-namespace {
-// The erase of the file open as `fd` (named `path`) under its exclusive open lock.
-FileProbe eraseOpen(int fd, const std::string& path) {
-    short type = F_WRLCK;
-    // Asked first, so that a system that answers no lock question is told as such.
-    if (const int err = lockCall(fd, F_OFD_GETLK, type, lockoff::kOpen, 1)) return unknown(err);
-    if (type != F_UNLCK) return {FileProbe::Is::held};
-    // The exclusive open lock: refused while a holder or another eraser has the file.
-    type = F_WRLCK;
-    if (const int err = lockCall(fd, F_OFD_SETLK, type, lockoff::kOpen, 1))
-        return err == EAGAIN || err == EACCES ? FileProbe{FileProbe::Is::held} : unknown(err);
-    // Erased and made anew by another workstation since it was opened: that one's now.
-    if (!nameLeadsTo(path, fd)) return {FileProbe::Is::held};
-    if (::unlink(path.c_str()) == 0) return {FileProbe::Is::free, 0, true};
-    return errno == ENOENT ? FileProbe{} : unknown(errno);
-}
-}  // namespace
 
 FileProbe eraseUnheld(const std::string& path) {
     FileProbe probe;

@@ -17,7 +17,8 @@
 //     of saves through it is found, where one of them gives way (its save rolled back whole,
 //     its clerk told) instead of all of them waiting until a clerk gives up.
 // Only plain files are opened (never blocking: a FIFO under an engine name holds nothing up)
-// and only plain files are erased; anything else under such a name is left alone.
+// and only plain files are erased; anything else under such a name is left alone, and the
+// program is told of it once (tellNoPlainFile).
 #pragma once
 
 #include <cstdint>
@@ -71,6 +72,16 @@ bool isFileHeld(const std::string& path);
 FileProbe eraseUnheld(const std::string& path);
 // eraseUnheld(path).erased.
 bool eraseIfNotHeld(const std::string& path);
+
+// A name of the engine's (a journal, its temporary file or backup, a note, a work copy) that
+// leads to something that is no plain file (a FIFO, a directory, a link, a device): it is left
+// alone, and the program hears of each such name once in this process, with the kind of file
+// found (its st_mode), through the hook it installs (none: not told).
+void tellNoPlainFile(const std::string& path, unsigned mode);
+void setNoPlainFileHook(std::function<void(const std::string& path, unsigned mode)> hook);
+// True when `path` names a plain file (no link followed); false when nothing is there, and
+// when something else is, which is told (tellNoPlainFile).
+bool isPlainFileOrTold(const std::string& path);
 
 // Takes a work copy that marks a record as edited: `take` makes and holds it in one step
 // (WorkArea::useNew; false when the name exists). One left by a workstation that died

@@ -8,6 +8,7 @@
 #include "platform/rdd/journal.h"
 #include "platform/rdd/lock_offsets.h"
 #include "platform/rdd/rdd_error.h"
+#include "platform/rdd/station_lock.h"
 #include "platform/rdd/station_waits.h"
 #include "platform/rt/read_only.h"
 #include "platform/rt/error.h"

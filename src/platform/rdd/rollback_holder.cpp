@@ -10,8 +10,8 @@
 
 #include "platform/rdd/file_handle.h"
 #include "platform/rdd/journal_format.h"
-#include "platform/rdd/journal_internal.h"
 #include "platform/rdd/journal_names.h"
+#include "platform/rdd/lock_probe.h"
 
 namespace zev::rdd {
 
@@ -27,7 +27,7 @@ RollbackHolder::RollbackHolder(const std::string& journalPath) {
     const std::string path = journalNotePath(journalPath, kNotePrefix);
     if (path.empty()) return;
     // It replaces the note of a workstation that died in the same rollback.
-    fd_ = makeHeldNote(path, std::string(kNoteHead) + "\n" + jrnl::workstation() + "\n");
+    fd_ = makeHeldNote(path, std::string(kNoteHead) + "\n" + workstation() + "\n");
     if (fd_ >= 0) path_ = path;
 }
 
@@ -61,7 +61,7 @@ bool rollbackHolderOf(const std::string& filePath, std::string& host, long& pid)
             if (!j.isOpen()) continue;
             const jformat::Parsed parsed = jformat::parse(j, dir);
             for (const jformat::Parsed::Entry& entry : parsed.entries)
-                if (fs::path(jrnl::pathInDir(dir, entry.name)).lexically_normal() == file) {
+                if (fs::path(jformat::pathInDir(dir, entry.name)).lexically_normal() == file) {
                     host = h;
                     pid = p;
                     return true;
@@ -78,15 +78,16 @@ void removeLeftHolderNotes(const std::string& dir) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir, ec)) {
         const std::string n = e.path().filename().string();
-        if (!fs::is_regular_file(e.symlink_status(ec))) continue;
+        const bool temp = !noteJournalName(noteOfTempName(n), kNotePrefix).empty();
+        const std::string journal = noteJournalName(n, kNotePrefix);
+        if ((!temp && journal.empty()) || !isPlainFileOrTold(e.path().string())) continue;
         // A note's temporary file whose writer died before it had its name.
-        if (!noteJournalName(noteOfTempName(n), kNotePrefix).empty()) {
+        if (temp) {
             eraseIfNotHeld(e.path().string());
             continue;
         }
         // A note whose journal is gone.
-        const std::string journal = noteJournalName(n, kNotePrefix);
-        if (!journal.empty() && !fs::exists(fs::symlink_status(dir + "/" + journal, ec))) eraseIfNotHeld(e.path().string());
+        if (!fs::exists(fs::symlink_status(dir + "/" + journal, ec))) eraseIfNotHeld(e.path().string());
     }
 }
 

@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "platform/rdd/file_handle.h"
-#include "platform/rdd/journal_internal.h"
 #include "platform/rdd/journal_names.h"
+#include "platform/rdd/lock_probe.h"
 #include "platform/rt/error.h"
 
 namespace zev::rdd {
@@ -60,7 +60,7 @@ bool recordUndoneSave(const std::string& journalPath, const std::string& descrip
     const std::string path = journalNotePath(journalPath, kRecordPrefix);
     if (path.empty()) return false;
     const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
-    const std::string text = std::string(kRecordHead) + "\n" + oneLine(description) + "\n" + jrnl::workstation() +
+    const std::string text = std::string(kRecordHead) + "\n" + oneLine(description) + "\n" + workstation() +
                              "\n" + std::to_string(now.count()) + "\n";
     try {
         FileHandle f = FileHandle::createTemp(path);
@@ -76,20 +76,21 @@ bool recordUndoneSave(const std::string& journalPath, const std::string& descrip
 
 std::vector<UndoneSave> takeUndoneSaves(const std::string& dir) {
     namespace fs = std::filesystem;
-    const std::string mine = std::string(kRecordPrefix) + jrnl::hostName() + "-";
+    const std::string mine = std::string(kRecordPrefix) + hostName() + "-";
     std::vector<std::pair<std::string, UndoneSave>> found;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir.empty() ? "." : dir, ec)) {
         const std::string name = e.path().filename().string();
-        if (!fs::is_regular_file(e.symlink_status(ec))) continue;
+        const std::string record = noteOfTempName(name);
+        const bool temp = record.starts_with(mine) && !noteJournalName(record, kRecordPrefix).empty();
+        const bool own = name.starts_with(mine) && !noteJournalName(name, kRecordPrefix).empty();
+        if ((!temp && !own) || !isPlainFileOrTold(e.path().string())) continue;
         // A record's temporary file whose writer is gone.
-        if (const std::string record = noteOfTempName(name);
-            record.starts_with(mine) && !noteJournalName(record, kRecordPrefix).empty()) {
+        if (temp) {
             eraseIfNotHeld(e.path().string());
             continue;
         }
-        if (!name.starts_with(mine) || noteJournalName(name, kRecordPrefix).empty() || found.size() >= kMaxUndoneRecords)
-            continue;
+        if (found.size() >= kMaxUndoneRecords) continue;
         std::string text;
         UndoneSave u;
         const bool ok = readNote(e.path().string(), kMaxUndoneRecordBytes, text) && parseRecord(text, u);

@@ -30,9 +30,21 @@ struct Scope {
     bool rest = false;
 };
 
+// The work areas beside an area (its workspace's), as the area asks them: a table to append
+// from that one of them has open is read through it (an exclusive open there would refuse a
+// second open).
+class OpenAreas {
+public:
+    // The table of an area that has the file at `path` open, if any.
+    virtual DbfFile* openTable(const std::string& path) = 0;
+
+protected:
+    ~OpenAreas() = default;
+};
+
 class WorkArea {
 public:
-    explicit WorkArea(int number) : number_(number) {}
+    explicit WorkArea(int number, OpenAreas* beside = nullptr) : number_(number), beside_(beside) {}
     ~WorkArea();
 
     int number() const { return number_; }
@@ -207,6 +219,7 @@ private:
     void walkScope(const Scope& scope, const std::function<bool()>& fn);
 
     int number_;
+    OpenAreas* beside_;
     std::string alias_;
     struct NameHash {
         using is_transparent = void;

@@ -23,7 +23,6 @@
 #include "platform/rdd/replacement_batch.h"
 #include "platform/rdd/serial_tasks.h"
 #include "platform/rdd/work_area.h"
-#include "platform/rdd/workspace.h"
 #include "platform/rt/error.h"
 
 namespace zev::rdd {
@@ -385,10 +384,9 @@ void WorkArea::appendFrom(const std::string& file, const std::vector<std::string
     requireWritable("__DbApp");
     auto path = findFile(file, ".dbf");
     if (!path) fail(EG_OPEN, 1001, "Datei nicht gefunden", withDefaultExtension(file, ".dbf"), 2, "__DbApp");
-    // A table open in one of our own areas is read through that area (an exclusive open
-    // there would refuse a second open).
+    // A table open in one of our own areas is read through that area.
     std::unique_ptr<DbfFile> opened;
-    DbfFile* source = workspace().openTable(*path);
+    DbfFile* source = beside_ ? beside_->openTable(*path) : nullptr;
     if (source) {
         source->flush();
     } else {
@@ -416,7 +414,7 @@ void WorkArea::appendFrom(const std::string& file, const std::vector<std::string
         ~Bulk() { a.bulk_ = false; }
     } bulk(*this);
     // Inside a save a memo is copied before its record is appended: the table's append lock
-    // is taken ahead of the memo lock (journal.h, rule 13).
+    // is taken ahead of the memo lock (journal.h, rule 20).
     if (table_->memo()) table_->lockAppendAheadInSave();
     source->scan(1, source->refreshRecordCount(), [&](uint32_t, const char* in) {
         if (hideDeleted && in[0] == '*') return;

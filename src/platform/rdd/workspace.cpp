@@ -17,7 +17,7 @@ namespace zev::rdd {
 using namespace zev::literals;
 
 Workspace::Workspace() {
-    for (int i = 1; i <= kAreas; ++i) areas_[i] = std::make_unique<WorkArea>(i);
+    for (int i = 1; i <= kAreas; ++i) areas_[i] = std::make_unique<WorkArea>(i, this);
     setTableHooks(this);
     setOpenTables(this);
 }

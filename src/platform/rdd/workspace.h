@@ -15,7 +15,7 @@
 
 namespace zev::rdd {
 
-class Workspace : public TableHooks, public OpenTables {
+class Workspace : public TableHooks, public OpenTables, public OpenAreas {
 public:
     static constexpr int kAreas = 255;
 
@@ -39,8 +39,8 @@ public:
     bool netErr() const { return netErr_; }
     void setNetErr(bool v) { netErr_ = v; }
 
-    // The table of an area of this workspace that has the file open, if any.
-    DbfFile* openTable(const std::string& path);
+    // OpenAreas (work_area.h): the table of an area of this workspace that has the file open.
+    DbfFile* openTable(const std::string& path) override;
 
     void closeAll();
     void commitAll();

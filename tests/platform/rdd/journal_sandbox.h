@@ -32,8 +32,9 @@ struct JEntry {
 };
 
 // The journal's bytes, every checksum right.
-inline std::string makeJournal(const std::vector<JEntry>& entries, const std::string& description = "Rechnung") {
-    std::string j = jformat::encodeHeader(kNonce, 1, description, "host 1");
+inline std::string makeJournal(const std::vector<JEntry>& entries, const std::string& description = "Rechnung",
+                               uint64_t created = 1) {
+    std::string j = jformat::encodeHeader(kNonce, created, description, "host 1");
     for (const JEntry& e : entries) j += jformat::encodeEntry(kNonce, e.kind, e.name, e.off, e.bytes);
     return j;
 }

@@ -19,12 +19,14 @@
 namespace zev::rdd::test {
 namespace {
 std::atomic<bool> armed{false};  // spares the guard at every other call
+std::atomic<bool> everyCall{false};  // the locks fail too, not only the questions
 std::mutex prefixMutex;
 std::string failingPrefix;
 
-// True when the question `cmd` about `fd` is to fail.
+// True when the question (or lock) `cmd` about `fd` is to fail.
 bool fails(int fd, int cmd) {
-    if (!armed || cmd != F_OFD_GETLK) return false;
+    if (!armed) return false;
+    if (cmd != F_OFD_GETLK && !(everyCall && (cmd == F_OFD_SETLK || cmd == F_OFD_SETLKW))) return false;
     const std::string name = bareNameOf(fd);
     std::lock_guard<std::mutex> guard(prefixMutex);
     return !failingPrefix.empty() && name.starts_with(failingPrefix);
@@ -73,7 +75,13 @@ void afterFirstOpenLockCallOn(const std::string& name, std::function<void()> hoo
 void lockQuestionsFailFor(const std::string& prefix) {
     std::lock_guard<std::mutex> guard(prefixMutex);
     failingPrefix = prefix;
+    everyCall = false;
     armed = !prefix.empty();
+}
+
+void lockCallsFailFor(const std::string& prefix) {
+    lockQuestionsFailFor(prefix);
+    everyCall = !prefix.empty();
 }
 
 }  // namespace zev::rdd::test

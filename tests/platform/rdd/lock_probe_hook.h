@@ -12,6 +12,9 @@ namespace zev::rdd::test {
 // starts with `prefix` fails (ENOLCK); an empty prefix lets every question through again.
 // Inherited by the child processes forked after it.
 void lockQuestionsFailFor(const std::string& prefix);
+// The same for every lock call about such a file: questions, locks and waits for a lock (a
+// system that takes no locks of it at all).
+void lockCallsFailFor(const std::string& prefix);
 
 // A named point of the tests that step processes: `hook` runs once, right after the first
 // lock call (a question or a lock, F_OFD_GETLK or F_OFD_SETLK) at the open lock's byte of a

@@ -116,6 +116,19 @@ TEST_F(JournalInput, HostileEntriesAreNeverApplied) {
     }
 }
 
+// Two dead saves left journals for the same bytes (the later one took its images after the
+// earlier changed them): the newest is rolled back first, so the bytes end as they were
+// before both. The older journal has the higher number, so neither names nor the order the
+// directory lists them in give the order.
+TEST_F(JournalInput, SeveralLeftJournalsAreRolledBackNewestFirst) {
+    const uint64_t name = test::JournalSandbox::kTableHeader + 1;
+    test::writeFile(".zevjournal-host-1-2.jnl", makeJournal({{kImageEntry, "t.dbf", name, "AAAA"}}, "erste", 100));
+    test::writeFile(".zevjournal-host-1-1.jnl", makeJournal({{kImageEntry, "t.dbf", name, "BBBB"}}, "zweite", 200));
+    EXPECT_EQ(start().size(), 2u);
+    EXPECT_TRUE(damaged_.empty());
+    EXPECT_EQ(test::readFile("t.dbf").substr(name, 4), "AAAA");
+}
+
 // A bad checksum with sound entries after it is damage (nothing applied); at the end of the
 // journal it is the torn tail of a journal being written (the entries before it applied).
 TEST_F(JournalInput, DamageInTheMiddleIsNotATornTail) {

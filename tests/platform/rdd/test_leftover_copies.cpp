@@ -127,7 +127,7 @@ struct EngineName {
 };
 
 std::vector<EngineName> engineNames() {
-    const std::string me = jrnl::hostName();  // records of undone saves are taken by their host's start
+    const std::string me = hostName();  // records of undone saves are taken by their host's start
     return {
         {"a journal being made", ".zevjournal-h-1.new.Ab12Cd",
          {".zevjournal-h-1.new.Ab-2Cd", ".zevjournal-h-1x.new.Ab12Cd", ".zevjournal-h.new.Ab12Cd",

@@ -60,7 +60,7 @@ protected:
     }
 };
 
-// A save takes a table's append lock ahead of its memo and index locks (journal.h, rule 13):
+// A save takes a table's append lock ahead of its memo and index locks (journal.h, rule 20):
 // a lock of the memo or index file taken first is an engine error, raised before anything is
 // locked; behind the append lock both are granted. Outside a save nothing is asked.
 TEST_F(SaveLocks, AMemoOrIndexLockTakenAheadOfItsTablesAppendLockFailsTheSave) {
@@ -154,6 +154,30 @@ TEST_F(SaveLocks, ASaveWaitingForTheAppendLockGoesBeforeTheHoldersNextSave) {
     }
     EXPECT_TRUE(waited) << "the next save waited for the other";
     EXPECT_EQ(runsToItsEnd(waiter, !waited), 0);
+}
+
+// Whether another desk waits its turn at the append lock cannot be asked (the system answers
+// no lock question about the table): others count as waiting, so the save takes its turn after
+// them and stores. Where the system takes no lock of the table at all, the save is told at
+// once, "Sperre nicht möglich", and stores nothing: it never waits for a turn it cannot take.
+TEST_F(SaveLocks, AWriterWhoseTurnCannotBeAskedStillSavesInTurnOrIsTold) {
+    makeOrders(3);
+    NeverWait never;
+    for (const bool locksFailToo : {false, true}) {
+        SCOPED_TRACE(locksFailToo ? "no lock of the table taken at all" : "no lock question answered");
+        auto table = DbfFile::open("auftr.dbf", {true, false});
+        const uint32_t before = table->refreshRecordCount();
+        locksFailToo ? test::lockCallsFailFor("auftr.dbf") : test::lockQuestionsFailFor("auftr.dbf");
+        const int code = subCodeOf([&] {
+            Transaction save("Rechnung");
+            table->lockAppendAheadInSave();
+            table->appendRecord((std::string(" ") + std::string(6, ' ') + std::string(10, ' ')).c_str(), false);
+            save.commit();
+        });
+        test::lockQuestionsFailFor("");
+        EXPECT_EQ(code, locksFailToo ? 1038 : 0);
+        EXPECT_EQ(table->refreshRecordCount(), before + (locksFailToo ? 0 : 1));
+    }
 }
 
 // A desk browsing while another saves back to back: a read that waits for the index lock gets

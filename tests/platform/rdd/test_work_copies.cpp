@@ -198,7 +198,7 @@ TEST_F(WorkCopies, ACopyThatCannotBeProbedIsNeverErased) {
 
 // A FIFO (or another file that is no plain file) under an engine name holds nothing up: a
 // start that looks at the journals and erases what was left, and the look before a lock, end
-// at once and leave it alone.
+// at once and leave it alone. Each such name is told once, however often it is met.
 TEST_F(WorkCopies, AFifoUnderAnEngineNameHoldsNoStartUp) {
     const std::vector<std::string> names = {
         ".zevjournal-vm-4000000.new.Ab12Cd",  // a journal being made
@@ -213,16 +213,30 @@ TEST_F(WorkCopies, AFifoUnderAnEngineNameHoldsNoStartUp) {
     makeTable("t", {{"N", 'N', 3, 0}});
     test::ChildProcess start([](test::ChildProcess&) {
         ::alarm(20);  // a start that hangs ends here, and the test fails
-        rollBackLeftJournals(".");
-        eraseIfNotHeld(kCopy);
-        ws().use(true, "t", "", true);
-        area().append();
+        std::string told;
+        setNoPlainFileHook([&](const std::string& path, unsigned mode) {
+            told += std::filesystem::path(path).filename().string() + (S_ISFIFO(mode) ? " fifo\n" : " other\n");
+        });
+        for (int again = 0; again < 2; ++again) {
+            rollBackLeftJournals(".");
+            eraseIfNotHeld(kCopy);
+            ws().use(true, "t", "", true);
+            area().append();
+            ws().closeAll();
+        }
+        setNoPlainFileHook({});
+        test::writeFile("told", told);
         return 0;
     });
     EXPECT_EQ(start.join(), 0);
+    const std::string told = test::readFile("told");
     for (const std::string& n : names) {
         struct stat st {};
         EXPECT_TRUE(::lstat(n.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << n << " erased";
+        size_t times = 0;
+        for (size_t at = 0; (at = told.find(n + " fifo\n", at)) != std::string::npos; ++at)
+            if (at == 0 || told[at - 1] == '\n') ++times;
+        EXPECT_EQ(times, 1u) << n << " told " << times << " times:\n" << told;
     }
 }
 
