@@ -40,21 +40,27 @@ bool writeErrorLog(const ErrorInfo& e, const std::string& file) {
     return static_cast<bool>(out.flush());
 }
 
-std::string logLine(std::string messageText) {
-    for (size_t at; (at = messageText.find(" ; ")) != std::string::npos;) messageText.replace(at, 3, " ");
+namespace {
+// The message's lines (parted by " ; ", an empty line by " ; ; ") joined by `joint`.
+std::string joinedLines(std::string messageText, const std::string& joint) {
+    for (size_t at; (at = messageText.find(" ; ")) != std::string::npos;) messageText.replace(at, 3, joint);
+    if (joint == " ") return messageText;
+    const std::string emptyLine = joint + "; ";
+    for (size_t at; (at = messageText.find(emptyLine)) != std::string::npos;)
+        messageText.replace(at, emptyLine.size(), joint + joint);
     return messageText;
 }
+}  // namespace
+
+std::string logLine(std::string messageText) { return joinedLines(std::move(messageText), " "); }
+
+std::string boxLines(std::string messageText) { return joinedLines(std::move(messageText), "\n"); }
 
 namespace {
 
 // A file this account may not open or write (another account made it under a narrow umask):
 // said in plain words, with what to do about it.
 bool missingRight(const ErrorInfo& e) { return !e.fileName.empty() && isMissingRight(e.osCode); }
-
-std::string boxLines(std::string text) {
-    for (size_t at; (at = text.find(" ; ")) != std::string::npos;) text.replace(at, 3, "\n");
-    return text;
-}
 
 std::string missingRightLines(const ErrorInfo& e) {
     std::error_code ec;

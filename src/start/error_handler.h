@@ -19,6 +19,9 @@ std::string errorLogEntry(const ErrorInfo& e);
 bool writeErrorLog(const ErrorInfo& e, const std::string& file = kErrorLogFile);
 // A message's text (its lines parted by " ; ") as one line of a log entry.
 std::string logLine(std::string messageText);
+// The same as the lines of a box, each without the blank before it (the classic parting
+// keeps it).
+std::string boxLines(std::string messageText);
 
 // The error as the lines of a message box: what failed (and in which file), then the
 // expression on a line of its own. A file this account may not open or write is said in plain

@@ -52,7 +52,7 @@ void showNoPlainFilesMet() {
     if (texts.empty()) return;
     std::string text;
     for (const std::string& t : texts) text += (text.empty() ? "" : " ; ; ") + t;
-    onWindowThread([&] { xbp::MsgBox(text, kNoPlainFileTitle); });
+    onWindowThread([&] { xbp::MsgBox(boxLines(text), kNoPlainFileTitle); });
 }
 
 }  // namespace zev::start

@@ -190,7 +190,7 @@ TEST_F(AllOrNothing, AFifoUnderAJournalsOrANotesNameIsToldOnceAtTheStartAndLogge
     std::ifstream log(start::kErrorLogFile);
     const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     for (const std::string& f : fifos) {
-        EXPECT_NE(shown.find("Unter dem Namen " + f + " | "), std::string::npos) << shown;
+        EXPECT_NE(shown.find("Unter dem Namen " + f + "|im Arbeitsverzeichnis "), std::string::npos) << shown;
         EXPECT_NE(logged.find(f), std::string::npos) << logged;
         EXPECT_TRUE(std::filesystem::is_fifo(f)) << f;
     }
