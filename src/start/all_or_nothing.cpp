@@ -142,22 +142,14 @@ std::string undoerText(const rdd::UndoneSave& u) {
 
 // Every save undone is noted in the error log as well, where it is found after the message.
 void logUndoneSave(const std::string& description, const rdd::UndoneSave* elsewhere) {
-    ErrorInfo e;
-    e.subSystem = "ZEV";
-    e.operation = "Start";
-    e.description = "Die Speicherung \"" + description + "\" wurde unterbrochen und rückgängig gemacht"_cp;
-    if (elsewhere) e.description += " (von " + undoerText(*elsewhere) + " " + whenText(elsewhere->when) + ")";
-    writeErrorLog(e);
+    std::string text = "Die Speicherung \"" + description + "\" wurde unterbrochen und rückgängig gemacht"_cp;
+    if (elsewhere) text += " (von " + undoerText(*elsewhere) + " " + whenText(elsewhere->when) + ")";
+    logNotice("Start", text);
 }
 
 // Every damaged journal kept aside is noted in the error log as well, with the message's text.
 void logDamagedJournal(const rdd::DamagedJournal& d) {
-    ErrorInfo e;
-    e.subSystem = "ZEV";
-    e.operation = "Start";
-    e.description = logLine(damagedJournalsText({d}));
-    e.fileName = std::filesystem::path(d.keptAs).filename().string();
-    writeErrorLog(e);
+    logNotice("Start", damagedJournalsText({d}), std::filesystem::path(d.keptAs).filename().string());
 }
 
 }  // namespace

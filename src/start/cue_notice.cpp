@@ -22,13 +22,7 @@ namespace {
 bool tellCueTrouble(const std::string& cuePath, int err) {
     if (!windowThreadReachable()) return false;  // an engine helper thread: told after a later save
     const std::string text = cueNoticeText(cuePath, accountName());
-    ErrorInfo e;
-    e.subSystem = "ZEV";
-    e.operation = "Speichern";
-    e.description = logLine(text);
-    e.fileName = cuePath;
-    e.osCode = err;
-    writeErrorLog(e);
+    logNotice("Speichern", text, cuePath, err);
     rdd::Workspace& ws = rdd::workspace();
     const int selected = ws.currentArea();
     onWindowThread([&] { xbp::MsgBox(text, kCueNoticeTitle); });

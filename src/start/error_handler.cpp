@@ -56,6 +56,16 @@ std::string logLine(std::string messageText) { return joinedLines(std::move(mess
 
 std::string boxLines(std::string messageText) { return joinedLines(std::move(messageText), "\n"); }
 
+bool logNotice(const std::string& operation, const std::string& messageText, const std::string& fileName, int osCode) {
+    ErrorInfo e;
+    e.subSystem = "ZEV";
+    e.operation = operation;
+    e.description = logLine(messageText);
+    e.fileName = fileName;
+    e.osCode = osCode;
+    return writeErrorLog(e);
+}
+
 namespace {
 
 // A file this account may not open or write (another account made it under a narrow umask):

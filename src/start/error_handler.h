@@ -19,6 +19,10 @@ std::string errorLogEntry(const ErrorInfo& e);
 bool writeErrorLog(const ErrorInfo& e, const std::string& file = kErrorLogFile);
 // A message's text (its lines parted by " ; ") as one line of a log entry.
 std::string logLine(std::string messageText);
+// A notice the program showed or stores (not an error): its text logged as one line, with the
+// operation, the file it names and the system's error code; false when it cannot be written.
+bool logNotice(const std::string& operation, const std::string& messageText, const std::string& fileName = {},
+               int osCode = 0);
 // The same as the lines of a box, each without the blank before it (the classic parting
 // keeps it).
 std::string boxLines(std::string messageText);

@@ -22,12 +22,7 @@ bool starting = true;
 
 void noteNoPlainFile(const std::string& path, unsigned mode) {
     const std::string text = noPlainFileText(path, mode);
-    ErrorInfo e;
-    e.subSystem = "ZEV";
-    e.operation = "Dateien";
-    e.description = logLine(text);
-    e.fileName = path;
-    writeErrorLog(e);
+    logNotice("Dateien", text, path);
     std::lock_guard<std::mutex> guard(metMutex);
     if (starting) met.push_back(text);
 }

@@ -191,15 +191,11 @@ bool parseWorkstation(const std::string& line, std::string& host, long& pid) {
 }
 
 bool readNote(const std::string& path, size_t maxBytes, std::string& text, bool* held) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ELOOP) tellNoPlainFile(path, S_IFLNK);
-        return false;
-    }
+    FileProbe probe;
+    const int fd = openPlainFile(path, O_RDONLY, probe);
+    if (fd < 0) return false;
     struct stat st {};
-    const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (!plain && st.st_mode != 0) tellNoPlainFile(path, st.st_mode);
-    bool ok = plain && st.st_size > 0 && static_cast<size_t>(st.st_size) <= maxBytes;
+    bool ok = ::fstat(fd, &st) == 0 && st.st_size > 0 && static_cast<size_t>(st.st_size) <= maxBytes;
     if (ok) {
         text.resize(static_cast<size_t>(st.st_size));
         ok = ::pread(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());

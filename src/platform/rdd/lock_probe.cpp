@@ -43,25 +43,6 @@ std::function<void(const std::string&, unsigned)>& noPlainFileHook() {
     return hook;
 }
 
-// A descriptor of the plain file at `path`, never through a link and without waiting (a FIFO
-// opened for reading waits for a writer); -1 with `probe` set to what can be told instead.
-int openPlain(const std::string& path, int flags, FileProbe& probe) {
-    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        // A link (ELOOP) is no plain file; nothing else is known of what could not be opened.
-        probe = errno == ENOENT ? FileProbe{} : unknown(errno == ELOOP ? 0 : errno);
-        if (errno == ELOOP) tellNoPlainFile(path, S_IFLNK);
-        return -1;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        probe = unknown(0);
-        if (st.st_mode != 0) tellNoPlainFile(path, st.st_mode);
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 // The erase of the file open as `fd` (named `path`) under its exclusive open lock.
 FileProbe eraseOpen(int fd, const std::string& path) {
@@ -125,9 +106,27 @@ bool isPlainFileOrTold(const std::string& path) {
     return false;
 }
 
+int openPlainFile(const std::string& path, int flags, FileProbe& probe) {
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // A link (ELOOP) is no plain file; nothing else is known of what could not be opened.
+        probe = errno == ENOENT ? FileProbe{} : unknown(errno == ELOOP ? 0 : errno);
+        if (errno == ELOOP) tellNoPlainFile(path, S_IFLNK);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        probe = unknown(0);
+        if (st.st_mode != 0) tellNoPlainFile(path, st.st_mode);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 FileProbe probeFile(const std::string& path) {
     FileProbe probe;
-    const int fd = openPlain(path, O_RDONLY, probe);
+    const int fd = openPlainFile(path, O_RDONLY, probe);
     if (fd < 0) return probe;
     short type = F_WRLCK;
     const int err = lockCall(fd, F_OFD_GETLK, type, lockoff::kOpen, 1);
@@ -145,7 +144,7 @@ FileProbe eraseUnheld(const std::string& path) {
     FileProbe probe;
     // Opened for writing: the exclusive lock needs it. A file this account may read but not
     // write is probed all the same, so that a copy another workstation holds is told as such.
-    const int fd = openPlain(path, O_RDWR, probe);
+    const int fd = openPlainFile(path, O_RDWR, probe);
     if (fd < 0) {
         if (probe.is == FileProbe::Is::unknown && (probe.err == EACCES || probe.err == EPERM)) {
             const FileProbe read = probeFile(path);

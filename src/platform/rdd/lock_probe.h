@@ -55,6 +55,12 @@ struct FileProbe {
     bool erased = false;  // eraseUnheld: this call erased it
 };
 
+// A descriptor of the plain file at `path` opened with `flags`, never through a link and
+// without waiting (a FIFO opened for reading waits for a writer); -1 with `probe` set to what
+// can be told instead: absent, or unknown with the open's error (0: no plain file, which is
+// told: tellNoPlainFile).
+int openPlainFile(const std::string& path, int flags, FileProbe& probe);
+
 // Who holds the file at `path` open, as far as can be told.
 FileProbe probeFile(const std::string& path);
 // True when some process holds the file at `path` open, or nothing can be told of it
